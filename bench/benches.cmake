@@ -1,0 +1,1 @@
+# One engine_bench(name sources...) line per benchmark binary.

@@ -1,0 +1,38 @@
+#include "foundation/vec.h"
+
+#include "foundation/allocate.h"
+
+#include <cmath>
+#include <new>
+
+double Vec3::length() const
+{
+    double sum = x * x + y * y + z * z;
+    return sum > 0.0 ? std::sqrt(sum) : 0.0;
+}
+
+Vec3 scaleVec3(double s, const Vec3& v) { return v.scaledBy(s); }
+
+Vec3 normalizeVec3(const Vec3& v, double* lengthOut)
+{
+    double len = v.length();
+    if (lengthOut)
+        *lengthOut = len;
+    if (len == 0.0)
+        return v;
+    return v.scaledBy(1.0 / len);
+}
+
+double vec2Length(const Vec2& v)
+{
+    double sum = v.x * v.x + v.y * v.y;
+    return sum > 0.0 ? std::sqrt(sum) : 0.0;
+}
+
+Box3* Box3::newArray(int32_t n)
+{
+    Box3* boxes = new (std::nothrow) Box3[n > 0 ? n : 1];
+    if (!boxes)
+        throwBadAllocation();
+    return boxes;
+}
