@@ -1,0 +1,1 @@
+# One engine_fuzz(name sources...) line per fuzz target.
