@@ -1,0 +1,17 @@
+#pragma once
+// The host's memory handles: the blocks behind PF_Handle. Every live handle
+// is tracked, so a disposed or made-up handle is refused instead of used.
+
+#include "platform/host/host_api.h"
+
+PF_Handle hostMemoryNew(PF_HandleSize size);
+void* hostMemoryLock(PF_Handle handle);
+void hostMemoryUnlock(PF_Handle handle);
+void hostMemoryDispose(PF_Handle handle);
+PF_HandleSize hostMemorySize(PF_Handle handle);
+PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle);
+
+// The current lock count of a handle, -1 for a handle that is not live.
+int hostMemoryLockCount(PF_Handle handle);
+// The number of live handles (for leak checks).
+size_t hostMemoryLiveCount();
