@@ -1,0 +1,75 @@
+#pragma once
+// Interned, reference-counted names: Registry (a chained hash table with a
+// fixed bucket count), its entries, and NameHandle, the counted reference
+// that objects keep instead of a string.
+//
+// Names are at most 255 characters; a longer name is cut to its first 255.
+// Comparison is exact and case-sensitive unless a caller asks otherwise.
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+
+struct RegEntry {
+    char name[256];
+    void* value;
+    int32_t count;
+    RegEntry* next;   // next entry of the same bucket
+    RegEntry* alias;  // after a rename: the entry that now carries the name
+};
+
+class Registry {
+public:
+    GrowArray<RegEntry*> buckets;
+    int32_t cursorBucket = -1;
+    int32_t cursorPosition = -1;
+
+    explicit Registry(int32_t bucketCount);
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    int32_t bucketIndex(const char* name) const;
+    // Finds or adds the entry of name and counts one reference; a non-null
+    // value replaces the entry's value. Throws BadAllocation.
+    RegEntry* intern(const char* name, void* value = nullptr);
+    RegEntry* find(const char* name) const;
+    // 1 when an entry of name is in its bucket; ignoreCase compares letters
+    // without case but still searches only the bucket of name as given.
+    int contains(const char* name, int ignoreCase = 0) const;
+    void release(RegEntry* entry);
+    // The entry that now carries newName (its one reference is the alias link).
+    RegEntry* rename(RegEntry* entry, const char* newName);
+    const char* firstName();
+    const char* nextName();
+
+private:
+    bool unlink(RegEntry* entry);
+};
+
+// The process-wide registry that holds "unnamed"; made on first use.
+Registry& defaultNameRegistry();
+
+class NameHandle {
+public:
+    // Mutable: resolving follows a rename without changing which name is meant.
+    mutable Registry* registry;
+    mutable RegEntry* entry;
+
+    NameHandle();
+    NameHandle(Registry& in, const char* name, void* value = nullptr);
+    NameHandle(const NameHandle& source);
+    ~NameHandle();
+    NameHandle& operator=(const NameHandle& other)
+    {
+        assign(other);
+        return *this;
+    }
+
+    void assign(const NameHandle& other);
+    RegEntry* resolve() const;
+    // Interns name (with value, when given) into a registry and refers to it.
+    void bind(Registry& in, const char* name, void* value = nullptr);
+    const char* name() const;
+    void* value() const;
+};

@@ -1,0 +1,177 @@
+#include "foundation/name_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bucket rule written out in 64-bit arithmetic, independent of the code under test.
+int32_t referenceBucket(const std::string& name, int32_t buckets)
+{
+    int64_t h = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        int64_t c = static_cast<signed char>(name[i]);
+        int64_t shifted = static_cast<int64_t>(static_cast<uint32_t>(c) << (i % 32));
+        h ^= shifted;
+    }
+    int32_t h32 = static_cast<int32_t>(static_cast<uint32_t>(h));
+    return static_cast<int32_t>(std::llabs(static_cast<int64_t>(h32) % buckets));
+}
+
+}  // namespace
+
+TEST(Registry, BucketFollowsSignedByteHash)
+{
+    Registry r(4093);
+    EXPECT_EQ(r.buckets.count, 4093);
+    EXPECT_EQ(r.buckets.capacity, 4100);
+    EXPECT_EQ(r.bucketIndex(""), 0);
+    EXPECT_EQ(r.bucketIndex("a"), 97);
+    // h = -1 lands in bucket 1.
+    EXPECT_EQ(r.bucketIndex("\xff"), 1);
+    Registry r4096(4096);
+    EXPECT_EQ(r4096.buckets.capacity, 4100);
+    const std::vector<std::string> names = {
+        "unnamed", "caf\xe9", "\xe9\xe8\xff\x80", "defaultObjXStyle",
+        std::string(40, '\x9c') + "x", std::string(70, 'z'),
+    };
+    for (const std::string& n : names) {
+        EXPECT_EQ(r.bucketIndex(n.c_str()), referenceBucket(n, 4093)) << n;
+        EXPECT_EQ(r4096.bucketIndex(n.c_str()), referenceBucket(n, 4096)) << n;
+    }
+}
+
+TEST(Registry, InternCountsAndKeepsValues)
+{
+    Registry r(4093);
+    int a = 0, b = 0;
+    RegEntry* e = r.intern("Cube", &a);
+    EXPECT_EQ(r.intern("Cube"), e);
+    EXPECT_EQ(e->count, 2);
+    EXPECT_EQ(e->value, &a);  // a null value keeps the old one
+    r.intern("Cube", &b);
+    EXPECT_EQ(e->value, &b);
+    EXPECT_EQ(r.find("cube"), nullptr);
+    EXPECT_EQ(r.contains("cube"), 0);
+    EXPECT_EQ(r.contains("Cube"), 1);
+    EXPECT_EQ(r.find("Cube"), e);
+    EXPECT_EQ(e->count, 3);
+
+    r.release(e);
+    r.release(e);
+    r.release(e);
+    EXPECT_EQ(r.find("Cube"), nullptr);
+    RegEntry* fresh = r.intern("Cube");
+    EXPECT_EQ(fresh->count, 1);
+    EXPECT_EQ(fresh->value, nullptr);
+}
+
+TEST(Registry, LongNamesAreCut)
+{
+    Registry r(4093);
+    std::string longName(400, 'q');
+    RegEntry* e = r.intern(longName.c_str());
+    EXPECT_EQ(std::string(e->name), std::string(255, 'q'));
+    EXPECT_EQ(r.intern(std::string(255, 'q').c_str()), e);
+    EXPECT_EQ(r.find((longName + "more").c_str()), e);
+}
+
+TEST(Registry, IteratesBucketsThenNewestFirst)
+{
+    Registry r(4093);
+    EXPECT_EQ(r.nextName(), nullptr);
+    EXPECT_EQ(r.firstName(), nullptr);
+    r.intern("b");
+    r.intern("a");
+    Registry same(97);  // with 97 buckets, "a" and "" both land in bucket 0
+    same.intern("a");
+    same.intern("");
+    EXPECT_STREQ(same.firstName(), "");
+    EXPECT_STREQ(same.nextName(), "a");
+    EXPECT_EQ(same.nextName(), nullptr);
+    EXPECT_EQ(same.nextName(), nullptr);
+
+    std::vector<std::string> seen;
+    for (const char* n = r.firstName(); n; n = r.nextName())
+        seen.push_back(n);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(NameHandle, CopiesAssignsAndReleases)
+{
+    Registry r(4093);
+    int obj = 0;
+    {
+        NameHandle h(r, "Light", &obj);
+        NameHandle copy(h);
+        EXPECT_EQ(copy.entry, h.entry);
+        EXPECT_EQ(h.entry->count, 2);
+        NameHandle other;
+        EXPECT_STREQ(other.name(), "unnamed");
+        EXPECT_EQ(other.registry, &defaultNameRegistry());
+        other = h;
+        EXPECT_EQ(h.entry->count, 3);
+        other = other;
+        EXPECT_EQ(h.entry->count, 3);
+        EXPECT_EQ(other.value(), &obj);
+        other.bind(r, "Camera");
+        EXPECT_EQ(h.entry->count, 2);
+        EXPECT_STREQ(other.name(), "Camera");
+    }
+    EXPECT_EQ(r.firstName(), nullptr);
+}
+
+TEST(NameHandle, ArraysConstructUnnamedAndRelease)
+{
+    RegEntry* unnamed = defaultNameRegistry().intern("unnamed");
+    int32_t before = unnamed->count;
+    {
+        GrowArray<NameHandle> names;
+        names.setCount(3);
+        EXPECT_STREQ(names[2].name(), "unnamed");
+        EXPECT_GT(unnamed->count, before);
+        names.append(names[0]);  // growing copies the handles without losing counts
+    }
+    EXPECT_EQ(unnamed->count, before);
+    defaultNameRegistry().release(unnamed);
+}
+
+TEST(NameHandle, RenameLeavesAliasThatHandlesFollow)
+{
+    Registry r(4093);
+    int obj = 0;
+    NameHandle first(r, "Old", &obj);
+    NameHandle second(first);
+    RegEntry* old = first.entry;
+    RegEntry* renamed = r.rename(old, "New");
+    EXPECT_EQ(renamed->count, 1);
+    EXPECT_EQ(renamed->value, &obj);
+    EXPECT_EQ(r.find("Old"), nullptr);
+
+    first.resolve();
+    EXPECT_EQ(first.entry, renamed);
+    EXPECT_EQ(old->count, 1);
+    EXPECT_EQ(renamed->count, 2);
+
+    EXPECT_STREQ(second.name(), "New");  // frees the old entry
+    EXPECT_EQ(renamed->count, 2);
+    EXPECT_EQ(r.intern("Old")->count, 1);
+    EXPECT_EQ(r.rename(renamed, "New"), renamed);  // same name: nothing moves
+}
+
+TEST(NameHandle, ReleasingUnresolvedRenamedEntryWarns)
+{
+    Registry r(4093);
+    testing::internal::CaptureStdout();
+    RegEntry* target = nullptr;
+    {
+        NameHandle h(r, "Old");
+        target = r.rename(h.entry, "New");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.\n");
+    EXPECT_EQ(target->count, 1);  // the alias reference stays
+}
