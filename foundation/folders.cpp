@@ -1,0 +1,322 @@
+#include "foundation/folders.h"
+
+#include "foundation/path_string.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char kMakerFolder[] = "Kestrine";
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd record;
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string documentsFolder()
+{
+    std::string home = homeFolder();
+    return home.empty() ? home : withoutTrailingSlashes(home) + "/Documents";
+}
+
+std::string appDataParentFolder()
+{
+    std::string data;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        data = withoutTrailingSlashes(xdg);
+    } else {
+        std::string home = homeFolder();
+        if (home.empty())
+            return home;
+        data = withoutTrailingSlashes(home) + "/.local/share";
+    }
+    size_t cut = data.rfind('/');
+    return cut == 0 ? std::string("/") : data.substr(0, cut);
+}
+
+// Makes the folder and every missing folder above it; failures are left to
+// whoever then uses the folder.
+void makeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::mkdir(path.substr(0, at).c_str(), 0777);
+    ::mkdir(path.c_str(), 0777);
+}
+
+bool storePath(PathString& out, const std::string& path)
+{
+    return out.assign(path.c_str());
+}
+
+// The absolute path of the mapped file that holds `address`, from the
+// process's own memory map.
+std::string mappedFilePath(const void* address)
+{
+    std::string found;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return found;
+    uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    char line[4096 + 256];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        int pathStart = 0;
+        if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &from, &to, &pathStart) < 2 || pathStart <= 0)
+            continue;
+        if (at < from || at >= to || line[pathStart] != '/')
+            continue;
+        found = line + pathStart;
+        while (!found.empty() && (found.back() == '\n' || found.back() == '\r'))
+            found.pop_back();
+        break;
+    }
+    std::fclose(maps);
+    return found;
+}
+
+// The path of the file that holds this code (the plug-in, or the program
+// when the engine is linked into one).
+std::string ownFilePath()
+{
+    const void* address = reinterpret_cast<const void*>(&pluginFolder);
+    Dl_info info;
+    if (::dladdr(address, &info) && info.dli_fname && info.dli_fname[0] == '/')
+        return info.dli_fname;
+    // The main program and relatively loaded files show up under the name
+    // they were started or loaded with.
+    return mappedFilePath(address);
+}
+
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
+};
+
+std::vector<std::string> sortedEntries(const char* folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder)) {
+        while (dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool writeAll(int fd, const char* bytes, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, bytes, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// Copies a non-empty file through a temporary file beside the target, so a
+// failed copy never leaves a damaged preset behind.
+void copyPresetFile(const PathString& source, const PathString& target)
+{
+    int in = ::open(source.text, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(in);
+        return;
+    }
+    std::string temporary = std::string(target.text) + ".XXXXXX";
+    size_t cut = temporary.rfind('/');
+    temporary.insert(cut + 1, ".");  // a dot name: never copied on from here
+    int out = ::mkstemp(&temporary[0]);
+    if (out < 0) {
+        ::close(in);
+        return;
+    }
+    ::fchmod(out, 0644);
+    bool ok = true;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok || ::rename(temporary.c_str(), target.text) != 0)
+        ::unlink(temporary.c_str());
+}
+
+// `chain` holds the folders being copied above this one, so that a symbolic
+// link back up the tree is not followed round.
+void copyPresetTree(const PathString& source, const PathString& target, std::vector<FolderId>& chain)
+{
+    struct stat info;
+    if (::stat(source.text, &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    FolderId id{info.st_dev, info.st_ino};
+    if (std::find(chain.begin(), chain.end(), id) != chain.end())
+        return;
+    ::mkdir(target.text, 0777);
+    chain.push_back(id);
+
+    std::vector<std::string> folders;
+    for (const std::string& name : sortedEntries(source.text)) {
+        if (name.empty() || name[0] == '.')
+            continue;
+        PathString from;
+        if (!source.joinInto(name.c_str(), from) || ::stat(from.text, &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            folders.push_back(name);
+        } else if (S_ISREG(info.st_mode)) {
+            PathString to;
+            if (target.joinInto(name.c_str(), to))
+                copyPresetFile(from, to);
+        }
+    }
+    for (const std::string& name : folders) {
+        PathString from, to;
+        if (source.joinInto(name.c_str(), from) && target.joinInto(name.c_str(), to))
+            copyPresetTree(from, to, chain);
+    }
+    chain.pop_back();
+}
+
+}  // namespace
+
+bool makerDocumentsPath(PathString& out, const char* folder, const char* file, bool create)
+{
+    std::string documents = documentsFolder();
+    if (documents.empty()) {
+        out.text[0] = 0;
+        return false;
+    }
+    std::string path = documents + "/" + kMakerFolder;
+    if (folder && folder[0])
+        path += std::string("/") + folder;
+    if (create) {
+        PathString check;
+        if (!storePath(check, path)) {
+            out.text[0] = 0;
+            return false;
+        }
+        makeFolders(path);
+    }
+    if (file && file[0])
+        path += std::string("/") + file;
+    return storePath(out, path);
+}
+
+bool makerAppDataPath(PathString& out, const char* folder)
+{
+    std::string parent = appDataParentFolder();
+    if (parent.empty()) {
+        out.text[0] = 0;
+        return false;
+    }
+    std::string maker = withoutTrailingSlashes(parent) + (parent == "/" ? "" : "/") + kMakerFolder;
+    if (!storePath(out, maker))
+        return false;
+    makeFolders(maker);
+    if (folder && folder[0])
+        return out.appendComponent(folder);
+    return true;
+}
+
+bool pluginFolder(PathString& out, const char* name)
+{
+    static PathString found;
+    if (found.isEmpty()) {
+        std::string path = ownFilePath();
+        size_t cut = path.rfind('/');
+        if (cut == std::string::npos || cut == 0) {
+            out.text[0] = 0;
+            return false;
+        }
+        path.resize(cut);
+        size_t needed = path.size() + (name && name[0] ? 1 + std::strlen(name) : 0);
+        if (needed > static_cast<size_t>(PathString::kMaxLength)) {
+            out.text[0] = 0;
+            return false;
+        }
+        found.assign(path.c_str());
+    }
+    out = found;
+    if (name && name[0])
+        return out.appendComponent(name);
+    return true;
+}
+
+void setUpPresetsFolder(const char* product)
+{
+    if (!product || !product[0])
+        return;
+    PathString testFile;
+    if (!makerDocumentsPath(testFile, product, "_test file", false))
+        return;
+    int fd = ::open(testFile.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(testFile.text);
+        return;
+    }
+
+    PathString productFolder;
+    if (!makerDocumentsPath(productFolder, product, nullptr, true))
+        return;
+    std::string presets = std::string(product) + " Presets";
+    PathString source, target;
+    if (!pluginFolder(source, presets.c_str()) || !productFolder.joinInto(presets.c_str(), target))
+        return;
+    ::mkdir(target.text, 0777);
+    std::vector<FolderId> chain;
+    copyPresetTree(source, target, chain);
+}

@@ -1,0 +1,70 @@
+#include "foundation/system_utils.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kModulus = 1000000000;
+constexpr int64_t kSeedBase = 161803398;
+
+struct RandomState {
+    int64_t table[56];  // entries 1 ... 55 are used
+    bool started = false;
+    int32_t followOnSeed = 0;
+};
+
+RandomState randomState;
+
+}  // namespace
+
+double seededRandom(int32_t seed)
+{
+    RandomState& s = randomState;
+    if (seed == 0 && s.started)
+        seed = s.followOnSeed;
+    s.started = true;
+
+    // 64-bit arithmetic: |INT32_MIN| and the sum do not fit an int32.
+    int64_t magnitude = seed < 0 ? -static_cast<int64_t>(seed) : seed;
+    int64_t m = (magnitude + kSeedBase) % kModulus;
+    int64_t* table = s.table;
+    table[55] = m;
+    int64_t k = 1;
+    for (int i = 1; i <= 54; ++i) {
+        table[(21 * i) % 55] = k;
+        int64_t next = m - k;
+        if (next < 0)
+            next += kModulus;
+        m = k;
+        k = next;
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        for (int i = 1; i <= 55; ++i) {
+            table[i] -= table[1 + (i + 30) % 55];
+            if (table[i] < 0)
+                table[i] += kModulus;
+        }
+    int64_t v = table[1] - table[32];
+    if (v < 0)
+        v += kModulus;
+    table[1] = v;
+    s.followOnSeed = static_cast<int32_t>(static_cast<double>(v) * 0.001);
+    return static_cast<double>(v) * 0.000000001;
+}
+
+void* ownModuleHandle()
+{
+    Dl_info info;
+    if (!::dladdr(reinterpret_cast<void*>(&ownModuleHandle), &info))
+        return nullptr;
+    return info.dli_fbase;
+}
+
+void stripDotSuffix(char* name)
+{
+    char* dot = std::strrchr(name, '.');
+    if (dot && dot != name)
+        *dot = 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Small services: the engine's seeded random numbers, the module handle of
+// the file that holds this code, and cutting a name at its last dot.
+
+#include <cstdint>
+
+// A double in [0, 1) from a subtractive generator rebuilt on every call, so a
+// non-zero seed always gives the same value (and seed and -seed the same).
+// Seed 0 after the first call continues from the previous call's value.
+// Process-wide state: not for two threads at once.
+double seededRandom(int32_t seed);
+
+// The load address (module handle) of the plug-in file, or of the program
+// when the engine is linked into one; null when it cannot be found.
+void* ownModuleHandle();
+
+// Cuts the name in place at its last '.', unless there is none or it is the
+// first character.
+void stripDotSuffix(char* name);

@@ -1,0 +1,72 @@
+#include "foundation/system_utils.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+TEST(SeededRandom, SameSeedSameValue)
+{
+    struct Case { int32_t seed; double value; };
+    const Case cases[] = {
+        {1, 0.769620352}, {5, 0.712406360}, {-5, 0.712406360}, {12345, 0.207241040},
+        // |INT32_MIN| + 161803398 overflows 32 bits; it must reduce like 147483648 does.
+        {INT_MIN, 0.469723146}, {147483648, 0.469723146},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            double v = seededRandom(c.seed);
+            EXPECT_NEAR(v, c.value, 1e-12) << c.seed;
+            EXPECT_GE(v, 0.0);
+            EXPECT_LT(v, 1.0);
+        }
+}
+
+TEST(SeededRandom, ZeroContinuesFromThePreviousValue)
+{
+    double a = seededRandom(7);
+    double b = seededRandom(0);
+    double c = seededRandom(0);
+    int32_t raw = static_cast<int32_t>(std::llround(a * 1e9));
+    EXPECT_EQ(b, seededRandom(raw / 1000));
+    EXPECT_EQ(c, seededRandom(static_cast<int32_t>(std::llround(b * 1e9)) / 1000));
+    EXPECT_NE(a, b);
+}
+
+TEST(SeededRandom, FirstCallWithZeroUsesZero)
+{
+    // A fresh process: the generator has never been used.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            double first = seededRandom(0);
+            std::exit(std::fabs(first - 0.53392385) < 1e-12 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(SystemUtils, StripDotSuffix)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"Wood.2.mtl", "Wood.2"}, {".hidden", ".hidden"}, {"name", "name"}, {"a.", "a"}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        char name[32];
+        std::strcpy(name, c.in);
+        stripDotSuffix(name);
+        EXPECT_STREQ(name, c.out) << c.in;
+    }
+}
+
+TEST(SystemUtils, OwnModuleHandleIsTheLoadAddressOfThisCode)
+{
+    // The engine is linked into this program.
+    Dl_info info;
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&seededRandom), &info), 0);
+    EXPECT_EQ(ownModuleHandle(), info.dli_fbase);
+    EXPECT_NE(ownModuleHandle(), nullptr);
+}
