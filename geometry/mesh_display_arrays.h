@@ -1,0 +1,87 @@
+#pragma once
+// MeshDisplayArrays: a PolyMesh as the interleaved arrays OpenGL draws in one
+// call. Unique vertices in the T2F_N3F_V3F layout (u, v, normal, position as
+// floats, stride 32), corner indices polygon after polygon, and per polygon its
+// kind, corner count and group. Identical corners (all eight floats equal) are
+// shared through one process-wide vertex hash, so two builds must never run at
+// the same time. buildDiced first cuts every polygon along a 3D grid.
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/vec.h"
+#include "geometry/matrix4.h"
+
+class ObjectBase;
+class PolyMesh;
+
+// Whether the material that object gives polygon has the cartoon style. The
+// objects subsystem defines it, in the file that defines ObjectBase; a program
+// without objects links a stand-in that answers false.
+bool displayPolygonIsCartoon(ObjectBase* object, int32_t polygon);
+
+struct DisplayVertex {
+    float u = 0.0f, v = 0.0f;
+    float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+
+    bool operator==(const DisplayVertex& o) const
+    {
+        return u == o.u && v == o.v && nx == o.nx && ny == o.ny && nz == o.nz && x == o.x && y == o.y && z == o.z;
+    }
+};
+static_assert(sizeof(DisplayVertex) == 32, "T2F_N3F_V3F is eight packed floats");
+
+struct DisplayPolygon {
+    int32_t kind = -1;  // 0 polygon, 1 line, 2 point
+    int32_t cornerCount = -1;
+    int32_t group = -1;
+};
+
+// How the vertex hash fared since the last build started.
+struct VertexHashStats {
+    int64_t lookups = 0;
+    int64_t probes = 0;         // entries compared
+    int32_t longestChain = 0;   // the longest bucket chain reached
+    int32_t bucketCount = 0;    // buckets at the end
+};
+
+class MeshDisplayArrays {
+public:
+    static constexpr int32_t kHashBuckets = 4093;
+
+    GrowArray<DisplayVertex> vertices;
+    GrowArray<int32_t> cornerIndices;
+    GrowArray<DisplayPolygon> polygons;
+    Box3 bounds;
+
+    MeshDisplayArrays() = default;
+    MeshDisplayArrays(const MeshDisplayArrays&) = delete;
+    MeshDisplayArrays& operator=(const MeshDisplayArrays&) = delete;
+    ~MeshDisplayArrays();
+
+    void reset();
+    // The index of the vertex with these values, appended when new.
+    int32_t addVertex(const Vec3& position, const Vec3& normal, const Vec3& texCoord);
+
+    // Returns true when any cartoon texture coordinate was produced. object and
+    // viewDirection may be null.
+    bool build(const PolyMesh& mesh, ObjectBase* object, const Vec3* viewDirection, const Matrix4& inverseWorld);
+    // The same after cutting every polygon (kind 0 only) into the slabs of a
+    // grid; a step of 0 leaves that axis uncut.
+    bool buildDiced(const PolyMesh& mesh, double stepX, double stepY, double stepZ, double originX, double originY,
+                    double originZ, ObjectBase* object, const Vec3* viewDirection, const Matrix4& inverseWorld);
+
+    static void clearVertexHash();
+    // The bucket of a vertex in the 4,093-bucket table: weighted, truncated
+    // values summed in 64 bits, cut to 32, taken modulo 4,093.
+    static int32_t vertexBucket(const DisplayVertex& v);
+    static VertexHashStats vertexHashStats();
+
+private:
+    struct DiceRecord;
+    struct DiceContext;
+
+    void diceOnAxis(DiceContext& context, DiceRecord& record, int axis);
+    void emitDiced(const DiceRecord& record);
+};

@@ -1,0 +1,417 @@
+#include "geometry/poly_mesh.h"
+
+#include "foundation/allocate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kPoolBlockSizeNew = 2048;
+constexpr int32_t kPoolBlockSizeCleared = 1024;
+// The crease factor has its own rounding, apart from kDegreesToRadians.
+constexpr double kCreaseDegreesToRadians = 0.01745329278;
+
+double creaseThreshold(double creaseAngle)
+{
+    if (creaseAngle < 0.0)
+        creaseAngle = 89.9;
+    return std::cos(creaseAngle * kCreaseDegreesToRadians);
+}
+
+}  // namespace
+
+struct PolyMesh::Corner {
+    int32_t vertex;
+    int32_t polygon;
+    int32_t position;
+    int32_t used;
+};
+
+PolyMesh::PolyMesh()
+    : poolBlocks_(0, 256), vertices_(0, 100), normals_(0, 100), texCoords_(0, 100), polygons_(0, 20)
+{
+}
+
+PolyMesh::~PolyMesh() { freePool(); }
+
+void PolyMesh::freePool()
+{
+    for (int32_t i = 0; i < poolBlocks_.count; ++i)
+        freeBlock(poolBlocks_[i]);
+    poolBlocks_.count = 0;
+    poolFree_ = nullptr;
+    poolFreeCount_ = 0;
+}
+
+int32_t* PolyMesh::carveIndices(int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    if (count > poolBlockSize_) {
+        // A list longer than a block gets a block of its own; the current
+        // block keeps its free part.
+        int32_t* block = static_cast<int32_t*>(allocateOrThrow(sizeof(int32_t) * static_cast<size_t>(count)));
+        try {
+            poolBlocks_.append(block);
+        } catch (...) {
+            freeBlock(block);
+            throw;
+        }
+        return block;
+    }
+    if (poolFreeCount_ < count) {
+        int32_t* block =
+            static_cast<int32_t*>(allocateOrThrow(sizeof(int32_t) * static_cast<size_t>(poolBlockSize_)));
+        try {
+            poolBlocks_.append(block);
+        } catch (...) {
+            freeBlock(block);
+            throw;
+        }
+        poolFree_ = block;
+        poolFreeCount_ = poolBlockSize_;
+    }
+    int32_t* list = poolFree_;
+    poolFree_ += count;
+    poolFreeCount_ -= count;
+    return list;
+}
+
+int32_t PolyMesh::addVertex(const Vec3& v) { return vertices_.append(v); }
+
+int32_t PolyMesh::addNormal(const Vec3& n) { return normals_.append(n); }
+
+int32_t PolyMesh::addTexCoord(const Vec3& uvw) { return texCoords_.append(uvw); }
+
+int32_t PolyMesh::addPolygon(int32_t kind, int32_t group, int32_t cornerCount, const int32_t* vertexIndices,
+                             int32_t texCoordCount, const int32_t* texCoordIndices, int32_t normalCount,
+                             const int32_t* normalIndices, int32_t smoothingGroup)
+{
+    if (cornerCount < 0 || !vertexIndices)
+        cornerCount = 0;
+    MeshPolygon p;
+    p.kind = kind;
+    p.group = group;
+    p.smoothingGroup = smoothingGroup;
+    p.cornerCount = cornerCount;
+    p.vertexIndices = carveIndices(cornerCount);
+    if (cornerCount > 0)
+        std::memcpy(p.vertexIndices, vertexIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
+    if (cornerCount > 0 && texCoordCount == cornerCount && texCoordIndices) {
+        p.texCoordIndices = carveIndices(cornerCount);
+        std::memcpy(p.texCoordIndices, texCoordIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
+    }
+    if (cornerCount > 0 && normalCount == cornerCount && normalIndices) {
+        p.normalIndices = carveIndices(cornerCount);
+        std::memcpy(p.normalIndices, normalIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
+    }
+    return polygons_.append(p);
+}
+
+int32_t PolyMesh::vertexCount() const { return vertices_.count; }
+
+int32_t PolyMesh::texCoordCount() const { return texCoords_.count; }
+
+int32_t PolyMesh::normalCount() const { return normals_.count; }
+
+int32_t PolyMesh::polygonCount() const { return polygons_.count; }
+
+Vec3 PolyMesh::vertex(int32_t i) const { return i >= 0 && i < vertices_.count ? vertices_[i] : Vec3::zero(); }
+
+Vec3 PolyMesh::texCoord(int32_t i) const { return i >= 0 && i < texCoords_.count ? texCoords_[i] : Vec3::zero(); }
+
+Vec3 PolyMesh::normal(int32_t i) const { return i >= 0 && i < normals_.count ? normals_[i] : Vec3::zero(); }
+
+void PolyMesh::polygon(int32_t i, PolygonCopy& out) const
+{
+    const MeshPolygon& p = polygons_[i];
+    out.kind = p.kind;
+    out.group = p.group;
+    out.smoothingGroup = p.smoothingGroup;
+    auto copyList = [&p](GrowArray<int32_t>& to, const int32_t* from) {
+        to.setCount(from ? p.cornerCount : 0);
+        if (from)
+            std::memcpy(to.data, from, sizeof(int32_t) * static_cast<size_t>(p.cornerCount));
+    };
+    copyList(out.vertexIndices, p.vertexIndices);
+    copyList(out.texCoordIndices, p.texCoordIndices);
+    copyList(out.normalIndices, p.normalIndices);
+}
+
+void PolyMesh::polygonRefs(int32_t i, PolygonRefs& out) const
+{
+    const MeshPolygon& p = polygons_[i];
+    out.kind = p.kind;
+    out.group = p.group;
+    out.smoothingGroup = p.smoothingGroup;
+    out.cornerCount = p.cornerCount;
+    out.texCoordCount = p.texCoordIndices ? p.cornerCount : 0;
+    out.normalCount = p.normalIndices ? p.cornerCount : 0;
+    out.vertexIndices = p.vertexIndices;
+    out.texCoordIndices = p.texCoordIndices;
+    out.normalIndices = p.normalIndices;
+}
+
+int PolyMesh::setPolygonTexCoordIndices(int32_t polygon, int32_t count, const int32_t* indices)
+{
+    MeshPolygon& p = polygons_[polygon];
+    if (count == p.cornerCount && count > 0 && indices) {
+        p.texCoordIndices = carveIndices(count);
+        std::memcpy(p.texCoordIndices, indices, sizeof(int32_t) * static_cast<size_t>(count));
+    } else {
+        p.texCoordIndices = nullptr;
+    }
+    return 0;
+}
+
+void PolyMesh::clear()
+{
+    vertices_.count = 0;
+    normals_.count = 0;
+    texCoords_.count = 0;
+    polygons_.count = 0;
+    freePool();
+    poolBlocks_.step = 256;
+    vertices_.step = 100;
+    normals_.step = 100;
+    texCoords_.step = 100;
+    polygons_.step = 20;
+    poolBlockSize_ = kPoolBlockSizeCleared;
+}
+
+void PolyMesh::assign(const PolyMesh& other)
+{
+    if (&other == this)
+        return;
+    clear();
+    vertices_.assign(other.vertices_);
+    normals_.assign(other.normals_);
+    texCoords_.assign(other.texCoords_);
+    if (other.polygons_.count > 0)
+        polygons_.step = other.polygons_.count;
+    for (const MeshPolygon& p : other.polygons_) {
+        int32_t n = p.cornerCount;
+        int32_t index = addPolygon(p.kind, p.group, n, p.vertexIndices, p.texCoordIndices ? n : 0,
+                                   p.texCoordIndices, p.normalIndices ? n : 0, p.normalIndices, p.smoothingGroup);
+        // A copy keeps each face's back material.
+        if (index >= 0 && index < polygons_.count)
+            polygons_[index].backSlot = p.backSlot;
+    }
+}
+
+Vec3 PolyMesh::vertexOrOrigin(int32_t index) const
+{
+    return index >= 0 && index < vertices_.count ? vertices_.data[index] : Vec3(0.0, 0.0, 0.0);
+}
+
+Plane PolyMesh::polygonPlane(int32_t i) const
+{
+    const MeshPolygon& p = polygons_[i];
+    Plane plane;
+    plane.fitPointsWith(p.cornerCount, [this, &p](int32_t k) { return vertexOrOrigin(p.vertexIndices[k]); });
+    return plane;
+}
+
+Vec3 PolyMesh::polygonNormal(int32_t i) const { return polygonPlane(i).normal(); }
+
+Vec3 PolyMesh::computeUnitPolygonNormal(int32_t i) const { return normalizeVec3(polygonNormal(i)); }
+
+int PolyMesh::isPolygonDegenerate(int32_t i, double tolerance) const
+{
+    if (i < 0 || i >= polygons_.count)
+        return 0;
+    const MeshPolygon& p = polygons_[i];
+    int32_t n = p.cornerCount;
+    for (int32_t k = 0; k < n; ++k) {
+        Vec3 c = vertexOrOrigin(p.vertexIndices[k]);
+        Vec3 next = vertexOrOrigin(p.vertexIndices[(k + 1) % n]);
+        Vec3 prev = vertexOrOrigin(p.vertexIndices[(k + n - 1) % n]);
+        Vec3 cross = (c - next).cross(c - prev);
+        if (cross.dot(cross) > tolerance)
+            return 0;
+    }
+    return 1;
+}
+
+// Corners ordered by vertex index, then by corner position, then by polygon;
+// two stable counting passes keep this linear. Corners whose vertex index is
+// outside the vertices are left out.
+void PolyMesh::sortedCorners(GrowArray<Corner>& corners) const
+{
+    int64_t total = 0;
+    int32_t longest = 0;
+    for (const MeshPolygon& p : polygons_) {
+        total += p.cornerCount;
+        longest = std::max(longest, p.cornerCount);
+    }
+    if (total > std::numeric_limits<int32_t>::max())
+        throwBadAllocation();
+
+    GrowArray<Corner> byPosition;
+    byPosition.setCapacity(static_cast<int32_t>(total));
+    {
+        GrowArray<int32_t> start;
+        start.setCount(longest + 1);
+        std::fill(start.begin(), start.end(), 0);
+        for (const MeshPolygon& p : polygons_)
+            for (int32_t k = 0; k < p.cornerCount; ++k)
+                if (p.vertexIndices[k] >= 0 && p.vertexIndices[k] < vertices_.count)
+                    ++start[k];
+        int32_t sum = 0;
+        for (int32_t k = 0; k <= longest; ++k) {
+            int32_t c = start[k];
+            start[k] = sum;
+            sum += c;
+        }
+        byPosition.setCount(sum);
+        for (int32_t pi = 0; pi < polygons_.count; ++pi) {
+            const MeshPolygon& p = polygons_[pi];
+            for (int32_t k = 0; k < p.cornerCount; ++k) {
+                int32_t v = p.vertexIndices[k];
+                if (v >= 0 && v < vertices_.count)
+                    byPosition[start[k]++] = Corner{v, pi, k, 0};
+            }
+        }
+    }
+
+    GrowArray<int32_t> start;
+    start.setCount(vertices_.count + 1);
+    std::fill(start.begin(), start.end(), 0);
+    for (const Corner& c : byPosition)
+        ++start[c.vertex];
+    int32_t sum = 0;
+    for (int32_t v = 0; v <= vertices_.count; ++v) {
+        int32_t c = start[v];
+        start[v] = sum;
+        sum += c;
+    }
+    corners.setCount(byPosition.count);
+    for (const Corner& c : byPosition)
+        corners[start[c.vertex]++] = c;
+}
+
+int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
+{
+    double threshold = creaseThreshold(creaseAngle);
+    for (MeshPolygon& p : polygons_) {
+        if (!p.normalIndices)
+            p.normalIndices = carveIndices(p.cornerCount);
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            p.normalIndices[k] = -1;
+    }
+    GrowArray<Vec3> faceNormals;
+    faceNormals.setCount(polygons_.count);
+    for (int32_t i = 0; i < polygons_.count; ++i)
+        faceNormals[i] = computeUnitPolygonNormal(i);
+
+    GrowArray<Corner> corners;
+    sortedCorners(corners);
+    normals_.count = 0;
+    normals_.setCapacity(std::max(normals_.capacity, corners.count / 2));
+
+    int32_t runStart = 0;
+    while (runStart < corners.count) {
+        int32_t runEnd = runStart + 1;
+        while (runEnd < corners.count && corners[runEnd].vertex == corners[runStart].vertex)
+            ++runEnd;
+        for (int32_t f = runStart; f < runEnd; ++f) {
+            Corner& first = corners[f];
+            if (first.used)
+                continue;
+            const Vec3 firstNormal = faceNormals[first.polygon];
+            Vec3 sum = firstNormal;
+            int32_t index = normals_.count;
+            polygons_[first.polygon].normalIndices[first.position] = index;
+            first.used = 1;
+            for (int32_t l = f + 1; l < runEnd; ++l) {
+                Corner& later = corners[l];
+                if (later.used)
+                    continue;
+                const Vec3& laterNormal = faceNormals[later.polygon];
+                if (smoothAll || firstNormal.dot(laterNormal) >= threshold) {
+                    sum = sum + laterNormal;
+                    polygons_[later.polygon].normalIndices[later.position] = index;
+                    later.used = 1;
+                }
+            }
+            normals_.append(normalizeVec3(sum));
+        }
+        runStart = runEnd;
+    }
+
+    // Corners at a vertex outside the vertices get their polygon's normal.
+    for (int32_t i = 0; i < polygons_.count; ++i) {
+        MeshPolygon& p = polygons_[i];
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            if (p.normalIndices[k] < 0)
+                p.normalIndices[k] = normals_.append(faceNormals[i]);
+    }
+    return 0;
+}
+
+void PolyMesh::assignSmoothingGroups(double creaseAngle)
+{
+    double threshold = creaseThreshold(creaseAngle);
+    GrowArray<Vec3> faceNormals;
+    faceNormals.setCount(polygons_.count);
+    GrowArray<int32_t> parent;
+    parent.setCount(polygons_.count);
+    for (int32_t i = 0; i < polygons_.count; ++i) {
+        faceNormals[i] = computeUnitPolygonNormal(i);
+        parent[i] = i;
+        polygons_[i].smoothingGroup = -1;
+    }
+    auto root = [&parent](int32_t i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];  // halving the path keeps every root
+            i = parent[i];
+        }
+        return i;
+    };
+
+    GrowArray<Corner> corners;
+    sortedCorners(corners);
+    int32_t runStart = 0;
+    while (runStart < corners.count) {
+        int32_t runEnd = runStart + 1;
+        while (runEnd < corners.count && corners[runEnd].vertex == corners[runStart].vertex)
+            ++runEnd;
+        for (int32_t f = runStart; f < runEnd; ++f) {
+            const Vec3& firstNormal = faceNormals[corners[f].polygon];
+            for (int32_t l = f + 1; l < runEnd; ++l) {
+                if (firstNormal.dot(faceNormals[corners[l].polygon]) < threshold)
+                    continue;
+                int32_t a = root(corners[f].polygon);
+                int32_t b = root(corners[l].polygon);
+                if (a < b)
+                    parent[b] = a;
+                else if (b < a)
+                    parent[a] = b;
+            }
+        }
+        runStart = runEnd;
+    }
+    for (int32_t i = 0; i < polygons_.count; ++i)
+        polygons_[i].smoothingGroup = root(i);
+}
+
+void PolyMesh::sortPolygonsByDepth(const Vec3& eye, const Matrix4& m)
+{
+    for (MeshPolygon& p : polygons_) {
+        p.depth = 0.0;
+        if (p.cornerCount <= 0)
+            continue;
+        Vec3 sum(0.0, 0.0, 0.0);
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            sum = sum + vertexOrOrigin(p.vertexIndices[k]);
+        Vec3 centroid = m.transformPoint(sum.scaledBy(1.0 / p.cornerCount));
+        p.depth = (centroid - eye).length();
+    }
+    // A NaN depth sorts last, so that the order stays a strict weak one.
+    auto key = [](double d) { return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d; };
+    std::sort(polygons_.begin(), polygons_.end(),
+              [&key](const MeshPolygon& a, const MeshPolygon& b) { return key(a.depth) > key(b.depth); });
+}
