@@ -1,0 +1,300 @@
+#include "foundation/binary_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/allocate.h"
+
+namespace {
+
+const size_t kPendingSize = 64 * 1024;
+
+}  // namespace
+
+BinaryFile::BinaryFile(const char* fileName)
+    : name(nullptr), handle(-1), markPosition(0), pending(nullptr), pendingCount(0), writable(false)
+{
+    BinaryFile::reset();
+    name = fileName;
+}
+
+BinaryFile::~BinaryFile()
+{
+    BinaryFile::close();
+    freeBlock(pending);
+}
+
+void BinaryFile::reset()
+{
+    name = nullptr;
+    handle = -1;
+    markPosition = 0;
+    pendingCount = 0;
+}
+
+void BinaryFile::destroy(int deleteFlag)
+{
+    close();
+    if (deleteFlag & 1)
+        delete this;
+}
+
+int BinaryFile::openWith(int flags, bool mustBeRegular)
+{
+    close();
+    if (!name || !*name)
+        return -1;
+    int fd;
+    do {
+        fd = ::open(name, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (mustBeRegular) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    handle = fd;
+    writable = (flags & O_ACCMODE) != O_RDONLY;
+    return 0;
+}
+
+int BinaryFile::openRead(int32_t)
+{
+    return openWith(O_RDONLY, true);
+}
+
+int BinaryFile::openAppend()
+{
+    if (openWith(O_WRONLY, true) != 0)
+        return -1;
+    if (lseek(handle, 0, SEEK_END) < 0) {
+        close();
+        return -1;
+    }
+    return 0;
+}
+
+int BinaryFile::openWrite(uint32_t, uint32_t, int32_t)
+{
+    return openWith(O_WRONLY | O_CREAT | O_TRUNC, false);
+}
+
+int BinaryFile::openReadWrite()
+{
+    return openWith(O_RDWR | O_CREAT, true);
+}
+
+bool BinaryFile::flush()
+{
+    size_t done = 0;
+    while (done < pendingCount) {
+        ssize_t n = ::write(handle, pending + done, pendingCount - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            pendingCount = 0;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    pendingCount = 0;
+    return true;
+}
+
+void BinaryFile::close()
+{
+    if (handle < 0)
+        return;
+    flush();
+    ::close(handle);
+    handle = -1;
+}
+
+int64_t BinaryFile::size()
+{
+    if (handle < 0)
+        return 0;
+    flush();
+    struct stat st;
+    if (fstat(handle, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+int64_t BinaryFile::tell()
+{
+    if (handle < 0)
+        return -1;
+    off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at < 0)
+        return -1;
+    return static_cast<int64_t>(at) + static_cast<int64_t>(pendingCount);
+}
+
+int BinaryFile::mark()
+{
+    int64_t at = tell();
+    if (at < 0)
+        return -1;
+    markPosition = at;
+    return 0;
+}
+
+int BinaryFile::seekFromMark(int64_t offset)
+{
+    if (handle < 0)
+        return -1;
+    int64_t target = markPosition + offset;
+    if (target < 0 || !flush())
+        return -1;
+    return lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0 ? -1 : 0;
+}
+
+size_t BinaryFile::write(const void* bytes, size_t count)
+{
+    if (handle < 0 || !writable || !bytes || count == 0)
+        return 0;
+    if (!pending)
+        pending = static_cast<char*>(allocateOrThrow(kPendingSize));
+    if (pendingCount + count > kPendingSize && !flush())
+        return 0;
+    if (count >= kPendingSize) {
+        // Large blocks go straight out.
+        const char* p = static_cast<const char*>(bytes);
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(handle, p + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        return done;
+    }
+    std::memcpy(pending + pendingCount, bytes, count);
+    pendingCount += count;
+    return count;
+}
+
+size_t BinaryFile::read(void* buffer, size_t count)
+{
+    if (handle < 0 || !buffer || count == 0 || !flush())
+        return 0;
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(handle, p + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+int32_t BinaryFile::readLine(char* buffer, int32_t maximum)
+{
+    if (!buffer)
+        return 0;
+    int32_t length = 0;
+    while (length < maximum) {
+        char c;
+        if (read(&c, 1) != 1)
+            break;
+        if (c == '\r' || c == '\n') {
+            if (length == 0)
+                continue;
+            break;
+        }
+        buffer[length++] = c;
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+int BinaryFile::writeByte(int value)
+{
+    uint8_t b = static_cast<uint8_t>(value & 0xff);
+    write(&b, 1);
+    return 0;
+}
+
+int BinaryFile::writeInt16BE(int16_t value)
+{
+    uint16_t v = static_cast<uint16_t>(value);
+    uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    write(b, 2);
+    return 0;
+}
+
+int BinaryFile::writeInt32BE(int32_t value)
+{
+    uint32_t v = static_cast<uint32_t>(value);
+    uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v)};
+    write(b, 4);
+    return 0;
+}
+
+int BinaryFile::writeFloatBE(float value)
+{
+    int32_t bits;
+    static_assert(sizeof bits == sizeof value, "32-bit float expected");
+    std::memcpy(&bits, &value, sizeof bits);
+    return writeInt32BE(bits);
+}
+
+int BinaryFile::readByte(uint8_t* value)
+{
+    uint8_t b = 0;
+    read(&b, 1);
+    if (value)
+        *value = b;
+    return 0;
+}
+
+int BinaryFile::readBool(uint8_t* value)
+{
+    uint8_t b = 0;
+    read(&b, 1);
+    if (value)
+        *value = b != 0 ? 1 : 0;
+    return 0;
+}
+
+int BinaryFile::readInt16BE(int16_t* value)
+{
+    uint8_t b[2] = {0, 0};
+    read(b, 2);
+    if (value)
+        *value = static_cast<int16_t>(static_cast<uint16_t>((b[0] << 8) | b[1]));
+    return 0;
+}
+
+int BinaryFile::readInt32BE(int32_t* value)
+{
+    uint8_t b[4] = {0, 0, 0, 0};
+    read(b, 4);
+    if (value)
+        *value = static_cast<int32_t>((static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
+                                      (static_cast<uint32_t>(b[2]) << 8) | b[3]);
+    return 0;
+}
+
+int BinaryFile::readFloatBE(float* value)
+{
+    int32_t bits = 0;
+    readInt32BE(&bits);
+    if (value)
+        std::memcpy(value, &bits, sizeof bits);
+    return 0;
+}
