@@ -217,9 +217,9 @@ int removeFile(const char* path)
 
 PathString* directoryEntryPath(const char* folder, int32_t n)
 {
-    if (!folder || n < 1)
+    if (!folder || !folder[0] || n < 1)
         return nullptr;
-    DIR* dir = ::opendir(folder[0] ? folder : ".");
+    DIR* dir = ::opendir(folder);
     if (!dir)
         return nullptr;
     std::vector<std::string> names;

@@ -54,12 +54,12 @@ double seededRandom(int32_t seed)
     return static_cast<double>(v) * 0.000000001;
 }
 
-void* ownModuleHandle()
+HMODULE ownModuleHandle()
 {
     Dl_info info;
     if (!::dladdr(reinterpret_cast<void*>(&ownModuleHandle), &info))
         return nullptr;
-    return info.dli_fbase;
+    return reinterpret_cast<HMODULE>(info.dli_fbase);
 }
 
 void stripDotSuffix(char* name)

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The module handle is the window layer's type: the toolkit loads the plug-in's
+// own cursors, bitmaps and dialogs through it.
+#include "platform/win/win_types.h"
+
 // A double in [0, 1) from a subtractive generator rebuilt on every call, so a
 // non-zero seed always gives the same value (and seed and -seed the same).
 // Seed 0 after the first call continues from the previous call's value.
@@ -12,7 +16,7 @@ double seededRandom(int32_t seed);
 
 // The load address (module handle) of the plug-in file, or of the program
 // when the engine is linked into one; null when it cannot be found.
-void* ownModuleHandle();
+HMODULE ownModuleHandle();
 
 // Cuts the name in place at its last '.', unless there is none or it is the
 // first character.

@@ -234,6 +234,7 @@ TEST(PathFunctions, DirectoryEntriesInNameOrder)
     }
     EXPECT_EQ(directoryEntryPath(t.path.c_str(), 7), nullptr);
     EXPECT_EQ(directoryEntryPath(t.path.c_str(), 0), nullptr);
+    EXPECT_EQ(directoryEntryPath("", 1), nullptr);  // never the root
     EXPECT_EQ(directoryEntryPath((t.path + "/missing").c_str(), 1), nullptr);
     EXPECT_EQ(directoryEntryPath((t.path + "/a").c_str(), 1), nullptr);  // a file
 

@@ -67,6 +67,6 @@ TEST(SystemUtils, OwnModuleHandleIsTheLoadAddressOfThisCode)
     // The engine is linked into this program.
     Dl_info info;
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&seededRandom), &info), 0);
-    EXPECT_EQ(ownModuleHandle(), info.dli_fbase);
+    EXPECT_EQ(reinterpret_cast<void*>(ownModuleHandle()), info.dli_fbase);
     EXPECT_NE(ownModuleHandle(), nullptr);
 }
