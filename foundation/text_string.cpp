@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -82,14 +83,16 @@ double TextString::toDouble() const
 {
     char buffer[256];
     numberText(*this, buffer);
-    return ::strtod_l(buffer, nullptr, cLocale());
+    locale_t c = cLocale();
+    return c ? ::strtod_l(buffer, nullptr, c) : std::strtod(buffer, nullptr);
 }
 
 int32_t TextString::toInt() const
 {
     char buffer[256];
     numberText(*this, buffer);
-    long long value = ::strtoll_l(buffer, nullptr, 10, cLocale());
+    locale_t c = cLocale();
+    long long value = c ? ::strtoll_l(buffer, nullptr, 10, c) : std::strtoll(buffer, nullptr, 10);
     if (value > INT32_MAX)
         return INT32_MAX;
     if (value < INT32_MIN)

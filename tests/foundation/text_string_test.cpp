@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,4 +161,31 @@ TEST(TextString, SplitKeepsEmptyFields)
     }
     EXPECT_EQ(TextString("k=v").split(fields, "="), 2);
     EXPECT_EQ(strings(fields), (std::vector<std::string>{"k", "v"}));
+}
+
+TEST(TextString, NumbersIgnoreTheProcessLocale)
+{
+    // A comma-decimal locale compiled into a temporary folder, when the
+    // system can make one.
+    char pattern[] = "/tmp/paths-locale-XXXXXX";
+    std::string folder = ::mkdtemp(pattern);
+    std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    const char* oldPath = std::getenv("LOCPATH");
+    std::string savedPath = oldPath ? oldPath : "";
+    std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    bool made = std::system(command.c_str()) == 0;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    bool switched = made && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    double seen = switched ? TextString("2.5").toDouble() : 0.0;
+    double plain = switched ? std::strtod("2.5", nullptr) : 0.0;
+    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+    if (oldPath)
+        ::setenv("LOCPATH", savedPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
+    if (!switched)
+        GTEST_SKIP() << "no comma-decimal locale can be made here";
+    EXPECT_EQ(plain, 2.0);  // the locale really reads a comma
+    EXPECT_EQ(seen, 2.5);
 }
