@@ -218,6 +218,11 @@ struct State {
     std::u16string imeResult;
     bool imeContextTaken = false;
     std::vector<std::pair<int, HCURSOR>> cursors;  // resource id, handle
+    bool systemClassesDone = false;
+    HGDIOBJ stockPen = nullptr;
+    HGDIOBJ stockBrush = nullptr;
+    HGDIOBJ stockFont = nullptr;
+    HGDIOBJ stockBitmap = nullptr;
 };
 
 State& state();
@@ -238,14 +243,17 @@ bool isDescendant(HWND ancestor, HWND hwnd);  // hwnd == ancestor counts
 HWND topLevelOf(HWND hwnd);
 bool visibleTree(HWND hwnd);  // this window and every ancestor visible
 
+std::shared_ptr<WindowClass> findWindowClass(HINSTANCE instance, LPCSTR className);
 LRESULT callProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void addUpdate(Window* w, const RECT& clientRect, bool erase);
 void purgeWindowMessages(HWND hwnd);
 void ensureStock();
-HGDIOBJ stockPen();
-HGDIOBJ stockBrush();
-HGDIOBJ stockFont();
-void releaseSelections(DeviceContext* d);
+HDC newDc(DcKind kind, HWND hwnd);
+void deleteDc(HDC hdc);
+void eraseBackground(HWND hwnd, HDC hdc);
+LRESULT defWindowPositionChanged(HWND hwnd, const WINDOWPOS* wp);
+// A DC's logical point in device pixels.
+POINT toDevice(const DeviceContext* d, int x, int y);
 
 // Text through FreeType (gdi_text.cpp).
 struct TextMetrics {

@@ -1,0 +1,144 @@
+#pragma once
+// The dialog manager, the system controls (BUTTON, STATIC, EDIT), resources
+// and global memory of the headless window layer, under their Win32 names.
+//
+//   Dialogs: DialogBoxParamA, EndDialog, DefDlgProcA, IsDialogMessageA,
+//     GetDlgItem, GetDlgCtrlID, SetDlgItemTextA, GetDlgItemTextA,
+//     SendDlgItemMessageA, MapDialogRect, MessageBeep.
+//   Resources: FindResourceA, LoadResource, LockResource, SizeofResource,
+//     FreeResource.
+//   Global memory: GlobalAlloc, GlobalLock, GlobalUnlock, GlobalSize,
+//     GlobalFree.
+//   WindowFromDC.
+//
+// A modal dialog takes its input from the script like any window. When the
+// queues and the script are empty, a waiting ScriptAnswer is applied: its
+// text goes into the dialog's first EDIT control (when it has one and the
+// text is not empty) and the control whose id is the answer's button is
+// pressed (WM_COMMAND BN_CLICKED). With nothing left at all the dialog gets
+// IDCANCEL after a bounded number of idle turns, so that no call ever waits.
+
+#include "platform/win/win_types.h"
+
+typedef intptr_t INT_PTR;
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// ---- messages ----
+enum : UINT {
+    WM_SETFONT = 0x0030,
+    WM_GETFONT = 0x0031,
+    WM_NEXTDLGCTL = 0x0028,
+    WM_GETDLGCODE = 0x0087,
+    WM_INITDIALOG = 0x0110,
+    WM_CTLCOLORSTATIC = 0x0138,
+    DM_GETDEFID = WM_USER + 0,
+    DM_SETDEFID = WM_USER + 1,
+    BM_GETCHECK = 0x00F0,
+    BM_SETSTYLE = 0x00F4,
+    BM_CLICK = 0x00F5,
+    EM_GETSEL = 0x00B0,
+    EM_SETSEL = 0x00B1,
+    EM_REPLACESEL = 0x00C2,
+    EM_LIMITTEXT = 0x00C5,
+};
+
+enum : WORD { DC_HASDEFID = 0x534B };
+
+// WM_GETDLGCODE answers
+enum : LRESULT {
+    DLGC_WANTARROWS = 0x0001,
+    DLGC_WANTTAB = 0x0002,
+    DLGC_WANTALLKEYS = 0x0004,
+    DLGC_HASSETSEL = 0x0008,
+    DLGC_DEFPUSHBUTTON = 0x0010,
+    DLGC_UNDEFPUSHBUTTON = 0x0020,
+    DLGC_WANTCHARS = 0x0080,
+    DLGC_STATIC = 0x0100,
+    DLGC_BUTTON = 0x2000,
+};
+
+// Notification codes (high word of WM_COMMAND's wParam)
+enum : WORD {
+    BN_CLICKED = 0,
+    EN_CHANGE = 0x0300,
+};
+
+// ---- dialog styles ----
+enum : DWORD {
+    DS_SETFONT = 0x40,
+    DS_MODALFRAME = 0x80,
+    DS_CENTER = 0x0800,
+};
+
+// ---- control styles ----
+enum : DWORD {
+    BS_PUSHBUTTON = 0x0000,
+    BS_DEFPUSHBUTTON = 0x0001,
+    BS_TYPEMASK = 0x000F,
+    SS_LEFT = 0x0000,
+    SS_CENTER = 0x0001,
+    SS_RIGHT = 0x0002,
+    SS_TYPEMASK = 0x001F,
+    SS_NOPREFIX = 0x0080,
+    ES_LEFT = 0x0000,
+    ES_AUTOHSCROLL = 0x0080,
+};
+
+// Window long of a dialog: the value its procedure answers for a message.
+enum : int { DWLP_MSGRESULT = 0 };
+
+// ---- resources ----
+#define RT_BITMAP MAKEINTRESOURCEA(2)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+
+// ---- global memory ----
+enum : UINT {
+    GMEM_FIXED = 0x0000,
+    GMEM_MOVEABLE = 0x0002,
+    GMEM_ZEROINIT = 0x0040,
+    GHND = 0x0042,
+};
+
+// MessageBeep sounds
+enum : UINT { MB_ICONWARNING = 0x0030 };
+
+// ---- dialogs ----
+// The dialog's EndDialog value; -1 when the template is missing or the
+// dialog cannot be created.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL MapDialogRect(HWND dialog, RECT* rect);
+BOOL MessageBeep(UINT type);
+
+// ---- resources ----
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL resource);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+BOOL FreeResource(HGLOBAL resource);
+
+// ---- global memory ----
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+LPVOID GlobalLock(HGLOBAL memory);
+BOOL GlobalUnlock(HGLOBAL memory);
+size_t GlobalSize(HGLOBAL memory);
+HGLOBAL GlobalFree(HGLOBAL memory);
+
+// The window whose device context this is, or null (memory and screen DCs).
+HWND WindowFromDC(HDC hdc);
+
+// ---- for tests and host commands ----
+// The innermost dialog that DialogBoxParamA is running, or null.
+HWND runningDialog();
+// How many MessageBeep calls were made, and the last sound asked for.
+int messageBeepCount();
+UINT lastMessageBeep();
+// Lock count of a global memory block (0 for none or a freed one).
+int globalLockCount(HGLOBAL memory);

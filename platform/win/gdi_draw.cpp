@@ -1,0 +1,350 @@
+// Drawing into device contexts: lines, rectangle fills and frames, regions,
+// inversion, focus rectangles, pixels and DIB copies. Shapes exclude their
+// right and bottom edges; lines exclude their last point.
+#include "platform/win/win_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace winlayer {
+
+namespace {
+
+bool hatchPixel(int hatch, int px, int py)
+{
+    switch (hatch) {
+    case HS_HORIZONTAL: return py == 0;
+    case HS_VERTICAL: return px == 0;
+    case HS_FDIAGONAL: return px == py;
+    case HS_BDIAGONAL: return px + py == 7;
+    case HS_CROSS: return px == 0 || py == 0;
+    case HS_DIAGCROSS: return px == py || px + py == 7;
+    default: return false;
+    }
+}
+
+template <class F>
+void forEachPixel(const Region& clip, RECT r, F f)
+{
+    for (const RECT& c : clip.rects) {
+        RECT i = intersectRects(c, r);
+        for (int y = i.top; y < i.bottom; ++y)
+            for (int x = i.left; x < i.right; ++x)
+                f(x, y);
+    }
+}
+
+void plot(DeviceContext* d, const Canvas& canvas, const Region& clip, int x, int y, COLORREF color)
+{
+    (void)d;
+    if (clip.contains(x, y))
+        canvas.set(x, y, color);
+}
+
+void penDot(DeviceContext* d, const Canvas& canvas, const Region& clip, const GdiObject* pen, int x, int y)
+{
+    if (pen->penWidth <= 1) {
+        plot(d, canvas, clip, x, y, pen->color);
+        return;
+    }
+    int w = pen->penWidth;
+    int x0 = x - w / 2, y0 = y - w / 2;
+    forEachPixel(clip, RECT{x0, y0, x0 + w, y0 + w}, [&](int px, int py) { canvas.set(px, py, pen->color); });
+}
+
+RECT deviceRect(const DeviceContext* d, const RECT& r)
+{
+    POINT a = toDevice(d, r.left, r.top), b = toDevice(d, r.right, r.bottom);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+GdiObject* brushObject(HBRUSH brush)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+    if (v > 0 && v <= 31) {
+        // A system colour index + 1, as window classes may give.
+        static GdiObject grey;
+        grey.kind = GdiKind::Brush;
+        grey.color = v == 6 ? RGB(255, 255, 255) : RGB(192, 192, 192);
+        return &grey;
+    }
+    GdiObject* o = gdi(brush);
+    return o != nullptr && o->kind == GdiKind::Brush ? o : nullptr;
+}
+
+}  // namespace
+
+void fillDeviceRectColor(DeviceContext* d, const Region& clip, RECT r, COLORREF color)
+{
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return;
+    forEachPixel(clip, r, [&](int x, int y) { canvas.set(x, y, color); });
+}
+
+void fillDeviceRect(DeviceContext* d, const Region& clip, RECT r, const GdiObject* brush)
+{
+    if (brush == nullptr || brush->brushStyle == BrushStyle::Null)
+        return;
+    if (brush->brushStyle == BrushStyle::Solid) {
+        fillDeviceRectColor(d, clip, r, brush->color);
+        return;
+    }
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return;
+    forEachPixel(clip, r, [&](int x, int y) {
+        int px = ((x - d->brushOrg.x) % 8 + 8) % 8;
+        int py = ((y - d->brushOrg.y) % 8 + 8) % 8;
+        if (hatchPixel(brush->hatch, px, py))
+            canvas.set(x, y, brush->color);
+        else if (d->bkMode == OPAQUE)
+            canvas.set(x, y, d->bkColor);
+    });
+}
+
+}  // namespace winlayer
+
+using namespace winlayer;
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = d->position;
+    d->position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    POINT from = toDevice(d, d->position.x, d->position.y);
+    POINT to = toDevice(d, x, y);
+    d->position = POINT{x, y};
+    GdiObject* pen = gdi(d->pen);
+    Canvas canvas = d->canvas();
+    if (pen == nullptr || pen->penStyle == PS_NULL || !canvas.valid())
+        return TRUE;
+    Region clip = d->drawable();
+    int dx = std::abs(to.x - from.x), sx = from.x < to.x ? 1 : -1;
+    int dy = -std::abs(to.y - from.y), sy = from.y < to.y ? 1 : -1;
+    int err = dx + dy;
+    int px = from.x, py = from.y;
+    // Long lines are cut to what can touch the canvas.
+    long steps = std::max(dx, -dy);
+    for (long i = 0; i < steps; ++i) {
+        penDot(d, canvas, clip, pen, px, py);
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+    return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || rect == nullptr)
+        return 0;
+    fillDeviceRect(d, d->drawable(), deviceRect(d, *rect), brushObject(brush));
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || rect == nullptr)
+        return 0;
+    RECT r = deviceRect(d, *rect);
+    if (rectEmpty(r))
+        return 1;
+    GdiObject* b = brushObject(brush);
+    Region clip = d->drawable();
+    fillDeviceRect(d, clip, RECT{r.left, r.top, r.right, r.top + 1}, b);
+    fillDeviceRect(d, clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, b);
+    fillDeviceRect(d, clip, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, b);
+    fillDeviceRect(d, clip, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, b);
+    return 1;
+}
+
+BOOL InvertRect(HDC hdc, const RECT* rect)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || rect == nullptr)
+        return FALSE;
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return TRUE;
+    forEachPixel(d->drawable(), deviceRect(d, *rect),
+                 [&](int x, int y) { canvas.set(x, y, ~canvas.get(x, y) & 0xFFFFFF); });
+    return TRUE;
+}
+
+BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
+{
+    DeviceContext* d = dc(hdc);
+    GdiObject* r = gdi(region);
+    if (d == nullptr || r == nullptr || r->kind != GdiKind::Region)
+        return FALSE;
+    Region shape = r->region;
+    shape.offset(-d->windowOrg.x, -d->windowOrg.y);
+    Region clip = d->drawable();
+    GdiObject* b = brushObject(brush);
+    for (const RECT& piece : shape.rects)
+        fillDeviceRect(d, clip, piece, b);
+    return TRUE;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
+{
+    DeviceContext* d = dc(hdc);
+    GdiObject* r = gdi(region);
+    GdiObject* b = brushObject(brush);
+    if (d == nullptr || r == nullptr || r->kind != GdiKind::Region || b == nullptr)
+        return FALSE;
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return TRUE;
+    Region shape = r->region;
+    shape.offset(-d->windowOrg.x, -d->windowOrg.y);
+    Region clip = d->drawable();
+    std::vector<POINT> frame;
+    for (const RECT& piece : shape.rects)
+        for (int y = piece.top; y < piece.bottom; ++y)
+            for (int x = piece.left; x < piece.right; ++x) {
+                bool edge = false;
+                for (int k = 1; k <= std::max(1, width) && !edge; ++k)
+                    edge = !shape.contains(x - k, y) || !shape.contains(x + k, y);
+                for (int k = 1; k <= std::max(1, height) && !edge; ++k)
+                    edge = !shape.contains(x, y - k) || !shape.contains(x, y + k);
+                if (edge)
+                    frame.push_back(POINT{x, y});
+            }
+    for (const POINT& p : frame)
+        fillDeviceRect(d, clip, RECT{p.x, p.y, p.x + 1, p.y + 1}, b);
+    return TRUE;
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || rect == nullptr)
+        return FALSE;
+    Canvas canvas = d->canvas();
+    RECT r = deviceRect(d, *rect);
+    if (!canvas.valid() || rectEmpty(r))
+        return TRUE;
+    Region clip = d->drawable();
+    // Every border pixel is visited once, so a second call undoes the first.
+    auto toggle = [&](int x, int y) {
+        if (((x + y) & 1) == 0 && clip.contains(x, y))
+            canvas.set(x, y, canvas.get(x, y) ^ 0xFFFFFF);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        toggle(x, r.top);
+        if (r.bottom - 1 > r.top)
+            toggle(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        toggle(r.left, y);
+        if (r.right - 1 > r.left)
+            toggle(r.right - 1, y);
+    }
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return CLR_INVALID;
+    Canvas canvas = d->canvas();
+    POINT p = toDevice(d, x, y);
+    if (!canvas.valid() || !d->drawable().contains(p.x, p.y))
+        return CLR_INVALID;
+    canvas.set(p.x, p.y, color & 0xFFFFFF);
+    return color & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return CLR_INVALID;
+    Canvas canvas = d->canvas();
+    POINT p = toDevice(d, x, y);
+    if (!canvas.valid() || !d->drawable().contains(p.x, p.y))
+        return CLR_INVALID;
+    return canvas.get(p.x, p.y);
+}
+
+int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, int srcX, int srcY,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || bits == nullptr || info == nullptr)
+        return 0;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    int bpp = h.biBitCount;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biCompression != BI_RGB ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+        return 0;
+    int dibWidth = h.biWidth;
+    int dibHeight = std::abs(h.biHeight);
+    bool bottomUp = h.biHeight > 0;
+    long stride = ((long(dibWidth) * bpp + 31) / 32) * 4;
+    const uint8_t* data = static_cast<const uint8_t*>(bits);
+    const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+    int paletteSize = bpp <= 8 ? (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 256)) : 1 << bpp) : 0;
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return int(scanLines);
+    Region clip = d->drawable();
+    long w = long(std::min<DWORD>(width, 32768)), hgt = long(std::min<DWORD>(height, 32768));
+    for (long row = 0; row < hgt; ++row) {
+        // Scan numbers count from the bottom row of a bottom-up DIB, from the
+        // top of a top-down one; the source rectangle's top lands on destY.
+        long scan = bottomUp ? long(srcY) + hgt - 1 - row : long(srcY) + row;
+        if (scan < long(startScan) || scan >= long(startScan) + long(scanLines) || scan < 0 || scan >= dibHeight)
+            continue;
+        const uint8_t* line = data + (scan - long(startScan)) * stride;
+        POINT dp = toDevice(d, destX, destY + int(row));
+        for (long col = 0; col < w; ++col) {
+            long sx = srcX + col;
+            if (sx < 0 || sx >= dibWidth)
+                continue;
+            int x = dp.x + int(col);
+            if (!clip.contains(x, dp.y))
+                continue;
+            COLORREF c;
+            if (bpp >= 24) {
+                const uint8_t* p = line + sx * (bpp / 8);
+                c = RGB(p[2], p[1], p[0]);
+            } else {
+                int index;
+                if (bpp == 8)
+                    index = line[sx];
+                else if (bpp == 4)
+                    index = (line[sx / 2] >> ((sx & 1) ? 0 : 4)) & 0xF;
+                else
+                    index = (line[sx / 8] >> (7 - (sx & 7))) & 1;
+                if (index >= paletteSize)
+                    continue;
+                c = RGB(palette[index].rgbRed, palette[index].rgbGreen, palette[index].rgbBlue);
+            }
+            canvas.set(x, dp.y, c);
+        }
+    }
+    return int(scanLines);
+}

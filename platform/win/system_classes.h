@@ -1,0 +1,10 @@
+#pragma once
+// System window classes (BUTTON, STATIC, EDIT, ...): each lives in its own
+// file and is entered here, the first time a class name is not found.
+
+#include "platform/win/win_types.h"
+
+// Enters a class that windows of any module can be created with.
+void registerSystemWindowClass(const WNDCLASSA& wc);
+// Registers every system class of the layer (system_classes.cpp).
+void registerSystemWindowClasses();
