@@ -1,0 +1,39 @@
+#pragma once
+// HostBlock: memory obtained through the host's memory-handle callbacks and
+// held locked while the block lives.
+//
+// While a host command is being served the block is a host handle. Outside
+// one (tests, command-line tools, an image made between commands) it comes
+// from the heap, so images work without a host. The handle is unlocked and
+// disposed of through the callbacks that made it, also when the block dies
+// after its command has ended.
+
+#include <cstddef>
+
+struct PF_HandleBlock;
+struct PF_UtilCallbacks;
+
+class HostBlock {
+public:
+    HostBlock() = default;
+    ~HostBlock();
+    HostBlock(const HostBlock&) = delete;
+    HostBlock& operator=(const HostBlock&) = delete;
+
+    // Releases a previous block and returns size bytes of locked memory, or
+    // none when the host (or, without a host, the heap) gives none.
+    void* allocate(size_t size);
+    // allocate(count * size) filled with zeros; none also when the product overflows.
+    void* allocateZeroed(size_t count, size_t size);
+    // Frees the heap block, then unlocks and disposes of the host handle.
+    void release();
+
+    void* memory() const { return heap ? heap : locked; }
+
+    PF_HandleBlock* handle = nullptr;  // the host's memory handle, or none
+    void* heap = nullptr;              // the heap block of the fallback, or none
+
+private:
+    void* locked = nullptr;                       // the locked contents of the handle
+    const PF_UtilCallbacks* callbacks = nullptr;  // the host's, which made the handle
+};

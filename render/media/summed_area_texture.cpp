@@ -1,0 +1,354 @@
+#include "render/media/summed_area_texture.h"
+
+#include "foundation/allocate.h"
+#include "render/image/image_buffer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+inline double clampReal(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int32_t clampIndex(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+SummedAreaTexture::SummedAreaTexture(const char* path, bool keepImage, bool premultiply)
+{
+    name[0] = 0;
+    auto* image = new ImageBuffer(path);
+    try {
+        build(image, path, keepImage, premultiply);
+    } catch (...) {
+        if (keptImage != image)
+            delete image;
+        throw;
+    }
+    if (!keepImage)
+        delete image;
+}
+
+SummedAreaTexture::SummedAreaTexture(ImageBuffer* image, const char* textureName, bool keepImage, bool premultiply)
+{
+    name[0] = 0;
+    build(image, textureName, keepImage, premultiply);
+}
+
+SummedAreaTexture::~SummedAreaTexture() { delete keptImage; }
+
+void SummedAreaTexture::build(ImageBuffer* image, const char* textureName, bool keepImage, bool premultiply)
+{
+    if (image && premultiply)
+        image->premultiplyAlpha();
+    width = height = 0;
+    name[0] = 0;
+    sumsBlock.release();
+    sums = nullptr;
+    hasAlpha = 0;
+    if (!image)
+        return;
+    int32_t layout = image->layout;
+    // ARGB8 carries alpha as well; its bytes are reordered when summed.
+    hasAlpha = layout == RGBA8 || layout == ARGB8 || layout == ARGB16 || layout == Quad32 || layout == ARGBDouble;
+    if (image->pixels) {
+        width = image->width;
+        height = image->height;
+    }
+    std::snprintf(name, sizeof name, "%s", textureName ? textureName : image->name);
+    if (keepImage) {
+        if (keptImage != image)
+            delete keptImage;
+        keptImage = image;
+    } else {
+        buildSums(image);
+    }
+}
+
+int SummedAreaTexture::size(int32_t* outWidth, int32_t* outHeight) const
+{
+    if (keptImage) {
+        *outWidth = keptImage->pixels ? keptImage->width : -1;
+        *outHeight = keptImage->pixels ? keptImage->height : -1;
+        return 0;
+    }
+    if (!sums)
+        return -1;
+    *outWidth = width;
+    *outHeight = height;
+    return 0;
+}
+
+void SummedAreaTexture::buildSums(ImageBuffer* image)
+{
+    if (!image || !image->pixels || width == 0 || height == 0)
+        return;
+    int n = channels();
+    size_t w = size_t(width);
+    auto* table = static_cast<uint32_t*>(sumsBlock.allocateZeroed(w * size_t(height), size_t(n) * sizeof(uint32_t)));
+    if (!table)
+        throwBadAllocation();
+    sums = table;
+
+    PixelArray* px = image->pixels;
+    bool direct = px->data && (image->layout == RGB8 || image->layout == RGBA8);
+    uint8_t* scratch = nullptr;
+    if (!direct)
+        scratch = static_cast<uint8_t*>(allocateOrThrow(w * 4 + 4));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row;
+        int stride;
+        if (direct) {
+            row = px->address(0, y);
+            stride = px->bytesPerPixel;
+        } else if (image->layout == RGB8 || image->layout == RGBA8) {
+            px->readRow(y, scratch);  // paged
+            row = scratch;
+            stride = px->bytesPerPixel;
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                ColorRGBA c;
+                px->getColor(x, y, &c);
+                c.toRGBA8(scratch + size_t(x) * 4);
+            }
+            row = scratch;
+            stride = 4;
+        }
+        uint32_t* out = table + size_t(y) * w * size_t(n);
+        const uint32_t* above = y > 0 ? out - w * size_t(n) : nullptr;
+        uint32_t running[4] = {0, 0, 0, 0};
+        if (n == 4) {
+            for (size_t x = 0; x < w; ++x, row += stride, out += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    running[c] += row[c];
+                    out[c] = running[c] + (above ? above[x * 4 + size_t(c)] : 0u);
+                }
+            }
+        } else {
+            for (size_t x = 0; x < w; ++x, row += stride, out += 3) {
+                for (int c = 0; c < 3; ++c) {
+                    running[c] += row[c];
+                    out[c] = running[c] + (above ? above[x * 3 + size_t(c)] : 0u);
+                }
+            }
+        }
+    }
+    freeBlock(scratch);
+}
+
+bool SummedAreaTexture::ensureSums()
+{
+    if (!sums && keptImage)
+        buildSums(keptImage);
+    return sums != nullptr;
+}
+
+const uint32_t* SummedAreaTexture::sumAt(int32_t x, int32_t y)
+{
+    if (!ensureSums() || x < 0 || y < 0 || x >= width || y >= height)
+        return nullptr;
+    return sums + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels());
+}
+
+uint32_t SummedAreaTexture::entry(int32_t x, int32_t y, int c) const
+{
+    if (x < 0 || y < 0 || !sums)
+        return 0;
+    x = x < width ? x : width - 1;
+    y = y < height ? y : height - 1;
+    return sums[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels()) + size_t(c)];
+}
+
+void SummedAreaTexture::boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* out) const
+{
+    for (int c = 0; c < channels(); ++c)
+        out[c] = entry(x1, y1, c) - entry(x1, y0 - 1, c) - entry(x0 - 1, y1, c) + entry(x0 - 1, y0 - 1, c);
+}
+
+void SummedAreaTexture::boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* out)
+{
+    ensureSums();
+    uint32_t box[4] = {0, 0, 0, 0};
+    boxSum(x0, y0, x1, y1, box);
+    double inverse = 1.0 / (double(int64_t(x1) - x0 + 1) * double(int64_t(y1) - y0 + 1));
+    for (int c = 0; c < channels(); ++c)
+        out[c] = uint8_t(double(box[c]) * inverse);
+}
+
+void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, uint8_t* out)
+{
+    ensureSums();
+    double inverseArea = x0 == x1 || y0 == y1 ? 1.0 : 1.0 / ((x1 - x0) * (y1 - y0));
+
+    struct Span {
+        int32_t first, last;
+        double extent;
+    };
+    auto spans = [](double lo, double hi, Span* s) {
+        int32_t c0 = int32_t(std::floor(lo)), c1 = int32_t(std::floor(hi));
+        if (c0 == c1) {
+            s[0] = {c0, c0, hi - lo};
+            return 1;
+        }
+        int n = 0;
+        s[n++] = {c0, c0, c0 + 1 - lo};
+        if (c1 - c0 >= 2)
+            s[n++] = {c0 + 1, c1 - 1, 1.0};  // fully covered pixels
+        s[n++] = {c1, c1, hi - c1};
+        return n;
+    };
+    Span columns[3], rows[3];
+    int nc = spans(x0, x1, columns), nr = spans(y0, y1, rows);
+
+    double total[4] = {0, 0, 0, 0};
+    for (int i = 0; i < nc; ++i)
+        for (int j = 0; j < nr; ++j) {
+            uint32_t box[4];
+            boxSum(columns[i].first, rows[j].first, columns[i].last, rows[j].last, box);
+            double weight = columns[i].extent * rows[j].extent * inverseArea;
+            for (int c = 0; c < channels(); ++c)
+                total[c] += double(box[c]) * weight;
+        }
+    for (int c = 0; c < channels(); ++c) {
+        double v = total[c] + 0.5;
+        out[c] = v < 0 ? 0 : (v > 255 ? 255 : uint8_t(std::floor(v)));
+    }
+}
+
+int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, ColorRGBA* out)
+{
+    *out = ColorRGBA::zero();
+    ensureSums();
+    bool empty = !sums || width == 0 || height == 0;
+    auto toColor = [this](const uint8_t* bytes, ColorRGBA* c) {
+        if (hasAlpha)
+            c->setFromRGBA8(bytes);
+        else
+            c->setFromRGB8(bytes);
+    };
+
+    // An empty texture has nothing to clamp into: the rectangle's own size
+    // decides between black (small) and failure (large).
+    if (!empty) {
+        x0 = clampReal(x0, 0, width - 1);
+        x1 = clampReal(x1, 0, width - 1);
+        y0 = clampReal(y0, 0, height - 1);
+        y1 = clampReal(y1, 0, height - 1);
+    }
+    if (x0 == x1)
+        x1 += 0.001;
+    if (y0 == y1)
+        y1 += 0.001;
+    double dx = x1 - x0, dy = y1 - y0, area = dx * dy;
+    int32_t ix0 = clampIndex(int32_t(x0 + 0.5), 0, width - 1);
+    int32_t iy0 = clampIndex(int32_t(y0 + 0.5), 0, height - 1);
+    double m = (dx > dy ? dx : dy) - 1;
+    bool large = m > 1;
+    bool oneSided = (dx >= 1) != (dy >= 1);
+
+    if ((area < 1 && dx < 1 && dy < 1) || (oneSided && !large)) {
+        if (!empty) {
+            // Bilinear over the four pixels around the rectangle's centre.
+            double fx = x0 - ix0 + dx / 2, fy = y0 - iy0 + dy / 2;
+            int32_t cx0, cx1, ry0, ry1;
+            double wx, wy;
+            if (fx < 0.5) {
+                cx0 = ix0 - 1 > 0 ? ix0 - 1 : 0;
+                cx1 = ix0;
+                wx = fx + 0.5;
+            } else {
+                cx0 = ix0;
+                cx1 = ix0 + 1 < width - 1 ? ix0 + 1 : width - 1;
+                wx = fx - 0.5;
+            }
+            if (fy < 0.5) {
+                ry0 = iy0 - 1 > 0 ? iy0 - 1 : 0;
+                ry1 = iy0;
+                wy = fy + 0.5;
+            } else {
+                ry0 = iy0;
+                ry1 = iy0 + 1 < height - 1 ? iy0 + 1 : height - 1;
+                wy = fy - 0.5;
+            }
+            wx = clampReal(wx, 0, 1);
+            wy = clampReal(wy, 0, 1);
+            uint8_t tl[4], bl[4], br[4], tr[4], result[4];
+            boxAverage(cx0, ry0, cx0, ry0, tl);
+            boxAverage(cx0, ry1, cx0, ry1, bl);
+            boxAverage(cx1, ry1, cx1, ry1, br);
+            boxAverage(cx1, ry0, cx1, ry0, tr);
+            for (int c = 0; c < channels(); ++c) {
+                int left = int(tl[c] + (bl[c] - tl[c]) * wy);
+                int right = int(tr[c] + (br[c] - tr[c]) * wy);
+                int value = int(left + (right - left) * wx);
+                result[c] = uint8_t(clampIndex(value, 0, 255));
+            }
+            toColor(result, out);
+        }
+    }
+
+    if ((area >= 1 && dx >= 1 && dy >= 1) || oneSided || large) {
+        if (empty)
+            return -1;
+        uint8_t bytes[4];
+        boxFilter(x0, y0, x1, y1, bytes);
+        ColorRGBA box;
+        toColor(bytes, &box);
+        if (oneSided && !large) {
+            float k = float(m);
+            out->r = (1 - k) * out->r + k * box.r;
+            out->g = (1 - k) * out->g + k * box.g;
+            out->b = (1 - k) * out->b + k * box.b;
+            out->a = (1 - k) * out->a + k * box.a;
+        } else {
+            *out = box;
+        }
+    }
+    return 0;
+}
+
+int SummedAreaTexture::channelValue(const ColorRGBA& color, int channel, float* out) const
+{
+    switch (channel) {
+    case 0: *out = color.r; return 0;
+    case 1: *out = color.g; return 0;
+    case 2: *out = color.b; return 0;
+    case 3:
+        *out = hasAlpha ? color.a : 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+        return 0;
+    default: return -1;
+    }
+}
+
+ImageBuffer* SummedAreaTexture::toImageOnColor(const ColorRGBA& background, bool forceOpaque)
+{
+    if (keptImage)
+        return keptImage;
+    if (!sums || width == 0 || height == 0)
+        return nullptr;
+    auto* image = new ImageBuffer(width, height, hasAlpha ? RGBA8 : RGB8);
+    float back[3] = {background.r, background.g, background.b};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = image->pixels->address(x, y);
+            boxAverage(x, y, x, y, p);
+            if (hasAlpha) {
+                if (p[3] < 255) {
+                    double a = p[3] / 255.0;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = uint8_t((1 - a) * back[c] * 255 + a * p[c]);
+                }
+                if (forceOpaque)
+                    p[3] = 255;
+            }
+        }
+    keptImage = image;
+    return image;
+}
+
+void SummedAreaTexture::releaseKeptImage()
+{
+    ensureSums();
+    delete keptImage;
+    keptImage = nullptr;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// SummedAreaTexture: one picture as an integral image, so that the average
+// colour of any axis-aligned rectangle costs a few lookups whatever its size.
+// Entry (x, y) holds per channel the sum of the pixels over columns 0..x and
+// rows 0..y, in wrapping 32-bit arithmetic (exact for boxes of up to
+// 16,843,009 pixels). Pixel i spans [i, i + 1); sampling coordinates are
+// clamped into the picture.
+
+#include <cstdint>
+
+#include "foundation/color.h"
+#include "platform/host/host_block.h"
+
+class ImageBuffer;
+
+class SummedAreaTexture {
+public:
+    // Reads the image file and builds under the path as name.
+    SummedAreaTexture(const char* path, bool keepImage, bool premultiply);
+    // With keepImage the texture takes ownership of the image.
+    SummedAreaTexture(ImageBuffer* image, const char* name, bool keepImage, bool premultiply);
+    ~SummedAreaTexture();
+    SummedAreaTexture(const SummedAreaTexture&) = delete;
+    SummedAreaTexture& operator=(const SummedAreaTexture&) = delete;
+
+    void build(ImageBuffer* image, const char* name, bool keepImage, bool premultiply);
+    // 0, or -1 when the texture has neither sums nor a kept image.
+    int size(int32_t* outWidth, int32_t* outHeight) const;
+    // Mean colour over a rectangle in pixel units (x0 <= x1, y0 <= y1): bilinear
+    // for small rectangles, box-filtered for large ones. -1 for an empty texture.
+    int sampleArea(double x0, double y0, double x1, double y1, ColorRGBA* out);
+    // 0 red, 1 green, 2 blue, 3 alpha (luminance without alpha); -1 otherwise.
+    int channelValue(const ColorRGBA& color, int channel, float* out) const;
+    // Average over inclusive pixel indices into four bytes (the fourth only with alpha).
+    void boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* out);
+    // Exact box filter of a real rectangle, rounded to bytes.
+    void boxFilter(double x0, double y0, double x1, double y1, uint8_t* out);
+    // The entry, or none outside the texture.
+    const uint32_t* sumAt(int32_t x, int32_t y);
+    void buildSums(ImageBuffer* image);
+    // An image of the texture blended onto the background; the texture keeps it.
+    ImageBuffer* toImageOnColor(const ColorRGBA& background, bool forceOpaque);
+    void releaseKeptImage();
+
+    int32_t width = 0, height = 0;
+    char name[260];
+    uint8_t hasAlpha = 0;
+    HostBlock sumsBlock;
+    uint32_t* sums = nullptr;  // width x height entries of 4 (with alpha) or 3 sums
+    ImageBuffer* keptImage = nullptr;
+
+private:
+    bool ensureSums();
+    int channels() const { return hasAlpha ? 4 : 3; }
+    // Box sum over inclusive indices; entries beyond the right or bottom edge
+    // repeat the edge, entries before the left or top edge count 0.
+    void boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* out) const;
+    uint32_t entry(int32_t x, int32_t y, int c) const;
+};
