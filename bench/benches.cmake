@@ -1,1 +1,3 @@
 # One engine_bench(name sources...) line per benchmark binary.
+engine_bench(foundation foundation_bench.cpp)
+target_link_libraries(foundation_bench PRIVATE fxhostcore)

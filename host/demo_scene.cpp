@@ -186,7 +186,7 @@ void fillDemoScene(DemoScene& scene, int count)
         DemoShape* shape = new DemoShape;
         std::snprintf(shape->name, sizeof shape->name, "Shape %d \"%s\"", i, i % 3 ? "box" : "ring");
         shape->visible = i % 4 != 3;
-        shape->position = Vec3(i * 1.25, -0.5 * i, 1.0 / (i + 1));
+        shape->position = Vec3(i * 1.25, 0.0 - 0.5 * i, 1.0 / (i + 1));
         shape->scale = 1.0 + i * 0.001;
         if (i % 2 == 0) {
             shape->material = new DemoMaterial;
