@@ -1,3 +1,4 @@
 # One engine_bench(name sources...) line per benchmark binary.
+engine_bench(render render_bench.cpp)
 engine_bench(foundation foundation_bench.cpp)
 target_link_libraries(foundation_bench PRIVATE fxhostcore)

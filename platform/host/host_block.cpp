@@ -5,6 +5,27 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Large blocks (whole images, summed-area tables) are aligned to huge pages
+// and marked for them: first touches of small pages dominated the time of
+// decoding or summing into a fresh image.
+void* heapBlock(size_t size)
+{
+    if (size < 2 * kHugePage)
+        return std::malloc(size ? size : 1);
+    size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block)
+        ::madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+}  // namespace
 
 HostBlock::~HostBlock() { release(); }
 
@@ -27,7 +48,7 @@ void* HostBlock::allocate(size_t size)
 {
     release();
     if (!currentHostInData || !currentHostInData->utils) {
-        heap = std::malloc(size ? size : 1);
+        heap = heapBlock(size);
         return heap;
     }
     handle = hostNewHandle(size ? size : 1);
@@ -47,12 +68,6 @@ void* HostBlock::allocateZeroed(size_t count, size_t size)
 {
     if (size != 0 && count > SIZE_MAX / size)
         return nullptr;
-    if (!currentHostInData || !currentHostInData->utils) {
-        release();
-        size_t bytes = count * size;
-        heap = std::calloc(bytes > 0 ? bytes : 1, 1);  // zero pages come for free
-        return heap;
-    }
     void* block = allocate(count * size);
     if (block)
         std::memset(block, 0, count * size);

@@ -14,43 +14,76 @@ namespace {
 // Per pass values of one box: colour averages over the pixels with alpha,
 // alpha averaged over the whole box.
 struct BoxValues {
-    double r, g, b;
-    double a;
+    int r, g, b;
+    int a;
 };
 
-struct SumPlanes {
-    const uint32_t* sums;  // alpha, red, green, blue per pixel
-    const uint32_t* counts;
-    int32_t width, height;
-
-    // Entry (x, y) of channel c (0..3 sums, 4 the count); 0 outside.
-    uint32_t at(int32_t x, int32_t y, int c) const
-    {
-        if (x < 0 || y < 0)
-            return 0;
-        size_t i = size_t(y) * size_t(width) + size_t(x);
-        return c < 4 ? sums[i * 4 + size_t(c)] : counts[i];
-    }
+// The sum and count rows a box reads: the box's last row and the row just
+// before its first (a zero row at the image's top edge).
+struct BoxRows {
+    const uint32_t* sumsBottom;
+    const uint32_t* countsBottom;
+    const uint32_t* sumsTop;
+    const uint32_t* countsTop;
+    int32_t rows;  // bottom - top
 };
 
-BoxValues boxValues(const SumPlanes& s, int32_t x, int32_t y, int32_t h, const double* reciprocal)
+BoxRows boxRows(const uint32_t* sums, const uint32_t* counts, const uint32_t* zeros, int32_t width,
+                int32_t height, int32_t y, int32_t h)
+{
+    int32_t top = (y - h > 0 ? y - h : 0) - 1;
+    int32_t bottom = y + h < height - 1 ? y + h : height - 1;
+    size_t w = size_t(width);
+    BoxRows r;
+    r.sumsBottom = sums + size_t(bottom) * w * 4;
+    r.countsBottom = counts + size_t(bottom) * w;
+    r.sumsTop = top >= 0 ? sums + size_t(top) * w * 4 : zeros;
+    r.countsTop = top >= 0 ? counts + size_t(top) * w : zeros;
+    r.rows = bottom - top;
+    return r;
+}
+
+// Alpha is trunc(sum x table[area]) taken in extended precision: a box of
+// opaque pixels whose reciprocal lies just below 1/area (9, 49, ...) loses a
+// step. That equals the integer quotient, one less for an exact multiple when
+// the area's reciprocal is low; lowReciprocal marks those areas.
+inline int alphaAverage(uint32_t sum, int32_t area, const uint8_t* lowReciprocal)
+{
+    if (area <= 0)
+        return 0;
+    uint32_t q = sum / uint32_t(area);
+    if (q > 0 && lowReciprocal[area] && q * uint32_t(area) == sum)
+        --q;
+    return int(q);
+}
+
+inline __attribute__((always_inline)) BoxValues boxValues(const BoxRows& rows, int32_t x, int32_t h, int32_t width,
+                                                          const double* reciprocal, const uint8_t* lowReciprocal)
 {
     int32_t left = (x - h > 0 ? x - h : 0) - 1;
-    int32_t top = (y - h > 0 ? y - h : 0) - 1;
-    int32_t right = x + h < s.width - 1 ? x + h : s.width - 1;
-    int32_t bottom = y + h < s.height - 1 ? y + h : s.height - 1;
-    uint32_t box[5];
-    for (int c = 0; c < 5; ++c)
-        box[c] = s.at(right, bottom, c) + s.at(left, top, c) - s.at(left, bottom, c) - s.at(right, top, c);
-    int32_t area = (bottom - top) * (right - left);
-    double perCount = reciprocal[box[4]];
+    int32_t right = x + h < width - 1 ? x + h : width - 1;
+    const uint32_t* br = rows.sumsBottom + size_t(right) * 4;
+    const uint32_t* tr = rows.sumsTop + size_t(right) * 4;
+    uint32_t box[4], count;
+    if (left >= 0) {
+        const uint32_t* bl = rows.sumsBottom + size_t(left) * 4;
+        const uint32_t* tl = rows.sumsTop + size_t(left) * 4;
+        for (int c = 0; c < 4; ++c)
+            box[c] = br[c] + tl[c] - bl[c] - tr[c];
+        count = rows.countsBottom[right] + rows.countsTop[left] - rows.countsBottom[left] - rows.countsTop[right];
+    } else {
+        for (int c = 0; c < 4; ++c)
+            box[c] = br[c] - tr[c];
+        count = rows.countsBottom[right] - rows.countsTop[right];
+    }
+    int32_t area = rows.rows * (right - left);
+    double perCount = reciprocal[count];
     BoxValues v;
-    v.r = std::trunc(box[1] * perCount + 0.001);
-    v.g = std::trunc(box[2] * perCount + 0.001);
-    v.b = std::trunc(box[3] * perCount + 0.001);
-    // Alpha is taken in extended precision, so that a box of opaque pixels
-    // whose reciprocal lies just below 1/area (9, 49, ...) loses a step.
-    v.a = double(std::trunc(static_cast<long double>(box[0]) * reciprocal[area]));
+    // All values are positive, so the conversions truncate.
+    v.r = int(box[1] * perCount + 0.001);
+    v.g = int(box[2] * perCount + 0.001);
+    v.b = int(box[3] * perCount + 0.001);
+    v.a = alphaAverage(box[0], area, lowReciprocal);
     return v;
 }
 
@@ -129,41 +162,51 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, ImageBuffer* work, 
     // Alpha averages need the plain alpha sums even when alpha is not selected.
     buildBoxSums(work, counts, channelFlags | 8);
 
-    SumPlanes s{reinterpret_cast<const uint32_t*>(work->pixels->data), counts, width, height};
+    const auto* sums = reinterpret_cast<const uint32_t*>(work->pixels->data);
     size_t w = size_t(width);
     uint8_t* row = static_cast<uint8_t*>(allocateOrThrow(w * 4));
+    auto* zeros = static_cast<uint32_t*>(allocateOrThrow(w * 4 * sizeof(uint32_t)));
+    std::memset(zeros, 0, w * 4 * sizeof(uint32_t));
     bool selected[3] = {(channelFlags & 1) != 0, (channelFlags & 2) != 0, (channelFlags & 4) != 0};
     bool alphaSelected = (channelFlags & 8) != 0;
+    int32_t largestArea = (2 * b + 1) * (2 * b + 1);
+    auto* lowReciprocal = static_cast<uint8_t*>(allocateOrThrow(size_t(largestArea) + 1));
+    for (int32_t area = 0; area <= largestArea; ++area)
+        lowReciprocal[area] = area > 0 && static_cast<long double>(reciprocals[area]) * area < 1.0L;
     for (int32_t y = 0; y < height; ++y) {
         pixels->readRow(y, row);
+        BoxRows innerRows = boxRows(sums, counts, zeros, width, height, y, a);
+        BoxRows outerRows = boxRows(sums, counts, zeros, width, height, y, b);
         for (int32_t x = 0; x < width; ++x) {
-            BoxValues inner = boxValues(s, x, y, a, reciprocals);
-            BoxValues outer = boxValues(s, x, y, b, reciprocals);
-            double in[3] = {inner.r, inner.g, inner.b};
-            double out[3] = {outer.r, outer.g, outer.b};
+            BoxValues inner = boxValues(innerRows, x, a, width, reciprocals, lowReciprocal);
+            BoxValues outer = boxValues(outerRows, x, b, width, reciprocals, lowReciprocal);
+            int in[3] = {inner.r, inner.g, inner.b};
+            int out[3] = {outer.r, outer.g, outer.b};
             uint8_t* p = row + size_t(x) * 4;
-            double alpha;
+            int alpha;
             if (inner.a == 0) {
                 for (int c = 0; c < 3; ++c)
                     if (selected[c])
                         p[c] = uint8_t(out[c]);
-                alpha = std::trunc(outer.a * f);
+                alpha = int(outer.a * f);
             } else if (outer.a == 0) {
                 for (int c = 0; c < 3; ++c)
                     if (selected[c])
                         p[c] = uint8_t(in[c]);
-                alpha = std::trunc(inner.a * g);
+                alpha = int(inner.a * g);
             } else {
                 for (int c = 0; c < 3; ++c)
                     if (selected[c])
                         p[c] = uint8_t(in[c] * g + out[c] * f);
-                alpha = std::trunc(inner.a * g + outer.a * f);
+                alpha = int(inner.a * g + outer.a * f);
             }
             if (alphaSelected)
                 p[3] = uint8_t(alpha);
         }
         pixels->writeRow(y, row);
     }
+    freeBlock(zeros);
+    freeBlock(lowReciprocal);
     freeBlock(row);
     return 0;
 }

@@ -1,0 +1,146 @@
+// Image benchmarks: JPEG decoding through the engine's reader against
+// libjpeg-turbo's own djpeg on the same file (the ratio is reported as a
+// counter), building a 4096 x 4096 summed-area texture, and the box blur of
+// a 1920 x 1080 image at pass radius 2 and 20 (its cost must not grow).
+
+#include "render/image/image_buffer.h"
+#include "render/image/jpeg_reader.h"
+#include "render/media/summed_area_texture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Smooth gradients with some texture, as a photograph decodes: neither flat
+// (too easy) nor noise (too hard).
+void fillPicture(uint8_t* p, int width, int height, int channels)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += channels) {
+            int ripple = ((x * 7 + y * 3) ^ (x >> 3)) & 31;
+            p[0] = uint8_t((x * 255 / width + ripple) & 255);
+            p[1] = uint8_t((y * 255 / height + ripple / 2) & 255);
+            p[2] = uint8_t(((x + y) * 127 / width) & 255);
+            if (channels == 4)
+                p[3] = uint8_t(x % 97 == 0 ? 0 : 255);
+        }
+}
+
+const std::string& jpegFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const char* folder = std::getenv("TMPDIR");
+    path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" + std::to_string(::getpid()) + ".jpg";
+    const int side = 4096;
+    std::vector<uint8_t> pixels(size_t(side) * side * 3);
+    fillPicture(pixels.data(), side, side, 3);
+
+    FILE* file = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct c;
+    JpegErrorRecord error;
+    c.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = jpegErrorExit;
+    if (!file || setjmp(error.jump)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    jpeg_create_compress(&c);
+    jpeg_stdio_mem_dest(&c, file, nullptr, 0);
+    c.image_width = c.image_height = side;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = pixels.data() + size_t(c.next_scanline) * side * 3;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
+    std::atexit([] { std::remove(jpegFile().c_str()); });
+    return path;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few djpeg runs on the same file, in seconds.
+double djpegSeconds(const std::string& path)
+{
+    std::string command = "djpeg -outfile /dev/null '" + path + "'";
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            return 0;
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+void BM_JpegDecode4096(benchmark::State& state)
+{
+    const std::string& path = jpegFile();
+    double best = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        ImageBuffer image(path.c_str());
+        benchmark::DoNotOptimize(image.pixels);
+        best = std::min(best, secondsSince(start));
+        if (image.layout != RGB8)
+            state.SkipWithError("the engine could not read the file");
+    }
+    double djpeg = djpegSeconds(path);
+    state.counters["engine_ms"] = best * 1000;
+    state.counters["djpeg_ms"] = djpeg * 1000;
+    state.counters["ratio_to_djpeg"] = djpeg > 0 ? best / djpeg : 0;
+}
+BENCHMARK(BM_JpegDecode4096)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_SummedAreaBuild4096(benchmark::State& state)
+{
+    ImageBuffer image(4096, 4096, RGBA8);
+    fillPicture(image.pixels->data, 4096, 4096, 4);
+    for (auto _ : state) {
+        SummedAreaTexture texture(&image, "bench", false, false);
+        benchmark::DoNotOptimize(texture.sums);
+    }
+}
+BENCHMARK(BM_SummedAreaBuild4096)->Unit(benchmark::kMillisecond);
+
+// Argument: the pass radius (amount x 2/3).
+void BM_BoxBlur1920x1080(benchmark::State& state)
+{
+    ImageBuffer image(1920, 1080, RGBA8);
+    fillPicture(image.pixels->data, 1920, 1080, 4);
+    float amount = float(state.range(0)) * 1.5f;
+    for (auto _ : state)
+        image.boxBlur(amount, 15);
+}
+BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_GaussianBlur1920x1080(benchmark::State& state)
+{
+    ImageBuffer image(1920, 1080, RGBA8);
+    fillPicture(image.pixels->data, 1920, 1080, 4);
+    for (auto _ : state)
+        image.gaussianBlur(1.5, 0);
+}
+BENCHMARK(BM_GaussianBlur1920x1080)->Unit(benchmark::kMillisecond);
+
+}  // namespace
