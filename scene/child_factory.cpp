@@ -1,0 +1,98 @@
+#include "scene/child_factory.h"
+
+#include "animation/anim_track.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct ChildClass {
+    const char* tag;
+    const char* namePattern;  // printf pattern of the default name, with the counter
+    SceneChildCreator creator;
+};
+
+NamedObject* createAnimTrack(SceneX* scene, const char* name)
+{
+    return new AnimTrack(scene, name, 0);
+}
+
+NamedObject* createGroup(SceneX* scene, const char* name)
+{
+    return new Group(scene, name);
+}
+
+// The tags in the order the begin command compares them; "AnimGlobals" is
+// answered by the scene itself and never created.
+ChildClass* childClasses(size_t& count)
+{
+    static ChildClass table[] = {
+        {"AnimGlobals", nullptr, nullptr},
+        {"AnimTrack", "anim_track%d", createAnimTrack},
+        {"TextBlock", "text_block%d", nullptr},
+        {"ObjectX", "object%d", nullptr},
+        {"ObjectP", "object%d", nullptr},
+        {"Group", "|LUMO_GROUP%d", createGroup},
+        {"CameraX", "camera%d", nullptr},
+        {"ProfileI", "profile%d", nullptr},
+        {"ProfileM", "profile%d", nullptr},
+        {"ProfileL", "profile%d", nullptr},
+        {"ProfileT", "profile%d", nullptr},
+        {"LightX", "light%d", nullptr},
+        {"MaterialX", "material%d", nullptr},
+        {"ImageMap", "imagemap%d", nullptr},
+        {"ImageFile", "imagefile%d", nullptr},
+        {"ObjectXStyle", "objectstyle%d", nullptr},
+    };
+    count = sizeof table / sizeof table[0];
+    return table;
+}
+
+ChildClass* findClass(const char* tag)
+{
+    size_t count = 0;
+    ChildClass* table = childClasses(count);
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(table[i].tag, tag) == 0)
+            return &table[i];
+    return nullptr;
+}
+
+int32_t gDefaultNameCounter = 0;
+
+}  // namespace
+
+SceneChildCreator setSceneChildCreator(const char* tag, SceneChildCreator creator)
+{
+    ChildClass* c = tag ? findClass(tag) : nullptr;
+    if (!c || !c->namePattern)
+        return nullptr;
+    SceneChildCreator previous = c->creator;
+    c->creator = creator;
+    return previous;
+}
+
+NamedObject* createSceneChild(SceneX* scene, const char* tag)
+{
+    ChildClass* c = tag ? findClass(tag) : nullptr;
+    if (!c || !c->creator)
+        return nullptr;
+    gDefaultNameCounter = gDefaultNameCounter == INT32_MAX ? 1 : gDefaultNameCounter + 1;
+    char name[256];
+    std::snprintf(name, sizeof name, c->namePattern, static_cast<int>(gDefaultNameCounter));
+    return c->creator(scene, name);
+}
+
+int32_t defaultNameCounter()
+{
+    return gDefaultNameCounter;
+}
+
+void setDefaultNameCounter(int32_t value)
+{
+    gDefaultNameCounter = value;
+}

@@ -1,0 +1,139 @@
+// The scene's keyword table (its reading commands and the small command
+// interpreter that selects, deletes and writes back) and its two writers.
+
+#include "scene/scene_x.h"
+
+#include "animation/anim_globals.h"
+#include "foundation/keyword_object.h"
+#include "foundation/scene_stream.h"
+#include "scene/child_factory.h"
+#include "scene/named_object.h"
+#include "scene/scene_format.h"
+
+#include <cstring>
+
+namespace {
+
+SceneX& sceneOf(KeywordObject* object)
+{
+    return *static_cast<SceneX*>(object);
+}
+
+int nameKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    sceneOf(object).setSceneName(token);
+    return 0;
+}
+
+int selectKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    NamedObject* found = sceneOf(object).findByName(token);
+    if (!found)
+        return -1;
+    sceneOf(object).select(found);
+    return 0;
+}
+
+int selectToggleKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    NamedObject* found = sceneOf(object).findByName(token);
+    if (!found)
+        return -1;
+    sceneOf(object).toggleSelected(found);
+    return 0;
+}
+
+int beginKeyword(SceneStream& stream, KeywordObject* object)
+{
+    SceneX& scene = sceneOf(object);
+    char tag[256];
+    if (stream.readToken(tag, sizeof tag) != 0)
+        return -1;
+    if (std::strcmp(tag, "AnimGlobals") == 0) {
+        stream.pushObject(scene.animGlobals());
+        return 0;
+    }
+    NamedObject* child = createSceneChild(&scene, tag);
+    if (!child)
+        return -1;
+    stream.pushObject(child);
+    return 0;
+}
+
+int deleteKeyword(SceneStream&, KeywordObject* object)
+{
+    sceneOf(object).deleteSelected();
+    return 0;
+}
+
+int queryKeyword(SceneStream& stream, KeywordObject* object)
+{
+    return sceneOf(object).writeObject(stream);
+}
+
+int dumpKeyword(SceneStream& stream, KeywordObject* object)
+{
+    return sceneOf(object).writeKeywords(stream);
+}
+
+}  // namespace
+
+Registry* SceneX::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+void SceneX::registerKeywords()
+{
+    registerKeyword("name", nameKeyword);
+    registerKeyword("select", selectKeyword);
+    registerKeyword("selectToggle", selectToggleKeyword);
+    registerKeyword("begin", beginKeyword);
+    registerKeyword("end", endKeywordHandler);
+    registerKeyword("delete", deleteKeyword);
+    registerKeyword("query", queryKeyword);
+    registerKeyword("dump", dumpKeyword);
+    registerKeyword("?", queryKeyword);
+}
+
+int SceneX::writeKeywords(SceneStream& stream)
+{
+    char escaped[256];
+    escapedName(name_, escaped);
+    int result = writeFormattedLine(stream, "name \"%s\"\n", escaped) == 0 ? 0 : -1;
+    if (animGlobals_->isModified() && animGlobals_->writeObject(stream) != 0)
+        result = -1;
+    const int32_t order[] = {kKindCamera, kKindImageFile, kKindImageMap, kKindMaterial, kKindTextBlock, kKindObjectStyle,
+                             kKindGroup, kKindObject, kKindLight, kKindProfile, kKindAnimTrack};
+    for (int32_t kind : order) {
+        GrowArray<NamedObject*>& list = *childList(kind);
+        for (int32_t i = 0; i < list.count; ++i)
+            if ((writeAll || list[i]->mark) && list[i]->writeObject(stream) != 0)
+                result = -1;
+    }
+    return result;
+}
+
+int SceneX::writeObjects(SceneStream& stream)
+{
+    int result = 0;
+    const int32_t order[] = {kKindImageFile, kKindImageMap, kKindMaterial, kKindTextBlock,
+                             kKindObjectStyle, kKindObject, kKindProfile};
+    for (int32_t kind : order) {
+        GrowArray<NamedObject*>& list = *childList(kind);
+        for (int32_t i = 0; i < list.count; ++i)
+            if ((writeAll || list[i]->persistent) && list[i]->writeObject(stream) != 0)
+                result = -1;
+    }
+    return result;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Process-wide flags that the document sets and the scene's readers and
+// writers test.
+
+#include <cstdint>
+
+// 1 while a scene file of the first file version is read: thumbnails are then
+// read with four bytes per pixel. Set by the document's header reader.
+extern int32_t sceneVersionFlag;
+
+// While set, image files write no thumbnail.
+extern uint8_t noThumbnailsFlag;

@@ -1,0 +1,587 @@
+#include "scene/scene_x.h"
+
+#include "animation/anim_globals.h"
+#include "scene/named_object.h"
+#include "scene/transform_node.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Index of the list that holds a kind, or -1. The lists are, in order:
+// cameras, 3D objects, lights, profiles, materials, groups, image maps,
+// image files, object styles, animation tracks, an unused one, text blocks.
+int listIndex(int32_t kind)
+{
+    switch (kind) {
+    case kKindCamera: return 0;
+    case kKindObject: return 1;
+    case kKindLight: return 2;
+    case kKindProfile: return 3;
+    case kKindMaterial: return 4;
+    case kKindGroup: return 5;
+    case kKindImageMap: return 6;
+    case kKindImageFile: return 7;
+    case kKindObjectStyle: return 8;
+    case kKindAnimTrack: return 9;
+    case kKindTextBlock: return 11;
+    default: return -1;
+    }
+}
+
+const int32_t kAllKinds[] = {kKindCamera, kKindObject, kKindLight, kKindGroup, kKindProfile, kKindMaterial,
+                             kKindImageMap, kKindImageFile, kKindObjectStyle, kKindAnimTrack, kKindTextBlock};
+
+bool tagIs(NamedObject* object, const char* tag)
+{
+    return std::strcmp(object->className(), tag) == 0;
+}
+
+// Each axis: a lower minimum or a higher maximum replaces the current one.
+void unionRange(Range& r, const Range& o)
+{
+    if (o.min < r.min)
+        r.min = o.min;
+    if (o.max > r.max)
+        r.max = o.max;
+}
+
+void unionBox(Box3& box, const Box3& other)
+{
+    unionRange(box.x, other.x);
+    unionRange(box.y, other.y);
+    unionRange(box.z, other.z);
+}
+
+bool isProfileTag(const char* tag)
+{
+    return std::strcmp(tag, "ProfileI") == 0 || std::strcmp(tag, "ProfileM") == 0 ||
+           std::strcmp(tag, "ProfileL") == 0 || std::strcmp(tag, "ProfileT") == 0;
+}
+
+}  // namespace
+
+// ---- SceneBase -----------------------------------------------------------
+
+int SceneBase::writeKeywords(SceneStream&)
+{
+    return 0;
+}
+
+GrowArray<NamedObject*>* SceneBase::childList(int32_t)
+{
+    return nullptr;
+}
+
+int32_t SceneBase::childCount(int32_t kind)
+{
+    GrowArray<NamedObject*>* list = childList(kind);
+    return list ? list->count : 0;
+}
+
+NamedObject* SceneBase::child(int32_t kind, int32_t i)
+{
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list || i < 0 || i >= list->count)
+        return nullptr;
+    return (*list)[i];
+}
+
+NamedObject* SceneBase::findChild(int32_t kind, const char* name)
+{
+    if (!childList(kind) || !name)
+        return nullptr;
+    RegEntry* e = nameRegistry().find(name);
+    NamedObject* object = e ? static_cast<NamedObject*>(e->value) : nullptr;
+    return object && object->kindCode() == kind ? object : nullptr;
+}
+
+NamedObject* SceneBase::firstSelected()
+{
+    return selectionCount() > 0 ? selected(0) : nullptr;
+}
+
+int SceneBase::uniqueName(char* name, SceneBase* other)
+{
+    std::string work(name ? name : "");
+    size_t n = work.size();
+    size_t firstDigit = n;
+    while (firstDigit > 0 && work[firstDigit - 1] >= '0' && work[firstDigit - 1] <= '9')
+        --firstDigit;
+    // The non-digit before the trailing digits, when there is one.
+    size_t p = n;
+    if (firstDigit > 0 && firstDigit - 1 > 0)
+        p = firstDigit;
+    if (p < 1 || work[p - 1] == '.') {
+        work.resize(p);
+    } else {
+        work += ".";
+        p = work.size();
+    }
+    // Names hold 255 characters: a long stem gives way to the number.
+    auto place = [&](int32_t c) {
+        std::string number = std::to_string(c);
+        std::string stem = work.substr(0, p);
+        if (stem.size() + number.size() > 255) {
+            // Cut the name before its dot, so that the result still reads name.N.
+            size_t excess = stem.size() + number.size() - 255;
+            size_t base = stem.size() - (stem.back() == '.' ? 1 : 0);
+            size_t cut = excess < base ? excess : base;
+            stem.erase(base - cut, cut);
+        }
+        return stem + number;
+    };
+    int32_t c = 1;
+    std::string candidate = place(c);
+    while (nameRegistry().contains(candidate.c_str()) || (other && other->nameRegistry().contains(candidate.c_str())))
+        candidate = place(++c);
+    std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+    return 0;
+}
+
+void SceneBase::makeNameUnique(char* name)
+{
+    uniqueName(name, nullptr);
+}
+
+// ---- SceneX --------------------------------------------------------------
+
+SceneX::SceneX() : names_(4093)
+{
+    construct("scene");
+}
+
+SceneX::SceneX(const char* name) : names_(4093)
+{
+    construct(name ? name : "scene");
+}
+
+void SceneX::construct(const char* name)
+{
+    selection_.step = 10;
+    for (GrowArray<NamedObject*>& list : lists_)
+        list.step = 10;
+    registerKeywords();
+    animGlobals_ = new AnimGlobals(this, "Animation Globals");
+    setSceneName(name);
+    try {
+        root_ = new Root(this);
+    } catch (...) {
+        delete animGlobals_;
+        throw;
+    }
+}
+
+SceneX::~SceneX()
+{
+    GrowArray<NamedObject*>& objects = lists_[listIndex(kKindObject)];
+    for (int32_t i = 0; i < objects.count; ++i)
+        if (TransformNode* node = asTransformNode(objects[i]))
+            if (node->parent() != root_)
+                node->setParentByName("root");
+    delete undoHistory;
+    undoHistory = nullptr;
+    delete animGlobals_;
+    animGlobals_ = nullptr;
+    const int32_t order[] = {kKindObjectStyle, kKindCamera, kKindLight, kKindAnimTrack, kKindTextBlock, kKindObject,
+                             kKindProfile, kKindGroup, kKindMaterial, kKindImageMap, kKindImageFile};
+    for (int32_t kind : order) {
+        GrowArray<NamedObject*>& list = lists_[listIndex(kind)];
+        // Every destructor takes its object out of the list.
+        while (list.count > 0) {
+            NamedObject* last = list[list.count - 1];
+            delete last;
+            if (list.count > 0 && list[list.count - 1] == last)
+                --list.count;  // a class that failed to unlink itself
+        }
+    }
+    delete root_;
+    root_ = nullptr;
+}
+
+void SceneX::setSceneName(const char* text)
+{
+    std::snprintf(name_, sizeof name_, "%s", text ? text : "");
+}
+
+TransformNode* SceneX::rootNode()
+{
+    return root_;
+}
+
+GrowArray<NamedObject*>* SceneX::childList(int32_t kind)
+{
+    int i = listIndex(kind);
+    return i < 0 ? nullptr : &lists_[i];
+}
+
+void SceneX::addChild(NamedObject* object, int32_t kind)
+{
+    if (GrowArray<NamedObject*>* list = childList(kind))
+        list->append(object);
+}
+
+void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
+{
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list)
+        return;
+    if (index < -1)
+        index = -1;
+    if (index >= list->count)
+        index = list->count - 1;
+    list->insertAfter(object, index);
+}
+
+void SceneX::removeChild(NamedObject* object, int32_t kind)
+{
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list)
+        return;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if ((*list)[i] == object) {
+            for (int32_t k = i; k + 1 < list->count; ++k)
+                (*list)[k] = (*list)[k + 1];
+            --list->count;
+            return;
+        }
+    }
+}
+
+NamedObject* SceneX::findByName(const char* name)
+{
+    RegEntry* e = name ? names_.find(name) : nullptr;
+    return e ? static_cast<NamedObject*>(e->value) : nullptr;
+}
+
+int32_t SceneX::objectIndex(const char* name)
+{
+    GrowArray<NamedObject*>& list = lists_[listIndex(kKindObject)];
+    for (int32_t i = 0; i < list.count; ++i)
+        if (std::strcmp(list[i]->name(), name) == 0)
+            return i;
+    return -1;
+}
+
+int32_t SceneX::cameraIndex(const char* name)
+{
+    GrowArray<NamedObject*>& list = lists_[listIndex(kKindCamera)];
+    for (int32_t i = 0; i < list.count; ++i)
+        if (std::strcmp(list[i]->name(), name) == 0)
+            return i;
+    return -1;
+}
+
+// ---- Selection -----------------------------------------------------------
+
+void SceneX::select(NamedObject* object)
+{
+    selection_.count = 0;
+    if (object)
+        selection_.append(object);
+}
+
+void SceneX::toggleSelected(NamedObject* object)
+{
+    for (int32_t i = 0; i < selection_.count; ++i) {
+        if (selection_[i] == object) {
+            for (int32_t k = i; k + 1 < selection_.count; ++k)
+                selection_[k] = selection_[k + 1];
+            --selection_.count;
+            return;
+        }
+    }
+    if (object)
+        selection_.append(object);
+}
+
+void SceneX::addToSelection(NamedObject* object)
+{
+    if (object)
+        selection_.append(object);
+}
+
+void SceneX::makeFirstSelected(NamedObject* object)
+{
+    for (int32_t i = 0; i < selection_.count; ++i) {
+        if (selection_[i] == object) {
+            for (int32_t k = i; k > 0; --k)
+                selection_[k] = selection_[k - 1];
+            selection_[0] = object;
+            return;
+        }
+    }
+    select(object);
+}
+
+void SceneX::bringToFrontOfSelection(NamedObject* object)
+{
+    for (int32_t i = 0; i < selection_.count; ++i) {
+        if (selection_[i] == object) {
+            for (int32_t k = i; k > 0; --k)
+                selection_[k] = selection_[k - 1];
+            selection_[0] = object;
+            return;
+        }
+    }
+    if (object)
+        selection_.insertAfter(object, -1);
+}
+
+void SceneX::forgetSelected(NamedObject* object)
+{
+    for (int32_t i = 0; i < selection_.count;) {
+        if (selection_[i] == object) {
+            for (int32_t k = i; k + 1 < selection_.count; ++k)
+                selection_[k] = selection_[k + 1];
+            --selection_.count;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// ---- Deletion ------------------------------------------------------------
+
+bool SceneX::destroyChild(NamedObject* object)
+{
+    if (!object)
+        return false;
+    switch (object->kindCode()) {
+    case kKindObject:
+        if (!tagIs(object, "ObjectX") && !tagIs(object, "ObjectP"))
+            return false;
+        break;
+    case kKindLight:
+    case kKindCamera:
+    case kKindGroup:
+    case kKindAnimTrack:
+    case kKindTextBlock:
+        break;
+    case kKindProfile:
+        if (!isProfileTag(object->className()))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    delete object;
+    return true;
+}
+
+void SceneX::deleteSelected()
+{
+    // Destroyed objects leave the live selection, so walk a copy; one that
+    // went earlier in the pass (a member of a selected group) is skipped.
+    std::vector<NamedObject*> pass(selection_.begin(), selection_.end());
+    std::vector<NamedObject*> destroyed;
+    auto gone = [&](NamedObject* o) {
+        for (NamedObject* d : destroyed)
+            if (d == o)
+                return true;
+        return false;
+    };
+    auto destroy = [&](NamedObject* o) {
+        if (destroyChild(o))
+            destroyed.push_back(o);
+    };
+    for (NamedObject* o : pass) {
+        if (gone(o))
+            continue;
+        if (o->kindCode() == kKindGroup) {
+            TransformNode* group = asTransformNode(o);
+            for (int32_t i = group->childCount() - 1; i >= 0; --i) {
+                if (i >= group->childCount())
+                    continue;
+                if (TransformNode* c = group->child(i))
+                    destroy(c);
+            }
+        } else if (o->kindCode() == kKindObject) {
+            destroy(o);
+        }
+    }
+    selection_.count = 0;
+    selection_.setCapacity(0);
+}
+
+// ---- Mark and sweep ------------------------------------------------------
+
+void SceneX::clearMarks()
+{
+    for (int32_t kind : kAllKinds) {
+        GrowArray<NamedObject*>& list = *childList(kind);
+        for (int32_t i = 0; i < list.count; ++i)
+            list[i]->mark = 0;
+    }
+}
+
+void SceneX::markList(int32_t kind)
+{
+    GrowArray<NamedObject*>& list = *childList(kind);
+    for (int32_t i = 0; i < list.count; ++i)
+        list[i]->markInUse();
+}
+
+void SceneX::markKept()
+{
+    for (int32_t kind : kAllKinds) {
+        GrowArray<NamedObject*>& list = *childList(kind);
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list[i]->keepFlag)
+                list[i]->markInUse();
+    }
+}
+
+void SceneX::markUsed(bool withContent)
+{
+    clearMarks();
+    if (withContent) {
+        markList(kKindObject);
+        markList(kKindProfile);
+        markList(kKindAnimTrack);
+        markList(kKindTextBlock);
+    }
+    markList(kKindGroup);
+    markList(kKindCamera);
+    markList(kKindLight);
+    if (NamedObject* m = findMaterial("defaultMtl"))
+        m->markInUse();
+    if (NamedObject* s = findObjectStyle("defaultObjXStyle"))
+        s->markInUse();
+    if (NamedObject* b = findImageMap("defaultBGImageMap"))
+        b->markInUse();
+}
+
+void SceneX::sweep(int32_t kind)
+{
+    GrowArray<NamedObject*>& live = *childList(kind);
+    std::vector<NamedObject*> copy(live.begin(), live.end());
+    for (size_t i = copy.size(); i-- > 0;) {
+        NamedObject* o = copy[i];
+        if (o->mark)
+            continue;
+        const char* tag = o->className();
+        if (std::strcmp(tag, "AnimGlobals") == 0 || std::strcmp(tag, "AnimTrack") == 0 ||
+            std::strcmp(tag, "ImageMap") == 0 || std::strcmp(tag, "ImageFile") == 0 ||
+            std::strcmp(tag, "ObjectXStyle") == 0 || std::strcmp(tag, "ObjectX") == 0 ||
+            std::strcmp(tag, "ObjectP") == 0 || std::strcmp(tag, "TextBlock") == 0 || tag[0] == 'C' ||
+            tag[0] == 'L' || tag[0] == 'G' || tag[0] == 'M' ||
+            (std::strncmp(tag, "Profile", 7) == 0 && tag[7] != '\0' && std::strchr("IMLT", tag[7])))
+            delete o;
+    }
+}
+
+void SceneX::purgeUnused(int32_t flags)
+{
+    clearMarks();
+    markKept();
+    if (flags & 4)
+        markList(kKindMaterial);
+    if (flags & 2)
+        markList(kKindObjectStyle);
+    if (flags & 1)
+        markList(kKindObject);
+    sweep(kKindObject);
+    sweep(kKindObjectStyle);
+    sweep(kKindMaterial);
+    sweep(kKindImageFile);
+    sweep(kKindImageMap);
+    sweep(kKindProfile);
+}
+
+bool SceneX::isInUse(NamedObject* object)
+{
+    if (!object)
+        return false;
+    clearMarks();
+    markKept();
+    const char* tag = object->className();
+    if (std::strcmp(tag, "AnimTrack") == 0)
+        return true;
+    char c = tag[0];
+    if (c == 'C' || c == 'G' || c == 'L' || c == 'T')
+        return true;
+    if (std::strcmp(tag, "ObjectXStyle") == 0) {
+        markList(kKindObject);
+        return object->mark != 0;
+    }
+    if (c == 'O')
+        return true;
+    if (c == 'M' || c == 'P') {
+        markList(kKindObject);
+        markList(kKindObjectStyle);
+        return object->mark != 0;
+    }
+    if (c == 'I') {
+        markList(kKindMaterial);
+        return object->mark != 0;
+    }
+    return false;
+}
+
+namespace {
+
+void setListPersistent(GrowArray<NamedObject*>& list, uint8_t value)
+{
+    for (int32_t i = 0; i < list.count; ++i) {
+        list[i]->setPersistent(value);
+        list[i]->mark = value;
+    }
+}
+
+}  // namespace
+
+void SceneX::setObjectsPersistent(uint8_t value)
+{
+    setListPersistent(*childList(kKindObject), value);
+}
+
+void SceneX::setTracksPersistent(uint8_t value)
+{
+    setListPersistent(*childList(kKindAnimTrack), value);
+}
+
+void SceneX::setTextBlocksPersistent(uint8_t value)
+{
+    setListPersistent(*childList(kKindTextBlock), value);
+}
+
+int32_t SceneX::highestNameNumber(const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    int32_t highest = 0;
+    for (const char* name = names_.firstName(); name; name = names_.nextName()) {
+        if (std::strncmp(name, prefix, n) != 0 || name[n] == '\0')
+            continue;
+        int64_t value = 0;
+        const char* p = name + n;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            value = value >= INT32_MAX ? INT32_MAX : value * 10 + (*p - '0');
+        if (*p != '\0')
+            continue;
+        if (value > INT32_MAX)
+            value = INT32_MAX;
+        if (value > highest)
+            highest = static_cast<int32_t>(value);
+    }
+    return highest;
+}
+
+Box3 SceneX::sceneBounds()
+{
+    Box3 box;
+    for (int32_t kind : {kKindObject, kKindLight}) {
+        GrowArray<NamedObject*>& list = *childList(kind);
+        for (int32_t i = 0; i < list.count; ++i) {
+            TransformNode* node = asTransformNode(list[i]);
+            if (!node)
+                continue;
+            unionBox(box, node->worldBounds());
+        }
+    }
+    return box;
+}

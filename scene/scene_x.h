@@ -1,0 +1,187 @@
+#pragma once
+// SceneX: the scene. It owns every object of one scene in one list per kind,
+// the name registry in which their names are interned, the root node, the
+// selection, the animation globals and the undo history, and is itself the
+// keyword object whose block holds all its children. SceneBase is the
+// interface that the objects and the rest of the engine call.
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/keyword_object.h"
+#include "foundation/name_registry.h"
+#include "foundation/vec.h"
+
+class NamedObject;
+class TransformNode;
+class Root;
+class AnimGlobals;
+class SceneStream;
+
+// The undo history a scene owns; the snapshot ring derives from it.
+class SceneHistory {
+public:
+    virtual ~SceneHistory() = default;
+};
+
+class SceneBase : public KeywordObject {
+public:
+    ~SceneBase() override = default;
+
+    int writeKeywords(SceneStream& stream) override;
+    virtual void clearMarks() {}
+    virtual void reserved4() {}
+    virtual Registry& nameRegistry() = 0;
+    virtual const char* sceneName() const = 0;
+    virtual void setSceneName(const char* text) = 0;
+    // Makes name (a buffer of at least 256 characters) a name that neither
+    // this scene nor other holds or refers to; returns 0.
+    virtual int uniqueName(char* name, SceneBase* other);
+    virtual void makeNameUnique(char* name);
+    virtual TransformNode* rootNode() { return nullptr; }
+    virtual NamedObject* firstSelected();
+    virtual void select(NamedObject* object) = 0;
+    virtual void toggleSelected(NamedObject* object) = 0;
+    virtual void addToSelection(NamedObject* object) = 0;
+    virtual void makeFirstSelected(NamedObject* object) = 0;
+    virtual int32_t selectionCount() const = 0;
+    virtual NamedObject* selected(int32_t i) const = 0;
+    virtual void deleteSelected() = 0;
+    virtual void clearSelection() = 0;
+    virtual Box3 sceneBounds() = 0;
+    virtual void addChild(NamedObject* object, int32_t kind) = 0;
+    // index -1 inserts at the front.
+    virtual void insertChildAfter(NamedObject* object, int32_t kind, int32_t index) = 0;
+    virtual void removeChild(NamedObject* object, int32_t kind) = 0;
+    virtual void reserved24() {}
+    virtual void reserved25() {}
+
+    // The list that holds a kind, or null (the base and the kinds 9, 10, 12
+    // and 13 have none). The count, find and get families below all go
+    // through it: count = the list's count, get(i) = element i (i below the
+    // count), find(name) = the object bound to name when it is of the list's
+    // kind, else null.
+    virtual GrowArray<NamedObject*>* childList(int32_t kind);
+
+    int32_t childCount(int32_t kind);
+    NamedObject* findChild(int32_t kind, const char* name);
+    NamedObject* child(int32_t kind, int32_t i);
+
+    int32_t cameraCount() { return childCount(3); }
+    NamedObject* findCamera(const char* name) { return findChild(3, name); }
+    NamedObject* camera(int32_t i) { return child(3, i); }
+    int32_t objectCount() { return childCount(0); }
+    NamedObject* findObject(const char* name) { return findChild(0, name); }
+    NamedObject* object(int32_t i) { return child(0, i); }
+    int32_t lightCount() { return childCount(2); }
+    NamedObject* findLight(const char* name) { return findChild(2, name); }
+    NamedObject* light(int32_t i) { return child(2, i); }
+    int32_t groupCount() { return childCount(4); }
+    NamedObject* findGroup(const char* name) { return findChild(4, name); }
+    NamedObject* group(int32_t i) { return child(4, i); }
+    int32_t profileCount() { return childCount(8); }
+    NamedObject* findProfile(const char* name) { return findChild(8, name); }
+    NamedObject* profile(int32_t i) { return child(8, i); }
+    int32_t materialCount() { return childCount(7); }
+    NamedObject* findMaterial(const char* name) { return findChild(7, name); }
+    NamedObject* material(int32_t i) { return child(7, i); }
+    int32_t imageMapCount() { return childCount(5); }
+    NamedObject* findImageMap(const char* name) { return findChild(5, name); }
+    NamedObject* imageMap(int32_t i) { return child(5, i); }
+    int32_t imageFileCount() { return childCount(6); }
+    NamedObject* findImageFile(const char* name) { return findChild(6, name); }
+    NamedObject* imageFile(int32_t i) { return child(6, i); }
+    int32_t animTrackCount() { return childCount(11); }
+    NamedObject* findAnimTrack(const char* name) { return findChild(11, name); }
+    NamedObject* animTrack(int32_t i) { return child(11, i); }
+    int32_t textBlockCount() { return childCount(14); }
+    NamedObject* findTextBlock(const char* name) { return findChild(14, name); }
+    NamedObject* textBlock(int32_t i) { return child(14, i); }
+    // The twelfth list, which no class uses.
+    int32_t extraCount() { return 0; }
+    NamedObject* findExtra(const char*) { return nullptr; }
+    NamedObject* extra(int32_t) { return nullptr; }
+};
+
+class SceneX : public SceneBase {
+public:
+    SceneX();
+    explicit SceneX(const char* name);
+    ~SceneX() override;
+    SceneX(const SceneX&) = delete;
+    SceneX& operator=(const SceneX&) = delete;
+
+    // The scene block writer: name, animation globals when modified, then the
+    // marked children (all with the write-all flag) list by list.
+    int writeKeywords(SceneStream& stream) override;
+    Registry* keywordRegistry() override;
+    const char* className() override { return "SceneX"; }
+    void clearMarks() override;
+    Registry& nameRegistry() override { return names_; }
+    const char* sceneName() const override { return name_; }
+    void setSceneName(const char* text) override;
+    TransformNode* rootNode() override;
+    void select(NamedObject* object) override;
+    void toggleSelected(NamedObject* object) override;
+    void addToSelection(NamedObject* object) override;
+    void makeFirstSelected(NamedObject* object) override;
+    int32_t selectionCount() const override { return selection_.count; }
+    NamedObject* selected(int32_t i) const override { return selection_[i]; }
+    void deleteSelected() override;
+    void clearSelection() override { selection_.count = 0; }
+    Box3 sceneBounds() override;
+    void addChild(NamedObject* object, int32_t kind) override;
+    void insertChildAfter(NamedObject* object, int32_t kind, int32_t index) override;
+    void removeChild(NamedObject* object, int32_t kind) override;
+    GrowArray<NamedObject*>* childList(int32_t kind) override;
+
+    int32_t objectStyleCount() { return childCount(1); }
+    NamedObject* findObjectStyle(const char* name) { return findChild(1, name); }
+    NamedObject* objectStyle(int32_t i) { return child(1, i); }
+    // The object bound to name, of any kind, or null.
+    NamedObject* findByName(const char* name);
+
+    int32_t objectIndex(const char* name);
+    int32_t cameraIndex(const char* name);
+    // Destroys one object by kind and class tag; the selection is not touched
+    // (a destroyed object leaves the selection by itself). True when the
+    // object was destroyed.
+    bool destroyChild(NamedObject* object);
+    void bringToFrontOfSelection(NamedObject* object);
+    // Takes a destroyed object out of the selection, keeping the order.
+    void forgetSelected(NamedObject* object);
+
+    void markKept();
+    void markUsed(bool withContent);
+    // Flags: 1 keeps every 3D object, 2 every object style, 4 every material.
+    void purgeUnused(int32_t flags);
+    bool isInUse(NamedObject* object);
+    void setObjectsPersistent(uint8_t value);
+    void setTracksPersistent(uint8_t value);
+    void setTextBlocksPersistent(uint8_t value);
+    // The largest N such that prefix followed by the digits of N is a name
+    // of the registry; 0 when none.
+    int32_t highestNameNumber(const char* prefix);
+
+    // Object-only writer used to export objects: persistent children (all
+    // with the write-all flag) of the object lists, no name, no globals.
+    int writeObjects(SceneStream& stream);
+
+    AnimGlobals* animGlobals() const { return animGlobals_; }
+    uint8_t settingsOnly = 0;  // set by the document while it writes its preferences
+    uint8_t writeAll = 0;      // both writers write every child regardless of its bytes
+    SceneHistory* undoHistory = nullptr;  // made on first use, owned
+
+private:
+    void construct(const char* name);
+    void registerKeywords();
+    void sweep(int32_t kind);
+    void markList(int32_t kind);
+
+    char name_[256];
+    Root* root_ = nullptr;
+    GrowArray<NamedObject*> selection_;
+    Registry names_;
+    GrowArray<NamedObject*> lists_[12];
+    AnimGlobals* animGlobals_ = nullptr;
+};

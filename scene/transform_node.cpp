@@ -1,0 +1,454 @@
+#include "scene/transform_node.h"
+
+#include "foundation/allocate.h"
+#include "foundation/keyword_object.h"
+#include "foundation/scene_stream.h"
+#include "scene/scene_format.h"
+#include "scene/scene_x.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+TransformNode* asTransformNode(NamedObject* object)
+{
+    return dynamic_cast<TransformNode*>(object);
+}
+
+namespace {
+
+// Parent names resolve at every use, so a rename can close a loop that no
+// re-parenting made; every walk up the tree stops at a node seen before.
+void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
+{
+    std::unordered_set<TransformNode*> seen;
+    for (TransformNode* n = start; n; n = n->parent()) {
+        if (chain.size() >= 64) {
+            if (seen.empty())
+                seen.insert(chain.begin(), chain.end());
+            if (!seen.insert(n).second)
+                break;
+        } else {
+            bool repeated = false;
+            for (TransformNode* c : chain)
+                repeated = repeated || c == n;
+            if (repeated)
+                break;
+        }
+        chain.push_back(n);
+    }
+}
+
+}  // namespace
+
+TransformNode::TransformNode(SceneX* scene, int32_t kind, const char* name)
+    : NamedObject(scene, kind, name), local_("trs", "xyz")
+{
+    initNode();
+    if (kind != kKindRoot)
+        setParentByName("root");
+}
+
+TransformNode::TransformNode(SceneX* scene, int32_t kind, const char* name, const TransformNode& source)
+    : NamedObject(scene, kind, name), local_(source.local_), flags_(source.flags_)
+{
+    initNode();
+    if (kind != kKindRoot)
+        setParentByName("root");
+}
+
+TransformNode::TransformNode(SceneX* scene, int32_t kind, const TransformNode& source, int32_t namingMode)
+    : NamedObject(scene, kind, source, namingMode), local_(source.local_), flags_(source.flags_)
+{
+    initNode();
+    if (kind != kKindRoot)
+        setParentByName("root");
+}
+
+void TransformNode::initNode()
+{
+    world_ = Matrix4::identity();
+    children_.step = 10;
+}
+
+TransformNode::~TransformNode()
+{
+    TransformNode* up = parent();
+    // A name taken over by a descendant can make the parent name point back
+    // into this subtree; the children are then left without a parent.
+    if (up && isAncestorOf(up))
+        up = nullptr;
+    for (int32_t i = children_.count - 1; i >= 0; --i) {
+        if (i >= children_.count)
+            continue;
+        TransformNode* c = child(i);
+        if (c && up && c->setParent(parent_) == 0)
+            continue;
+        // No parent to hand the child to (or a broken loop): it is left
+        // without one rather than pointing at a node that is going away.
+        if (c)
+            c->parent_ = NameHandle();
+        NameHandle gone(children_[i]);
+        removeChildName(gone);
+    }
+    if (up)
+        up->removeChildName(nameHandle());
+}
+
+int TransformNode::writeKeywords(SceneStream& stream)
+{
+    int result = NamedObject::writeKeywords(stream);
+    if (writeFormattedLine(stream, "enabled %d\n", isEnabled() ? 1 : 0) != 0)
+        result = -1;
+    TransformValue copy(local_);
+    Vec3 t = copy.translate(), r = copy.rotate(), s = copy.scale(), o = copy.origin();
+    if (writeFormattedLine(stream, "translate %lf %lf %lf\n", t.x, t.y, t.z) != 0 ||
+        writeFormattedLine(stream, "rotate %lf %lf %lf\n", r.x, r.y, r.z) != 0 ||
+        writeFormattedLine(stream, "scale %lf %lf %lf\n", s.x, s.y, s.z) != 0 ||
+        writeFormattedLine(stream, "origin %lf %lf %lf\n", o.x, o.y, o.z) != 0)
+        result = -1;
+    // Escaped like every other name, so that a quote cannot end the string early.
+    char parentName[256];
+    escapedName(parent_.name(), parentName);
+    if (writeFormattedLine(stream, "parent \"%s\"\n", parentName) != 0)
+        result = -1;
+    return result;
+}
+
+void TransformNode::copyTransform(const TransformNode& other)
+{
+    flags_ = other.flags_;
+    local_.assign(other.local_);
+}
+
+TransformValue TransformNode::worldTransform()
+{
+    TransformValue v(local_);
+    v.setMatrix(worldMatrix());
+    return v;
+}
+
+const Matrix4& TransformNode::worldMatrix()
+{
+    refreshWorldMatrix();
+    return world_;
+}
+
+void TransformNode::refreshWorldMatrix()
+{
+    std::vector<TransformNode*> chain;
+    collectChain(this, chain);
+    // From the top of the chain down: each world matrix is the local matrix
+    // followed by the parent's world matrix.
+    TransformNode* top = chain.back();
+    top->world_ = top->local_.matrix();
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        TransformNode* n = chain[i];
+        n->world_ = Matrix4::multiply(n->local_.matrix(), chain[i + 1]->world_);
+        n->worldMatrixRefreshed();
+    }
+}
+
+TransformNode* TransformNode::parent() const
+{
+    return asTransformNode(static_cast<NamedObject*>(parent_.value()));
+}
+
+TransformNode* TransformNode::child(int32_t i) const
+{
+    if (i < 0 || i >= children_.count)
+        return nullptr;
+    return asTransformNode(static_cast<NamedObject*>(children_[i].value()));
+}
+
+bool TransformNode::isAncestorOf(const TransformNode* node) const
+{
+    std::vector<TransformNode*> chain;
+    collectChain(const_cast<TransformNode*>(node), chain);
+    for (TransformNode* n : chain)
+        if (n == this)
+            return true;
+    return false;
+}
+
+int TransformNode::setParent(const NameHandle& h)
+{
+    TransformNode* newParent = asTransformNode(static_cast<NamedObject*>(h.value()));
+    if (!newParent)
+        throwBadAllocation();
+    if (isAncestorOf(newParent))
+        return -1;
+    TransformNode* old = parent();
+    if (!old) {
+        newParent->addChildName(nameHandle());
+        parent_ = h;
+        return 0;
+    }
+    Matrix4 w = worldMatrix();
+    old->removeChildName(nameHandle());
+    newParent->addChildName(nameHandle());
+    parent_ = h;
+    Matrix4 l = Matrix4::multiply(w, newParent->worldMatrix().inverse());
+    const Matrix4& current = local_.matrix();
+    Vec3 shift = current.origin() - l.origin();
+    if (Matrix4::rotationDifference(current, l) > 0.0001 || shift.length() > 0.001)
+        local_.setMatrix(l);
+    return 0;
+}
+
+int TransformNode::setParentByName(const char* name)
+{
+    NameHandle h(scene()->nameRegistry(), name);
+    return setParent(h);
+}
+
+int TransformNode::moveUnder(const char* parentName)
+{
+    NameHandle h(scene()->nameRegistry(), parentName);
+    TransformNode* newParent = asTransformNode(static_cast<NamedObject*>(h.value()));
+    if (!newParent || isAncestorOf(newParent))
+        return -1;
+    if (TransformNode* old = parent())
+        old->removeChildName(nameHandle());
+    newParent->addChildName(nameHandle());
+    parent_ = h;
+    return 0;
+}
+
+void TransformNode::addChildName(const NameHandle& h)
+{
+    children_.append(h);
+}
+
+void TransformNode::removeChildName(const NameHandle& h)
+{
+    RegEntry* wanted = h.resolve();
+    for (int32_t i = 0; i < children_.count; ++i) {
+        if (children_[i].registry == h.registry && children_[i].resolve() == wanted) {
+            for (int32_t k = i; k + 1 < children_.count; ++k)
+                children_[k] = children_[k + 1];
+            children_[children_.count - 1] = NameHandle();
+            --children_.count;
+            return;
+        }
+    }
+}
+
+void TransformNode::setFlags(bool on, int32_t bits)
+{
+    if (on)
+        flags_ |= bits;
+    else
+        flags_ &= ~bits;
+}
+
+bool TransformNode::isSelected() const
+{
+    SceneX* s = scene();
+    for (int32_t i = 0; i < s->selectionCount(); ++i)
+        if (s->selected(i) == this)
+            return true;
+    return false;
+}
+
+bool TransformNode::isFirstSelected() const
+{
+    SceneX* s = scene();
+    return s->selectionCount() > 0 && s->selected(0) == this;
+}
+
+int TransformNode::intersectsSegment(const Vec3& worldP0, const Vec3& worldP1)
+{
+    Matrix4 toLocal = worldMatrix().inverse();
+    Vec3 p0 = toLocal.transformPoint(worldP0);
+    Vec3 p1 = toLocal.transformPoint(worldP1);
+    Box3 box = localBounds(0);
+    const double start[3] = {p0.x, p0.y, p0.z};
+    const double end[3] = {p1.x, p1.y, p1.z};
+    const Range* ranges[3] = {&box.x, &box.y, &box.z};
+    double tNear = 0.0, tFar = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        double d = end[a] - start[a];
+        const Range& r = *ranges[a];
+        if (d != 0.0) {
+            double t1 = (r.min - start[a]) / d;
+            double t2 = (r.max - start[a]) / d;
+            t1 = std::fmax(-1e20, std::fmin(1e20, t1));
+            t2 = std::fmax(-1e20, std::fmin(1e20, t2));
+            tNear = std::fmax(tNear, std::fmin(t1, t2));
+            tFar = std::fmin(tFar, std::fmax(t1, t2));
+            if (tNear > tFar)
+                return 0;
+        } else if (start[a] < r.min || start[a] > r.max) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+Box3 TransformNode::localBounds(int /*meshMode*/)
+{
+    return Box3();
+}
+
+Box3 TransformNode::worldBounds()
+{
+    Box3 local = localBounds(0);
+    const Matrix4& w = worldMatrix();
+    Box3 out;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vec3 p((corner & 1) ? local.x.max : local.x.min, (corner & 2) ? local.y.max : local.y.min,
+               (corner & 4) ? local.z.max : local.z.min);
+        Vec3 q = w.transformPoint(p);
+        out.x.include(q.x);
+        out.y.include(q.y);
+        out.z.include(q.z);
+    }
+    return out;
+}
+
+int TransformNode::centerOriginOnChildren(bool flatten)
+{
+    if (children_.count == 0)
+        return -1;
+    Matrix4 saved = local_.matrix();
+    Box3 box;
+    for (int32_t i = 0; i < children_.count; ++i) {
+        TransformNode* c = child(i);
+        if (!c)
+            continue;
+        Box3 b = c->worldBounds();
+        if (b.x.min < box.x.min) box.x.min = b.x.min;
+        if (b.x.max > box.x.max) box.x.max = b.x.max;
+        if (b.y.min < box.y.min) box.y.min = b.y.min;
+        if (b.y.max > box.y.max) box.y.max = b.y.max;
+        if (b.z.min < box.z.min) box.z.min = b.z.min;
+        if (b.z.max > box.z.max) box.z.max = b.z.max;
+    }
+    if (flatten)
+        box.z = Range(0.0, 0.0);
+    Vec3 centre((box.x.min + box.x.max) * 0.5, (box.y.min + box.y.max) * 0.5, (box.z.min + box.z.max) * 0.5);
+    Vec3 local = worldMatrix().inverse().transformPoint(centre);
+    local_.setOrigin(local);
+    local_.setMatrix(saved);
+    return 0;
+}
+
+namespace {
+
+TransformNode& node(KeywordObject* object)
+{
+    return *static_cast<TransformNode*>(object);
+}
+
+int translateKeyword(SceneStream& stream, KeywordObject* object)
+{
+    Vec3 v;
+    if (stream.readVec3(&v) != 0)
+        return -1;
+    node(object).localTransform().setTranslate(v);
+    return 0;
+}
+
+int rotateKeyword(SceneStream& stream, KeywordObject* object)
+{
+    Vec3 v;
+    if (stream.readVec3(&v) != 0)
+        return -1;
+    node(object).localTransform().setRotate(v);
+    return 0;
+}
+
+int scaleKeyword(SceneStream& stream, KeywordObject* object)
+{
+    Vec3 v;
+    if (stream.readVec3(&v) != 0)
+        return -1;
+    node(object).localTransform().setScale(v);
+    return 0;
+}
+
+int originKeyword(SceneStream& stream, KeywordObject* object)
+{
+    Vec3 v;
+    if (stream.readVec3(&v) != 0)
+        return -1;
+    node(object).localTransform().setOrigin(v);
+    return 0;
+}
+
+// A parent that does not exist is a damaged file: the command fails and the
+// node keeps its place.
+int parentKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    return node(object).moveUnder(token);
+}
+
+int enabledKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    node(object).setFlags(value == 0, TransformNode::kDisabled);
+    return 0;
+}
+
+int rootNameKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    node(object).scene()->setSceneName(token);
+    return 0;
+}
+
+}  // namespace
+
+void TransformNode::registerKeywords()
+{
+    NamedObject::registerKeywords();
+    registerKeyword("translate", translateKeyword);
+    registerKeyword("rotate", rotateKeyword);
+    registerKeyword("scale", scaleKeyword);
+    registerKeyword("origin", originKeyword);
+    registerKeyword("parent", parentKeyword);
+    registerKeyword("enabled", enabledKeyword);
+}
+
+Root::Root(SceneX* scene) : TransformNode(scene, kKindRoot, "root")
+{
+    registerKeywords();
+    // In the root's table "name" renames the scene.
+    registerKeyword("name", rootNameKeyword);
+}
+
+Root::~Root() = default;
+
+Registry* Root::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+Group::Group(SceneX* scene, const char* name) : TransformNode(scene, kKindGroup, name)
+{
+    registerKeywords();
+    registerKeyword("end", endKeywordHandler);
+    localTransform().setOrder("trs");
+}
+
+Group::Group(SceneX* scene, const char* name, const TransformNode& source)
+    : TransformNode(scene, kKindGroup, name, source)
+{
+}
+
+Group::~Group() = default;
+
+Registry* Group::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// TransformNode: a NamedObject with a place in the node tree: a local
+// TransformValue relative to its parent, a cached world matrix, the parent's
+// name and the names of its children. Root is the one unparented node of a
+// scene; Group is a node without content that other nodes are parented to.
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/name_registry.h"
+#include "foundation/vec.h"
+#include "geometry/matrix4.h"
+#include "geometry/transform_value.h"
+#include "scene/named_object.h"
+
+class TransformNode : public NamedObject {
+public:
+    enum : int32_t {
+        kDisabled = 1,   // flag bit 0
+        kReserved = 2,   // flag bit 1: tested by isActive, set by nothing
+    };
+
+    TransformNode(SceneX* scene, int32_t kind, const char* name);
+    // A new node under root that takes the source's flags and local transform.
+    TransformNode(SceneX* scene, int32_t kind, const char* name, const TransformNode& source);
+    TransformNode(SceneX* scene, int32_t kind, const TransformNode& source, int32_t namingMode);
+    ~TransformNode() override;
+
+    int writeKeywords(SceneStream& stream) override;
+
+    // Copies the flags word and the local transform.
+    virtual void copyTransform(const TransformNode& other);
+    virtual TransformValue& localTransform() { return local_; }
+    // A copy of the local transform whose matrix is the world matrix.
+    virtual TransformValue worldTransform();
+    // Recomputed on every call.
+    virtual const Matrix4& worldMatrix();
+    // 1 when the world segment p0-p1 crosses the local box; touching counts.
+    virtual int intersectsSegment(const Vec3& p0, const Vec3& p1);
+    // The base has no content: the empty box. meshMode 0 is preview.
+    virtual Box3 localBounds(int meshMode);
+    virtual Box3 worldBounds();
+    virtual void registerKeywords();
+
+    const TransformValue& localTransform() const { return local_; }
+    // The node that the parent name is bound to, or null.
+    TransformNode* parent() const;
+    const NameHandle& parentHandle() const { return parent_; }
+    int32_t childCount() const { return children_.count; }
+    TransformNode* child(int32_t i) const;
+
+    // Moves the node under the node bound to h keeping its world placement
+    // (the local transform changes only when it must). Throws BadAllocation
+    // when h is bound to no node, as callers expect; returns -1, changing
+    // nothing, when the new parent is the node itself or one of its
+    // descendants; else 0.
+    int setParent(const NameHandle& h);
+    int setParentByName(const char* name);
+    void addChildName(const NameHandle& h);
+    void removeChildName(const NameHandle& h);
+
+    int32_t flags() const { return flags_; }
+    void setFlags(bool on, int32_t bits);
+    bool isEnabled() const { return (flags_ & kDisabled) == 0; }
+    bool isActive() const { return (flags_ & (kDisabled | kReserved)) == 0; }
+    bool isRoot() const { return kindCode() == kKindRoot; }
+    bool isSelected() const;
+    bool isFirstSelected() const;
+
+    void refreshWorldMatrix();
+    // Moves the origin to the centre of the children's world box without
+    // moving the node (z range 0..0 when flatten); -1 without children.
+    int centerOriginOnChildren(bool flatten);
+
+    // True when node is this node or lies below it.
+    bool isAncestorOf(const TransformNode* node) const;
+
+    // The parent keyword: moves the node under the named node keeping its
+    // local transform. -1 for a name bound to no node or a cycle.
+    int moveUnder(const char* parentName);
+
+protected:
+    // Called after each world matrix refresh of a parented node; 3D objects
+    // mark their derived data dirty here.
+    virtual void worldMatrixRefreshed() {}
+
+private:
+    void initNode();
+
+    TransformValue local_;
+    Matrix4 world_;
+    NameHandle parent_;
+    GrowArray<NameHandle> children_;
+    int32_t flags_ = 0;
+};
+
+// A node in a list or selection as a TransformNode, or null for other kinds.
+TransformNode* asTransformNode(NamedObject* object);
+
+class Root : public TransformNode {
+public:
+    explicit Root(SceneX* scene);
+    ~Root() override;
+
+    Registry* keywordRegistry() override;
+    const char* className() override { return "Root"; }
+    int32_t kindCode() const override { return kKindRoot; }
+    void markInUse() override { NamedObject::markInUse(); }
+};
+
+class Group : public TransformNode {
+public:
+    Group(SceneX* scene, const char* name);
+    Group(SceneX* scene, const char* name, const TransformNode& source);
+    ~Group() override;
+
+    Registry* keywordRegistry() override;
+    const char* className() override { return "Group"; }
+    int32_t kindCode() const override { return kKindGroup; }
+    void markInUse() override { NamedObject::markInUse(); }
+};

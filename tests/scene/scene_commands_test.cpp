@@ -1,0 +1,244 @@
+// The scene block: the begin factory with default names, the interpreter
+// commands, and the two writers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "animation/anim_globals.h"
+#include "animation/anim_track.h"
+#include "foundation/keyword_object.h"
+#include "scene/child_factory.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "tests/scene/scene_fixtures.h"
+
+using fixtures::FakeItem;
+using fixtures::FakeNode;
+
+namespace {
+
+std::string names(SceneX& scene, int32_t kind)
+{
+    std::string s;
+    for (int32_t i = 0; i < scene.childCount(kind); ++i)
+        s += std::string(i ? " " : "") + scene.child(kind, i)->name();
+    return s;
+}
+
+int read(SceneX& scene, const std::string& text, int32_t* depth = nullptr)
+{
+    return fixtures::readText(&scene, text, "scene_in.txt", depth);
+}
+
+std::string write(SceneX& scene)
+{
+    return fixtures::writeText(&scene, "scene_out.txt", [&](SceneStream& s) { scene.writeObject(s); });
+}
+
+// The begin lines of a written block, in order, one per line.
+std::string blockOrder(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while ((at = text.find("begin ", at)) != std::string::npos) {
+        size_t end = text.find('\n', at);
+        out += text.substr(at + 6, end - at - 6) + " ";
+        at = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ChildFactory, DefaultNamesRunOnOneCounterAcrossTagsAndScenes)
+{
+    fixtures::FactoryScope factory;
+    SceneX first;
+    ASSERT_EQ(0, read(first, "begin ObjectP end ObjectP begin Group end Group begin CameraX end CameraX end SceneX"));
+    EXPECT_EQ("object1", names(first, kKindObject));
+    EXPECT_EQ("|LUMO_GROUP2", names(first, kKindGroup));
+    EXPECT_EQ("camera3", names(first, kKindCamera));
+
+    SceneX second;
+    ASSERT_EQ(0, read(second,
+                      "begin AnimTrack end AnimTrack begin ObjectP name \"Stored\" end ObjectP "
+                      "begin MaterialX end MaterialX begin LightX end LightX end SceneX"));
+    EXPECT_EQ("anim_track4", names(second, kKindAnimTrack));
+    EXPECT_EQ("Stored", names(second, kKindObject));
+    EXPECT_EQ("material6", names(second, kKindMaterial));
+    EXPECT_EQ("light7", names(second, kKindLight));
+    EXPECT_EQ(7, defaultNameCounter());
+    // The stored name replaced the default one, which is free again.
+    EXPECT_FALSE(second.nameRegistry().contains("object5"));
+    EXPECT_EQ(0, static_cast<AnimTrack*>(second.animTrack(0))->trackType());
+}
+
+TEST(ChildFactory, AnimGlobalsBlockGoesToTheScenesOwnRecord)
+{
+    fixtures::FactoryScope factory;
+    SceneX scene;
+    AnimGlobals* globals = scene.animGlobals();
+    ASSERT_EQ(0, read(scene, "begin AnimGlobals frameEnd 90 end AnimGlobals end SceneX"));
+    EXPECT_EQ(globals, scene.animGlobals());
+    EXPECT_EQ(90, globals->frameEnd());
+    EXPECT_EQ(0, defaultNameCounter());
+}
+
+TEST(ChildFactory, UnknownOrUnjoinedTagFailsWithTheSceneMessage)
+{
+    fixtures::FactoryScope factory;
+    for (const char* tag : {"Spaceship", "ProfileT", "objectp"}) {
+        SceneX scene;
+        int32_t depth = 0;
+        EXPECT_EQ(-1, read(scene, std::string("begin ") + tag + " end SceneX", &depth)) << tag;
+        EXPECT_EQ(2, depth) << tag;  // nothing pushed
+        EXPECT_EQ(std::string("Error processing scene command <<begin>> for class <<SceneX>> at byte ") +
+                      std::to_string(6 + std::string(tag).size()) + ".",
+                  sceneMessage());
+        EXPECT_EQ(0, defaultNameCounter());
+    }
+}
+
+TEST(ChildFactory, JoiningReplacesAndReturnsTheCreator)
+{
+    SceneChildCreator previous = setSceneChildCreator("LightX", fixtures::makeLight);
+    EXPECT_EQ(fixtures::makeLight, setSceneChildCreator("LightX", previous));
+    EXPECT_EQ(nullptr, setSceneChildCreator("NoSuchTag", fixtures::makeLight));
+    EXPECT_EQ(nullptr, setSceneChildCreator("AnimGlobals", fixtures::makeLight));
+}
+
+TEST(SceneCommands, SelectToggleAndDeleteByName)
+{
+    SceneX scene;
+    new FakeNode(&scene, "ObjectP", kKindObject, "A");
+    new FakeNode(&scene, "ObjectP", kKindObject, "B");
+    FakeItem* m = new FakeItem(&scene, "MaterialX", kKindMaterial, "M");
+    NameHandle ghost(scene.nameRegistry(), "Ghost");  // referred to, held by nothing
+
+    ASSERT_EQ(0, read(scene, "select A selectToggle B selectToggle M"));
+    EXPECT_EQ(3, scene.selectionCount());
+    EXPECT_EQ(-1, read(scene, "select Ghost"));
+    EXPECT_EQ(-1, read(scene, "selectToggle Nobody"));
+    EXPECT_EQ(3, scene.selectionCount());
+    ASSERT_EQ(0, read(scene, "selectToggle A delete"));
+    EXPECT_EQ("A", names(scene, kKindObject));
+    EXPECT_EQ(m, scene.findMaterial("M"));
+    EXPECT_EQ(0, scene.selectionCount());
+}
+
+class SceneWriter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        new FakeNode(&scene, "LightX", kKindLight, "Lamp");
+        new FakeItem(&scene, "ProfileI", kKindProfile, "Prof");
+        new FakeNode(&scene, "ObjectP", kKindObject, "Obj");
+        new Group(&scene, "Grp");
+        new FakeItem(&scene, "ObjectXStyle", kKindObjectStyle, "Style");
+        new FakeItem(&scene, "TextBlock", kKindTextBlock, "Text");
+        new FakeItem(&scene, "MaterialX", kKindMaterial, "Mtl");
+        new FakeItem(&scene, "ImageMap", kKindImageMap, "Map");
+        new FakeItem(&scene, "ImageFile", kKindImageFile, "File");
+        new FakeNode(&scene, "CameraX", kKindCamera, "Cam");
+        new AnimTrack(&scene, "Track", 0);
+    }
+
+    SceneX scene{"My \"best\" scene"};
+};
+
+TEST_F(SceneWriter, WritesOnlyMarkedChildrenAndUnmodifiedGlobalsNot)
+{
+    std::string text = write(scene);
+    EXPECT_EQ(" begin SceneX\n\n  name \"My \\\"best\\\" scene\"\n\n end SceneX\n\n", text);
+
+    scene.markUsed(false);
+    EXPECT_EQ("SceneX CameraX Group LightX ", blockOrder(write(scene)));
+    scene.markUsed(true);
+    EXPECT_EQ("SceneX CameraX TextBlock Group ObjectP LightX ProfileI AnimTrack ", blockOrder(write(scene)));
+
+    scene.clearMarks();
+    scene.writeAll = 1;
+    scene.animGlobals()->setFrameEnd(10);
+    EXPECT_EQ("SceneX AnimGlobals CameraX ImageFile ImageMap MaterialX TextBlock ObjectXStyle Group ObjectP LightX ProfileI AnimTrack ",
+              blockOrder(write(scene)));
+}
+
+TEST_F(SceneWriter, ObjectOnlyWriterFollowsPersistentBytes)
+{
+    scene.findObject("Obj")->persistent = 0;
+    std::string text = fixtures::writeText(&scene, "objects_out.txt", [&](SceneStream& s) { scene.writeObjects(s); });
+    EXPECT_EQ("ImageFile ImageMap MaterialX TextBlock ObjectXStyle ProfileI ", blockOrder(text));
+    EXPECT_EQ(std::string::npos, text.find("name \"My"));
+
+    scene.writeAll = 1;
+    text = fixtures::writeText(&scene, "objects_out.txt", [&](SceneStream& s) { scene.writeObjects(s); });
+    EXPECT_EQ("ImageFile ImageMap MaterialX TextBlock ObjectXStyle ObjectP ProfileI ", blockOrder(text));
+}
+
+TEST_F(SceneWriter, WrittenSceneReadsBackWithItsNamesAndTree)
+{
+    fixtures::FactoryScope factory;
+    static_cast<TransformNode*>(scene.findObject("Obj"))->setParentByName("Grp");
+    scene.animGlobals()->setFrameStart(12);
+    scene.markUsed(true);
+    std::string text = write(scene);
+
+    SceneX copy;
+    std::string body = text.substr(text.find("name"));
+    ASSERT_EQ(0, read(copy, body)) << sceneMessage();
+    EXPECT_STREQ("My \"best\" scene", copy.sceneName());
+    EXPECT_EQ("Obj", names(copy, kKindObject));
+    EXPECT_EQ("Grp", names(copy, kKindGroup));
+    EXPECT_EQ("Cam", names(copy, kKindCamera));
+    EXPECT_EQ("Track", names(copy, kKindAnimTrack));
+    EXPECT_EQ("", names(copy, kKindMaterial));  // unmarked, not written
+    EXPECT_EQ(copy.findGroup("Grp"), static_cast<TransformNode*>(copy.findObject("Obj"))->parent());
+    EXPECT_EQ(12, copy.animGlobals()->frameStart());
+}
+
+TEST_F(SceneWriter, QueryAndDumpWriteToTheStream)
+{
+    std::string path = fixtures::tempPath("query.txt");
+    std::string cmd = fixtures::tempPath("query_in.txt");
+    {
+        FILE* f = std::fopen(cmd.c_str(), "wb");
+        std::fputs("dump ? ", f);
+        std::fclose(f);
+    }
+    BinaryFile in(cmd.c_str()), out(path.c_str());
+    in.openRead();
+    out.openWrite();
+    FileStream stream(&scene);
+    stream.setInput(&in);
+    stream.setOutput(&out);
+    EXPECT_EQ(0, stream.processNextCommand());
+    EXPECT_EQ(0, stream.processNextCommand());
+    out.close();
+    std::string text = fixtures::readFile(path);
+    // dump: the keyword lines alone; ?: the whole block.
+    EXPECT_EQ(0u, text.find(" name \"My"));
+    EXPECT_NE(std::string::npos, text.find(" begin SceneX\n\n  name"));
+}
+
+TEST(SceneCommands, DamagedNameTakeoversNeitherHangNorCrash)
+{
+    fixtures::FactoryScope factory;
+    const char* texts[] = {
+        // A group that takes the root's name: later nodes bind to it.
+        "begin Group name \"root\" end Group begin Group end Group begin ObjectP end ObjectP end SceneX",
+        // A child that takes its parent's parent name closes a loop.
+        "begin Group name G1 end Group begin Group name X parent G1 end Group "
+        "begin Group name Y parent X name G1 end Group end SceneX",
+    };
+    for (const char* text : texts) {
+        SceneX* scene = new SceneX;
+        read(*scene, text);
+        for (int32_t i = 0; i < scene->groupCount(); ++i)
+            static_cast<TransformNode*>(scene->group(i))->worldMatrix();
+        scene->writeAll = 1;
+        write(*scene);
+        scene->purgeUnused(0);
+        delete scene;
+    }
+}

@@ -1,0 +1,211 @@
+#pragma once
+// Small stand-ins for the scene classes that live elsewhere (objects,
+// cameras, lights, materials, maps, files, styles, profiles), with just the
+// tags, kinds and name references that the scene's passes look at, plus
+// helpers that write and read keyword text through real file streams.
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/binary_file.h"
+#include "foundation/keyword_object.h"
+#include "foundation/name_registry.h"
+#include "foundation/scene_stream.h"
+#include "scene/child_factory.h"
+#include "scene/named_object.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+
+namespace fixtures {
+
+// A plain named object of any tag and kind that may name one other object,
+// which it marks along with itself.
+class FakeItem : public NamedObject {
+public:
+    FakeItem(SceneX* scene, const char* tag, int32_t kind, const char* name, const char* uses = nullptr)
+        : NamedObject(scene, kind, name), tag_(tag), kind_(kind)
+    {
+        init(uses);
+    }
+    FakeItem(SceneX* scene, const FakeItem& source, int32_t mode)
+        : NamedObject(scene, source.kind_, source, mode), tag_(source.tag_), kind_(source.kind_)
+    {
+        init(nullptr);
+    }
+
+    Registry* keywordRegistry() override
+    {
+        static Registry registry(4093);
+        return &registry;
+    }
+    const char* className() override { return tag_.c_str(); }
+    int32_t kindCode() const override { return kind_; }
+    void markInUse() override
+    {
+        NamedObject::markInUse();
+        if (uses_.value())
+            static_cast<NamedObject*>(uses_.value())->markInUse();
+    }
+
+private:
+    void init(const char* uses)
+    {
+        if (uses)
+            uses_.bind(scene()->nameRegistry(), uses);
+        registerKeywords();
+        registerKeyword("end", endKeywordHandler);
+    }
+
+    std::string tag_;
+    int32_t kind_;
+    NameHandle uses_;
+};
+
+// A node (3D object, camera or light) with a settable local box.
+class FakeNode : public TransformNode {
+public:
+    FakeNode(SceneX* scene, const char* tag, int32_t kind, const char* name, const char* uses = nullptr)
+        : TransformNode(scene, kind, name), tag_(tag), kind_(kind)
+    {
+        if (uses)
+            uses_.bind(scene->nameRegistry(), uses);
+        registerKeywords();
+        registerKeyword("end", endKeywordHandler);
+    }
+
+    Registry* keywordRegistry() override
+    {
+        static Registry registry(4093);
+        return &registry;
+    }
+    const char* className() override { return tag_.c_str(); }
+    int32_t kindCode() const override { return kind_; }
+    void markInUse() override
+    {
+        NamedObject::markInUse();
+        if (uses_.value())
+            static_cast<NamedObject*>(uses_.value())->markInUse();
+    }
+    Box3 localBounds(int) override { return box; }
+
+    Box3 box;
+
+private:
+    std::string tag_;
+    int32_t kind_;
+    NameHandle uses_;
+};
+
+inline Box3 cube(double half)
+{
+    Box3 b;
+    b.x = Range(-half, half);
+    b.y = Range(-half, half);
+    b.z = Range(-half, half);
+    return b;
+}
+
+inline NamedObject* makeObjectP(SceneX* s, const char* n) { return new FakeNode(s, "ObjectP", kKindObject, n); }
+inline NamedObject* makeCamera(SceneX* s, const char* n) { return new FakeNode(s, "CameraX", kKindCamera, n); }
+inline NamedObject* makeLight(SceneX* s, const char* n) { return new FakeNode(s, "LightX", kKindLight, n); }
+inline NamedObject* makeMaterial(SceneX* s, const char* n) { return new FakeItem(s, "MaterialX", kKindMaterial, n); }
+inline NamedObject* makeImageMap(SceneX* s, const char* n) { return new FakeItem(s, "ImageMap", kKindImageMap, n); }
+inline NamedObject* makeImageFile(SceneX* s, const char* n) { return new FakeItem(s, "ImageFile", kKindImageFile, n); }
+inline NamedObject* makeStyle(SceneX* s, const char* n) { return new FakeItem(s, "ObjectXStyle", kKindObjectStyle, n); }
+inline NamedObject* makeProfile(SceneX* s, const char* n) { return new FakeItem(s, "ProfileI", kKindProfile, n); }
+inline NamedObject* makeTextBlock(SceneX* s, const char* n) { return new FakeItem(s, "TextBlock", kKindTextBlock, n); }
+
+// Joins the stand-ins to the child factory for the life of a test and puts
+// the default-name counter back to 0.
+class FactoryScope {
+public:
+    FactoryScope()
+    {
+        setDefaultNameCounter(0);
+        join("ObjectP", makeObjectP);
+        join("CameraX", makeCamera);
+        join("LightX", makeLight);
+        join("MaterialX", makeMaterial);
+        join("ImageMap", makeImageMap);
+        join("ImageFile", makeImageFile);
+        join("ObjectXStyle", makeStyle);
+        join("ProfileI", makeProfile);
+        join("TextBlock", makeTextBlock);
+    }
+    ~FactoryScope()
+    {
+        for (int i = count_ - 1; i >= 0; --i)
+            setSceneChildCreator(tags_[i], previous_[i]);
+    }
+
+private:
+    void join(const char* tag, SceneChildCreator creator)
+    {
+        tags_[count_] = tag;
+        previous_[count_++] = setSceneChildCreator(tag, creator);
+    }
+
+    const char* tags_[16];
+    SceneChildCreator previous_[16];
+    int count_ = 0;
+};
+
+inline std::string tempPath(const std::string& leaf)
+{
+    return std::string(TEST_OUTPUT_DIR) + "/" + leaf;
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// What write(stream) puts into a file stream whose root is root.
+template <class Write>
+std::string writeText(KeywordObject* root, const std::string& leaf, Write write)
+{
+    std::string path = tempPath(leaf);
+    {
+        BinaryFile file(path.c_str());
+        file.openWrite();
+        FileStream stream(root);
+        stream.setOutput(&file);
+        write(stream);
+        file.close();
+    }
+    return readFile(path);
+}
+
+// Reads keyword text into object, which is on the stack below it: runs
+// commands until object's own end pops it, the data end, or a command fails.
+// Returns the last command's result; the message is left in sceneMessage().
+inline int readText(KeywordObject* object, const std::string& text, const std::string& leaf,
+                    int32_t* depthAfter = nullptr)
+{
+    std::string path = tempPath(leaf);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    BinaryFile file(path.c_str());
+    file.openRead();
+    FileStream stream(object);
+    stream.setInput(&file);
+    stream.pushObject(object);
+    int result = 0;
+    while (stream.depth() > 1 && (result = stream.processNextCommand()) == 0 && stream.isOpen()) {
+    }
+    if (depthAfter)
+        *depthAfter = stream.depth();
+    return result;
+}
+
+}  // namespace fixtures
