@@ -2,3 +2,4 @@
 engine_bench(render render_bench.cpp)
 engine_bench(foundation foundation_bench.cpp)
 target_link_libraries(foundation_bench PRIVATE fxhostcore)
+engine_bench(geometry geometry_bench.cpp)

@@ -12,20 +12,28 @@ __attribute__((weak)) bool displayPolygonIsCartoon(ObjectBase*, int32_t) { retur
 
 namespace {
 
-// The vertex hash. It starts with the 4,093 buckets of vertexBucket. The sum of
-// truncated, weighted values cannot tell apart vertices that lie closer than
+// The vertex hash. Small builds use the 4,093 buckets of vertexBucket. That
+// sum of truncated, weighted values cannot tell apart vertices closer than
 // about 1/300 of a unit and cannot keep chains short past a few thousand
-// vertices, so once the table holds more vertices than buckets it moves to a
-// power-of-two table keyed by the exact float bits, which stays at most one
-// entry per bucket on average.
+// vertices, so a build whose mesh has more vertices than that, or a table
+// whose chains grow long, uses a power-of-two table keyed by the exact float
+// bits with at most one vertex per bucket on average.
+//
+// Key and value of an entry are both the vertex index, so the chain link of
+// vertex i is next[i]. Clearing empties the table but keeps its blocks, as the
+// same sizes come back on every frame.
 struct VertexHashTable {
     const MeshDisplayArrays* owner = nullptr;
-    int32_t bucketCount = 0;  // 0 until the first lookup
+    int32_t bucketCount = 0;  // 0: empty, no buckets set up
+    int32_t entries = 0;
     GrowArray<int32_t> heads{0, 1024};
     GrowArray<int32_t> next{0, 1024};
-    GrowArray<int32_t> entryVertex{0, 1024};
     VertexHashStats stats;
 };
+
+constexpr int32_t kLongestPartChain = 8;
+constexpr int32_t kSmallestExactTable = 8192;
+constexpr int32_t kLargestTable = 1 << 30;
 
 VertexHashTable& hashTable()
 {
@@ -33,13 +41,13 @@ VertexHashTable& hashTable()
     return table;
 }
 
-void freeTable(VertexHashTable& t)
+void emptyTable(VertexHashTable& t)
 {
-    t.heads = GrowArray<int32_t>(0, 1024);
-    t.next = GrowArray<int32_t>(0, 1024);
-    t.entryVertex = GrowArray<int32_t>(0, 1024);
-    t.bucketCount = 0;
     t.owner = nullptr;
+    t.bucketCount = 0;
+    t.entries = 0;
+    t.heads.count = 0;
+    t.next.count = 0;
 }
 
 uint32_t floatKey(float f)
@@ -53,15 +61,15 @@ uint32_t floatKey(float f)
 
 uint64_t exactHash(const DisplayVertex& v)
 {
-    const float values[8] = {v.u, v.v, v.nx, v.ny, v.nz, v.x, v.y, v.z};
-    uint64_t h = 0x243F6A8885A308D3ULL;
-    for (float f : values) {
-        h ^= floatKey(f);
-        h *= 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
-    }
+    // Four independent lanes, then one mix: short dependency chains.
+    auto pair = [](float a, float b) { return uint64_t(floatKey(a)) << 32 | floatKey(b); };
+    uint64_t h = pair(v.u, v.x) * 0x9E3779B97F4A7C15ULL;
+    h ^= pair(v.v, v.y) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= pair(v.nx, v.z) * 0x165667B19E3779F9ULL;
+    h ^= pair(v.ny, v.nz) * 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 32;
+    h ^= h >> 29;
     return h;
 }
 
@@ -72,16 +80,43 @@ int32_t bucketOf(const VertexHashTable& t, const DisplayVertex& v)
     return static_cast<int32_t>(exactHash(v) & static_cast<uint64_t>(t.bucketCount - 1));
 }
 
+// The exact table's size for n vertices: a power of two of at least 2n.
+int32_t exactTableSize(int64_t n)
+{
+    int32_t count = kSmallestExactTable;
+    while (count < 2 * n && count < kLargestTable)
+        count *= 2;
+    return count;
+}
+
+// Sets up count buckets and enters every vertex already in the table.
 void setBuckets(VertexHashTable& t, int32_t count, const GrowArray<DisplayVertex>& vertices)
 {
     t.bucketCount = count;
     t.heads.setCount(count);
     std::fill(t.heads.begin(), t.heads.end(), -1);
-    for (int32_t e = 0; e < t.entryVertex.count; ++e) {
-        int32_t b = bucketOf(t, vertices[t.entryVertex[e]]);
-        t.next[e] = t.heads[b];
-        t.heads[b] = e;
+    for (int32_t i = 0; i < t.entries; ++i) {
+        int32_t b = bucketOf(t, vertices[i]);
+        t.next[i] = t.heads[b];
+        t.heads[b] = i;
     }
+}
+
+// Makes the table this arrays' own, sized for about expected vertices.
+void claimTable(VertexHashTable& t, const MeshDisplayArrays* owner, const GrowArray<DisplayVertex>& vertices,
+                int64_t expected)
+{
+    if (t.owner == owner && t.bucketCount > 0)
+        return;
+    emptyTable(t);
+    t.owner = owner;
+    // Vertices already in the lists (added before a clear) enter the table too.
+    t.entries = vertices.count;
+    t.next.setCount(vertices.count);
+    expected = std::max<int64_t>(expected, vertices.count);
+    setBuckets(t, expected > MeshDisplayArrays::kHashBuckets ? exactTableSize(expected)
+                                                             : MeshDisplayArrays::kHashBuckets,
+               vertices);
 }
 
 int64_t weighted(float value, float factor)
@@ -144,12 +179,15 @@ int32_t MeshDisplayArrays::vertexBucket(const DisplayVertex& v)
     return bucket < 0 ? bucket + kHashBuckets : bucket;
 }
 
-void MeshDisplayArrays::clearVertexHash() { freeTable(hashTable()); }
+void MeshDisplayArrays::clearVertexHash() { emptyTable(hashTable()); }
 
-VertexHashStats MeshDisplayArrays::vertexHashStats()
+VertexHashStats MeshDisplayArrays::vertexHashStats() { return hashTable().stats; }
+
+void MeshDisplayArrays::prepareVertexHash(int64_t expectedVertices)
 {
-    VertexHashStats s = hashTable().stats;
-    return s;
+    hashTable().stats = VertexHashStats();
+    clearVertexHash();
+    claimTable(hashTable(), this, vertices, expectedVertices);
 }
 
 int32_t MeshDisplayArrays::addVertex(const Vec3& position, const Vec3& normal, const Vec3& texCoord)
@@ -165,22 +203,16 @@ int32_t MeshDisplayArrays::addVertex(const Vec3& position, const Vec3& normal, c
     dv.z = static_cast<float>(position.z);
 
     VertexHashTable& t = hashTable();
-    if (t.owner != this) {
-        freeTable(t);
-        t.owner = this;
-    }
-    if (t.bucketCount == 0)
-        setBuckets(t, kHashBuckets, vertices);
+    claimTable(t, this, vertices, 0);
 
     int32_t bucket = bucketOf(t, dv);
     int32_t chain = 0;
     ++t.stats.lookups;
     for (int32_t e = t.heads[bucket]; e >= 0; e = t.next[e]) {
         ++chain;
-        int32_t index = t.entryVertex[e];
-        if (index < vertices.count && vertices[index] == dv) {
+        if (vertices[e] == dv) {
             t.stats.probes += chain;
-            return index;
+            return e;
         }
     }
     t.stats.probes += chain;
@@ -190,14 +222,18 @@ int32_t MeshDisplayArrays::addVertex(const Vec3& position, const Vec3& normal, c
     bounds.x.include(dv.x);
     bounds.y.include(dv.y);
     bounds.z.include(dv.z);
-    int32_t entry = t.entryVertex.append(index);
-    t.next.append(t.heads[bucket]);
-    t.heads[bucket] = entry;
-    if (t.entryVertex.count > t.bucketCount && t.bucketCount < (1 << 30)) {
-        int32_t count = 8192;
-        while (count < 2 * t.entryVertex.count && count < (1 << 30))
-            count *= 2;
-        setBuckets(t, count, vertices);
+    if (index != t.entries) {
+        // Vertices were put into the list by hand; start again from the list.
+        emptyTable(t);
+        claimTable(t, this, vertices, 0);
+    } else {
+        t.entries = index + 1;
+        t.next.setCount(t.entries);
+        t.next[index] = t.heads[bucket];
+        t.heads[bucket] = index;
+        bool crowded = t.bucketCount == kHashBuckets && chain >= kLongestPartChain;
+        if ((crowded || t.entries > t.bucketCount) && t.bucketCount < kLargestTable)
+            setBuckets(t, exactTableSize(t.entries), vertices);
     }
     t.stats.bucketCount = t.bucketCount;
     return index;
@@ -207,7 +243,22 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                               const Matrix4& inverseWorld)
 {
     reset();
-    hashTable().stats = VertexHashStats();
+    prepareVertexHash(mesh.vertexCount());
+    // The display vertex last made for each mesh vertex, with the normal and
+    // texture indices it came from: corners with the same three indices have
+    // the same values, so most corners skip the hash. Only corners whose
+    // normal comes from an index list qualify, and never values with a NaN,
+    // which equal nothing.
+    struct CornerKey {
+        int32_t normal;
+        int32_t tex;  // -1 none; -2 cartoon-computed
+        int32_t index;
+    };
+    GrowArray<CornerKey> seen;
+    seen.setCount(mesh.vertexCount());
+    for (CornerKey& key : seen)
+        key.index = -1;
+
     bool anyCartoon = false;
     PolygonRefs p;
     for (int32_t i = 0, n = mesh.polygonCount(); i < n; ++i) {
@@ -219,14 +270,26 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
         polygons.append(dp);
 
         bool cartoon = object && displayPolygonIsCartoon(object, i);
+        bool cartoonTex = cartoon && viewDirection && p.texCoordIndices;
         Vec3 faceNormal(0.0, 0.0, 0.0);
         if (!p.normalIndices)
             faceNormal = mesh.polygonPlane(i).normal();
         for (int32_t k = 0; k < p.cornerCount; ++k) {
+            const int32_t vi = p.vertexIndices[k];
+            CornerKey* key = nullptr;
+            int32_t texKey = cartoonTex ? -2 : (p.texCoordIndices ? p.texCoordIndices[k] : -1);
+            if (p.normalIndices && vi >= 0 && vi < seen.count && (cartoonTex || texKey >= -1)) {
+                key = &seen[vi];
+                if (key->index >= 0 && key->normal == p.normalIndices[k] && key->tex == texKey) {
+                    cornerIndices.append(key->index);
+                    anyCartoon |= cartoonTex;
+                    continue;
+                }
+            }
             Vec3 normal = p.normalIndices ? mesh.normal(p.normalIndices[k]) : faceNormal;
             Vec3 tex(0.0, 0.0, 0.0);
             if (p.texCoordIndices) {
-                if (cartoon && viewDirection) {
+                if (cartoonTex) {
                     double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
                     tex = Vec3(d, d, 0.0);
                     anyCartoon = true;
@@ -234,7 +297,10 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                     tex = mesh.texCoord(p.texCoordIndices[k]);
                 }
             }
-            cornerIndices.append(addVertex(mesh.vertex(p.vertexIndices[k]), normal, tex));
+            int32_t index = addVertex(mesh.vertex(vi), normal, tex);
+            cornerIndices.append(index);
+            if (key && vertices[index] == vertices[index])
+                *key = CornerKey{p.normalIndices[k], texKey, index};
         }
     }
     clearVertexHash();
@@ -309,7 +375,7 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
     if (polygonTotal > 0)
         polygons.step = growthStep(2 * polygonTotal);
     reset();
-    hashTable().stats = VertexHashStats();
+    prepareVertexHash(vertexTotal);
 
     DiceContext context;
     context.steps[0] = stepX;

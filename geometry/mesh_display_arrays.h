@@ -38,7 +38,8 @@ struct DisplayPolygon {
     int32_t group = -1;
 };
 
-// How the vertex hash fared since the last build started.
+// How the vertex hash fared since the last build started: lookups, entries
+// compared, the longest chain met and the buckets at the end.
 struct VertexHashStats {
     int64_t lookups = 0;
     int64_t probes = 0;         // entries compared
@@ -82,6 +83,8 @@ private:
     struct DiceRecord;
     struct DiceContext;
 
+    // Empties the hash and sizes it for a build of about this many vertices.
+    void prepareVertexHash(int64_t expectedVertices);
     void diceOnAxis(DiceContext& context, DiceRecord& record, int axis);
     void emitDiced(const DiceRecord& record);
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,11 +25,14 @@ double creaseThreshold(double creaseAngle)
 
 }  // namespace
 
-struct PolyMesh::Corner {
-    int32_t vertex;
-    int32_t polygon;
-    int32_t position;
-    int32_t used;
+// Every corner of the mesh, grouped by vertex: the corners at vertex v are
+// entries start[v] .. start[v + 1] - 1, ordered by their position in their
+// polygon, then by polygon. Corners whose vertex index is outside the
+// vertices are left out.
+struct PolyMesh::CornersByVertex {
+    GrowArray<int32_t> start;
+    GrowArray<int32_t> polygon;
+    GrowArray<int32_t> position;
 };
 
 PolyMesh::PolyMesh()
@@ -236,61 +241,89 @@ int PolyMesh::isPolygonDegenerate(int32_t i, double tolerance) const
     return 1;
 }
 
-// Corners ordered by vertex index, then by corner position, then by polygon;
-// two stable counting passes keep this linear. Corners whose vertex index is
-// outside the vertices are left out.
-void PolyMesh::sortedCorners(GrowArray<Corner>& corners) const
-{
-    int64_t total = 0;
-    int32_t longest = 0;
-    for (const MeshPolygon& p : polygons_) {
-        total += p.cornerCount;
-        longest = std::max(longest, p.cornerCount);
-    }
-    if (total > std::numeric_limits<int32_t>::max())
-        throwBadAllocation();
+namespace {
 
-    GrowArray<Corner> byPosition;
-    byPosition.setCapacity(static_cast<int32_t>(total));
-    {
-        GrowArray<int32_t> start;
-        start.setCount(longest + 1);
-        std::fill(start.begin(), start.end(), 0);
-        for (const MeshPolygon& p : polygons_)
-            for (int32_t k = 0; k < p.cornerCount; ++k)
-                if (p.vertexIndices[k] >= 0 && p.vertexIndices[k] < vertices_.count)
-                    ++start[k];
-        int32_t sum = 0;
-        for (int32_t k = 0; k <= longest; ++k) {
-            int32_t c = start[k];
-            start[k] = sum;
-            sum += c;
-        }
-        byPosition.setCount(sum);
-        for (int32_t pi = 0; pi < polygons_.count; ++pi) {
-            const MeshPolygon& p = polygons_[pi];
-            for (int32_t k = 0; k < p.cornerCount; ++k) {
-                int32_t v = p.vertexIndices[k];
-                if (v >= 0 && v < vertices_.count)
-                    byPosition[start[k]++] = Corner{v, pi, k, 0};
+// Orders a long run of corners by position, stably.
+void sortLongRun(int32_t* positions, int32_t* polygons, int32_t n)
+{
+    std::vector<std::pair<int32_t, int32_t>> run;
+    run.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        run.emplace_back(positions[i], polygons[i]);
+    std::stable_sort(run.begin(), run.end(),
+                     [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) {
+                         return a.first < b.first;
+                     });
+    for (int32_t i = 0; i < n; ++i) {
+        positions[i] = run[static_cast<size_t>(i)].first;
+        polygons[i] = run[static_cast<size_t>(i)].second;
+    }
+}
+
+}  // namespace
+
+// A counting sort by vertex keeps this linear; corners arrive in polygon order,
+// then each vertex's run is put in position order.
+void PolyMesh::groupCornersByVertex(CornersByVertex& corners) const
+{
+    const int32_t vertexTotal = vertices_.count;
+    GrowArray<int32_t>& start = corners.start;
+    start.setCount(vertexTotal + 1);
+    std::fill(start.begin(), start.end(), 0);
+    int64_t total = 0;
+    for (const MeshPolygon& p : polygons_) {
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            int32_t v = p.vertexIndices[k];
+            if (v >= 0 && v < vertexTotal) {
+                ++start[v + 1];
+                ++total;
             }
         }
     }
+    if (total > std::numeric_limits<int32_t>::max())
+        throwBadAllocation();
+    for (int32_t v = 0; v < vertexTotal; ++v)
+        start[v + 1] += start[v];
 
-    GrowArray<int32_t> start;
-    start.setCount(vertices_.count + 1);
-    std::fill(start.begin(), start.end(), 0);
-    for (const Corner& c : byPosition)
-        ++start[c.vertex];
-    int32_t sum = 0;
-    for (int32_t v = 0; v <= vertices_.count; ++v) {
-        int32_t c = start[v];
-        start[v] = sum;
-        sum += c;
+    corners.polygon.setCount(static_cast<int32_t>(total));
+    corners.position.setCount(static_cast<int32_t>(total));
+    int32_t* polygonOf = corners.polygon.data;
+    int32_t* positionOf = corners.position.data;
+    // start[v] serves as the fill cursor of vertex v, then is shifted back.
+    for (int32_t pi = 0; pi < polygons_.count; ++pi) {
+        const MeshPolygon& p = polygons_[pi];
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            int32_t v = p.vertexIndices[k];
+            if (v >= 0 && v < vertexTotal) {
+                int32_t slot = start[v]++;
+                polygonOf[slot] = pi;
+                positionOf[slot] = k;
+            }
+        }
     }
-    corners.setCount(byPosition.count);
-    for (const Corner& c : byPosition)
-        corners[start[c.vertex]++] = c;
+    for (int32_t v = vertexTotal; v > 0; --v)
+        start[v] = start[v - 1];
+    start[0] = 0;
+
+    for (int32_t v = 0; v < vertexTotal; ++v) {
+        int32_t first = start[v], end = start[v + 1];
+        if (end - first > 64) {
+            sortLongRun(positionOf + first, polygonOf + first, end - first);
+            continue;
+        }
+        // Insertion sort: stable, so equal positions stay in polygon order,
+        // and quick for the few corners a vertex usually has.
+        for (int32_t i = first + 1; i < end; ++i) {
+            int32_t pos = positionOf[i], poly = polygonOf[i];
+            int32_t j = i;
+            for (; j > first && positionOf[j - 1] > pos; --j) {
+                positionOf[j] = positionOf[j - 1];
+                polygonOf[j] = polygonOf[j - 1];
+            }
+            positionOf[j] = pos;
+            polygonOf[j] = poly;
+        }
+    }
 }
 
 int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
@@ -307,39 +340,36 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
     for (int32_t i = 0; i < polygons_.count; ++i)
         faceNormals[i] = computeUnitPolygonNormal(i);
 
-    GrowArray<Corner> corners;
-    sortedCorners(corners);
+    CornersByVertex corners;
+    groupCornersByVertex(corners);
+    const int32_t* polygonOf = corners.polygon.data;
+    const int32_t* positionOf = corners.position.data;
     normals_.count = 0;
-    normals_.setCapacity(std::max(normals_.capacity, corners.count / 2));
 
-    int32_t runStart = 0;
-    while (runStart < corners.count) {
-        int32_t runEnd = runStart + 1;
-        while (runEnd < corners.count && corners[runEnd].vertex == corners[runStart].vertex)
-            ++runEnd;
-        for (int32_t f = runStart; f < runEnd; ++f) {
-            Corner& first = corners[f];
-            if (first.used)
+    GrowArray<uint8_t> used;
+    for (int32_t v = 0; v < vertices_.count; ++v) {
+        const int32_t first = corners.start[v], end = corners.start[v + 1];
+        used.setCount(end - first);
+        std::fill(used.begin(), used.end(), 0);
+        for (int32_t f = first; f < end; ++f) {
+            if (used[f - first])
                 continue;
-            const Vec3 firstNormal = faceNormals[first.polygon];
-            Vec3 sum = firstNormal;
-            int32_t index = normals_.count;
-            polygons_[first.polygon].normalIndices[first.position] = index;
-            first.used = 1;
-            for (int32_t l = f + 1; l < runEnd; ++l) {
-                Corner& later = corners[l];
-                if (later.used)
+            const Vec3 startNormal = faceNormals[polygonOf[f]];
+            Vec3 sum = startNormal;
+            const int32_t index = normals_.count;
+            polygons_[polygonOf[f]].normalIndices[positionOf[f]] = index;
+            for (int32_t l = f + 1; l < end; ++l) {
+                if (used[l - first])
                     continue;
-                const Vec3& laterNormal = faceNormals[later.polygon];
-                if (smoothAll || firstNormal.dot(laterNormal) >= threshold) {
+                const Vec3& laterNormal = faceNormals[polygonOf[l]];
+                if (smoothAll || startNormal.dot(laterNormal) >= threshold) {
                     sum = sum + laterNormal;
-                    polygons_[later.polygon].normalIndices[later.position] = index;
-                    later.used = 1;
+                    polygons_[polygonOf[l]].normalIndices[positionOf[l]] = index;
+                    used[l - first] = 1;
                 }
             }
             normals_.append(normalizeVec3(sum));
         }
-        runStart = runEnd;
     }
 
     // Corners at a vertex outside the vertices get their polygon's normal.
@@ -372,27 +402,24 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
         return i;
     };
 
-    GrowArray<Corner> corners;
-    sortedCorners(corners);
-    int32_t runStart = 0;
-    while (runStart < corners.count) {
-        int32_t runEnd = runStart + 1;
-        while (runEnd < corners.count && corners[runEnd].vertex == corners[runStart].vertex)
-            ++runEnd;
-        for (int32_t f = runStart; f < runEnd; ++f) {
-            const Vec3& firstNormal = faceNormals[corners[f].polygon];
-            for (int32_t l = f + 1; l < runEnd; ++l) {
-                if (firstNormal.dot(faceNormals[corners[l].polygon]) < threshold)
+    CornersByVertex corners;
+    groupCornersByVertex(corners);
+    const int32_t* polygonOf = corners.polygon.data;
+    for (int32_t v = 0; v < vertices_.count; ++v) {
+        const int32_t first = corners.start[v], end = corners.start[v + 1];
+        for (int32_t f = first; f < end; ++f) {
+            const Vec3& firstNormal = faceNormals[polygonOf[f]];
+            for (int32_t l = f + 1; l < end; ++l) {
+                if (firstNormal.dot(faceNormals[polygonOf[l]]) < threshold)
                     continue;
-                int32_t a = root(corners[f].polygon);
-                int32_t b = root(corners[l].polygon);
+                int32_t a = root(polygonOf[f]);
+                int32_t b = root(polygonOf[l]);
                 if (a < b)
                     parent[b] = a;
                 else if (b < a)
                     parent[a] = b;
             }
         }
-        runStart = runEnd;
     }
     for (int32_t i = 0; i < polygons_.count; ++i)
         polygons_[i].smoothingGroup = root(i);

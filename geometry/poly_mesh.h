@@ -126,13 +126,13 @@ public:
     void sortPolygonsByDepth(const Vec3& eye, const Matrix4& m);
 
 private:
-    struct Corner;
+    struct CornersByVertex;
 
     int32_t* carveIndices(int32_t count);
     void freePool();
     Vec3 vertexOrOrigin(int32_t index) const;
     Vec3 computeUnitPolygonNormal(int32_t i) const;
-    void sortedCorners(GrowArray<Corner>& corners) const;
+    void groupCornersByVertex(CornersByVertex& corners) const;
 
     GrowArray<int32_t*> poolBlocks_;
     int32_t poolBlockSize_ = 2048;
