@@ -1,18 +1,24 @@
 #pragma once
 // Small helpers for the render tests: files under the build's test output folder.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+// A file of this name for the running test alone: ctest runs the tests of
+// one binary as parallel processes.
 inline std::string renderTestPath(const std::string& name)
 {
     std::string folder = std::string(TEST_OUTPUT_DIR) + "/render";
     ::mkdir(TEST_OUTPUT_DIR, 0755);
     ::mkdir(folder.c_str(), 0755);
-    return folder + "/" + name;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string prefix = test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "";
+    return folder + "/" + prefix + name;
 }
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
