@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "resources/dialog_resources.h"
+
 HMODULE resourceModule()
 {
     static HMODULE module = [] {
@@ -18,7 +20,7 @@ const ResourceEntry* findResourceEntry(HMODULE module, int type, int id)
     if (module == nullptr || module != resourceModule())
         return nullptr;
     typedef const ResourceEntry* (*TableFn)(int*);
-    static const TableFn tables[] = {cursorResources};
+    static const TableFn tables[] = {cursorResources, dialogResources, bitmapResources};
     for (TableFn table : tables) {
         int count = 0;
         const ResourceEntry* entries = table(&count);

@@ -53,6 +53,11 @@ public:
     // index -1 inserts at the front.
     virtual void insertChildAfter(NamedObject* object, int32_t kind, int32_t index) = 0;
     virtual void removeChild(NamedObject* object, int32_t kind) = 0;
+    // The names the document code uses for three of the operations above.
+    void toggleSelection(NamedObject* object) { toggleSelected(object); }
+    void makePrimary(NamedObject* object) { makeFirstSelected(object); }
+    Box3 worldBounds() { return sceneBounds(); }
+
     virtual void reserved24() {}
     virtual void reserved25() {}
 
@@ -156,6 +161,7 @@ public:
     // Flags: 1 keeps every 3D object, 2 every object style, 4 every material.
     void purgeUnused(int32_t flags);
     bool isInUse(NamedObject* object);
+    bool isObjectInUse(NamedObject* object) { return isInUse(object); }
     void setObjectsPersistent(uint8_t value);
     void setTracksPersistent(uint8_t value);
     void setTextBlocksPersistent(uint8_t value);

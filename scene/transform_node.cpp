@@ -440,8 +440,8 @@ Group::Group(SceneX* scene, const char* name) : TransformNode(scene, kKindGroup,
     localTransform().setOrder("trs");
 }
 
-Group::Group(SceneX* scene, const char* name, const TransformNode& source)
-    : TransformNode(scene, kKindGroup, name, source)
+Group::Group(SceneX* scene, const char* name, const TransformNode* source)
+    : TransformNode(scene, kKindGroup, name, *source)
 {
 }
 

@@ -71,6 +71,8 @@ public:
     // Moves the origin to the centre of the children's world box without
     // moving the node (z range 0..0 when flatten); -1 without children.
     int centerOriginOnChildren(bool flatten);
+    // The name the document code uses.
+    int centreOnChildren(bool zeroZ) { return centerOriginOnChildren(zeroZ); }
 
     // True when node is this node or lies below it.
     bool isAncestorOf(const TransformNode* node) const;
@@ -111,7 +113,8 @@ public:
 class Group : public TransformNode {
 public:
     Group(SceneX* scene, const char* name);
-    Group(SceneX* scene, const char* name, const TransformNode& source);
+    // A new group under root with the source's flags and local transform.
+    Group(SceneX* scene, const char* name, const TransformNode* source);
     ~Group() override;
 
     Registry* keywordRegistry() override;

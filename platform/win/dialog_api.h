@@ -18,6 +18,8 @@
 // pressed (WM_COMMAND BN_CLICKED). With nothing left at all the dialog gets
 // IDCANCEL after a bounded number of idle turns, so that no call ever waits.
 
+#include <cstddef>
+
 #include "platform/win/win_types.h"
 
 typedef intptr_t INT_PTR;

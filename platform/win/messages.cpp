@@ -186,6 +186,8 @@ HWND findPaintWindow(const std::vector<HWND>& list, HWND filter)
 bool feedScript()
 {
     State& s = state();
+    if (s.feedPauses > 0)
+        return false;
     while (!s.script.empty()) {
         ScriptStep step = std::move(s.script.front());
         s.script.pop_front();
@@ -736,6 +738,16 @@ void scriptCall(std::function<void()> call)
     step.kind = StepKind::Call;
     step.call = std::move(call);
     state().script.push_back(std::move(step));
+}
+
+ScriptFeedPause::ScriptFeedPause()
+{
+    ++state().feedPauses;
+}
+
+ScriptFeedPause::~ScriptFeedPause()
+{
+    --state().feedPauses;
 }
 
 bool scriptHasSteps()

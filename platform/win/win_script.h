@@ -56,6 +56,15 @@ void scriptImeCommit(const std::u16string& text);
 void scriptWait(DWORD milliseconds);
 void scriptCall(std::function<void()> step);
 bool scriptHasSteps();
+// While one exists, the queues are not refilled from the script (a pump that
+// should see only what already waits).
+class ScriptFeedPause {
+public:
+    ScriptFeedPause();
+    ~ScriptFeedPause();
+    ScriptFeedPause(const ScriptFeedPause&) = delete;
+    ScriptFeedPause& operator=(const ScriptFeedPause&) = delete;
+};
 // Holds or releases a key or mouse button at once, without any message.
 void holdKey(int virtualKey, bool held);
 

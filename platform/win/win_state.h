@@ -219,6 +219,7 @@ struct State {
     bool imeContextTaken = false;
     std::vector<std::pair<int, HCURSOR>> cursors;  // resource id, handle
     bool systemClassesDone = false;
+    int feedPauses = 0;
     HGDIOBJ stockPen = nullptr;
     HGDIOBJ stockBrush = nullptr;
     HGDIOBJ stockFont = nullptr;

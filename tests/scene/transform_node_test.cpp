@@ -170,6 +170,21 @@ TEST(NodeDestruction, HandsChildrenToTheParentInPlace)
     EXPECT_EQ(nullptr, scene.findGroup("Middle"));
 }
 
+TEST(NodeCopies, StartUnderRootWithTheSourcesTransform)
+{
+    SceneX scene;
+    new Group(&scene, "Holder");
+    Group* source = new Group(&scene, "Source");
+    source->setParentByName("Holder");
+    source->localTransform().setTranslate(Vec3(4, 5, 6));
+    source->setFlags(true, TransformNode::kDisabled);
+
+    Group* copy = new Group(&scene, "Copy", source);
+    EXPECT_EQ(scene.rootNode(), copy->parent());
+    EXPECT_EQ(Vec3(4, 5, 6), copy->localTransform().translate());
+    EXPECT_FALSE(copy->isEnabled());
+}
+
 TEST(NodeKeywords, GroupRoundTripsThroughText)
 {
     SceneX first;

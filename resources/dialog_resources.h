@@ -1,0 +1,39 @@
+#pragma once
+// Dialog templates and bitmap art of the module, entered in the resource
+// table (resource_table.cpp) next to the cursors.
+//
+// A dialog resource's data is a DialogTemplate record (our own table form,
+// not the packed Win32 layout); positions and sizes are in dialog units.
+// A bitmap resource's data is the stored form: a BITMAPINFOHEADER, the
+// palette, then the rows bottom-up, each padded to a multiple of 4 bytes.
+
+#include "platform/win/win_types.h"
+#include "resources/resource_table.h"
+
+struct DialogItemTemplate {
+    int id;
+    const char* className;  // "BUTTON", "STATIC" or "EDIT"
+    const char* text;
+    DWORD style;            // WS_CHILD and WS_VISIBLE included
+    int x, y, width, height;
+};
+
+struct DialogTemplate {
+    DWORD style;
+    const char* caption;
+    const char* fontFace;  // with DS_SETFONT
+    int pointSize;
+    int x, y, width, height;
+    int itemCount;
+    const DialogItemTemplate* items;
+};
+
+// The message dialog (three buttons and a text) and the one-line prompt.
+enum : int {
+    kMessageDialogResource = 1000,
+    kPromptDialogResource = 172,
+    kMissingImageBitmap = 1080,
+};
+
+const ResourceEntry* dialogResources(int* count);
+const ResourceEntry* bitmapResources(int* count);

@@ -1,0 +1,44 @@
+#include "resources/dialog_resources.h"
+
+#include "platform/win/dialog_api.h"
+
+namespace {
+
+const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+const DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kDefaultButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+const DWORD kStatic = WS_CHILD | WS_VISIBLE | SS_LEFT;
+const DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+const DialogItemTemplate kMessageItems[] = {
+    {1, "BUTTON", "OK", kDefaultButton, 165, 70, 50, 14},
+    {2, "BUTTON", "Cancel", kButton, 92, 70, 50, 14},
+    {10, "BUTTON", "Button3", kButton, 23, 70, 50, 14},
+    {11, "STATIC", "", kStatic, 13, 7, 211, 52},
+};
+
+const DialogItemTemplate kPromptItems[] = {
+    {1, "BUTTON", "OK", kDefaultButton, 32, 41, 50, 14},
+    {2, "BUTTON", "Cancel", kButton, 99, 41, 50, 14},
+    {1004, "STATIC", "", kStatic, 7, 7, 137, 10},
+    {1003, "EDIT", "", kEdit, 19, 19, 139, 12},
+};
+
+const DialogTemplate kMessageDialog = {
+    kDialogStyle, "Kestrine", "MS Sans Serif", 8, 0, 0, 231, 97, 4, kMessageItems};
+
+const DialogTemplate kPromptDialog = {
+    kDialogStyle, "Dialog", "MS Sans Serif", 8, 400, 200, 180, 66, 4, kPromptItems};
+
+const ResourceEntry kDialogs[] = {
+    {kResourceDialog, kMessageDialogResource, &kMessageDialog, uint32_t(sizeof kMessageDialog)},
+    {kResourceDialog, kPromptDialogResource, &kPromptDialog, uint32_t(sizeof kPromptDialog)},
+};
+
+}  // namespace
+
+const ResourceEntry* dialogResources(int* count)
+{
+    *count = int(sizeof(kDialogs) / sizeof(kDialogs[0]));
+    return kDialogs;
+}

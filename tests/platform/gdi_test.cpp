@@ -1,0 +1,211 @@
+#include "platform/win/win_api.h"
+#include "platform/win/win_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A memory DC over a 32-bit top-down DIB section, cleared to white.
+class Canvas32 {
+public:
+    Canvas32(int w, int h) : width(w), height(h)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        hdc = CreateCompatibleDC(nullptr);
+        old = SelectObject(hdc, bitmap);
+        std::memset(bits, 0xFF, size_t(w) * size_t(h) * 4);
+    }
+    ~Canvas32()
+    {
+        SelectObject(hdc, old);
+        DeleteDC(hdc);
+        DeleteObject(bitmap);
+    }
+    COLORREF at(int x, int y) const
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(bits) + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return RGB(p[2], p[1], p[0]);
+    }
+    bool isWhite(int x, int y) const { return at(x, y) == RGB(255, 255, 255); }
+    std::vector<uint8_t> copy() const
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(bits);
+        return std::vector<uint8_t>(p, p + size_t(width) * size_t(height) * 4);
+    }
+
+    int width, height;
+    void* bits = nullptr;
+    HBITMAP bitmap;
+    HDC hdc;
+    HGDIOBJ old;
+};
+
+class Gdi : public ::testing::Test {
+protected:
+    void SetUp() override { resetWindowLayer(); }
+};
+
+TEST_F(Gdi, ShapesLeaveOutTheirRightAndBottomEdges)
+{
+    Canvas32 c(20, 20);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r{2, 3, 8, 9};
+    FillRect(c.hdc, &r, red);
+    EXPECT_EQ(c.at(2, 3), RGB(255, 0, 0));
+    EXPECT_EQ(c.at(7, 8), RGB(255, 0, 0));
+    EXPECT_TRUE(c.isWhite(8, 5));
+    EXPECT_TRUE(c.isWhite(5, 9));
+
+    RECT frame{10, 10, 15, 15};
+    FrameRect(c.hdc, &frame, red);
+    EXPECT_EQ(c.at(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(c.at(14, 14), RGB(255, 0, 0));
+    EXPECT_TRUE(c.isWhite(12, 12)) << "only the frame";
+    EXPECT_TRUE(c.isWhite(15, 12));
+
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HGDIOBJ oldPen = SelectObject(c.hdc, pen);
+    MoveToEx(c.hdc, 0, 19, nullptr);
+    LineTo(c.hdc, 5, 19);
+    EXPECT_EQ(c.at(0, 19), RGB(0, 0, 255));
+    EXPECT_EQ(c.at(4, 19), RGB(0, 0, 255));
+    EXPECT_TRUE(c.isWhite(5, 19)) << "a line leaves out its last point";
+    SelectObject(c.hdc, oldPen);
+    EXPECT_FALSE(DeleteObject(red) == FALSE);
+    DeleteObject(pen);
+}
+
+TEST_F(Gdi, BottomUpDibLandsWithItsTopRowAtTheDestination)
+{
+    // 2 x 3 bottom-up, 24 bits: stored rows bottom (blue), middle (green), top (red).
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 3;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const uint8_t rows[3][8] = {{255, 0, 0, 255, 0, 0, 0, 0}, {0, 255, 0, 0, 255, 0, 0, 0}, {0, 0, 255, 0, 0, 255, 0, 0}};
+    Canvas32 c(6, 6);
+    SetDIBitsToDevice(c.hdc, 1, 2, 2, 3, 0, 0, 0, 3, rows, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(c.at(1, 2), RGB(255, 0, 0));
+    EXPECT_EQ(c.at(2, 3), RGB(0, 255, 0));
+    EXPECT_EQ(c.at(1, 4), RGB(0, 0, 255));
+    EXPECT_TRUE(c.isWhite(1, 1));
+    EXPECT_TRUE(c.isWhite(1, 5));
+    EXPECT_TRUE(c.isWhite(3, 2));
+
+    // A source y counts from the bottom: srcY 1, height 2 takes the top two rows.
+    Canvas32 d(6, 6);
+    SetDIBitsToDevice(d.hdc, 0, 0, 2, 2, 0, 1, 0, 3, rows, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(d.at(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(d.at(0, 1), RGB(0, 255, 0));
+    EXPECT_TRUE(d.isWhite(0, 2));
+}
+
+TEST_F(Gdi, FocusRectangleDrawnTwiceLeavesThePictureUnchanged)
+{
+    Canvas32 c(16, 16);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
+    RECT half{0, 0, 8, 16};
+    FillRect(c.hdc, &half, brush);
+    std::vector<uint8_t> before = c.copy();
+    RECT r{2, 2, 13, 11};
+    DrawFocusRect(c.hdc, &r);
+    EXPECT_NE(c.copy(), before);
+    DrawFocusRect(c.hdc, &r);
+    EXPECT_EQ(c.copy(), before);
+    DeleteObject(brush);
+}
+
+TEST_F(Gdi, WrappedTextBreaksAtBlanksAndCentresEachLine)
+{
+    Canvas32 c(120, 80);
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    SelectObject(c.hdc, font);
+    SIZE one;
+    GetTextExtentPoint32A(c.hdc, "X", 1, &one);
+    ASSERT_GT(one.cy, 8);
+    const char* text = "alpha beta gamma delta";
+    RECT calc{10, 5, 70, 5};
+    int height = DrawTextA(c.hdc, text, -1, &calc, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+    EXPECT_GE(height, 2 * one.cy) << "too wide for one line";
+    EXPECT_LE(calc.right - calc.left, 60);
+
+    RECT box{10, 5, 70, 75};
+    SetBkMode(c.hdc, TRANSPARENT);
+    SetTextColor(c.hdc, RGB(0, 0, 0));
+    DrawTextA(c.hdc, text, -1, &box, DT_WORDBREAK | DT_CENTER);
+    // Every inked line sits inside the box, centred within a pixel or two.
+    int lines = 0;
+    for (int top = 5; top + one.cy <= 75; top += one.cy) {
+        int left = 1000, right = -1;
+        for (int y = top; y < top + one.cy; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (c.at(x, y) == RGB(0, 0, 0)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        if (right < 0)
+            continue;
+        ++lines;
+        EXPECT_GE(left, 10);
+        EXPECT_LT(right, 70);
+        EXPECT_NEAR((left + right + 1) / 2.0, 40.0, 2.5) << "line at " << top;
+    }
+    EXPECT_EQ(lines * one.cy, height);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (c.at(x, y) != RGB(255, 255, 255)) {
+                ASSERT_EQ(c.at(x, y), RGB(0, 0, 0)) << "monochrome glyphs only";
+            }
+    DeleteObject(font);
+}
+
+TEST_F(Gdi, ClipRegionsLimitDrawingAndOriginMovesIt)
+{
+    Canvas32 c(20, 20);
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(c.hdc, probe), 0) << "no clip region at first";
+    IntersectClipRect(c.hdc, 0, 0, 10, 10);
+    ExcludeClipRect(c.hdc, 2, 2, 4, 4);
+    EXPECT_EQ(GetClipRgn(c.hdc, probe), 1);
+    SetWindowOrgEx(c.hdc, -5, -5, nullptr);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    RECT all{-5, -5, 15, 15};
+    FillRect(c.hdc, &all, black);
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(c.at(9, 9), RGB(0, 0, 0));
+    EXPECT_TRUE(c.isWhite(10, 5)) << "outside the clip";
+    EXPECT_TRUE(c.isWhite(3, 3)) << "excluded";
+    SelectClipRgn(c.hdc, nullptr);
+    SetWindowOrgEx(c.hdc, 0, 0, nullptr);
+    EXPECT_EQ(GetClipRgn(c.hdc, probe), 0);
+    DeleteObject(black);
+    DeleteObject(probe);
+}
+
+TEST_F(Gdi, PolygonRegionsFillByPixelCentres)
+{
+    POINT tri[3] = {{0, 0}, {10, 0}, {0, 10}};
+    HRGN r = CreatePolygonRgn(tri, 3, ALTERNATE);
+    EXPECT_TRUE(PtInRegion(r, 0, 0));
+    EXPECT_TRUE(PtInRegion(r, 4, 4));
+    EXPECT_FALSE(PtInRegion(r, 6, 6));
+    EXPECT_FALSE(PtInRegion(r, 10, 0));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    DeleteObject(r);
+}
+
+}  // namespace
