@@ -9,19 +9,23 @@
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = size_t(4) << 20;
 
-// Large blocks (whole images, summed-area tables) are aligned to huge pages
-// and marked for them: first touches of small pages dominated the time of
-// decoding or summing into a fresh image.
-void* heapBlock(size_t size)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Large blocks (whole images, summed-area tables) are mapped directly, asked
+// for huge pages and populated in one call: one fault per small page made
+// decoding or summing into a fresh image several times slower. Mapped memory
+// comes zeroed.
+void* mapLargeBlock(size_t size)
 {
-    if (size < 2 * kHugePage)
-        return std::malloc(size ? size : 1);
-    size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block)
-        ::madvise(block, rounded, MADV_HUGEPAGE);
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    ::madvise(block, size, MADV_HUGEPAGE);
+    ::madvise(block, size, MADV_POPULATE_WRITE);  // a hint: older kernels refuse it
     return block;
 }
 
@@ -31,8 +35,12 @@ HostBlock::~HostBlock() { release(); }
 
 void HostBlock::release()
 {
-    std::free(heap);
+    if (mappedBytes)
+        ::munmap(heap, mappedBytes);
+    else
+        std::free(heap);
     heap = nullptr;
+    mappedBytes = 0;
     if (handle && callbacks) {
         if (callbacks->host_unlock_handle)
             callbacks->host_unlock_handle(handle);
@@ -48,7 +56,11 @@ void* HostBlock::allocate(size_t size)
 {
     release();
     if (!currentHostInData || !currentHostInData->utils) {
-        heap = heapBlock(size);
+        if (size >= kLargeBlock && (heap = mapLargeBlock(size)) != nullptr) {
+            mappedBytes = size;
+            return heap;
+        }
+        heap = std::malloc(size ? size : 1);
         return heap;
     }
     handle = hostNewHandle(size ? size : 1);
@@ -69,7 +81,7 @@ void* HostBlock::allocateZeroed(size_t count, size_t size)
     if (size != 0 && count > SIZE_MAX / size)
         return nullptr;
     void* block = allocate(count * size);
-    if (block)
+    if (block && !mappedBytes)
         std::memset(block, 0, count * size);
     return block;
 }

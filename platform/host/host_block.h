@@ -36,4 +36,5 @@ public:
 private:
     void* locked = nullptr;                       // the locked contents of the handle
     const PF_UtilCallbacks* callbacks = nullptr;  // the host's, which made the handle
+    size_t mappedBytes = 0;                       // heap blocks mapped directly, else 0
 };
