@@ -43,6 +43,9 @@ void smoothAndBuild(benchmark::State& state)
     makeGrid(mesh, n, size);
     MeshDisplayArrays arrays;
     const Matrix4 identity = Matrix4::identity();
+    // Steady state, as on every frame after the first: blocks already had.
+    mesh.smoothNormals(30, false);
+    arrays.build(mesh, nullptr, nullptr, identity);
     for (auto _ : state) {
         mesh.smoothNormals(30, false);
         arrays.build(mesh, nullptr, nullptr, identity);
@@ -56,6 +59,7 @@ void smoothOnly(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     PolyMesh mesh;
     makeGrid(mesh, n, n);
+    mesh.smoothNormals(30, false);
     for (auto _ : state) {
         mesh.smoothNormals(30, false);
         benchmark::DoNotOptimize(mesh.normals().data);
@@ -71,6 +75,7 @@ void buildOnly(benchmark::State& state)
     mesh.smoothNormals(30, false);
     MeshDisplayArrays arrays;
     const Matrix4 identity = Matrix4::identity();
+    arrays.build(mesh, nullptr, nullptr, identity);
     for (auto _ : state) {
         arrays.build(mesh, nullptr, nullptr, identity);
         benchmark::DoNotOptimize(arrays.vertices.data);
@@ -86,6 +91,7 @@ void dicedBuild(benchmark::State& state)
     mesh.smoothNormals(30, false);
     MeshDisplayArrays arrays;
     const Matrix4 identity = Matrix4::identity();
+    arrays.buildDiced(mesh, 4, 4, 0, 0, 0, 0, nullptr, nullptr, identity);
     for (auto _ : state) {
         arrays.buildDiced(mesh, 4, 4, 0, 0, 0, 0, nullptr, nullptr, identity);
         benchmark::DoNotOptimize(arrays.vertices.data);
@@ -103,6 +109,7 @@ BENCHMARK(smoothAndBuild)
     ->Args({1000, 0})
     ->Args({300, 1})
     ->Args({1000, 1})
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(smoothOnly)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildOnly)->Args({300, 0})->Args({1000, 0})->Args({300, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);

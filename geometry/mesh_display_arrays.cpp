@@ -12,28 +12,34 @@ __attribute__((weak)) bool displayPolygonIsCartoon(ObjectBase*, int32_t) { retur
 
 namespace {
 
-// The vertex hash. Small builds use the 4,093 buckets of vertexBucket. That
-// sum of truncated, weighted values cannot tell apart vertices closer than
-// about 1/300 of a unit and cannot keep chains short past a few thousand
-// vertices, so a build whose mesh has more vertices than that, or a table
-// whose chains grow long, uses a power-of-two table keyed by the exact float
-// bits with at most one vertex per bucket on average.
+// The vertex hash. Small builds use the 4,093 chained buckets of
+// vertexBucket. That sum of truncated, weighted values cannot tell apart
+// vertices closer than about 1/300 of a unit and cannot keep chains short past
+// a few thousand vertices, so a build whose mesh has more vertices than that,
+// or a table whose chains grow long, moves to an open-addressed table keyed by
+// the exact float bits, at most half full. Its slots hold a tag of the hash
+// beside the vertex index, so a lookup touches one slot line and compares
+// vertices only when the tags agree.
 //
-// Key and value of an entry are both the vertex index, so the chain link of
-// vertex i is next[i]. Clearing empties the table but keeps its blocks, as the
-// same sizes come back on every frame.
+// Key and value of a chained entry are both the vertex index, so the chain
+// link of vertex i is next[i]. Clearing empties the table but keeps its
+// blocks, as the same sizes come back on every frame.
 struct VertexHashTable {
     const MeshDisplayArrays* owner = nullptr;
-    int32_t bucketCount = 0;  // 0: empty, no buckets set up
+    bool active = false;
+    bool exact = false;
     int32_t entries = 0;
     GrowArray<int32_t> heads{0, 1024};
     GrowArray<int32_t> next{0, 1024};
+    GrowArray<uint64_t> slots{0, 1024};  // tag << 32 | (index + 1); 0 is empty
+    uint64_t mask = 0;
+    int32_t lastWalk = 0;  // entries compared by the latest lookup
     VertexHashStats stats;
 };
 
 constexpr int32_t kLongestPartChain = 8;
-constexpr int32_t kSmallestExactTable = 8192;
-constexpr int32_t kLargestTable = 1 << 30;
+constexpr int64_t kSmallestExactTable = 8192;
+constexpr int64_t kLargestTable = int64_t(1) << 30;
 
 VertexHashTable& hashTable()
 {
@@ -44,10 +50,12 @@ VertexHashTable& hashTable()
 void emptyTable(VertexHashTable& t)
 {
     t.owner = nullptr;
-    t.bucketCount = 0;
+    t.active = false;
+    t.exact = false;
     t.entries = 0;
     t.heads.count = 0;
     t.next.count = 0;
+    t.slots.count = 0;
 }
 
 uint32_t floatKey(float f)
@@ -73,50 +81,112 @@ uint64_t exactHash(const DisplayVertex& v)
     return h;
 }
 
-int32_t bucketOf(const VertexHashTable& t, const DisplayVertex& v)
+uint64_t slotOf(uint64_t hash, int32_t index) { return (hash & 0xFFFFFFFF00000000ULL) | uint32_t(index + 1); }
+
+void enterExact(VertexHashTable& t, uint64_t hash, int32_t index)
 {
-    if (t.bucketCount == MeshDisplayArrays::kHashBuckets)
-        return MeshDisplayArrays::vertexBucket(v);
-    return static_cast<int32_t>(exactHash(v) & static_cast<uint64_t>(t.bucketCount - 1));
+    uint64_t pos = hash & t.mask;
+    while (t.slots[static_cast<int32_t>(pos)] != 0)
+        pos = (pos + 1) & t.mask;
+    t.slots[static_cast<int32_t>(pos)] = slotOf(hash, index);
 }
 
-// The exact table's size for n vertices: a power of two of at least 2n.
-int32_t exactTableSize(int64_t n)
+void enterChained(VertexHashTable& t, const DisplayVertex& v, int32_t index)
 {
-    int32_t count = kSmallestExactTable;
-    while (count < 2 * n && count < kLargestTable)
-        count *= 2;
-    return count;
+    int32_t b = MeshDisplayArrays::vertexBucket(v);
+    t.next[index] = t.heads[b];
+    t.heads[b] = index;
 }
 
-// Sets up count buckets and enters every vertex already in the table.
-void setBuckets(VertexHashTable& t, int32_t count, const GrowArray<DisplayVertex>& vertices)
+// Sets the table up for about expected vertices and enters the first
+// t.entries vertices of the list.
+void setUp(VertexHashTable& t, const GrowArray<DisplayVertex>& vertices, int64_t expected, bool exact)
 {
-    t.bucketCount = count;
-    t.heads.setCount(count);
-    std::fill(t.heads.begin(), t.heads.end(), -1);
-    for (int32_t i = 0; i < t.entries; ++i) {
-        int32_t b = bucketOf(t, vertices[i]);
-        t.next[i] = t.heads[b];
-        t.heads[b] = i;
+    t.active = true;
+    t.exact = exact;
+    if (exact) {
+        int64_t size = kSmallestExactTable;
+        while (size < 2 * expected && size < kLargestTable)
+            size *= 2;
+        t.slots.setCount(static_cast<int32_t>(size));
+        std::fill(t.slots.begin(), t.slots.end(), 0);
+        t.mask = static_cast<uint64_t>(size - 1);
+        for (int32_t i = 0; i < t.entries; ++i)
+            enterExact(t, exactHash(vertices[i]), i);
+    } else {
+        t.heads.setCount(MeshDisplayArrays::kHashBuckets);
+        std::fill(t.heads.begin(), t.heads.end(), -1);
+        t.next.setCount(t.entries);
+        for (int32_t i = 0; i < t.entries; ++i)
+            enterChained(t, vertices[i], i);
     }
+    t.stats.bucketCount = exact ? static_cast<int32_t>(t.slots.count) : MeshDisplayArrays::kHashBuckets;
 }
 
 // Makes the table this arrays' own, sized for about expected vertices.
+// Vertices already in the list (added before a clear) enter it too.
 void claimTable(VertexHashTable& t, const MeshDisplayArrays* owner, const GrowArray<DisplayVertex>& vertices,
                 int64_t expected)
 {
-    if (t.owner == owner && t.bucketCount > 0)
+    if (t.owner == owner && t.active && t.entries == vertices.count)
         return;
     emptyTable(t);
     t.owner = owner;
-    // Vertices already in the lists (added before a clear) enter the table too.
     t.entries = vertices.count;
-    t.next.setCount(vertices.count);
     expected = std::max<int64_t>(expected, vertices.count);
-    setBuckets(t, expected > MeshDisplayArrays::kHashBuckets ? exactTableSize(expected)
-                                                             : MeshDisplayArrays::kHashBuckets,
-               vertices);
+    setUp(t, vertices, expected, expected > MeshDisplayArrays::kHashBuckets);
+}
+
+// The index of a vertex equal to v, or -1.
+int32_t findVertex(VertexHashTable& t, const GrowArray<DisplayVertex>& vertices, const DisplayVertex& v,
+                   uint64_t* hashOut)
+{
+    int32_t walked = 0;
+    int32_t found = -1;
+    ++t.stats.lookups;
+    if (t.exact) {
+        uint64_t hash = exactHash(v);
+        *hashOut = hash;
+        uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        for (uint64_t pos = hash & t.mask;; pos = (pos + 1) & t.mask) {
+            uint64_t slot = t.slots[static_cast<int32_t>(pos)];
+            if (slot == 0)
+                break;
+            ++walked;
+            int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slot)) - 1;
+            if (static_cast<uint32_t>(slot >> 32) == tag && vertices[index] == v) {
+                found = index;
+                break;
+            }
+        }
+    } else {
+        for (int32_t e = t.heads[MeshDisplayArrays::vertexBucket(v)]; e >= 0; e = t.next[e]) {
+            ++walked;
+            if (vertices[e] == v) {
+                found = e;
+                break;
+            }
+        }
+    }
+    t.stats.probes += walked;
+    t.lastWalk = walked;
+    if (found < 0)
+        t.stats.longestChain = std::max(t.stats.longestChain, walked + 1);
+    return found;
+}
+
+DisplayVertex makeDisplayVertex(const Vec3& position, const Vec3& normal, const Vec3& texCoord)
+{
+    DisplayVertex dv;
+    dv.u = static_cast<float>(texCoord.x);
+    dv.v = static_cast<float>(texCoord.y);
+    dv.nx = static_cast<float>(normal.x);
+    dv.ny = static_cast<float>(normal.y);
+    dv.nz = static_cast<float>(normal.z);
+    dv.x = static_cast<float>(position.x);
+    dv.y = static_cast<float>(position.y);
+    dv.z = static_cast<float>(position.z);
+    return dv;
 }
 
 int64_t weighted(float value, float factor)
@@ -192,51 +262,43 @@ void MeshDisplayArrays::prepareVertexHash(int64_t expectedVertices)
 
 int32_t MeshDisplayArrays::addVertex(const Vec3& position, const Vec3& normal, const Vec3& texCoord)
 {
-    DisplayVertex dv;
-    dv.u = static_cast<float>(texCoord.x);
-    dv.v = static_cast<float>(texCoord.y);
-    dv.nx = static_cast<float>(normal.x);
-    dv.ny = static_cast<float>(normal.y);
-    dv.nz = static_cast<float>(normal.z);
-    dv.x = static_cast<float>(position.x);
-    dv.y = static_cast<float>(position.y);
-    dv.z = static_cast<float>(position.z);
+    return addDisplayVertex(makeDisplayVertex(position, normal, texCoord));
+}
 
+int32_t MeshDisplayArrays::addDisplayVertex(const DisplayVertex& dv)
+{
     VertexHashTable& t = hashTable();
     claimTable(t, this, vertices, 0);
-
-    int32_t bucket = bucketOf(t, dv);
-    int32_t chain = 0;
-    ++t.stats.lookups;
-    for (int32_t e = t.heads[bucket]; e >= 0; e = t.next[e]) {
-        ++chain;
-        if (vertices[e] == dv) {
-            t.stats.probes += chain;
-            return e;
-        }
-    }
-    t.stats.probes += chain;
-    t.stats.longestChain = std::max(t.stats.longestChain, chain + 1);
+    uint64_t hash = 0;
+    int32_t found = findVertex(t, vertices, dv, &hash);
+    if (found >= 0)
+        return found;
 
     int32_t index = vertices.append(dv);
     bounds.x.include(dv.x);
     bounds.y.include(dv.y);
     bounds.z.include(dv.z);
-    if (index != t.entries) {
-        // Vertices were put into the list by hand; start again from the list.
-        emptyTable(t);
-        claimTable(t, this, vertices, 0);
+    t.entries = index + 1;
+    if (t.exact) {
+        if (2 * int64_t(t.entries) > int64_t(t.slots.count) && t.slots.count < kLargestTable)
+            setUp(t, vertices, t.entries, true);
+        else
+            enterExact(t, hash, index);
     } else {
-        t.entries = index + 1;
         t.next.setCount(t.entries);
-        t.next[index] = t.heads[bucket];
-        t.heads[bucket] = index;
-        bool crowded = t.bucketCount == kHashBuckets && chain >= kLongestPartChain;
-        if ((crowded || t.entries > t.bucketCount) && t.bucketCount < kLargestTable)
-            setBuckets(t, exactTableSize(t.entries), vertices);
+        enterChained(t, dv, index);
+        bool crowded = t.lastWalk >= kLongestPartChain;
+        if (crowded || t.entries > kHashBuckets)
+            setUp(t, vertices, t.entries, true);
     }
-    t.stats.bucketCount = t.bucketCount;
     return index;
+}
+
+void MeshDisplayArrays::prefetchVertex(const DisplayVertex& dv) const
+{
+    const VertexHashTable& t = hashTable();
+    if (t.exact && t.owner == this)
+        __builtin_prefetch(t.slots.data + (exactHash(dv) & t.mask));
 }
 
 bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Vec3* viewDirection,
@@ -259,48 +321,109 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
     for (CornerKey& key : seen)
         key.index = -1;
 
-    bool anyCartoon = false;
+    // Corners are taken in batches: their values are worked out and their
+    // hash slots fetched first, then they are entered in order.
+    struct Pending {
+        int32_t polygon;
+        int32_t corner;
+        int32_t vertex;
+        int32_t normal;   // -1 when the polygon has no normal list
+        int32_t texKey;   // as CornerKey::tex
+        bool keyed;       // may use and update seen
+        bool computed;    // dv holds the corner's values
+        DisplayVertex dv;
+    };
+    constexpr int32_t kBatch = 64;
+    Pending batch[kBatch];
     PolygonRefs p;
-    for (int32_t i = 0, n = mesh.polygonCount(); i < n; ++i) {
-        mesh.polygonRefs(i, p);
-        DisplayPolygon dp;
-        dp.kind = p.kind;
-        dp.cornerCount = p.cornerCount;
-        dp.group = p.group;
-        polygons.append(dp);
+    bool anyCartoon = false;
 
-        bool cartoon = object && displayPolygonIsCartoon(object, i);
-        bool cartoonTex = cartoon && viewDirection && p.texCoordIndices;
-        Vec3 faceNormal(0.0, 0.0, 0.0);
-        if (!p.normalIndices)
-            faceNormal = mesh.polygonPlane(i).normal();
-        for (int32_t k = 0; k < p.cornerCount; ++k) {
-            const int32_t vi = p.vertexIndices[k];
-            CornerKey* key = nullptr;
-            int32_t texKey = cartoonTex ? -2 : (p.texCoordIndices ? p.texCoordIndices[k] : -1);
-            if (p.normalIndices && vi >= 0 && vi < seen.count && (cartoonTex || texKey >= -1)) {
-                key = &seen[vi];
-                if (key->index >= 0 && key->normal == p.normalIndices[k] && key->tex == texKey) {
-                    cornerIndices.append(key->index);
-                    anyCartoon |= cartoonTex;
-                    continue;
+    auto isCartoonTex = [&](int32_t i, const PolygonRefs& refs) {
+        return object && viewDirection && refs.texCoordIndices && displayPolygonIsCartoon(object, i);
+    };
+    auto cornerValues = [&](const PolygonRefs& refs, bool cartoonTex, const Vec3& faceNormal, int32_t k) {
+        Vec3 normal = refs.normalIndices ? mesh.normal(refs.normalIndices[k]) : faceNormal;
+        Vec3 tex(0.0, 0.0, 0.0);
+        if (refs.texCoordIndices) {
+            if (cartoonTex) {
+                double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
+                tex = Vec3(d, d, 0.0);
+            } else {
+                tex = mesh.texCoord(refs.texCoordIndices[k]);
+            }
+        }
+        return makeDisplayVertex(mesh.vertex(refs.vertexIndices[k]), normal, tex);
+    };
+    auto seenMatches = [&seen](const Pending& c) {
+        const CornerKey& key = seen[c.vertex];
+        return key.index >= 0 && key.normal == c.normal && key.tex == c.texKey;
+    };
+
+    const int32_t polygonTotal = mesh.polygonCount();
+    int32_t next = 0;
+    int32_t carried = 0;  // corners of a polygon that did not fit the batch
+    while (next < polygonTotal) {
+        int32_t filled = 0;
+        // Stage 1: values and prefetches.
+        while (next < polygonTotal && filled < kBatch) {
+            mesh.polygonRefs(next, p);
+            if (carried == 0) {
+                DisplayPolygon dp;
+                dp.kind = p.kind;
+                dp.cornerCount = p.cornerCount;
+                dp.group = p.group;
+                polygons.append(dp);
+            }
+            bool cartoonTex = isCartoonTex(next, p);
+            anyCartoon |= cartoonTex && p.cornerCount > 0;
+            Vec3 faceNormal(0.0, 0.0, 0.0);
+            bool faceNormalDone = p.normalIndices != nullptr;
+            int32_t k = carried;
+            for (; k < p.cornerCount && filled < kBatch; ++k) {
+                Pending& c = batch[filled++];
+                c.polygon = next;
+                c.corner = k;
+                c.vertex = p.vertexIndices[k];
+                c.normal = p.normalIndices ? p.normalIndices[k] : -1;
+                c.texKey = cartoonTex ? -2 : (p.texCoordIndices ? p.texCoordIndices[k] : -1);
+                c.keyed = p.normalIndices && c.vertex >= 0 && c.vertex < seen.count &&
+                          (cartoonTex || c.texKey >= -1);
+                c.computed = !(c.keyed && seenMatches(c));
+                if (c.computed) {
+                    if (!faceNormalDone) {
+                        faceNormal = mesh.polygonPlane(next).normal();
+                        faceNormalDone = true;
+                    }
+                    c.dv = cornerValues(p, cartoonTex, faceNormal, k);
+                    prefetchVertex(c.dv);
                 }
             }
-            Vec3 normal = p.normalIndices ? mesh.normal(p.normalIndices[k]) : faceNormal;
-            Vec3 tex(0.0, 0.0, 0.0);
-            if (p.texCoordIndices) {
-                if (cartoonTex) {
-                    double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
-                    tex = Vec3(d, d, 0.0);
-                    anyCartoon = true;
-                } else {
-                    tex = mesh.texCoord(p.texCoordIndices[k]);
-                }
+            if (k < p.cornerCount) {
+                carried = k;
+            } else {
+                carried = 0;
+                ++next;
             }
-            int32_t index = addVertex(mesh.vertex(vi), normal, tex);
+        }
+        // Stage 2: enter the corners in order.
+        for (int32_t b = 0; b < filled; ++b) {
+            Pending& c = batch[b];
+            if (c.keyed && seenMatches(c)) {
+                cornerIndices.append(seen[c.vertex].index);
+                continue;
+            }
+            if (!c.computed) {
+                // Another corner has taken this vertex's memo since stage 1.
+                PolygonRefs refs;
+                mesh.polygonRefs(c.polygon, refs);
+                Vec3 faceNormal =
+                    refs.normalIndices ? Vec3(0.0, 0.0, 0.0) : mesh.polygonPlane(c.polygon).normal();
+                c.dv = cornerValues(refs, isCartoonTex(c.polygon, refs), faceNormal, c.corner);
+            }
+            int32_t index = addDisplayVertex(c.dv);
             cornerIndices.append(index);
-            if (key && vertices[index] == vertices[index])
-                *key = CornerKey{p.normalIndices[k], texKey, index};
+            if (c.keyed && vertices[index] == vertices[index])
+                seen[c.vertex] = CornerKey{c.normal, c.texKey, index};
         }
     }
     clearVertexHash();

@@ -85,6 +85,8 @@ private:
 
     // Empties the hash and sizes it for a build of about this many vertices.
     void prepareVertexHash(int64_t expectedVertices);
+    int32_t addDisplayVertex(const DisplayVertex& dv);
+    void prefetchVertex(const DisplayVertex& dv) const;
     void diceOnAxis(DiceContext& context, DiceRecord& record, int axis);
     void emitDiced(const DiceRecord& record);
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -148,6 +150,68 @@ TEST(MeshDisplayArrays, SharingIsByValueNotByMeshIndex)
     EXPECT_NE(arrays.cornerIndices[6], arrays.cornerIndices[9]);
     EXPECT_EQ(arrays.cornerIndices[7], arrays.cornerIndices[1]);
     EXPECT_EQ(arrays.vertices.count, 5);
+}
+
+TEST(MeshDisplayArrays, BuildMatchesCornerByCornerAddition)
+{
+    // Random polygons of 1 to 150 corners over few vertices and normals, so
+    // that corners repeat, vertices carry several normals, and polygons
+    // straddle every internal batch; some indices are out of range.
+    std::mt19937 rng(5);
+    PolyMesh mesh;
+    for (int i = 0; i < 40; ++i)
+        mesh.addVertex(Vec3(rng() % 5, rng() % 5, rng() % 3));
+    mesh.addVertex(mesh.vertex(3));  // the same values under another index
+    for (int i = 0; i < 4; ++i) {
+        mesh.addNormal(normalizeVec3(Vec3(1.0 + rng() % 3, rng() % 3, 1)));
+        mesh.addTexCoord(Vec3(0.25 * i, 0.5, 0));
+    }
+    gCartoonPolygons.clear();
+    for (int p = 0; p < 300; ++p) {
+        int32_t n = 1 + static_cast<int32_t>(rng() % (p % 10 == 0 ? 150 : 6));
+        std::vector<int32_t> v(n), t(n), nn(n);
+        for (int32_t k = 0; k < n; ++k) {
+            v[k] = static_cast<int32_t>(rng() % 43) - 1;  // -1 and 41 are out of range
+            t[k] = static_cast<int32_t>(rng() % 5);
+            nn[k] = static_cast<int32_t>(rng() % 4);
+        }
+        bool withNormals = p % 7 != 3, withTex = p % 5 != 1;
+        mesh.addPolygon(0, p, n, v.data(), withTex ? n : 0, t.data(), withNormals ? n : 0, nn.data());
+        if (p % 11 == 0)
+            gCartoonPolygons.insert(p);
+    }
+    const Vec3 view = normalizeVec3(Vec3(0.3, 0.2, 1));
+    MeshDisplayArrays built;
+    bool cartoon = built.build(mesh, anyObject(), &view, kIdentity);
+    EXPECT_TRUE(cartoon);
+
+    MeshDisplayArrays expected;
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        const MeshPolygon& p = mesh.polygonRecord(i);
+        Vec3 face = mesh.polygonNormal(i);
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            Vec3 n = p.normalIndices ? mesh.normal(p.normalIndices[k]) : face;
+            Vec3 t(0, 0, 0);
+            if (p.texCoordIndices) {
+                if (gCartoonPolygons.count(i)) {
+                    double d = std::min(0.99, std::max(0.01, view.dot(normalizeVec3(n))));
+                    t = Vec3(d, d, 0);
+                } else {
+                    t = mesh.texCoord(p.texCoordIndices[k]);
+                }
+            }
+            expected.cornerIndices.append(expected.addVertex(mesh.vertex(p.vertexIndices[k]), n, t));
+        }
+    }
+    gCartoonPolygons.clear();
+    ASSERT_EQ(built.vertices.count, expected.vertices.count);
+    for (int32_t i = 0; i < built.vertices.count; ++i)
+        ASSERT_EQ(built.vertices[i], expected.vertices[i]) << i;
+    ASSERT_EQ(built.cornerIndices.count, expected.cornerIndices.count);
+    for (int32_t i = 0; i < built.cornerIndices.count; ++i)
+        ASSERT_EQ(built.cornerIndices[i], expected.cornerIndices[i]) << i;
+    ASSERT_EQ(built.polygons.count, mesh.polygonCount());
+    EXPECT_EQ(built.polygons[299].group, 299);
 }
 
 TEST(MeshDisplayArrays, VertexBuckets)
