@@ -1,0 +1,71 @@
+// ImageBuffer from the toolkit's bitmap resources. Images made here keep the
+// top row of the bitmap in row 0 (the file readers keep the bottom row there).
+#include "render/image/image_buffer.h"
+
+#include "foundation/allocate.h"
+#include "ui/bitmap.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<qvBitmap> loadBitmap(int id)
+{
+    auto bitmap = std::make_unique<qvBitmap>(id);
+    if (bitmap->width() <= 0 || bitmap->height() <= 0)
+        throwBadAllocation();
+    return bitmap;
+}
+
+}  // namespace
+
+ImageBuffer::ImageBuffer(const BitmapResource& resource)
+{
+    path[0] = 0;
+    name[0] = 0;
+    std::unique_ptr<qvBitmap> bitmap = loadBitmap(resource.id);
+    int32_t bits = bitmap->bitCount();
+    if (bits != 24 && bits != 32)
+        return;
+    int32_t w = bitmap->width(), h = bitmap->height();
+    allocatePixels(w, h, RGBA8);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* s = bitmap->pixelAddress(x, y);
+            if (!s)
+                continue;
+            uint8_t* p = pixels->address(x, y);
+            p[0] = s[2];
+            p[1] = s[1];
+            p[2] = s[0];
+            p[3] = bits == 24 ? 255 : s[3];
+        }
+}
+
+ImageBuffer::ImageBuffer(const BitmapRect& rect)
+{
+    path[0] = 0;
+    name[0] = 0;
+    std::unique_ptr<qvBitmap> bitmap = loadBitmap(rect.id);
+    int32_t w = rect.width > 0 ? rect.width : bitmap->width();
+    int32_t h = rect.height > 0 ? rect.height : bitmap->height();
+    allocatePixels(w, h, rect.argb ? ARGB8 : RGBA8);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* s = bitmap->pixelAddress(x + rect.x, y + rect.y);
+            if (!s)
+                continue;
+            uint8_t* p = pixels->address(x, y);
+            if (rect.argb) {
+                p[0] = 255;
+                p[1] = s[2];
+                p[2] = s[1];
+                p[3] = s[0];
+            } else {
+                p[0] = s[2];
+                p[1] = s[1];
+                p[2] = s[0];
+                p[3] = 255;
+            }
+        }
+}
