@@ -57,6 +57,14 @@ void unionBox(Box3& box, const Box3& other)
     unionRange(box.z, other.z);
 }
 
+bool contains(const GrowArray<NamedObject*>& list, const NamedObject* object)
+{
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list[i] == object)
+            return true;
+    return false;
+}
+
 bool isProfileTag(const char* tag)
 {
     return std::strcmp(tag, "ProfileI") == 0 || std::strcmp(tag, "ProfileM") == 0 ||
@@ -375,22 +383,12 @@ bool SceneX::destroyChild(NamedObject* object)
 
 void SceneX::deleteSelected()
 {
-    // Destroyed objects leave the live selection, so walk a copy; one that
-    // went earlier in the pass (a member of a selected group) is skipped.
+    // Destroyed objects leave the live selection by themselves, so walk a
+    // copy and skip what is no longer selected (a member of a selected group
+    // that went with it).
     std::vector<NamedObject*> pass(selection_.begin(), selection_.end());
-    std::vector<NamedObject*> destroyed;
-    auto gone = [&](NamedObject* o) {
-        for (NamedObject* d : destroyed)
-            if (d == o)
-                return true;
-        return false;
-    };
-    auto destroy = [&](NamedObject* o) {
-        if (destroyChild(o))
-            destroyed.push_back(o);
-    };
     for (NamedObject* o : pass) {
-        if (gone(o))
+        if (!contains(selection_, o))
             continue;
         if (o->kindCode() == kKindGroup) {
             TransformNode* group = asTransformNode(o);
@@ -398,10 +396,10 @@ void SceneX::deleteSelected()
                 if (i >= group->childCount())
                     continue;
                 if (TransformNode* c = group->child(i))
-                    destroy(c);
+                    destroyChild(c);
             }
         } else if (o->kindCode() == kKindObject) {
-            destroy(o);
+            destroyChild(o);
         }
     }
     selection_.count = 0;
@@ -462,7 +460,8 @@ void SceneX::sweep(int32_t kind)
     std::vector<NamedObject*> copy(live.begin(), live.end());
     for (size_t i = copy.size(); i-- > 0;) {
         NamedObject* o = copy[i];
-        if (o->mark)
+        // A destructor may take other objects of the list with it.
+        if (!contains(live, o) || o->mark)
             continue;
         const char* tag = o->className();
         if (std::strcmp(tag, "AnimGlobals") == 0 || std::strcmp(tag, "AnimTrack") == 0 ||

@@ -257,3 +257,29 @@ TEST(SceneX, BoundsCoverObjectsAndLights)
     EXPECT_DOUBLE_EQ(1.0, b.y.max);
     EXPECT_DOUBLE_EQ(-1.0, b.z.min);
 }
+
+namespace {
+
+// A material that takes a companion material with it, as fill materials do.
+class WithCompanion : public FakeItem {
+public:
+    WithCompanion(SceneX* s, const char* name, NamedObject* companion)
+        : FakeItem(s, "MaterialX", kKindMaterial, name), companion_(companion)
+    {
+    }
+    ~WithCompanion() override { delete companion_; }
+
+private:
+    NamedObject* companion_;
+};
+
+}  // namespace
+
+TEST(PurgeSweep, SurvivesADestructorThatTakesAnotherObjectAlong)
+{
+    SceneX scene;
+    FakeItem* fill = item(&scene, "MaterialX", kKindMaterial, "Fill");
+    new WithCompanion(&scene, "Main", fill);
+    scene.purgeUnused(0);
+    EXPECT_EQ(0, scene.materialCount());
+}
