@@ -417,6 +417,7 @@ TEST(HandleStream, GrowsByTheFirstFreeSpace)
     std::string tail(static_cast<const char*>(hostLockHandle(h)) + w.writePosition() - 17, 17);
     hostUnlockHandle(h);
     EXPECT_EQ(tail, " **EndOfStream**\n");
+    hostDisposeHandle(h);
 }
 
 TEST(HandleStream, FailsCleanly)
@@ -437,19 +438,23 @@ TEST(HandleStream, FailsCleanly)
     PF_Handle h = hostNewHandle(20);
     std::memcpy(hostLockHandle(h), "a \"q\\\"x\"\n\n# c\nb", 15);
     hostUnlockHandle(h);
-    HandleStream s(&box);
-    ASSERT_EQ(s.setInput(h, 0), 0);
-    EXPECT_EQ(allTokens(s), (std::vector<std::string>{"a", "q\"x", "b"}));
-    char raw[4];
-    EXPECT_EQ(s.readBytes(raw, 1), -3);
-    ASSERT_EQ(s.setInput(h, 0), 0);
-    EXPECT_EQ(s.readBytes(raw, 2), 0);
-    EXPECT_EQ(std::string(raw, 2), "a ");
-    EXPECT_EQ(s.bytePosition(), 2);
-    // A handle with no room to grow.
-    HandleStream full(&box);
-    ASSERT_EQ(full.setOutput(h, 20), 0);
-    full.formatLine("x");
-    EXPECT_THROW(full.writeLine(), BadAllocation);
-    EXPECT_EQ(hostMemoryLockCount(h), 2);
+    {
+        HandleStream s(&box);
+        ASSERT_EQ(s.setInput(h, 0), 0);
+        EXPECT_EQ(allTokens(s), (std::vector<std::string>{"a", "q\"x", "b"}));
+        char raw[4];
+        EXPECT_EQ(s.readBytes(raw, 1), -3);
+        ASSERT_EQ(s.setInput(h, 0), 0);
+        EXPECT_EQ(s.readBytes(raw, 2), 0);
+        EXPECT_EQ(std::string(raw, 2), "a ");
+        EXPECT_EQ(s.bytePosition(), 2);
+        // A handle with no room to grow.
+        HandleStream full(&box);
+        ASSERT_EQ(full.setOutput(h, 20), 0);
+        full.formatLine("x");
+        EXPECT_THROW(full.writeLine(), BadAllocation);
+        EXPECT_EQ(hostMemoryLockCount(h), 2);
+    }
+    EXPECT_EQ(hostMemoryLockCount(h), 0);
+    hostDisposeHandle(h);
 }
