@@ -47,12 +47,21 @@ BoxRows boxRows(const uint32_t* sums, const uint32_t* counts, const uint32_t* ze
 // opaque pixels whose reciprocal lies just below 1/area (9, 49, ...) loses a
 // step. That equals the integer quotient, one less for an exact multiple when
 // the area's reciprocal is low; lowReciprocal marks those areas.
-inline int alphaAverage(uint32_t sum, int32_t area, const uint8_t* lowReciprocal)
+inline int alphaAverage(uint32_t sum, int32_t area, const double* reciprocal, const uint8_t* lowReciprocal)
 {
     if (area <= 0)
         return 0;
-    uint32_t q = sum / uint32_t(area);
-    if (q > 0 && lowReciprocal[area] && q * uint32_t(area) == sum)
+    // The quotient from the reciprocal, off by at most one, then made exact.
+    int64_t q = int64_t(double(sum) * reciprocal[area]);
+    int64_t r = int64_t(sum) - q * area;
+    if (r < 0) {
+        --q;
+        r += area;
+    } else if (r >= area) {
+        ++q;
+        r -= area;
+    }
+    if (r == 0 && q > 0 && lowReciprocal[area])
         --q;
     return int(q);
 }
@@ -83,7 +92,7 @@ inline __attribute__((always_inline)) BoxValues boxValues(const BoxRows& rows, i
     v.r = int(box[1] * perCount + 0.001);
     v.g = int(box[2] * perCount + 0.001);
     v.b = int(box[3] * perCount + 0.001);
-    v.a = alphaAverage(box[0], area, lowReciprocal);
+    v.a = alphaAverage(box[0], area, reciprocal, lowReciprocal);
     return v;
 }
 
