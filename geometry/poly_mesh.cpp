@@ -36,7 +36,8 @@ struct PolyMesh::CornersByVertex {
 };
 
 PolyMesh::PolyMesh()
-    : poolBlocks_(0, 256), vertices_(0, 100), normals_(0, 100), texCoords_(0, 100), polygons_(0, 20)
+    : poolBlocks_(0, 256), poolBlockSize_(kPoolBlockSizeNew), vertices_(0, 100), normals_(0, 100),
+      texCoords_(0, 100), polygons_(0, 20)
 {
 }
 

@@ -135,7 +135,7 @@ private:
     void groupCornersByVertex(CornersByVertex& corners) const;
 
     GrowArray<int32_t*> poolBlocks_;
-    int32_t poolBlockSize_ = 2048;
+    int32_t poolBlockSize_;
     int32_t* poolFree_ = nullptr;
     int32_t poolFreeCount_ = 0;
     GrowArray<Vec3> vertices_;

@@ -15,7 +15,8 @@
 
 class TransformValue {
 public:
-    explicit TransformValue(const char* operationOrder = "trs", const char* axisOrder = "xyz");
+    TransformValue() : TransformValue("trs", "xyz") {}
+    explicit TransformValue(const char* operationOrder, const char* axisOrder = "xyz");
     TransformValue(const Matrix4& matrix, const Vec3& origin, const char* operationOrder, const char* axisOrder);
     TransformValue(const TransformValue& source) = default;
     TransformValue& operator=(const TransformValue& source) = default;

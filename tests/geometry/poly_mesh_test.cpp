@@ -160,6 +160,14 @@ TEST(PolyMesh, AssignCopiesPolygonsWithTheirListsAndBackSlots)
     }
     copy.assign(copy);
     EXPECT_EQ(copy.polygonCount(), source.polygonCount());
+
+    // Copying an empty mesh leaves a mesh that still grows.
+    PolyMesh empty;
+    copy.assign(empty);
+    EXPECT_EQ(copy.polygonCount(), 0);
+    for (int i = 0; i < 50; ++i)
+        addFace(copy, {0, 1, 2});
+    EXPECT_EQ(copy.polygonCount(), 50);
 }
 
 TEST(PolyMesh, SmoothNormalsByCreaseAngle)

@@ -50,6 +50,11 @@ TEST(TransformValue, DefaultIsIdentityAndResetKeepsOrders)
     EXPECT_STREQ(u.axisOrder(), "zyx");
     expectMatrixNear(u.matrix(), Matrix4::identity(), 0);
 
+    // Arrays of values start as identities in "trs" and "xyz".
+    TransformValue array[2] = {};
+    EXPECT_STREQ(array[1].order(), "trs");
+    expectMatrixNear(array[1].matrix(), Matrix4::identity(), 0);
+
     // Orders keep at most three letters.
     TransformValue v("trsx", "xyzw");
     EXPECT_STREQ(v.order(), "trs");
