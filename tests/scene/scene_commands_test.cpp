@@ -216,6 +216,8 @@ TEST_F(SceneWriter, QueryAndDumpWriteToTheStream)
     EXPECT_EQ(0, stream.processNextCommand());
     out.close();
     std::string text = fixtures::readFile(path);
+    std::remove(path.c_str());
+    std::remove(cmd.c_str());
     // dump: the keyword lines alone; ?: the whole block.
     EXPECT_EQ(0u, text.find(" name \"My"));
     EXPECT_NE(std::string::npos, text.find(" begin SceneX\n\n  name"));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "foundation/binary_file.h"
 #include "foundation/keyword_object.h"
@@ -150,9 +151,11 @@ private:
     int count_ = 0;
 };
 
+// ctest runs every test in its own process, in parallel: each process gets
+// its own files.
 inline std::string tempPath(const std::string& leaf)
 {
-    return std::string(TEST_OUTPUT_DIR) + "/" + leaf;
+    return std::string(TEST_OUTPUT_DIR) + "/scene-" + std::to_string(getpid()) + "-" + leaf;
 }
 
 inline std::string readFile(const std::string& path)
@@ -181,7 +184,9 @@ std::string writeText(KeywordObject* root, const std::string& leaf, Write write)
         write(stream);
         file.close();
     }
-    return readFile(path);
+    std::string text = readFile(path);
+    std::remove(path.c_str());
+    return text;
 }
 
 // Reads keyword text into object, which is on the stack below it: runs
@@ -205,6 +210,8 @@ inline int readText(KeywordObject* object, const std::string& text, const std::s
     }
     if (depthAfter)
         *depthAfter = stream.depth();
+    file.close();
+    std::remove(path.c_str());
     return result;
 }
 
