@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // Stand-in for programs that link no objects: no polygon is cartoon-shaded.
 __attribute__((weak)) bool displayPolygonIsCartoon(ObjectBase*, int32_t) { return false; }
@@ -221,6 +222,32 @@ MeshDisplayArrays::~MeshDisplayArrays()
 {
     if (hashTable().owner == this)
         clearVertexHash();
+}
+
+MeshDisplayArrays& MeshDisplayArrays::operator=(const MeshDisplayArrays& other)
+{
+    if (this != &other) {
+        if (hashTable().owner == this)
+            clearVertexHash();
+        vertices = other.vertices;
+        cornerIndices = other.cornerIndices;
+        polygons = other.polygons;
+        bounds = other.bounds;
+    }
+    return *this;
+}
+
+MeshDisplayArrays& MeshDisplayArrays::operator=(MeshDisplayArrays&& other)
+{
+    if (this != &other) {
+        if (hashTable().owner == this || hashTable().owner == &other)
+            clearVertexHash();
+        vertices = std::move(other.vertices);
+        cornerIndices = std::move(other.cornerIndices);
+        polygons = std::move(other.polygons);
+        bounds = other.bounds;
+    }
+    return *this;
 }
 
 void MeshDisplayArrays::reset()

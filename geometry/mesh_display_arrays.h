@@ -57,8 +57,11 @@ public:
     Box3 bounds;
 
     MeshDisplayArrays() = default;
-    MeshDisplayArrays(const MeshDisplayArrays&) = delete;
-    MeshDisplayArrays& operator=(const MeshDisplayArrays&) = delete;
+    MeshDisplayArrays(const MeshDisplayArrays&) = default;
+    MeshDisplayArrays(MeshDisplayArrays&&) = default;
+    // Assigning over arrays that the vertex hash is filled for empties it.
+    MeshDisplayArrays& operator=(const MeshDisplayArrays& other);
+    MeshDisplayArrays& operator=(MeshDisplayArrays&& other);
     ~MeshDisplayArrays();
 
     void reset();

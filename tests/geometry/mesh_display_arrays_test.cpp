@@ -121,6 +121,11 @@ TEST(MeshDisplayArrays, CubeSharesOnlyIdenticalCorners)
     EXPECT_EQ(arrays.vertices.count, 8);
     EXPECT_EQ(arrays.cornerIndices.count, 24);
 
+    // Objects keep copies of their arrays.
+    MeshDisplayArrays kept(arrays);
+    EXPECT_EQ(kept.vertices.count, 8);
+    EXPECT_EQ(kept.cornerIndices[23], arrays.cornerIndices[23]);
+
     // Rebuilding starts from empty lists.
     PolyMesh empty;
     arrays.build(empty, nullptr, nullptr, kIdentity);
