@@ -337,3 +337,51 @@ TEST(MemoryLock, LocksResourcesAndMemoryBlocks)
     EXPECT_EQ(globalLockCount(block), 0);
     GlobalFree(block);
 }
+
+namespace {
+
+int lastCommand = -1;
+
+LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        lastCommand = int(wParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, SystemControlsOutsideDialogs)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = parentProc;
+    wc.lpszClassName = "ControlParent";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND parent = CreateWindowExA(0, "ControlParent", "", WS_POPUP | WS_VISIBLE, 10, 10, 300, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "hello", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 5, 5, 120, 20,
+                                parent, reinterpret_cast<HMENU>(uintptr_t(7)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    SendMessageA(edit, EM_SETSEL, 1, 3);
+    DWORD from = 0, to = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 1u);
+    EXPECT_EQ(to, 3u);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("XY"));
+    EXPECT_EQ(textOf(edit), "hXYlo");
+    EXPECT_EQ(lastCommand, int(MAKEWPARAM(7, EN_CHANGE)));
+    SendMessageA(edit, EM_SETSEL, WPARAM(-1), 0);  // drops the selection only
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, to);
+    SendMessageA(edit, EM_LIMITTEXT, 6, 0);
+    SendMessageA(edit, EM_SETSEL, 5, 5);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("123"));
+    EXPECT_EQ(textOf(edit), "hXYlo1");
+
+    HWND button = CreateWindowExA(0, "BUTTON", "Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 150, 5, 60, 20, parent,
+                                  reinterpret_cast<HMENU>(uintptr_t(8)), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(lastCommand, int(MAKEWPARAM(8, BN_CLICKED)));
+    DestroyWindow(parent);
+}
