@@ -2,6 +2,23 @@
 
 #include <dlfcn.h>
 
+#include <deque>
+
+namespace {
+
+std::deque<ResourceEntry>& addedEntries()
+{
+    static std::deque<ResourceEntry>* entries = new std::deque<ResourceEntry>();
+    return *entries;
+}
+
+}  // namespace
+
+void addResourceEntry(const ResourceEntry& entry)
+{
+    addedEntries().push_back(entry);
+}
+
 #include "resources/dialog_resources.h"
 
 HMODULE resourceModule()
@@ -28,5 +45,8 @@ const ResourceEntry* findResourceEntry(HMODULE module, int type, int id)
             if (entries[i].type == type && entries[i].id == id)
                 return &entries[i];
     }
+    for (const ResourceEntry& e : addedEntries())
+        if (e.type == type && e.id == id)
+            return &e;
     return nullptr;
 }

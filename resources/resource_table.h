@@ -39,6 +39,9 @@ HMODULE resourceModule();
 // The entry of that kind and id in the module, or null.
 const ResourceEntry* findResourceEntry(HMODULE module, int type, int id);
 
+// Adds an entry at run time (tools and tests); the data must outlive its use.
+void addResourceEntry(const ResourceEntry& entry);
+
 // The kinds' own tables, joined by findResourceEntry.
 const ResourceEntry* cursorResources(int* count);
 

@@ -17,9 +17,6 @@ namespace {
 const char* const kWindowClassName = "__qvWindowClassName";
 const char* const kMdiClassName = "__qvMDIWindowClassName";
 
-// The background brush of both classes; alive while a class is registered.
-HBRUSH classBrush = nullptr;
-
 int copyName(char* buffer, const char* name)
 {
     std::strcpy(buffer, name);
@@ -30,15 +27,14 @@ void registerOne(HINSTANCE module, const char* name, UINT style, WNDPROC proc)
 {
     WNDCLASSA existing;
     if (!GetClassInfoA(module, name, &existing)) {
-        if (classBrush == nullptr)
-            classBrush = CreateSolidBrush(RGB(0xEE, 0xEE, 0xEE));
+        // Each class owns its background brush for as long as it is registered.
         WNDCLASSA wc{};
         wc.style = style;
         wc.lpfnWndProc = proc;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(209));
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = classBrush;
+        wc.hbrBackground = CreateSolidBrush(RGB(0xEE, 0xEE, 0xEE));
         wc.lpszClassName = name;
         RegisterClassA(&wc);
     }
@@ -50,8 +46,9 @@ void unregisterOne(HINSTANCE module, const char* name)
     ATOM atom = GlobalFindAtomA(name);
     if (atom != 0)
         GlobalDeleteAtom(atom);
-    if (GlobalFindAtomA(name) == 0)
-        UnregisterClassA(name, module);
+    WNDCLASSA wc;
+    if (GlobalFindAtomA(name) == 0 && GetClassInfoA(module, name, &wc) && UnregisterClassA(name, module))
+        DeleteObject(wc.hbrBackground);
 }
 
 // A window's client area in one frame shared by the whole tree: root client
@@ -711,12 +708,6 @@ void qvWindow::unregisterClasses()
 {
     unregisterOne(moduleInstance, kWindowClassName);
     unregisterOne(moduleInstance, kMdiClassName);
-    WNDCLASSA wc;
-    if (!GetClassInfoA(moduleInstance, kWindowClassName, &wc) && !GetClassInfoA(moduleInstance, kMdiClassName, &wc) &&
-        classBrush != nullptr) {
-        DeleteObject(classBrush);
-        classBrush = nullptr;
-    }
 }
 
 DWORD qvWindow::extendedStyle()
