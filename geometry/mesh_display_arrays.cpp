@@ -20,11 +20,19 @@ namespace {
 // or a table whose chains grow long, moves to an open-addressed table keyed by
 // the exact float bits, at most half full. Its slots hold a tag of the hash
 // beside the vertex index, so a lookup touches one slot line and compares
-// vertices only when the tags agree.
+// vertices only when the tags agree. There, "chain" means the run of slots a
+// lookup walks.
 //
 // Key and value of a chained entry are both the vertex index, so the chain
 // link of vertex i is next[i]. Clearing empties the table but keeps its
 // blocks, as the same sizes come back on every frame.
+// The memo of a build: the display vertex last made for a mesh vertex.
+struct CornerKey {
+    int32_t normal;
+    int32_t tex;  // -1 none; -2 cartoon-computed
+    int32_t index;
+};
+
 struct VertexHashTable {
     const MeshDisplayArrays* owner = nullptr;
     bool active = false;
@@ -36,6 +44,7 @@ struct VertexHashTable {
     uint64_t mask = 0;
     int32_t lastWalk = 0;  // entries compared by the latest lookup
     VertexHashStats stats;
+    GrowArray<CornerKey> seen{0, 1024};  // kept with the table between builds
 };
 
 constexpr int32_t kLongestPartChain = 8;
@@ -82,14 +91,32 @@ uint64_t exactHash(const DisplayVertex& v)
     return h;
 }
 
+// A slot holds the upper half of the vertex's hash (its tag) and the vertex
+// index plus one; 0 is empty. The tag also gives the slot where the vertex
+// would sit undisturbed, so displacements need no second look at the vertex.
 uint64_t slotOf(uint64_t hash, int32_t index) { return (hash & 0xFFFFFFFF00000000ULL) | uint32_t(index + 1); }
 
+uint64_t homeOf(const VertexHashTable& t, uint64_t slotOrHash) { return (slotOrHash >> 32) & t.mask; }
+
+// Robin Hood insertion: an entry farther from its home takes the place of a
+// nearer one, which keeps every probe run short.
 void enterExact(VertexHashTable& t, uint64_t hash, int32_t index)
 {
-    uint64_t pos = hash & t.mask;
-    while (t.slots[static_cast<int32_t>(pos)] != 0)
-        pos = (pos + 1) & t.mask;
-    t.slots[static_cast<int32_t>(pos)] = slotOf(hash, index);
+    uint64_t entry = slotOf(hash, index);
+    uint64_t pos = homeOf(t, entry);
+    uint64_t distance = 0;
+    for (;; pos = (pos + 1) & t.mask, ++distance) {
+        uint64_t& slot = t.slots[static_cast<int32_t>(pos)];
+        if (slot == 0) {
+            slot = entry;
+            return;
+        }
+        uint64_t theirs = (pos - homeOf(t, slot)) & t.mask;
+        if (theirs < distance) {
+            std::swap(slot, entry);
+            distance = theirs;
+        }
+    }
 }
 
 void enterChained(VertexHashTable& t, const DisplayVertex& v, int32_t index)
@@ -149,9 +176,12 @@ int32_t findVertex(VertexHashTable& t, const GrowArray<DisplayVertex>& vertices,
         uint64_t hash = exactHash(v);
         *hashOut = hash;
         uint32_t tag = static_cast<uint32_t>(hash >> 32);
-        for (uint64_t pos = hash & t.mask;; pos = (pos + 1) & t.mask) {
+        uint64_t distance = 0;
+        for (uint64_t pos = homeOf(t, hash);; pos = (pos + 1) & t.mask, ++distance) {
             uint64_t slot = t.slots[static_cast<int32_t>(pos)];
-            if (slot == 0)
+            // An empty slot, or one nearer its home than we are to ours,
+            // ends the run: the vertex would have been placed before it.
+            if (slot == 0 || ((pos - homeOf(t, slot)) & t.mask) < distance)
                 break;
             ++walked;
             int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slot)) - 1;
@@ -325,7 +355,7 @@ void MeshDisplayArrays::prefetchVertex(const DisplayVertex& dv) const
 {
     const VertexHashTable& t = hashTable();
     if (t.exact && t.owner == this)
-        __builtin_prefetch(t.slots.data + (exactHash(dv) & t.mask));
+        __builtin_prefetch(t.slots.data + homeOf(t, exactHash(dv)));
 }
 
 bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Vec3* viewDirection,
@@ -338,12 +368,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
     // the same values, so most corners skip the hash. Only corners whose
     // normal comes from an index list qualify, and never values with a NaN,
     // which equal nothing.
-    struct CornerKey {
-        int32_t normal;
-        int32_t tex;  // -1 none; -2 cartoon-computed
-        int32_t index;
-    };
-    GrowArray<CornerKey> seen;
+    GrowArray<CornerKey>& seen = hashTable().seen;
     seen.setCount(mesh.vertexCount());
     for (CornerKey& key : seen)
         key.index = -1;

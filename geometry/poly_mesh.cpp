@@ -35,6 +35,31 @@ struct PolyMesh::CornersByVertex {
     GrowArray<int32_t> position;
 };
 
+namespace {
+
+// Work arrays of the smoothing passes, kept between calls so that a mesh
+// smoothed on every frame does not fault in fresh pages each time. Like the
+// display builds, smoothing runs one mesh at a time.
+struct SmoothingScratch {
+    GrowArray<Vec3> faceNormals;
+    GrowArray<int32_t> parent;
+    GrowArray<uint8_t> used;
+};
+
+SmoothingScratch& smoothingScratch()
+{
+    static SmoothingScratch scratch;
+    return scratch;
+}
+
+PolyMesh::CornersByVertex& cornerScratch()
+{
+    static PolyMesh::CornersByVertex corners;
+    return corners;
+}
+
+}  // namespace
+
 PolyMesh::PolyMesh()
     : poolBlocks_(0, 256), poolBlockSize_(kPoolBlockSizeNew), vertices_(0, 100), normals_(0, 100),
       texCoords_(0, 100), polygons_(0, 20)
@@ -336,18 +361,18 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
         for (int32_t k = 0; k < p.cornerCount; ++k)
             p.normalIndices[k] = -1;
     }
-    GrowArray<Vec3> faceNormals;
+    GrowArray<Vec3>& faceNormals = smoothingScratch().faceNormals;
     faceNormals.setCount(polygons_.count);
     for (int32_t i = 0; i < polygons_.count; ++i)
         faceNormals[i] = computeUnitPolygonNormal(i);
 
-    CornersByVertex corners;
+    CornersByVertex& corners = cornerScratch();
     groupCornersByVertex(corners);
     const int32_t* polygonOf = corners.polygon.data;
     const int32_t* positionOf = corners.position.data;
     normals_.count = 0;
 
-    GrowArray<uint8_t> used;
+    GrowArray<uint8_t>& used = smoothingScratch().used;
     for (int32_t v = 0; v < vertices_.count; ++v) {
         const int32_t first = corners.start[v], end = corners.start[v + 1];
         used.setCount(end - first);
@@ -386,9 +411,9 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
 void PolyMesh::assignSmoothingGroups(double creaseAngle)
 {
     double threshold = creaseThreshold(creaseAngle);
-    GrowArray<Vec3> faceNormals;
+    GrowArray<Vec3>& faceNormals = smoothingScratch().faceNormals;
     faceNormals.setCount(polygons_.count);
-    GrowArray<int32_t> parent;
+    GrowArray<int32_t>& parent = smoothingScratch().parent;
     parent.setCount(polygons_.count);
     for (int32_t i = 0; i < polygons_.count; ++i) {
         faceNormals[i] = computeUnitPolygonNormal(i);
@@ -403,7 +428,7 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
         return i;
     };
 
-    CornersByVertex corners;
+    CornersByVertex& corners = cornerScratch();
     groupCornersByVertex(corners);
     const int32_t* polygonOf = corners.polygon.data;
     for (int32_t v = 0; v < vertices_.count; ++v) {

@@ -125,8 +125,9 @@ public:
     // transformed by m.
     void sortPolygonsByDepth(const Vec3& eye, const Matrix4& m);
 
+    struct CornersByVertex;  // work array of the smoothing passes
+
 private:
-    struct CornersByVertex;
 
     int32_t* carveIndices(int32_t count);
     void freePool();
