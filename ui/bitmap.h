@@ -55,6 +55,11 @@ public:
     virtual int readRawThumbnail(SceneStream* stream, bool asBytes, bool fourBytes);
     // A count and the JPEG data, decoded into the bitmap; 0 or -1.
     virtual int readJpegThumbnail(SceneStream* stream, bool asBytes);
+    // Callers that pass their four-byte flag along: JPEG data have no such form.
+    int readJpegThumbnail(SceneStream* stream, bool asBytes, bool /*fourBytes*/)
+    {
+        return readJpegThumbnail(stream, asBytes);
+    }
     virtual int writeThumbnail(SceneStream* stream, bool asBytes, bool jpeg);
     // Pixel (x, y), y counted from the top row of the stored rows' order
     // (a top-down DIB's row y, a bottom-up resource's row height - 1 - y);

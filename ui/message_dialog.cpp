@@ -161,6 +161,14 @@ int showMessageDialog(qvWindow* owner, const char* message, const char* okText, 
     return int(result);
 }
 
+int showMessageDialog(qvWindow* owner, const char* message, const char* okText, const char* cancelText,
+                      const char* thirdText, int buttonCount, const char* caption)
+{
+    return showMessageDialog(owner, message, buttonCount >= 1 ? okText : nullptr,
+                             buttonCount >= 2 ? cancelText : nullptr, buttonCount >= 3 ? thirdText : nullptr,
+                             caption);
+}
+
 // ---------------------------------------------------------------- qvDialogBox
 
 qvDialogBox::qvDialogBox(int dialogId_, qvWindow* owner_, const char* labelText_, int labelId_, int editId_,

@@ -14,6 +14,9 @@ class qvWindow;
 // button, -1 when the dialog cannot be opened.
 int showMessageDialog(qvWindow* owner, const char* message, const char* okText, const char* cancelText,
                       const char* thirdText, const char* caption);
+// The same with a button count: the texts of buttons beyond it count as missing.
+int showMessageDialog(qvWindow* owner, const char* message, const char* okText, const char* cancelText,
+                      const char* thirdText, int buttonCount, const char* caption);
 
 // One line of text asked for in a dialog with a label and an edit field.
 class qvDialogBox {

@@ -125,6 +125,14 @@ TEST_F(DialogTest, MessageDialogCaptionButtonsAndPlace)
     showMessageDialog(nullptr, "Go on?", "Yes", "No", "Maybe", "Own caption");
     EXPECT_EQ(seen.caption, "Own caption");
     EXPECT_TRUE(seen.third);
+
+    // A button count of two hides the third button whatever its text.
+    scriptCall(look);
+    scriptAnswer(IDOK);
+    showMessageDialog(nullptr, "Go on?", "Yes", "No", "Maybe", 2, "Counted");
+    EXPECT_EQ(seen.caption, "Counted");
+    EXPECT_TRUE(seen.cancel);
+    EXPECT_FALSE(seen.third);
 }
 
 TEST_F(DialogTest, MissingTemplateFailsToOpen)
