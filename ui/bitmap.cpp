@@ -209,7 +209,9 @@ void qvBitmap::loadResource(int id, bool convert)
     const uint8_t* from = resourceBits();
     const uint8_t* data = resourceData();
     size_t available = from != nullptr ? GlobalSize(resource) - size_t(from - data) : 0;
-    size_t count = header()->biSizeImage != 0 ? header()->biSizeImage : size_t(rowBytes()) * size_t(h);
+    // A core header has no image size: the rows then count.
+    size_t count = !resourceIsCore() && header()->biSizeImage != 0 ? header()->biSizeImage
+                                                                     : size_t(rowBytes()) * size_t(h);
     size_t room = size_t(rowBytes()) * size_t(h);
     if (count > room)
         count = room;
