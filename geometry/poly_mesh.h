@@ -97,7 +97,12 @@ public:
     const GrowArray<Vec3>& normals() const { return normals_; }
     const GrowArray<Vec3>& texCoords() const { return texCoords_; }
 
-    void setVertex(int32_t i, const Vec3& v) { vertices_[i] = v; }
+    // Overwrites vertex i; an index outside the vertices changes nothing.
+    void setVertex(int32_t i, const Vec3& v)
+    {
+        if (i >= 0 && i < vertices_.count)
+            vertices_[i] = v;
+    }
     // Gives the polygon a new texture-coordinate list when count equals its
     // corner count, otherwise removes its list. Returns 0.
     int setPolygonTexCoordIndices(int32_t polygon, int32_t count, const int32_t* indices);
@@ -128,7 +133,6 @@ public:
     struct CornersByVertex;  // work array of the smoothing passes
 
 private:
-
     int32_t* carveIndices(int32_t count);
     void freePool();
     Vec3 vertexOrOrigin(int32_t index) const;

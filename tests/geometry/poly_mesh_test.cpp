@@ -89,6 +89,10 @@ TEST(PolyMesh, AddPolygonKeepsOnlyListsOfTheCornerCount)
     EXPECT_EQ(mesh.polygonRecord(2).cornerCount, 0);
     EXPECT_EQ(mesh.vertex(99), Vec3(0, 0, 0));
     EXPECT_EQ(mesh.normal(-1), Vec3(0, 0, 0));
+    mesh.setVertex(1, Vec3(7, 8, 9));
+    mesh.setVertex(99, Vec3(7, 8, 9));
+    EXPECT_EQ(mesh.vertex(1), Vec3(7, 8, 9));
+    EXPECT_EQ(mesh.vertexCount(), 3);
 }
 
 TEST(PolyMesh, PolygonsLargerThanAPoolBlockKeepTheirIndices)
