@@ -4,6 +4,7 @@
 #include "platform/win/win_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace winlayer {
@@ -50,6 +51,40 @@ void penDot(DeviceContext* d, const Canvas& canvas, const Region& clip, const Gd
     int w = pen->penWidth;
     int x0 = x - w / 2, y0 = y - w / 2;
     forEachPixel(clip, RECT{x0, y0, x0 + w, y0 + w}, [&](int px, int py) { canvas.set(px, py, pen->color); });
+}
+
+// A line much longer than the canvas is cut to the part that can touch it,
+// so that a far-off coordinate costs no time; false when nothing is left.
+bool clipLongLine(const Canvas& canvas, int penWidth, POINT* a, POINT* b)
+{
+    long span = long(canvas.width) + long(canvas.height) + 2L * penWidth;
+    long dx = long(b->x) - a->x, dy = long(b->y) - a->y;
+    if (std::labs(dx) + std::labs(dy) <= 4 * span)
+        return true;
+    double x0 = -penWidth - 1.0, y0 = -penWidth - 1.0;
+    double x1 = canvas.width + penWidth + 1.0, y1 = canvas.height + penWidth + 1.0;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-double(dx), double(dx), -double(dy), double(dy)};
+    const double q[4] = {a->x - x0, x1 - a->x, a->y - y0, y1 - a->y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    POINT na{LONG(std::lround(a->x + t0 * dx)), LONG(std::lround(a->y + t0 * dy))};
+    POINT nb{LONG(std::lround(a->x + t1 * dx)), LONG(std::lround(a->y + t1 * dy))};
+    *a = na;
+    *b = nb;
+    return true;
 }
 
 RECT deviceRect(const DeviceContext* d, const RECT& r)
@@ -131,11 +166,12 @@ BOOL LineTo(HDC hdc, int x, int y)
     if (pen == nullptr || pen->penStyle == PS_NULL || !canvas.valid())
         return TRUE;
     Region clip = d->drawable();
+    if (!clipLongLine(canvas, pen->penWidth, &from, &to))
+        return TRUE;
     int dx = std::abs(to.x - from.x), sx = from.x < to.x ? 1 : -1;
     int dy = -std::abs(to.y - from.y), sy = from.y < to.y ? 1 : -1;
     int err = dx + dy;
     int px = from.x, py = from.y;
-    // Long lines are cut to what can touch the canvas.
     long steps = std::max(dx, -dy);
     for (long i = 0; i < steps; ++i) {
         penDot(d, canvas, clip, pen, px, py);
@@ -219,8 +255,11 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
     Region shape = r->region;
     shape.offset(-d->windowOrg.x, -d->windowOrg.y);
     Region clip = d->drawable();
+    RECT near = clip.box();
+    near = RECT{near.left - 1, near.top - 1, near.right + 1, near.bottom + 1};
     std::vector<POINT> frame;
-    for (const RECT& piece : shape.rects)
+    for (const RECT& whole : shape.rects) {
+        RECT piece = intersectRects(whole, near);
         for (int y = piece.top; y < piece.bottom; ++y)
             for (int x = piece.left; x < piece.right; ++x) {
                 bool edge = false;
@@ -231,6 +270,7 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
                 if (edge)
                     frame.push_back(POINT{x, y});
             }
+    }
     for (const POINT& p : frame)
         fillDeviceRect(d, clip, RECT{p.x, p.y, p.x + 1, p.y + 1}, b);
     return TRUE;
@@ -251,12 +291,14 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         if (((x + y) & 1) == 0 && clip.contains(x, y))
             canvas.set(x, y, canvas.get(x, y) ^ 0xFFFFFF);
     };
-    for (int x = r.left; x < r.right; ++x) {
+    int xFrom = std::max<int>(r.left, -1), xTo = std::min<int>(r.right, canvas.width + 1);
+    int yFrom = std::max<int>(r.top + 1, -1), yTo = std::min<int>(r.bottom - 1, canvas.height + 1);
+    for (int x = xFrom; x < xTo; ++x) {
         toggle(x, r.top);
         if (r.bottom - 1 > r.top)
             toggle(x, r.bottom - 1);
     }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    for (int y = yFrom; y < yTo; ++y) {
         toggle(r.left, y);
         if (r.right - 1 > r.left)
             toggle(r.right - 1, y);
@@ -312,7 +354,10 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
         return int(scanLines);
     Region clip = d->drawable();
     long w = long(std::min<DWORD>(width, 32768)), hgt = long(std::min<DWORD>(height, 32768));
-    for (long row = 0; row < hgt; ++row) {
+    POINT base = toDevice(d, destX, destY);
+    long rowFrom = std::max(0L, -long(base.y)), rowTo = std::min(hgt, long(canvas.height) - base.y);
+    long colFrom = std::max(0L, -long(base.x)), colTo = std::min(w, long(canvas.width) - base.x);
+    for (long row = rowFrom; row < rowTo; ++row) {
         // Scan numbers count from the bottom row of a bottom-up DIB, from the
         // top of a top-down one; the source rectangle's top lands on destY.
         long scan = bottomUp ? long(srcY) + hgt - 1 - row : long(srcY) + row;
@@ -320,7 +365,7 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
             continue;
         const uint8_t* line = data + (scan - long(startScan)) * stride;
         POINT dp = toDevice(d, destX, destY + int(row));
-        for (long col = 0; col < w; ++col) {
+        for (long col = colFrom; col < colTo; ++col) {
             long sx = srcX + col;
             if (sx < 0 || sx >= dibWidth)
                 continue;

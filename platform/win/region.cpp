@@ -170,6 +170,9 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
         bottom = std::max<int>(bottom, points[i].y);
     }
     // Scan lines through pixel centres; a pixel is inside when its centre is.
+    // Coordinates beyond GDI's range add nothing drawable.
+    top = std::max(top, -(1 << 16));
+    bottom = std::min(bottom, 1 << 16);
     std::vector<std::pair<double, int>> crossings;
     std::vector<RECT> previous;
     for (int y = top; y < bottom; ++y) {

@@ -208,4 +208,31 @@ TEST_F(Gdi, PolygonRegionsFillByPixelCentres)
     DeleteObject(r);
 }
 
+TEST_F(Gdi, FarOffCoordinatesAreCutToTheCanvas)
+{
+    Canvas32 c(16, 16);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    SelectObject(c.hdc, pen);
+    MoveToEx(c.hdc, -2000000000, 3, nullptr);
+    LineTo(c.hdc, 2000000000, 3);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(c.at(x, 3), RGB(0, 0, 0)) << x;
+    EXPECT_TRUE(c.isWhite(5, 2));
+
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HRGN huge = CreateRectRgn(-1000000000, -1000000000, 1000000000, 5);
+    FrameRgn(c.hdc, huge, brush, 1, 1);
+    EXPECT_EQ(c.at(7, 4), RGB(255, 0, 0)) << "the region's bottom edge";
+    EXPECT_EQ(c.at(7, 3), RGB(0, 0, 0));
+    RECT far{-1000000000, 8, 1000000000, 12};
+    DrawFocusRect(c.hdc, &far);
+    EXPECT_NE(c.at(4, 8), RGB(255, 255, 255));
+    POINT spike[3] = {{0, -1000000000}, {10, 1000000000}, {-10, 1000000000}};
+    HRGN tall = CreatePolygonRgn(spike, 3, ALTERNATE);
+    EXPECT_TRUE(PtInRegion(tall, 0, 0));
+    DeleteObject(tall);
+    DeleteObject(huge);
+    DeleteObject(brush);
+}
+
 }  // namespace
