@@ -345,16 +345,8 @@ double Matrix4::rotationDifference(const Matrix4& a, const Matrix4& b)
 
 int Plane::fromPoints(const Vec3& p0, const Vec3& p1, const Vec3& p2)
 {
-    Vec3 n = (p1 - p0).cross(p2 - p0);
-    double squared = n.dot(n);
-    double len = squared > 0.0 ? std::sqrt(squared) : 0.0;
-    if (len == 0.0) {
-        setZero();
+    if (setUnitNormal((p1 - p0).cross(p2 - p0)) != 0)
         return -1;
-    }
-    a = n.x / len;
-    b = n.y / len;
-    c = n.z / len;
     d = -(a * p0.x + b * p0.y + c * p0.z);
     return 0;
 }
@@ -366,7 +358,7 @@ int Plane::fitPoints(const Vec3* points, int32_t count)
     return fitPointsWith(count, [points](int32_t i) { return points[i]; });
 }
 
-int Plane::finishFit(const Vec3& n, const Vec3& pointSum, int32_t count)
+int Plane::setUnitNormal(const Vec3& n)
 {
     double squared = n.dot(n);
     double len = squared > 0.0 ? std::sqrt(squared) : 0.0;
@@ -377,6 +369,5 @@ int Plane::finishFit(const Vec3& n, const Vec3& pointSum, int32_t count)
     a = n.x / len;
     b = n.y / len;
     c = n.z / len;
-    d = -(a * pointSum.x + b * pointSum.y + c * pointSum.z) / count;
     return 0;
 }

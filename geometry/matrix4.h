@@ -92,7 +92,8 @@ struct Plane {
     int fitPointsWith(int32_t count, PointAt pointAt);
 
 private:
-    int finishFit(const Vec3& n, const Vec3& pointSum, int32_t count);
+    // (a, b, c) = n / |n|, or the zero plane and -1 for a zero n.
+    int setUnitNormal(const Vec3& n);
 };
 
 template <class PointAt>
@@ -103,15 +104,21 @@ int Plane::fitPointsWith(int32_t count, PointAt pointAt)
         return -1;
     }
     Vec3 n(0.0, 0.0, 0.0);
-    Vec3 sum(0.0, 0.0, 0.0);
     Vec3 prev = pointAt(count - 1);
     for (int32_t i = 0; i < count; ++i) {
         Vec3 cur = pointAt(i);
         n.x += (prev.y - cur.y) * (prev.z + cur.z);
         n.y += (prev.z - cur.z) * (prev.x + cur.x);
         n.z += (prev.x - cur.x) * (prev.y + cur.y);
-        sum = sum + cur;
         prev = cur;
     }
-    return finishFit(n, sum, count);
+    if (setUnitNormal(n) != 0)
+        return -1;
+    double offsets = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        Vec3 p = pointAt(i);
+        offsets += a * p.x + b * p.y + c * p.z;
+    }
+    d = -(offsets / count);
+    return 0;
 }
