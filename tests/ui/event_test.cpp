@@ -102,6 +102,19 @@ TEST_F(Events, CommandMessagesDecodeIntoCommandEvents)
     EXPECT_EQ(window->seen[0].sourceId, 10306);
     EXPECT_EQ(window->seen[0].parameter, 44);
 
+    qvWindow bar(qvRect(0, 0, 50, 10), window.get(), nullptr, true, false, false, false);
+    bar.setCommandId(31);
+    bar.create();
+    window->seen.clear();
+    SendMessageA(h, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 640), reinterpret_cast<LPARAM>(bar.handle()));
+    SendMessageA(h, WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), reinterpret_cast<LPARAM>(bar.handle()));
+    ASSERT_EQ(window->seen.size(), 2u);
+    EXPECT_EQ(window->seen[0].type, kEventThumb);
+    EXPECT_EQ(window->seen[0].parameter, 640);
+    EXPECT_EQ(window->seen[0].sourceId, 31) << "the scroll bar's id";
+    EXPECT_EQ(window->seen[1].type, kEventPageUp);
+
+    window->seen.clear();
     qvWindow root(qvRect(0, 0, 10, 10), nullptr, nullptr, true, false, true, false);
     RecordingWindow inner(qvRect(0, 0, 5, 5), &root, nullptr, true, false, false, false);
     inner.sendCommand(10406, 3, kEventOther);
@@ -151,6 +164,65 @@ TEST_F(Events, AModalLoopWithNothingLeftToDoEndsWithCancel)
     DWORD before = GetTickCount();
     EXPECT_EQ(runModalLoop(window->handle()), WPARAM(IDCANCEL)) << "ended for it when it would not";
     EXPECT_LT(GetTickCount() - before, 60000u);
+}
+
+TEST_F(Events, ButtonReleaseInAChildPressesItsRootAtTheSamePoint)
+{
+    RecordingWindow child(qvRect(30, 20, 80, 60), window.get(), nullptr, true, false, false, false);
+    ASSERT_EQ(child.create(), 0u);
+    runPending();
+    window->seen.clear();
+    POINT p{5, 6};
+    ClientToScreen(child.handle(), &p);
+    scriptClick(p.x, p.y);
+    runPending();
+    ASSERT_EQ(child.seen.size(), 2u);
+    EXPECT_EQ(child.seen[0].type, kEventMouseDown);
+    EXPECT_EQ(child.seen[1].type, kEventMouseUp);
+    ASSERT_EQ(window->seen.size(), 1u);
+    EXPECT_EQ(window->seen[0].type, kEventMouseDown);
+    EXPECT_EQ(window->seen[0].x, 35) << "the release point in the root's client coordinates";
+    EXPECT_EQ(window->seen[0].y, 26);
+}
+
+TEST_F(Events, MouseRepeatKeepsMovingWhileTheButtonIsHeld)
+{
+    struct Mover : RecordingWindow {
+        using RecordingWindow::RecordingWindow;
+        bool onMouseMove(qvEvent&) override
+        {
+            ++moves;
+            return true;
+        }
+        int moves = 0;
+    };
+    Mover mover(qvRect(0, 0, 50, 50), nullptr, "Repeat", true, true, false, false);
+    mover.create();
+    mover.setFocus(nullptr);
+    runPending();
+    holdKey(VK_LBUTTON, true);
+    EXPECT_EQ(runModalLoop(mover.handle()), WPARAM(IDCANCEL));
+    EXPECT_EQ(mover.moves, 0) << "only windows that ask for it";
+    mover.mouseRepeat = true;
+    EXPECT_EQ(runModalLoop(mover.handle()), WPARAM(IDCANCEL)) << "still ends when nothing else happens";
+    EXPECT_GT(mover.moves, 5);
+    holdKey(VK_LBUTTON, false);
+}
+
+TEST_F(Events, TopLevelWindowsOfTheMdiClassKeepTheirObject)
+{
+    RecordingWindow mdi(qvRect(0, 0, 120, 80), nullptr, "Viewer", false, false, false, false);
+    ASSERT_EQ(mdi.create(), 0u);
+    EXPECT_TRUE(mdi.mdiChild);
+    EXPECT_EQ(GetPropA(mdi.handle(), kQvProp), &mdi);
+    EXPECT_FALSE(IsWindowVisible(mdi.handle()));
+    SendMessageA(mdi.handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(mdi.handle())) << "closing is refused for a window not shown at creation";
+    SendMessageA(mdi.handle(), WM_COMMAND, MAKEWPARAM(4, 0), 0x08000000 | 9);
+    ASSERT_EQ(mdi.seen.size(), 1u);
+    EXPECT_EQ(mdi.seen[0].parameter, 9);
+    SendMessageA(mdi.handle(), WM_KEYUP, 'K', 0);
+    EXPECT_EQ(mdi.seen.size(), 1u) << "keys wait for a visible MDI frame";
 }
 
 TEST_F(Events, PumpStopsAtCommandsAndAtMouseInputForOtherWindows)

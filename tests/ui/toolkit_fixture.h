@@ -17,6 +17,8 @@ struct SeenEvent {
     bool control;
     int sourceId;
     int parameter;
+    int x = 0;
+    int y = 0;
 };
 
 class RecordingWindow : public qvWindow {
@@ -38,7 +40,8 @@ public:
 
     bool note(qvEvent& e, bool answer)
     {
-        seen.push_back(SeenEvent{e.type(), e.key, e.controlDown, e.sourceId, e.parameter});
+        seen.push_back(SeenEvent{e.type(), e.key, e.controlDown, e.sourceId, e.parameter, e.position.x(),
+                                 e.position.y()});
         return answer;
     }
 
