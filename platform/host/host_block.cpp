@@ -41,15 +41,16 @@ void HostBlock::release()
         std::free(heap);
     heap = nullptr;
     mappedBytes = 0;
-    if (handle && callbacks) {
-        if (callbacks->host_unlock_handle)
-            callbacks->host_unlock_handle(handle);
-        if (callbacks->host_dispose_handle)
-            callbacks->host_dispose_handle(handle);
+    if (handle) {
+        if (unlockHandle)
+            unlockHandle(handle);
+        if (disposeHandle)
+            disposeHandle(handle);
     }
     handle = nullptr;
     locked = nullptr;
-    callbacks = nullptr;
+    unlockHandle = nullptr;
+    disposeHandle = nullptr;
 }
 
 void* HostBlock::allocate(size_t size)
@@ -66,12 +67,13 @@ void* HostBlock::allocate(size_t size)
     handle = hostNewHandle(size ? size : 1);
     if (!handle)
         return nullptr;
-    callbacks = currentHostInData->utils;
+    unlockHandle = currentHostInData->utils->host_unlock_handle;
+    disposeHandle = currentHostInData->utils->host_dispose_handle;
     locked = hostLockHandle(handle);
     if (!locked) {
         hostDisposeHandle(handle);
         handle = nullptr;
-        callbacks = nullptr;
+        unlockHandle = disposeHandle = nullptr;
     }
     return locked;
 }

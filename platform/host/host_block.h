@@ -11,7 +11,6 @@
 #include <cstddef>
 
 struct PF_HandleBlock;
-struct PF_UtilCallbacks;
 
 class HostBlock {
 public:
@@ -34,7 +33,10 @@ public:
     void* heap = nullptr;              // the heap block of the fallback, or none
 
 private:
-    void* locked = nullptr;                       // the locked contents of the handle
-    const PF_UtilCallbacks* callbacks = nullptr;  // the host's, which made the handle
-    size_t mappedBytes = 0;                       // heap blocks mapped directly, else 0
+    void* locked = nullptr;  // the locked contents of the handle
+    // The callbacks that made the handle, copied: the host's callback record
+    // may be gone by the time the block dies.
+    void (*unlockHandle)(PF_HandleBlock*) = nullptr;
+    void (*disposeHandle)(PF_HandleBlock*) = nullptr;
+    size_t mappedBytes = 0;  // heap blocks mapped directly, else 0
 };

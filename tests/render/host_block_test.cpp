@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 TEST(HostBlock, UsesHostHandlesDuringACommandAndTheHeapOutside)
 {
     size_t live = hostMemoryLiveCount();
@@ -20,8 +23,11 @@ TEST(HostBlock, UsesHostHandlesDuringACommandAndTheHeapOutside)
     EXPECT_EQ(hostMemoryLiveCount(), live);
 
     std::unique_ptr<ImageBuffer> outlives;
+    // The session lives in storage that is wiped when it ends, so a block that
+    // kept a pointer into the session's callback record would find nothing there.
+    alignas(HostSession) unsigned char storage[sizeof(HostSession)];
     {
-        HostSession session;
+        HostSession& session = *new (storage) HostSession;
         HostBlock block;
         auto* p = static_cast<uint8_t*>(block.allocateZeroed(8, 8));
         ASSERT_NE(p, nullptr);
@@ -35,6 +41,9 @@ TEST(HostBlock, UsesHostHandlesDuringACommandAndTheHeapOutside)
         outlives = std::make_unique<ImageBuffer>(4, 4, RGBA8);
         EXPECT_NE(outlives->pixels->hostBlock.handle, nullptr);
         EXPECT_EQ(hostMemoryLiveCount(), live + 2);
+        block.release();
+        session.~HostSession();
+        std::memset(storage, 0, sizeof storage);
     }
     // An image made during a command may die after it: its handle still goes back.
     EXPECT_EQ(hostMemoryLiveCount(), live + 1);
