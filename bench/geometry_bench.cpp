@@ -1,8 +1,9 @@
 // Smoothing a grid of quads and turning it into display arrays: the warp
-// engine's per-frame path. Arguments: quads per side, and the grid's size in
-// units (1 for a unit-sized grid, the quad count for pixel-sized quads).
-// Counters: quads per second, and the vertex hash's mean probes per lookup and
-// longest chain.
+// engine's per-frame path, timed in its steady state (blocks already had).
+// Arguments: quads per side, and the grid's width in units, where 0 means
+// pixel-sized quads (one unit each) and 1 a grid one unit wide.
+// Counters: quads per second, and the vertex hash's mean entries compared per
+// lookup and longest chain.
 
 #include "geometry/mesh_display_arrays.h"
 #include "geometry/poly_mesh.h"
@@ -101,7 +102,6 @@ void dicedBuild(benchmark::State& state)
 
 }  // namespace
 
-// Second argument 0: pixel-sized quads; 1: the whole grid is one unit wide.
 BENCHMARK(smoothAndBuild)
     ->Args({100, 0})
     ->Args({300, 0})
