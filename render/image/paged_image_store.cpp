@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
 
-bool readFully(int fd, void* buffer, size_t count, off_t offset)
+// Moves count bytes at offset with pread or pwrite, resuming short transfers.
+template <typename Buffer, typename Transfer>
+bool transferFully(int fd, Buffer* buffer, size_t count, off_t offset, Transfer transfer)
 {
-    auto* p = static_cast<uint8_t*>(buffer);
+    auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const uint8_t, uint8_t>*>(buffer);
     while (count > 0) {
-        ssize_t n = ::pread(fd, p, count, offset);
+        ssize_t n = transfer(fd, p, count, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -24,25 +27,32 @@ bool readFully(int fd, void* buffer, size_t count, off_t offset)
         offset += n;
     }
     return true;
+}
+
+bool readFully(int fd, void* buffer, size_t count, off_t offset)
+{
+    return transferFully(fd, buffer, count, offset, ::pread);
 }
 
 bool writeFully(int fd, const void* buffer, size_t count, off_t offset)
 {
-    auto* p = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::pwrite(fd, p, count, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
+    return transferFully(fd, buffer, count, offset, ::pwrite);
 }
 
 }  // namespace
+
+uint32_t PagedImageStore::nextStamp()
+{
+    // Stamp 0 marks a tile that was never resident, so the counter must not
+    // hand it out when it wraps. The resident tiles restart level below the
+    // new stamps, so that the least recently used order holds again.
+    if (++useCounter == 0) {
+        for (int32_t s = 0; s < residentList.count; ++s)
+            tiles[residentList[s]].useStamp = 1;
+        useCounter = 2;
+    }
+    return useCounter;
+}
 
 PagedImageStore::PagedImageStore(int32_t imageWidth, int32_t imageHeight, int32_t tileW, int32_t tileH,
                                  int32_t elemSize, int32_t budget, const char* fileName)
@@ -112,7 +122,7 @@ PagedImageStore::Tile* PagedImageStore::residentTile(int32_t t)
         return nullptr;
     Tile& tile = tiles[t];
     if (tile.data) {
-        tile.useStamp = ++useCounter;
+        tile.useStamp = nextStamp();
         return &tile;
     }
 
@@ -164,7 +174,7 @@ PagedImageStore::Tile* PagedImageStore::residentTile(int32_t t)
         residentList.count = last;
         return nullptr;
     }
-    tile.useStamp = ++useCounter;
+    tile.useStamp = nextStamp();
     return &tile;
 }
 

@@ -49,5 +49,6 @@ public:
     int32_t tileBytes;
 
 private:
+    uint32_t nextStamp();
     void closeAndRemoveFile();
 };

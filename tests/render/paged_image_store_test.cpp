@@ -139,3 +139,16 @@ TEST_F(SmallStore, DestroyingRemovesTheBackingFile)
     delete s;
     EXPECT_FALSE(fileExists(file.c_str()));
 }
+
+TEST_F(SmallStore, UseCounterWrapNeverLosesATile)
+{
+    std::unique_ptr<PagedImageStore> s(make(1));
+    s->useCounter = UINT32_MAX - 1;
+    uint32_t v = 1234;
+    s->storePixel(0, 0, &v);  // stamped with the counter's last value
+    s->storePixel(3, 3, &v);  // the counter wraps on this access
+    EXPECT_NE(s->tiles[0].useStamp, 0u);
+    readValue(*s, 10, 0);  // evicts tile 0 to the file
+    EXPECT_EQ(readValue(*s, 0, 0), v);
+    EXPECT_EQ(readValue(*s, 3, 3), v);
+}
