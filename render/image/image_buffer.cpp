@@ -422,13 +422,13 @@ int ImageBuffer::resampleInto(ImageBuffer* target)
 
     double sw = width, sh = height;
     for (int32_t y = 0; y < height; ++y) {
-        double top = y * th / sh, bottom = (y + 1) * th / sh;
+        double top = double(y) * th / sh, bottom = double(y + 1) * th / sh;
         int32_t k0 = int32_t(top) > 0 ? int32_t(top) : 0;
         int32_t k1 = int32_t(bottom) < th - 1 ? int32_t(bottom) : th - 1;
         for (int32_t x = 0; x < width; ++x) {
             ColorRGBA c;
             pixels->getColor(x, y, &c);
-            double left = x * tw / sw, right = (x + 1) * tw / sw;
+            double left = double(x) * tw / sw, right = double(x + 1) * tw / sw;
             int32_t l0 = int32_t(left) > 0 ? int32_t(left) : 0;
             int32_t l1 = int32_t(right) < tw - 1 ? int32_t(right) : tw - 1;
             for (int32_t k = k0; k <= k1; ++k) {

@@ -233,6 +233,13 @@ TEST(ImageBuffer, ResamplingKeepsUniformColourAndAveragesAreas)
 
     ImageBuffer empty(".nothing");
     EXPECT_EQ(empty.resampleInto(&one), -1);
+
+    // Wide rows: the footprint x x target width passes 2^31.
+    ImageBuffer wide(70000, 1, RGB8), narrower(40000, 1, RGB8);
+    std::memset(wide.pixels->data, 90, size_t(70000) * 3);
+    ASSERT_EQ(wide.resampleInto(&narrower), 0);
+    for (int x : {0, 20000, 30000, 39999})
+        EXPECT_NEAR(narrower.pixels->data[size_t(x) * 3], 90, 1) << x;
 }
 
 TEST(ImageBuffer, CompositeOverBackground)
