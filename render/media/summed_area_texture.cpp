@@ -247,32 +247,24 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
     bool oneSided = (dx >= 1) != (dy >= 1);
 
     if ((area < 1 && dx < 1 && dy < 1) || (oneSided && !large)) {
+        uint8_t result[4] = {0, 0, 0, 0};  // an empty texture answers black
         if (!empty) {
-            // Bilinear over the four pixels around the rectangle's centre.
-            double fx = x0 - ix0 + dx / 2, fy = y0 - iy0 + dy / 2;
+            // Bilinear over the four pixels around the rectangle's centre: the
+            // pixel pair on each axis and the weight of the second one.
+            auto pick = [](double f, int32_t i, int32_t last, int32_t* first, int32_t* second) {
+                if (f < 0.5) {
+                    *first = i - 1 > 0 ? i - 1 : 0;
+                    *second = i;
+                    return clampReal(f + 0.5, 0, 1);
+                }
+                *first = i;
+                *second = i + 1 < last ? i + 1 : last;
+                return clampReal(f - 0.5, 0, 1);
+            };
             int32_t cx0, cx1, ry0, ry1;
-            double wx, wy;
-            if (fx < 0.5) {
-                cx0 = ix0 - 1 > 0 ? ix0 - 1 : 0;
-                cx1 = ix0;
-                wx = fx + 0.5;
-            } else {
-                cx0 = ix0;
-                cx1 = ix0 + 1 < width - 1 ? ix0 + 1 : width - 1;
-                wx = fx - 0.5;
-            }
-            if (fy < 0.5) {
-                ry0 = iy0 - 1 > 0 ? iy0 - 1 : 0;
-                ry1 = iy0;
-                wy = fy + 0.5;
-            } else {
-                ry0 = iy0;
-                ry1 = iy0 + 1 < height - 1 ? iy0 + 1 : height - 1;
-                wy = fy - 0.5;
-            }
-            wx = clampReal(wx, 0, 1);
-            wy = clampReal(wy, 0, 1);
-            uint8_t tl[4], bl[4], br[4], tr[4], result[4];
+            double wx = pick(x0 - ix0 + dx / 2, ix0, width - 1, &cx0, &cx1);
+            double wy = pick(y0 - iy0 + dy / 2, iy0, height - 1, &ry0, &ry1);
+            uint8_t tl[4], bl[4], br[4], tr[4];
             boxAverage(cx0, ry0, cx0, ry0, tl);
             boxAverage(cx0, ry1, cx0, ry1, bl);
             boxAverage(cx1, ry1, cx1, ry1, br);
@@ -283,8 +275,8 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
                 int value = int(left + (right - left) * wx);
                 result[c] = uint8_t(clampIndex(value, 0, 255));
             }
-            toColor(result, out);
         }
+        toColor(result, out);
     }
 
     if ((area >= 1 && dx >= 1 && dy >= 1) || oneSided || large) {

@@ -152,9 +152,15 @@ TEST(SummedAreaTexture, EmptySourcesAndKeptImages)
     int32_t w = 7, h = 7;
     EXPECT_EQ(empty.size(&w, &h), -1);
     ColorRGBA c(1, 1, 1, 1);
+    // Small rectangles answer black, opaque without alpha, transparent with it.
     EXPECT_EQ(empty.sampleArea(0.1, 0.1, 0.2, 0.2, &c), 0);
-    EXPECT_EQ(c, ColorRGBA::zero());
+    EXPECT_EQ(c, ColorRGBA(0, 0, 0, 1));
     EXPECT_EQ(empty.sampleArea(0, 0, 5, 5, &c), -1);
+    ImageBuffer noPixels(1, 1, RGBA8);
+    noPixels.releasePixels();
+    SummedAreaTexture emptyWithAlpha(&noPixels, "none", false, false);
+    EXPECT_EQ(emptyWithAlpha.sampleArea(0.1, 0.1, 0.2, 0.2, &c), 0);
+    EXPECT_EQ(c, ColorRGBA::zero());
     EXPECT_EQ(empty.toImageOnColor(ColorRGBA(0, 0, 0, 1), true), nullptr);
 
     // A kept image: sums appear on first use; the size comes from the image.
