@@ -156,9 +156,16 @@ Vec3 PolyMesh::texCoord(int32_t i) const { return i >= 0 && i < texCoords_.count
 
 Vec3 PolyMesh::normal(int32_t i) const { return i >= 0 && i < normals_.count ? normals_[i] : Vec3::zero(); }
 
+namespace {
+
+// What an index outside the polygons reads as: an empty polygon.
+const MeshPolygon kNoPolygon;
+
+}  // namespace
+
 void PolyMesh::polygon(int32_t i, PolygonCopy& out) const
 {
-    const MeshPolygon& p = polygons_[i];
+    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
     out.kind = p.kind;
     out.group = p.group;
     out.smoothingGroup = p.smoothingGroup;
@@ -174,7 +181,7 @@ void PolyMesh::polygon(int32_t i, PolygonCopy& out) const
 
 void PolyMesh::polygonRefs(int32_t i, PolygonRefs& out) const
 {
-    const MeshPolygon& p = polygons_[i];
+    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
     out.kind = p.kind;
     out.group = p.group;
     out.smoothingGroup = p.smoothingGroup;
@@ -240,7 +247,7 @@ Vec3 PolyMesh::vertexOrOrigin(int32_t index) const
 
 Plane PolyMesh::polygonPlane(int32_t i) const
 {
-    const MeshPolygon& p = polygons_[i];
+    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
     Plane plane;
     plane.fitPointsWith(p.cornerCount, [this, &p](int32_t k) { return vertexOrOrigin(p.vertexIndices[k]); });
     return plane;

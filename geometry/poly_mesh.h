@@ -7,7 +7,8 @@
 //
 // Element kinds: 0 polygon, 1 line, 2 point. An index list whose count
 // differs from the corner count is not kept: the polygon gets none.
-// Out-of-range vertex indices read as the origin, so bad indices never read
+// Out-of-range vertex, normal and texture indices read as the zero vector and
+// out-of-range polygon indices as an empty polygon, so bad indices never read
 // outside the arrays.
 
 #include <cstdint>

@@ -89,6 +89,11 @@ TEST(PolyMesh, AddPolygonKeepsOnlyListsOfTheCornerCount)
     EXPECT_EQ(mesh.polygonRecord(2).cornerCount, 0);
     EXPECT_EQ(mesh.vertex(99), Vec3(0, 0, 0));
     EXPECT_EQ(mesh.normal(-1), Vec3(0, 0, 0));
+    mesh.polygon(-1, copy);
+    EXPECT_EQ(copy.vertexIndices.count, 0);
+    mesh.polygonRefs(3, refs);
+    EXPECT_EQ(refs.cornerCount, 0);
+    EXPECT_TRUE(mesh.polygonPlane(3).isZero());
     mesh.setVertex(1, Vec3(7, 8, 9));
     mesh.setVertex(99, Vec3(7, 8, 9));
     EXPECT_EQ(mesh.vertex(1), Vec3(7, 8, 9));
