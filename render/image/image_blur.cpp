@@ -6,6 +6,7 @@
 #include "foundation/grow_array.h"
 #include "render/image/image_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -107,11 +108,21 @@ int ImageBuffer::boxBlur(float amount, int channelFlags)
         return 0;
     if (width == 0 || height == 0)
         return 0;
+    // Boxes are clamped into the image, so beyond its size a larger radius
+    // changes nothing but the blend weight, which follows r modulo 2. Such
+    // radii (a preset can hold any amount) are brought down keeping both.
+    float covering = 2.0f * (float(width > height ? width : height) + 1.0f);  // inner half size beyond the image
+    if (r > covering)
+        r = (std::isfinite(r) ? std::fmod(r, 2.0f) : 0.0f) + covering;
 
-    int32_t side = int32_t(std::ceil(r)) + 3;
+    // No count or box area exceeds the image's pixel count.
+    int64_t side = int64_t(std::ceil(r)) + 3;
+    int64_t entries = std::min(side * side * 3, int64_t(width) * height + 1);
+    if (entries > INT32_MAX)
+        throwBadAllocation();
     GrowArray<double> reciprocals(0, 10);
-    reciprocals.setCapacity(side * side * 3);
-    reciprocals.setCount(side * side * 3);
+    reciprocals.setCapacity(int32_t(entries));
+    reciprocals.setCount(int32_t(entries));
     reciprocals[0] = 0.0;
     for (int32_t i = 1; i < reciprocals.count; ++i)
         reciprocals[i] = 1.0 / i;
@@ -178,7 +189,8 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, ImageBuffer* work, 
     std::memset(zeros, 0, w * 4 * sizeof(uint32_t));
     bool selected[3] = {(channelFlags & 1) != 0, (channelFlags & 2) != 0, (channelFlags & 4) != 0};
     bool alphaSelected = (channelFlags & 8) != 0;
-    int32_t largestArea = (2 * b + 1) * (2 * b + 1);
+    int64_t largestBox = int64_t(2 * b + 1) * (2 * b + 1);
+    int32_t largestArea = int32_t(std::min(largestBox, int64_t(width) * height));
     auto* lowReciprocal = static_cast<uint8_t*>(allocateOrThrow(size_t(largestArea) + 1));
     for (int32_t area = 0; area <= largestArea; ++area)
         lowReciprocal[area] = area > 0 && static_cast<long double>(reciprocals[area]) * area < 1.0L;
@@ -327,8 +339,6 @@ int ImageBuffer::gaussianBlur(double radius, int64_t memoryLimit)
 {
     if ((layout != RGB8 && layout != RGBA8) || !pixels)
         return -1;
-    if (!(radius > 0))
-        return 0;
     int32_t n = gaussianKernelSize(radius);
     GrowArray<float> kernel(n * n, 10);
     kernel.setCount(n * n);

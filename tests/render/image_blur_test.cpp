@@ -101,6 +101,18 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
             referencePass(expected, amount * 0.6666667f);
         EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, 23 * 17 * 4), 0);
     }
+    // Amounts far beyond the image (a preset may hold any) act as a radius
+    // whose boxes cover it all, with the same blend weight.
+    for (float amount : {3e12f, INFINITY}) {
+        SCOPED_TRACE(amount);
+        ImageBuffer image(23, 17, RGBA8), expected(23, 17, RGBA8);
+        fillNoise(image, 11, true);
+        std::memcpy(expected.pixels->data, image.pixels->data, 23 * 17 * 4);
+        ASSERT_EQ(image.boxBlur(amount, 15), 0);
+        for (int pass = 0; pass < 3; ++pass)
+            referencePass(expected, 60.0f);
+        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, 23 * 17 * 4), 0);
+    }
 }
 
 TEST(BoxBlur, UniformAndTransparentImages)
@@ -198,6 +210,10 @@ TEST(GaussianBlur, AveragesColourOverOpaqueNeighbours)
     small.pixels->storeClamped(1, 0, clear);
     small.gaussianBlur(0.5, 0);
     EXPECT_EQ(pixelAt(small, 0, 0), (Pixel{1, 2, 3, 4}));
+    EXPECT_EQ(pixelAt(small, 1, 0), (Pixel{0, 0, 0, 0}));
+    // Radius 0 gives n = 1 as well.
+    small.pixels->storeClamped(1, 0, clear);
+    small.gaussianBlur(0.0, 0);
     EXPECT_EQ(pixelAt(small, 1, 0), (Pixel{0, 0, 0, 0}));
 
     ImageBuffer argb(2, 2, ARGB8);
