@@ -99,16 +99,16 @@ public:
     {
         if (data == source.data)
             return;
-        count = source.count;
         if (source.count >= capacity) {
+            // The new block first: a failed allocation leaves this array as it was.
+            T* block = source.count > 0 ? allocateBlock(source.count) : nullptr;
             if (capacity > 0)
                 freeBlockOf(data, capacity);
-            data = nullptr;
+            data = block;
             capacity = source.count;
-            if (capacity > 0)
-                data = allocateBlock(capacity);
             step = source.step;
         }
+        count = source.count;
         for (int32_t i = 0; i < count; ++i)
             data[i] = source.data[i];
     }

@@ -1,7 +1,9 @@
 #include "foundation/grow_array.h"
+#include "foundation/vec.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 TEST(GrowArray, GrowthSequenceFromEmpty)
@@ -126,6 +128,37 @@ TEST(GrowArray, DeleteAllAndFreeDeletesPointees)
     a.deleteAllAndFree();
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(a.capacity, 0);
+}
+
+TEST(GrowArray, ConstructedElementTypes)
+{
+    // New boxes are empty.
+    GrowArray<Box3> boxes;
+    boxes.setCount(3);
+    EXPECT_TRUE(boxes[2].x.isEmpty());
+    EXPECT_EQ(boxes[2].z.min, 1e20);
+
+    // A constructor that throws during assign leaves the target as it was.
+    static bool failNext = false;
+    struct Fragile {
+        int value = 0;
+        Fragile()
+        {
+            if (failNext)
+                throw std::runtime_error("no");
+        }
+    };
+    GrowArray<Fragile> target;
+    target.setCount(1);
+    target[0].value = 42;
+    GrowArray<Fragile> source;
+    source.setCount(12);
+    failNext = true;
+    EXPECT_THROW(target.assign(source), std::runtime_error);
+    failNext = false;
+    EXPECT_EQ(target.count, 1);
+    EXPECT_EQ(target.capacity, 10);
+    EXPECT_EQ(target[0].value, 42);
 }
 
 TEST(Allocation, FailureThrowsBadAllocation)
