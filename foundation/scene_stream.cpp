@@ -244,12 +244,14 @@ char* SceneStream::lineEnd()
 
 int SceneStream::processNextCommand()
 {
-    if (objectStack.count == 0) {
+    // A null root left on top (a stream made without an object) has no commands either.
+    KeywordObject* top = objectStack.count > 0 ? objectStack[objectStack.count - 1] : nullptr;
+    if (!top) {
         std::snprintf(sceneMessage(), kSceneMessageSize, "%s", "Error processing command stack while loading scene.");
         return -1;
     }
     endOfData = false;
-    int result = objectStack[objectStack.count - 1]->processCommand(*this);
+    int result = top->processCommand(*this);
     // The end of the data ends a reading loop like the end marker does.
     if (result == 0 && endOfData)
         return -3;

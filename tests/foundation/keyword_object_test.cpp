@@ -82,6 +82,17 @@ TEST(KeywordObject, HandlerFailuresAndEndTags)
     EXPECT_EQ(s.popObject(), 0);
     EXPECT_EQ(s.processNextCommand(), -1);
     EXPECT_STREQ(sceneMessage(), "Error processing command stack while loading scene.");
+
+    // A stream without a root object: once the data pops the last object the
+    // null root is on top, and the next command fails the same way.
+    Table popped({"end Box width 1"});
+    StringTableStream rootless(nullptr);
+    rootless.pushObject(&box);
+    rootless.setLines(popped.lines.data());
+    EXPECT_EQ(rootless.processNextCommand(), 0);
+    EXPECT_EQ(rootless.depth(), 1);
+    EXPECT_EQ(rootless.processNextCommand(), -1);
+    EXPECT_STREQ(sceneMessage(), "Error processing command stack while loading scene.");
 }
 
 TEST(KeywordObject, EndOfDataEndsTheReadingLoop)
