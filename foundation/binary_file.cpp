@@ -12,6 +12,21 @@ namespace {
 
 const size_t kPendingSize = 64 * 1024;
 
+// Writes all n bytes unless the system refuses; the number written.
+size_t writeAll(int fd, const char* bytes, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    return done;
+}
+
 }  // namespace
 
 BinaryFile::BinaryFile(const char* fileName)
@@ -29,10 +44,9 @@ BinaryFile::~BinaryFile()
 
 void BinaryFile::reset()
 {
+    close();  // an open file would otherwise be lost with its descriptor
     name = nullptr;
-    handle = -1;
     markPosition = 0;
-    pendingCount = 0;
 }
 
 void BinaryFile::destroy(int deleteFlag)
@@ -93,19 +107,9 @@ int BinaryFile::openReadWrite()
 
 bool BinaryFile::flush()
 {
-    size_t done = 0;
-    while (done < pendingCount) {
-        ssize_t n = ::write(handle, pending + done, pendingCount - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            pendingCount = 0;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool complete = writeAll(handle, pending, pendingCount) == pendingCount;
     pendingCount = 0;
-    return true;
+    return complete;
 }
 
 void BinaryFile::close()
@@ -165,20 +169,8 @@ size_t BinaryFile::write(const void* bytes, size_t count)
         pending = static_cast<char*>(allocateOrThrow(kPendingSize));
     if (pendingCount + count > kPendingSize && !flush())
         return 0;
-    if (count >= kPendingSize) {
-        // Large blocks go straight out.
-        const char* p = static_cast<const char*>(bytes);
-        size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(handle, p + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        return done;
-    }
+    if (count >= kPendingSize)
+        return writeAll(handle, static_cast<const char*>(bytes), count);  // large blocks go straight out
     std::memcpy(pending + pendingCount, bytes, count);
     pendingCount += count;
     return count;

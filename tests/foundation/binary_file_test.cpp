@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +25,17 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t openDescriptorCount()
+{
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 }  // namespace
@@ -189,4 +201,16 @@ TEST(BinaryFile, BufferedWritesShowImmediately)
     EXPECT_EQ(std::string(buf, 4), "bbbb");
     heap->destroy(1);
     EXPECT_EQ(readFile(path).substr(0, 4), "HEAD");
+
+    // Resetting an open file closes it: its writes land and no descriptor is left behind.
+    size_t descriptors = openDescriptorCount();
+    BinaryFile r(path.c_str());
+    ASSERT_EQ(r.openWrite(), 0);
+    r.write("kept", 4);
+    EXPECT_EQ(openDescriptorCount(), descriptors + 1);
+    r.reset();
+    EXPECT_FALSE(r.isOpen());
+    EXPECT_EQ(r.fileName(), nullptr);
+    EXPECT_EQ(readFile(path), "kept");
+    EXPECT_EQ(openDescriptorCount(), descriptors);
 }
