@@ -91,26 +91,22 @@ void referencePass(ImageBuffer& image, float r)
 
 TEST(BoxBlur, MatchesBoxesSummedDirectly)
 {
-    for (float amount : {3.0f, 4.5f, 7.0f, 1.6f}) {
-        SCOPED_TRACE(amount);
+    struct Case {
+        float amount, passRadius;
+    } cases[] = {
+        {3.0f, 3.0f * 0.6666667f}, {4.5f, 4.5f * 0.6666667f}, {7.0f, 7.0f * 0.6666667f}, {1.6f, 1.6f * 0.6666667f},
+        // Amounts far beyond the image (a preset may hold any) act as a radius
+        // whose boxes cover it all, with the same blend weight.
+        {3e12f, 60.0f}, {INFINITY, 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
         ImageBuffer image(23, 17, RGBA8), expected(23, 17, RGBA8);
         fillNoise(image, 11, true);
         std::memcpy(expected.pixels->data, image.pixels->data, 23 * 17 * 4);
-        ASSERT_EQ(image.boxBlur(amount, 15), 0);
+        ASSERT_EQ(image.boxBlur(c.amount, 15), 0);
         for (int pass = 0; pass < 3; ++pass)
-            referencePass(expected, amount * 0.6666667f);
-        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, 23 * 17 * 4), 0);
-    }
-    // Amounts far beyond the image (a preset may hold any) act as a radius
-    // whose boxes cover it all, with the same blend weight.
-    for (float amount : {3e12f, INFINITY}) {
-        SCOPED_TRACE(amount);
-        ImageBuffer image(23, 17, RGBA8), expected(23, 17, RGBA8);
-        fillNoise(image, 11, true);
-        std::memcpy(expected.pixels->data, image.pixels->data, 23 * 17 * 4);
-        ASSERT_EQ(image.boxBlur(amount, 15), 0);
-        for (int pass = 0; pass < 3; ++pass)
-            referencePass(expected, 60.0f);
+            referencePass(expected, c.passRadius);
         EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, 23 * 17 * 4), 0);
     }
 }

@@ -22,6 +22,24 @@ Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
+// Compresses samples (rows top first) with a compressor whose destination is attached.
+void compressRows(jpeg_compress_struct& c, int width, int height, int components, J_COLOR_SPACE space,
+                  const Bytes& samples, int quality)
+{
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(samples.data()) + size_t(c.next_scanline) * width * components;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+}
+
 // Compresses samples (rows top first) through the engine's memory destination.
 Bytes encodeJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& samples,
                  int quality = 95)
@@ -37,18 +55,7 @@ Bytes encodeJpeg(int width, int height, int components, J_COLOR_SPACE space, con
     }
     jpeg_create_compress(&c);
     int* count = jpeg_stdio_mem_dest(&c, nullptr, out.data(), out.size());
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(samples.data()) + size_t(c.next_scanline) * width * components;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
+    compressRows(c, width, height, components, space, samples, quality);
     out.resize(size_t(*count));
     jpeg_destroy_compress(&c);
     return out;
@@ -261,17 +268,7 @@ TEST(JpegMemoryDestination, CountsEveryByteAndWritesTheStreamToo)
     int* countOut = nullptr;
     int* count = jpeg_stdio_mem_dest(&c, file, memory.data(), memory.size(), &countOut);
     EXPECT_EQ(count, countOut);
-    c.image_width = c.image_height = 96;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = samples.data() + size_t(c.next_scanline) * 96 * 3;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
+    compressRows(c, 96, 96, 3, JCS_RGB, samples, 100);
     jpeg_destroy_compress(&c);
     std::fclose(file);
 
@@ -296,17 +293,7 @@ TEST(JpegMemoryDestination, StopsAtTheEndOfItsBlock)
     if (setjmp(error.jump)) {
         failed = true;
     } else {
-        c.image_width = c.image_height = 64;
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 100, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = samples.data() + size_t(c.next_scanline) * 64 * 3;
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
+        compressRows(c, 64, 64, 3, JCS_RGB, samples, 100);
     }
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(failed);
