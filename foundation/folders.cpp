@@ -2,7 +2,6 @@
 
 #include "foundation/path_string.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -125,18 +124,6 @@ struct FolderId {
     bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
 };
 
-std::vector<std::string> sortedEntries(const char* folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder)) {
-        while (dirent* entry = ::readdir(dir))
-            names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool writeAll(int fd, const char* bytes, size_t n)
 {
     while (n > 0) {
@@ -208,7 +195,7 @@ void copyPresetTree(const PathString& source, const PathString& target, std::vec
     chain.push_back(id);
 
     std::vector<std::string> folders;
-    for (const std::string& name : sortedEntries(source.text)) {
+    for (const std::string& name : sortedFolderEntries(source.text)) {
         if (name.empty() || name[0] == '.')
             continue;
         PathString from;
@@ -302,7 +289,8 @@ void setUpPresetsFolder(const char* product)
     PathString testFile;
     if (!makerDocumentsPath(testFile, product, "_test file", false))
         return;
-    int fd = ::open(testFile.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // No truncation: a "_test file" that links to a user's file must not empty it.
+    int fd = ::open(testFile.text, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
         ::close(fd);
         ::unlink(testFile.text);

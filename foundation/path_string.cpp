@@ -14,10 +14,11 @@ namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-void reportTooLong(const char* head, const char* tail)
+// "C:" and the like; ASCII letters only, whatever the process locale.
+bool hasDrive(const char* path)
 {
-    std::fprintf(stderr, "Path too long (more than %d characters): %s%s\n", PathString::kMaxLength, head,
-                 tail ? tail : "");
+    char c = path[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
 }
 
 // Stores the last `room` characters of s (length n) into buffer, or fails
@@ -30,7 +31,7 @@ bool storeTail(char* buffer, int32_t room, const char* s, size_t n)
         return true;
     }
     if (isAbsolutePath(s)) {
-        reportTooLong(s, nullptr);
+        std::fprintf(stderr, "Path too long (more than %d characters): %s\n", PathString::kMaxLength, s);
         buffer[0] = 0;
         return false;
     }
@@ -84,9 +85,7 @@ bool isAbsolutePath(const char* path)
 {
     if (!path)
         return false;
-    if (isSeparator(path[0]))
-        return true;
-    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return isSeparator(path[0]) || hasDrive(path);
 }
 
 PathString::PathString() { text[0] = 0; }
@@ -167,11 +166,11 @@ void PathString::stripFileName()
             sep = p;
     if (!sep) {
         // Only a drive ("C:name") keeps something without a separator.
-        text[std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' ? 2 : 0] = 0;
+        text[hasDrive(text) ? 2 : 0] = 0;
         return;
     }
     // The root keeps its separator: "/name" gives "/", "C:\name" gives "C:\".
-    if (sep == text || (sep == text + 2 && text[1] == ':'))
+    if (sep == text || (sep == text + 2 && hasDrive(text)))
         sep[1] = 0;
     else
         *sep = 0;
@@ -215,20 +214,25 @@ int removeFile(const char* path)
     return 0;
 }
 
+std::vector<std::string> sortedFolderEntries(const char* folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder)) {
+        while (dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 PathString* directoryEntryPath(const char* folder, int32_t n)
 {
     if (!folder || !folder[0] || n < 1)
         return nullptr;
-    DIR* dir = ::opendir(folder);
-    if (!dir)
-        return nullptr;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    std::vector<std::string> names = sortedFolderEntries(folder);
     if (static_cast<size_t>(n) > names.size())
         return nullptr;
-    std::sort(names.begin(), names.end());
     PathString* path = new PathString();
     if (!joinTo(folder, names[static_cast<size_t>(n - 1)].c_str(), *path)) {
         delete path;

@@ -12,6 +12,8 @@
 // also take '\' as a separator, so Windows paths from stored files work.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class PathString {
 public:
@@ -60,6 +62,10 @@ void fileNameOfPath(const char* path, char* buffer, int32_t n);
 
 // Deletes the file; nothing when it does not exist. Answers 0.
 int removeFile(const char* path);
+
+// The names in the folder, "." and ".." included, in name order, so that
+// every run and machine sees one order; empty when it cannot be listed.
+std::vector<std::string> sortedFolderEntries(const char* folder);
 
 // The n-th entry (from 1) of the folder, "." and ".." included, in name
 // order, as a new path folder + '/' + entry that the caller deletes; null when

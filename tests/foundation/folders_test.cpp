@@ -196,6 +196,14 @@ TEST_F(PresetsTest, WritableProductFolderCopiesNothing)
 
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::is_empty(productFolder));
+
+    // A leftover "_test file" that links elsewhere: the link goes, the file it
+    // names keeps its bytes.
+    std::ofstream(home + "/keep") << "data";
+    fs::create_symlink(home + "/keep", productFolder / "_test file");
+    setUpPresetsFolder(product.c_str());
+    EXPECT_EQ(readFile(home + "/keep"), "data");
+    EXPECT_TRUE(fs::is_empty(productFolder));
 }
 
 TEST_F(PresetsTest, MissingPresetsBesideThePluginLeaveAnEmptyFolder)
