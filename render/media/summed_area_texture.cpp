@@ -9,7 +9,8 @@
 
 namespace {
 
-inline double clampReal(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A coordinate that is not a number clamps to the low end.
+inline double clampReal(double v, double lo, double hi) { return !(v > lo) ? lo : (v > hi ? hi : v); }
 inline int32_t clampIndex(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
@@ -240,8 +241,6 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
     if (y0 == y1)
         y1 += 0.001;
     double dx = x1 - x0, dy = y1 - y0, area = dx * dy;
-    int32_t ix0 = clampIndex(int32_t(x0 + 0.5), 0, width - 1);
-    int32_t iy0 = clampIndex(int32_t(y0 + 0.5), 0, height - 1);
     double m = (dx > dy ? dx : dy) - 1;
     bool large = m > 1;
     bool oneSided = (dx >= 1) != (dy >= 1);
@@ -249,6 +248,8 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
     if ((area < 1 && dx < 1 && dy < 1) || (oneSided && !large)) {
         uint8_t result[4] = {0, 0, 0, 0};  // an empty texture answers black
         if (!empty) {
+            int32_t ix0 = clampIndex(int32_t(x0 + 0.5), 0, width - 1);
+            int32_t iy0 = clampIndex(int32_t(y0 + 0.5), 0, height - 1);
             // Bilinear over the four pixels around the rectangle's centre: the
             // pixel pair on each axis and the weight of the second one.
             auto pick = [](double f, int32_t i, int32_t last, int32_t* first, int32_t* second) {

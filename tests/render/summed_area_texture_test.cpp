@@ -124,6 +124,8 @@ TEST(SummedAreaTexture, SampleAreaPicksBilinearOrBoxByRectangleSize)
     texture.sampleArea(0, 0, 0, 0, &inside);
     EXPECT_EQ(c, inside);
     EXPECT_EQ(byteOf(c.r), px(0, 0, 0));
+    ASSERT_EQ(texture.sampleArea(NAN, NAN, NAN, NAN, &c), 0);
+    EXPECT_EQ(c, inside);
 }
 
 TEST(SummedAreaTexture, ChannelsWithAndWithoutAlpha)
@@ -156,6 +158,7 @@ TEST(SummedAreaTexture, EmptySourcesAndKeptImages)
     EXPECT_EQ(empty.sampleArea(0.1, 0.1, 0.2, 0.2, &c), 0);
     EXPECT_EQ(c, ColorRGBA(0, 0, 0, 1));
     EXPECT_EQ(empty.sampleArea(0, 0, 5, 5, &c), -1);
+    EXPECT_EQ(empty.sampleArea(1e300, 0, 2e300, 1, &c), -1);
     ImageBuffer noPixels(1, 1, RGBA8);
     noPixels.releasePixels();
     SummedAreaTexture emptyWithAlpha(&noPixels, "none", false, false);
