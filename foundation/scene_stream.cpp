@@ -59,6 +59,15 @@ void writeIndent(BinaryFile* file, int32_t depth)
     }
 }
 
+// Reads n doubles in order, each into its place (or nowhere), stopping at the first failure.
+int readDoubles(SceneStream& stream, double* const* places, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (stream.readDouble(places[i]) != 0)
+            return -1;
+    return 0;
+}
+
 }  // namespace
 
 int vformatInCLocale(char* out, size_t size, const char* format, va_list args)
@@ -131,34 +140,14 @@ int SceneStream::readDouble(double* value)
 
 int SceneStream::readVec3(Vec3* value)
 {
-    double x, y, z;
-    if (readDouble(&x) != 0)
-        return -1;
-    if (value)
-        value->x = x;
-    if (readDouble(&y) != 0)
-        return -1;
-    if (value)
-        value->y = y;
-    if (readDouble(&z) != 0)
-        return -1;
-    if (value)
-        value->z = z;
-    return 0;
+    double* parts[3] = {value ? &value->x : nullptr, value ? &value->y : nullptr, value ? &value->z : nullptr};
+    return readDoubles(*this, parts, 3);
 }
 
 int SceneStream::readVec2(Vec2* value)
 {
-    double x, y;
-    if (readDouble(&x) != 0)
-        return -1;
-    if (value)
-        value->x = x;
-    if (readDouble(&y) != 0)
-        return -1;
-    if (value)
-        value->y = y;
-    return 0;
+    double* parts[2] = {value ? &value->x : nullptr, value ? &value->y : nullptr};
+    return readDoubles(*this, parts, 2);
 }
 
 int SceneStream::readFloats(float* values, int n)
@@ -348,8 +337,7 @@ FileStream::FileStream(KeywordObject* root, bool referenceFlag_)
       chunkLength(0),
       out(nullptr),
       secondary(nullptr),
-      chunkBase(0),
-      tokenState(0)
+      chunkBase(0)
 {
 }
 
@@ -363,7 +351,6 @@ int FileStream::setInput(BinaryFile* file)
     in = file;
     cursor = nullptr;
     chunkLength = 0;
-    tokenState = 0;
     endOfData = false;
     return 0;
 }
@@ -437,7 +424,6 @@ bool FileStream::readChunk()
 int FileStream::readToken(char* buffer, int32_t length)
 {
     enum { kIdle, kComment, kWord, kQuoted };
-    enum { kQuotedBit = 1, kOpenBit = 2, kCommentBit = 4 };
     if (!in) {
         noteEndOfData();
         return -3;
@@ -457,12 +443,11 @@ int FileStream::readToken(char* buffer, int32_t length)
     for (;;) {
         const char* end = chunk.get() + chunkLength;
         if (!cursor || cursor >= end) {
-            tokenState = state == kWord ? kOpenBit : state == kQuoted ? (kOpenBit | kQuotedBit)
-                                                   : state == kComment ? kCommentBit : 0;
+            // An open token or comment goes on in the next chunk: the state
+            // lives in this call until the token is complete.
             if (!readChunk()) {
                 // The end of the data ends an open token as a delimiter would.
                 in = nullptr;
-                tokenState = 0;
                 if (state == kWord || state == kQuoted) {
                     if (backslashPending)
                         add("\\", 1);
@@ -552,7 +537,6 @@ int FileStream::readToken(char* buffer, int32_t length)
         }
         cursor = p;
     }
-    tokenState = 0;
     tok[n] = '\0';
     copyCut(buffer, length, tok, static_cast<size_t>(n));
     return 0;

@@ -124,7 +124,6 @@ private:
     BinaryFile* out;
     BinaryFile* secondary;
     int64_t chunkBase;  // bytes consumed before the current chunk
-    int32_t tokenState;
 
     bool readChunk();
     int writeTo(BinaryFile* file);

@@ -89,6 +89,26 @@ void expectSameBox(const TestBox& a, const TestBox& b)
     }
 }
 
+// The object written through a table stream: its literal lines.
+std::vector<std::string> tableLiterals(KeywordObject& object)
+{
+    std::vector<std::string> literal;
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    if (!out)
+        return literal;
+    StringTableStream writer(&object);
+    writer.setOutputs(out, nullptr);
+    object.writeObject(writer);
+    std::fflush(out);
+    std::rewind(out);
+    char lineText[512];
+    while (std::fgets(lineText, sizeof lineText, out))
+        literal.push_back(lineText);
+    std::fclose(out);
+    return literal;
+}
+
 }  // namespace
 
 TEST(FileStream, NestedObjectMatchesGoldenAndRoundTrips)
@@ -291,18 +311,7 @@ TEST(StringTableStream, RoundTripThroughTableLines)
 {
     std::unique_ptr<TestBox> box(makeSampleBox());
     box->name = "Crate A";  // the table form keeps no escapes
-    StringTableStream writer(box.get());
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    writer.setOutputs(out, nullptr);
-    box->writeObject(writer);
-    std::fflush(out);
-    std::rewind(out);
-    std::vector<std::string> literal;
-    char lineText[512];
-    while (std::fgets(lineText, sizeof lineText, out))
-        literal.push_back(lineText);
-    std::fclose(out);
+    std::vector<std::string> literal = tableLiterals(*box);
     ASSERT_EQ(literal.size(), 14u);
     EXPECT_EQ(literal[0], " \"begin Box\",\n");
     EXPECT_EQ(literal[1], "  \"name \\\"Crate A\\\"\",\n");
@@ -334,7 +343,9 @@ TEST(StringTableStream, RoundTripThroughTableLines)
     EXPECT_FALSE(reader.hasMoreLines());
     ASSERT_EQ(shelf.boxes.size(), 1u);
     expectSameBox(*box, *shelf.boxes[0]);
+    EXPECT_EQ(tableLiterals(*shelf.boxes[0]), literal);  // byte for byte
 
+    char lineText[8];
     const char* none[] = {nullptr};
     EXPECT_EQ(reader.setLines(none), -1);
     EXPECT_FALSE(reader.hasMoreLines());
