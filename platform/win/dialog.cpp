@@ -392,8 +392,11 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg)
                 if (HIWORD(def) == DC_HASDEFID)
                     id = LOWORD(def);
             }
+            // A hidden or disabled default button is not pressed; a missing one
+            // still gives its command, as IDOK does in a dialog without buttons.
             HWND button = GetDlgItem(dialog, id);
-            if (button == nullptr || IsWindowEnabled(button))
+            LONG_PTR style = button != nullptr ? GetWindowLongPtrA(button, GWL_STYLE) : LONG_PTR(WS_VISIBLE);
+            if ((style & WS_VISIBLE) && !(style & WS_DISABLED))
                 pressItem(dialog, id);
             return TRUE;
         }

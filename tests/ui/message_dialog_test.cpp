@@ -70,6 +70,10 @@ TEST_F(DialogTest, MessageDialogAnswersWhatWasPressed)
              scriptPressKey(VK_RETURN);
          }, 2},
         {"Esc", [] { scriptPressKey(VK_ESCAPE); }, 2},
+        {"Enter in the message text", [] {
+             scriptCall([] { SetFocus(GetDlgItem(runningDialog(), 11)); });
+             scriptPressKey(VK_RETURN);
+         }, 1},
         {"nothing scripted", [] {}, 2},
     };
     for (const Case& c : cases) {
@@ -125,6 +129,12 @@ TEST_F(DialogTest, MessageDialogCaptionButtonsAndPlace)
     showMessageDialog(nullptr, "Go on?", "Yes", "No", "Maybe", "Own caption");
     EXPECT_EQ(seen.caption, "Own caption");
     EXPECT_TRUE(seen.third);
+
+    // Enter does not press a hidden default button.
+    scriptCall([] { SetFocus(GetDlgItem(runningDialog(), 11)); });
+    scriptPressKey(VK_RETURN);
+    scriptPressKey(VK_ESCAPE);
+    EXPECT_EQ(showMessageDialog(nullptr, "Go on?", nullptr, "No", "Maybe", "No OK"), 2);
 
     // A button count of two hides the third button whatever its text.
     scriptCall(look);
