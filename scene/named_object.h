@@ -78,10 +78,6 @@ public:
     uint8_t keepFlag = 0;    // set by the document for objects it needs; the purge keeps them
     uint8_t persistent = 1;  // the object-only writer skips children whose byte is 0
 
-protected:
-    // The kind given at construction; the destructor cannot ask kindCode().
-    int32_t storedKind() const { return kind_; }
-
 private:
     NameHandle name_;
     SceneX* scene_;

@@ -28,7 +28,9 @@ int nameKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-int selectKeyword(SceneStream& stream, KeywordObject* object)
+// A name that no object holds fails and leaves the selection alone.
+template <void (SceneX::*apply)(NamedObject*)>
+int selectionKeyword(SceneStream& stream, KeywordObject* object)
 {
     char token[256];
     if (stream.readToken(token, sizeof token) != 0)
@@ -36,19 +38,7 @@ int selectKeyword(SceneStream& stream, KeywordObject* object)
     NamedObject* found = sceneOf(object).findByName(token);
     if (!found)
         return -1;
-    sceneOf(object).select(found);
-    return 0;
-}
-
-int selectToggleKeyword(SceneStream& stream, KeywordObject* object)
-{
-    char token[256];
-    if (stream.readToken(token, sizeof token) != 0)
-        return -1;
-    NamedObject* found = sceneOf(object).findByName(token);
-    if (!found)
-        return -1;
-    sceneOf(object).toggleSelected(found);
+    (sceneOf(object).*apply)(found);
     return 0;
 }
 
@@ -96,8 +86,8 @@ Registry* SceneX::keywordRegistry()
 void SceneX::registerKeywords()
 {
     registerKeyword("name", nameKeyword);
-    registerKeyword("select", selectKeyword);
-    registerKeyword("selectToggle", selectToggleKeyword);
+    registerKeyword("select", selectionKeyword<&SceneX::select>);
+    registerKeyword("selectToggle", selectionKeyword<&SceneX::toggleSelected>);
     registerKeyword("begin", beginKeyword);
     registerKeyword("end", endKeywordHandler);
     registerKeyword("delete", deleteKeyword);

@@ -57,12 +57,49 @@ void unionBox(Box3& box, const Box3& other)
     unionRange(box.z, other.z);
 }
 
-bool contains(const GrowArray<NamedObject*>& list, const NamedObject* object)
+int32_t indexOf(const GrowArray<NamedObject*>& list, const NamedObject* object)
 {
     for (int32_t i = 0; i < list.count; ++i)
         if (list[i] == object)
-            return true;
-    return false;
+            return i;
+    return -1;
+}
+
+bool contains(const GrowArray<NamedObject*>& list, const NamedObject* object)
+{
+    return indexOf(list, object) >= 0;
+}
+
+// Removes the first entry equal to object, the rest keeping their order.
+bool removeFirst(GrowArray<NamedObject*>& list, const NamedObject* object)
+{
+    int32_t i = indexOf(list, object);
+    if (i < 0)
+        return false;
+    for (int32_t k = i; k + 1 < list.count; ++k)
+        list[k] = list[k + 1];
+    --list.count;
+    return true;
+}
+
+// Moves a listed object to index 0, the others keeping their order.
+bool moveToFront(GrowArray<NamedObject*>& list, NamedObject* object)
+{
+    int32_t i = indexOf(list, object);
+    if (i < 0)
+        return false;
+    for (int32_t k = i; k > 0; --k)
+        list[k] = list[k - 1];
+    list[0] = object;
+    return true;
+}
+
+int32_t indexByName(const GrowArray<NamedObject*>& list, const char* name)
+{
+    for (int32_t i = 0; name && i < list.count; ++i)
+        if (std::strcmp(list[i]->name(), name) == 0)
+            return i;
+    return -1;
 }
 
 bool isProfileTag(const char* tag)
@@ -247,17 +284,8 @@ void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
 
 void SceneX::removeChild(NamedObject* object, int32_t kind)
 {
-    GrowArray<NamedObject*>* list = childList(kind);
-    if (!list)
-        return;
-    for (int32_t i = 0; i < list->count; ++i) {
-        if ((*list)[i] == object) {
-            for (int32_t k = i; k + 1 < list->count; ++k)
-                (*list)[k] = (*list)[k + 1];
-            --list->count;
-            return;
-        }
-    }
+    if (GrowArray<NamedObject*>* list = childList(kind))
+        removeFirst(*list, object);
 }
 
 NamedObject* SceneX::findByName(const char* name)
@@ -268,20 +296,12 @@ NamedObject* SceneX::findByName(const char* name)
 
 int32_t SceneX::objectIndex(const char* name)
 {
-    GrowArray<NamedObject*>& list = lists_[listIndex(kKindObject)];
-    for (int32_t i = 0; i < list.count; ++i)
-        if (std::strcmp(list[i]->name(), name) == 0)
-            return i;
-    return -1;
+    return indexByName(*childList(kKindObject), name);
 }
 
 int32_t SceneX::cameraIndex(const char* name)
 {
-    GrowArray<NamedObject*>& list = lists_[listIndex(kKindCamera)];
-    for (int32_t i = 0; i < list.count; ++i)
-        if (std::strcmp(list[i]->name(), name) == 0)
-            return i;
-    return -1;
+    return indexByName(*childList(kKindCamera), name);
 }
 
 // ---- Selection -----------------------------------------------------------
@@ -295,15 +315,7 @@ void SceneX::select(NamedObject* object)
 
 void SceneX::toggleSelected(NamedObject* object)
 {
-    for (int32_t i = 0; i < selection_.count; ++i) {
-        if (selection_[i] == object) {
-            for (int32_t k = i; k + 1 < selection_.count; ++k)
-                selection_[k] = selection_[k + 1];
-            --selection_.count;
-            return;
-        }
-    }
-    if (object)
+    if (!removeFirst(selection_, object) && object)
         selection_.append(object);
 }
 
@@ -315,41 +327,20 @@ void SceneX::addToSelection(NamedObject* object)
 
 void SceneX::makeFirstSelected(NamedObject* object)
 {
-    for (int32_t i = 0; i < selection_.count; ++i) {
-        if (selection_[i] == object) {
-            for (int32_t k = i; k > 0; --k)
-                selection_[k] = selection_[k - 1];
-            selection_[0] = object;
-            return;
-        }
-    }
-    select(object);
+    if (!moveToFront(selection_, object))
+        select(object);
 }
 
 void SceneX::bringToFrontOfSelection(NamedObject* object)
 {
-    for (int32_t i = 0; i < selection_.count; ++i) {
-        if (selection_[i] == object) {
-            for (int32_t k = i; k > 0; --k)
-                selection_[k] = selection_[k - 1];
-            selection_[0] = object;
-            return;
-        }
-    }
-    if (object)
+    if (!moveToFront(selection_, object) && object)
         selection_.insertAfter(object, -1);
 }
 
 void SceneX::forgetSelected(NamedObject* object)
 {
-    for (int32_t i = 0; i < selection_.count;) {
-        if (selection_[i] == object) {
-            for (int32_t k = i; k + 1 < selection_.count; ++k)
-                selection_[k] = selection_[k + 1];
-            --selection_.count;
-        } else {
-            ++i;
-        }
+    // addToSelection allows duplicates: every entry goes.
+    while (removeFirst(selection_, object)) {
     }
 }
 

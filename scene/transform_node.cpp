@@ -341,39 +341,16 @@ TransformNode& node(KeywordObject* object)
     return *static_cast<TransformNode*>(object);
 }
 
-int translateKeyword(SceneStream& stream, KeywordObject* object)
-{
-    Vec3 v;
-    if (stream.readVec3(&v) != 0)
-        return -1;
-    node(object).localTransform().setTranslate(v);
-    return 0;
-}
+using VectorSetter = void (TransformValue::*)(const Vec3&);
 
-int rotateKeyword(SceneStream& stream, KeywordObject* object)
+// translate, rotate, scale and origin: three numbers into the local transform.
+template <VectorSetter setter>
+int vectorKeyword(SceneStream& stream, KeywordObject* object)
 {
     Vec3 v;
     if (stream.readVec3(&v) != 0)
         return -1;
-    node(object).localTransform().setRotate(v);
-    return 0;
-}
-
-int scaleKeyword(SceneStream& stream, KeywordObject* object)
-{
-    Vec3 v;
-    if (stream.readVec3(&v) != 0)
-        return -1;
-    node(object).localTransform().setScale(v);
-    return 0;
-}
-
-int originKeyword(SceneStream& stream, KeywordObject* object)
-{
-    Vec3 v;
-    if (stream.readVec3(&v) != 0)
-        return -1;
-    node(object).localTransform().setOrigin(v);
+    (node(object).localTransform().*setter)(v);
     return 0;
 }
 
@@ -410,10 +387,10 @@ int rootNameKeyword(SceneStream& stream, KeywordObject* object)
 void TransformNode::registerKeywords()
 {
     NamedObject::registerKeywords();
-    registerKeyword("translate", translateKeyword);
-    registerKeyword("rotate", rotateKeyword);
-    registerKeyword("scale", scaleKeyword);
-    registerKeyword("origin", originKeyword);
+    registerKeyword("translate", vectorKeyword<&TransformValue::setTranslate>);
+    registerKeyword("rotate", vectorKeyword<&TransformValue::setRotate>);
+    registerKeyword("scale", vectorKeyword<&TransformValue::setScale>);
+    registerKeyword("origin", vectorKeyword<&TransformValue::setOrigin>);
     registerKeyword("parent", parentKeyword);
     registerKeyword("enabled", enabledKeyword);
 }
