@@ -4,8 +4,8 @@
 #include "foundation/scene_stream.h"
 #include "scene/scene_format.h"
 
+#include <cfloat>
 #include <cmath>
-#include <cstring>
 
 AnimGlobals::AnimGlobals(SceneX* scene, const char* name) : NamedObject(scene, kKindAnimGlobals, name)
 {
@@ -162,10 +162,11 @@ int frameKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
+// A rate that no float can hold stores nothing, as frames do.
 int framesPerSecondKeyword(SceneStream& stream, KeywordObject* object)
 {
     double v = 0.0;
-    if (stream.readDouble(&v) == 0)
+    if (stream.readDouble(&v) == 0 && std::fabs(v) <= FLT_MAX)
         globals(object).setFramesPerSecond(static_cast<float>(v));
     return 0;
 }
@@ -196,15 +197,6 @@ int motionBlurShutterKeyword(SceneStream& stream, KeywordObject* object)
 
 }  // namespace
 
-int animEndKeyword(SceneStream& stream, KeywordObject* object)
-{
-    char tag[256];
-    if (stream.readToken(tag, sizeof tag) != 0 || std::strcmp(tag, object->className()) != 0)
-        return -1;
-    stream.popObject();
-    return 0;
-}
-
 void AnimGlobals::registerKeywords()
 {
     registerKeyword("frameStart", frameKeyword<&AnimGlobals::setFrameStart>);
@@ -218,5 +210,5 @@ void AnimGlobals::registerKeywords()
     registerKeyword("displayAsFrames", displayAsFramesKeyword);
     registerKeyword("motionBlurPasses", motionBlurPassesKeyword);
     registerKeyword("motionBlurShutter", motionBlurShutterKeyword);
-    registerKeyword("end", animEndKeyword);
+    registerKeyword("end", endKeywordHandler);
 }

@@ -62,7 +62,3 @@ private:
     double motionBlurShutter_ = 180.0;
     uint8_t modified_ = 0;
 };
-
-// The end handler shared by the animation records: the tag must be the
-// object's own; pops it from the stream.
-int animEndKeyword(SceneStream& stream, KeywordObject* object);

@@ -1,6 +1,5 @@
 #include "animation/anim_track.h"
 
-#include "animation/anim_globals.h"
 #include "foundation/keyword_object.h"
 
 AnimTrack::AnimTrack(SceneX* scene, const char* name, int32_t trackType)
@@ -26,5 +25,5 @@ void AnimTrack::registerKeywords()
     solo_ = 1;
     lock_ = 1;
     NamedObject::registerKeywords();
-    registerKeyword("end", animEndKeyword);
+    registerKeyword("end", endKeywordHandler);
 }

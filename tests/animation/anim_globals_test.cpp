@@ -30,6 +30,7 @@ TEST(AnimGlobals, DefaultsAndNoBlockForAFreshScene)
     SceneX scene;
     AnimGlobals* g = scene.animGlobals();
     EXPECT_EQ(kKindAnimGlobals, g->kindCode());
+    EXPECT_EQ(4096, g->keywordRegistry()->buckets.count);  // not the usual 4093
     EXPECT_EQ(0, g->frameStart());
     EXPECT_EQ(300, g->frameEnd());
     EXPECT_EQ(0, g->currentFrame());
@@ -76,6 +77,7 @@ TEST(AnimGlobals, KeywordBlockReadsEveryValue)
         {"currFrame 1e12", "currFrame 0.000000", 1},  // no 32-bit frame: nothing stored
         {"visibleFrameEnd oops", "visibleFrameEnd 300.000000", 1},
         {"framesPerSecond 24.5", "framesPerSecond 24.500000", 1},
+        {"framesPerSecond 1e300", "framesPerSecond 30.000000", 1},  // no float holds it: nothing stored
         {"displayAsFrames on", "displayAsFrames 1", 1},
         {"displayAsFrames 7", "displayAsFrames 1", 1},
         {"motionBlurPasses 4", nullptr, 4},
