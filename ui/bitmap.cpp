@@ -17,6 +17,7 @@
 #include "render/image/jpeg_reader.h"
 #include "render/media/summed_area_texture.h"
 #include "render/media_entry.h"
+#include "scene/scene_flags.h"
 
 namespace {
 
@@ -693,4 +694,20 @@ int qvBitmap::readJpegThumbnail(SceneStream* stream, bool asBytes)
         return -1;
     }
     return 0;
+}
+
+int readThumbnailForm(qvBitmap* bitmap, SceneStream* stream, const char* keyword)
+{
+    if (bitmap == nullptr || keyword == nullptr)
+        return -1;
+    const bool fourBytes = sceneVersionFlag == 1;
+    if (std::strcmp(keyword, "Thumbnail") == 0)
+        return bitmap->readRawThumbnail(stream, false, fourBytes);
+    if (std::strcmp(keyword, "BinaryThumbnail") == 0)
+        return bitmap->readRawThumbnail(stream, true, fourBytes);
+    if (std::strcmp(keyword, "JPEGThumbnail") == 0)
+        return bitmap->readJpegThumbnail(stream, false);
+    if (std::strcmp(keyword, "JPEGBinaryThumbnail") == 0)
+        return bitmap->readJpegThumbnail(stream, true);
+    return -1;
 }

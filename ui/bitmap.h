@@ -28,6 +28,14 @@
 class PathString;
 class SceneStream;
 
+// For the keyword handlers of classes that keep a thumbnail: after the form's
+// keyword (one of the four above) was read, its data into the bitmap that
+// was made from "ThumbnailSize"; raw rows have four bytes per pixel while a
+// first-version file is read (sceneVersionFlag 1). 0, or -1 for another
+// keyword or data that do not read.
+class qvBitmap;
+int readThumbnailForm(qvBitmap* bitmap, SceneStream* stream, const char* keyword);
+
 class qvBitmap {
 public:
     static const int32_t kRowBufferSize = 4096;

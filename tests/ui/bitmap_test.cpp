@@ -16,6 +16,7 @@
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "resources/dialog_resources.h"
+#include "scene/scene_flags.h"
 
 namespace {
 
@@ -77,14 +78,10 @@ std::unique_ptr<qvBitmap> readThumbnail(Source& source, bool fourBytes, int* res
         return nullptr;
     std::unique_ptr<qvBitmap> bitmap(new qvBitmap(w, h, 24));
     std::string form = source.token();
-    if (form == "Thumbnail")
-        *result = bitmap->readRawThumbnail(&source.stream, false, fourBytes);
-    else if (form == "BinaryThumbnail")
-        *result = bitmap->readRawThumbnail(&source.stream, true, fourBytes);
-    else if (form == "JPEGThumbnail")
-        *result = bitmap->readJpegThumbnail(&source.stream, false);
-    else if (form == "JPEGBinaryThumbnail")
-        *result = bitmap->readJpegThumbnail(&source.stream, true);
+    int32_t savedFlag = sceneVersionFlag;
+    sceneVersionFlag = fourBytes ? 1 : 0;
+    *result = readThumbnailForm(bitmap.get(), &source.stream, form.c_str());
+    sceneVersionFlag = savedFlag;
     return bitmap;
 }
 
@@ -215,6 +212,7 @@ TEST(BitmapThumbnail, BadInputIsRefused)
         {"row wider than the row buffer", " ThumbnailSize 700 1\n Thumbnail\n " + wide + "\n", false},
         {"four-byte row wider than the row buffer",
          std::string(" ThumbnailSize 1025 1\n BinaryThumbnail\n") + std::string(1025 * 4, 'x'), true},
+        {"unknown form", " ThumbnailSize 2 1\n PNGThumbnail\n 0102030a0b0c\n", false},
         {"short hex row", " ThumbnailSize 2 1\n Thumbnail\n 0102030a0b\n", false},
         {"long hex row", " ThumbnailSize 2 1\n Thumbnail\n 0102030a0b0c0d\n", false},
         {"not hexadecimal", " ThumbnailSize 2 1\n Thumbnail\n 0102030a0b0g\n", false},
