@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -72,11 +71,6 @@ void makeFolders(const std::string& path)
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
         ::mkdir(path.substr(0, at).c_str(), 0777);
     ::mkdir(path.c_str(), 0777);
-}
-
-bool storePath(PathString& out, const std::string& path)
-{
-    return out.assign(path.c_str());
 }
 
 // The absolute path of the mapped file that holds `address`, from the
@@ -230,16 +224,14 @@ bool makerDocumentsPath(PathString& out, const char* folder, const char* file, b
     if (folder && folder[0])
         path += std::string("/") + folder;
     if (create) {
-        PathString check;
-        if (!storePath(check, path)) {
-            out.text[0] = 0;
+        // Nothing is made for a path that could not be stored anyway.
+        if (!out.assign(path.c_str()))
             return false;
-        }
         makeFolders(path);
     }
     if (file && file[0])
         path += std::string("/") + file;
-    return storePath(out, path);
+    return out.assign(path.c_str());
 }
 
 bool makerAppDataPath(PathString& out, const char* folder)
@@ -250,7 +242,7 @@ bool makerAppDataPath(PathString& out, const char* folder)
         return false;
     }
     std::string maker = withoutTrailingSlashes(parent) + (parent == "/" ? "" : "/") + kMakerFolder;
-    if (!storePath(out, maker))
+    if (!out.assign(maker.c_str()))
         return false;
     makeFolders(maker);
     if (folder && folder[0])
