@@ -269,10 +269,11 @@ TEST(JpegMemoryDestination, CountsEveryByteAndWritesTheStreamToo)
     int* count = jpeg_stdio_mem_dest(&c, file, memory.data(), memory.size(), &countOut);
     EXPECT_EQ(count, countOut);
     compressRows(c, 96, 96, 3, JCS_RGB, samples, 100);
+    size_t written = size_t(*count);  // the count lives in the compressor's pool
     jpeg_destroy_compress(&c);
     std::fclose(file);
 
-    ASSERT_EQ(size_t(*count), reference.size());
+    ASSERT_EQ(written, reference.size());
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), memory.begin()));
     EXPECT_EQ(memory[reference.size()], 0xAB);
     EXPECT_EQ(readBytes(path), reference);
