@@ -195,6 +195,8 @@ void PolyMesh::polygonRefs(int32_t i, PolygonRefs& out) const
 
 int PolyMesh::setPolygonTexCoordIndices(int32_t polygon, int32_t count, const int32_t* indices)
 {
+    if (polygon < 0 || polygon >= polygons_.count)
+        return 0;
     MeshPolygon& p = polygons_[polygon];
     if (count == p.cornerCount && count > 0 && indices) {
         p.texCoordIndices = carveIndices(count);

@@ -105,7 +105,8 @@ public:
             vertices_[i] = v;
     }
     // Gives the polygon a new texture-coordinate list when count equals its
-    // corner count, otherwise removes its list. Returns 0.
+    // corner count, otherwise removes its list; an index outside the
+    // polygons changes nothing. Returns 0.
     int setPolygonTexCoordIndices(int32_t polygon, int32_t count, const int32_t* indices);
 
     // Empties the mesh for reuse: array blocks kept, pool blocks freed.

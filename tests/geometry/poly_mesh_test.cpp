@@ -96,6 +96,9 @@ TEST(PolyMesh, AddPolygonKeepsOnlyListsOfTheCornerCount)
     EXPECT_TRUE(mesh.polygonPlane(3).isZero());
     mesh.setVertex(1, Vec3(7, 8, 9));
     mesh.setVertex(99, Vec3(7, 8, 9));
+    EXPECT_EQ(mesh.setPolygonTexCoordIndices(1 << 30, 0, nullptr), 0);
+    EXPECT_EQ(mesh.setPolygonTexCoordIndices(-1, 3, t), 0);
+    EXPECT_EQ(mesh.polygonCount(), 3);
     EXPECT_EQ(mesh.vertex(1), Vec3(7, 8, 9));
     EXPECT_EQ(mesh.vertexCount(), 3);
 }
