@@ -82,9 +82,21 @@ void TransformValue::fromMatrix(const Matrix4& matrix, const Vec3& origin, const
     matrixOnly_ = 0;
 }
 
-void TransformValue::setOrder(const char* operationOrder) { storeOrder(operationOrder_, operationOrder, "trs"); }
+// A matrix built from the values is rebuilt in the new order. A matrix set
+// from outside stays; its values are then derived in the new order.
+void TransformValue::setOrder(const char* operationOrder)
+{
+    storeOrder(operationOrder_, operationOrder, "trs");
+    if (!matrixOnly_)
+        dirty_ = 1;
+}
 
-void TransformValue::setAxisOrder(const char* axisOrder) { storeOrder(axisOrder_, axisOrder, "xyz"); }
+void TransformValue::setAxisOrder(const char* axisOrder)
+{
+    storeOrder(axisOrder_, axisOrder, "xyz");
+    if (!matrixOnly_)
+        dirty_ = 1;
+}
 
 void TransformValue::deriveIfMatrixOnly() const
 {

@@ -33,7 +33,8 @@ public:
     // the Euler angles of the normalised rows.
     void fromMatrix(const Matrix4& matrix, const Vec3& origin, const char* operationOrder, const char* axisOrder);
 
-    // At most three letters are kept; the matrix is not marked dirty.
+    // At most three letters are kept. A matrix built from the values is
+    // rebuilt in the new order; a matrix set from outside is kept.
     void setOrder(const char* operationOrder);
     void setAxisOrder(const char* axisOrder);
     const char* order() const { return operationOrder_; }

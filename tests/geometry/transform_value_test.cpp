@@ -207,13 +207,30 @@ TEST(TransformValue, CopiesCarryMatrixStateAndOrders)
     EXPECT_STREQ(assigned.assign(t).axisOrder(), "yxz");
     EXPECT_TRUE(assigned.isMatrixOnly());
 
-    // setOrder does not mark the matrix dirty.
-    TransformValue u;
-    u.setTranslate(Vec3(1, 0, 0));
+}
+
+TEST(TransformValue, NewOrdersRebuildTheMatrixButKeepASetMatrix)
+{
+    // After the orders change, the matrix is the one a value made with the
+    // new orders from the start would have.
+    const Vec3 origin(0, 1, 0), translate(1, 0, 0), rotate(30, 40, 0), scale(2, 1, 1);
+    TransformValue u = makeTransform(origin, translate, rotate, scale);
     u.matrix();
+    u.setAxisOrder("yxz");
+    expectMatrixNear(u.matrix(), makeTransform(origin, translate, rotate, scale, "trs", "yxz").matrix(), 0);
     u.setOrder("rst");
-    u.setAxisOrder("zyx");
-    EXPECT_FALSE(u.isDirty());
+    expectMatrixNear(u.matrix(), makeTransform(origin, translate, rotate, scale, "rst", "yxz").matrix(), 0);
+
+    // A matrix set from outside stays in force, and its angles are derived
+    // in the order set after it.
+    Matrix4 m = Matrix4::rotationFromEuler(10, 20, 30, "yxz");
+    TransformValue v;
+    v.setMatrix(m);
+    v.setAxisOrder("yxz");
+    v.setOrder("srt");
+    expectMatrixNear(v.matrix(), m, 0);
+    expectNear(v.rotate(), Vec3(10, 20, 30), 0.1);
+    expectMatrixNear(v.matrix(), m, 0);
 }
 
 TEST(TransformValue, InterpolateBlendsNumbersAndResetsOrders)
