@@ -4,8 +4,10 @@
 // it holds the name), its owning scene, a kind code that picks the scene list
 // holding it, and three flag bytes. Objects refer to one another only by name.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/allocate.h"
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
 
@@ -55,6 +57,11 @@ public:
     ~NamedObject() override;
     NamedObject(const NamedObject&) = delete;
     NamedObject& operator=(const NamedObject&) = delete;
+
+    // Scene objects come from the engine allocator, so that running out of
+    // memory while making one raises "bad allocation" like every other block.
+    static void* operator new(size_t size) { return allocateOrThrow(size); }
+    static void operator delete(void* block) { freeBlock(block); }
 
     // Writes the name line.
     int writeKeywords(SceneStream& stream) override;

@@ -100,6 +100,42 @@ TEST(ChildFactory, UnknownOrUnjoinedTagFailsWithTheSceneMessage)
     }
 }
 
+namespace {
+
+// Larger than any heap: making one must fail.
+class Oversized : public FakeItem {
+public:
+    Oversized(SceneX* s, const char* name) : FakeItem(s, "MaterialX", kKindMaterial, name) {}
+    char payload[size_t(1) << 46];
+};
+
+NamedObject* makeOversized(SceneX* s, const char* name)
+{
+    return new Oversized(s, name);
+}
+
+}  // namespace
+
+TEST(ChildFactory, AnObjectThatCannotBeAllocatedRaisesBadAllocation)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer aborts on a request this large";
+#endif
+    fixtures::FactoryScope factory;
+    SceneChildCreator previous = setSceneChildCreator("MaterialX", makeOversized);
+    SceneX scene;
+    std::string what;
+    try {
+        createSceneChild(&scene, "MaterialX");
+    } catch (const std::bad_alloc& e) {
+        what = e.what();
+    }
+    setSceneChildCreator("MaterialX", previous);
+    EXPECT_EQ("bad allocation", what);
+    EXPECT_EQ(1, defaultNameCounter());  // taken before the allocation
+    EXPECT_EQ(0, scene.materialCount());
+}
+
 TEST(ChildFactory, JoiningReplacesAndReturnsTheCreator)
 {
     SceneChildCreator previous = setSceneChildCreator("LightX", fixtures::makeLight);
