@@ -26,8 +26,10 @@ namespace {
 // Key and value of a chained entry are both the vertex index, so the chain
 // link of vertex i is next[i]. Clearing empties the table but keeps its
 // blocks, as the same sizes come back on every frame.
-// The memo of a build: the display vertex last made for a mesh vertex.
-struct CornerKey {
+
+// The memo of a build: the display vertex last made for a mesh vertex, and
+// the normal and texture indices it came from.
+struct CornerMemo {
     int32_t normal;
     int32_t tex;  // -1 none; -2 cartoon-computed
     int32_t index;
@@ -44,7 +46,7 @@ struct VertexHashTable {
     uint64_t mask = 0;
     int32_t lastWalk = 0;  // entries compared by the latest lookup
     VertexHashStats stats;
-    GrowArray<CornerKey> seen{0, 1024};  // kept with the table between builds
+    GrowArray<CornerMemo> seen{0, 1024};  // kept with the table between builds
 };
 
 constexpr int32_t kLongestPartChain = 8;
@@ -368,9 +370,9 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
     // the same values, so most corners skip the hash. Only corners whose
     // normal comes from an index list qualify, and never values with a NaN,
     // which equal nothing.
-    GrowArray<CornerKey>& seen = hashTable().seen;
+    GrowArray<CornerMemo>& seen = hashTable().seen;
     seen.setCount(mesh.vertexCount());
-    for (CornerKey& key : seen)
+    for (CornerMemo& key : seen)
         key.index = -1;
 
     // Corners are taken in batches: their values are worked out and their
@@ -380,7 +382,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
         int32_t corner;
         int32_t vertex;
         int32_t normal;   // -1 when the polygon has no normal list
-        int32_t texKey;   // as CornerKey::tex
+        int32_t texKey;   // as CornerMemo::tex
         bool keyed;       // may use and update seen
         bool computed;    // dv holds the corner's values
         DisplayVertex dv;
@@ -407,7 +409,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
         return makeDisplayVertex(mesh.vertex(refs.vertexIndices[k]), normal, tex);
     };
     auto seenMatches = [&seen](const Pending& c) {
-        const CornerKey& key = seen[c.vertex];
+        const CornerMemo& key = seen[c.vertex];
         return key.index >= 0 && key.normal == c.normal && key.tex == c.texKey;
     };
 
@@ -475,7 +477,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
             int32_t index = addDisplayVertex(c.dv);
             cornerIndices.append(index);
             if (c.keyed && vertices[index] == vertices[index])
-                seen[c.vertex] = CornerKey{c.normal, c.texKey, index};
+                seen[c.vertex] = CornerMemo{c.normal, c.texKey, index};
         }
     }
     clearVertexHash();

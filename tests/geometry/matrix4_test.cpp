@@ -1,5 +1,7 @@
 #include "geometry/matrix4.h"
 
+#include "tests/geometry/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,19 +10,6 @@
 namespace {
 
 const char* const kDecomposableOrders[] = {"xyz", "xzy", "yxz", "zxy", "zyx"};
-
-void expectNear(const Vec3& got, const Vec3& want, double tol)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expectMatrixNear(const Matrix4& a, const Matrix4& b, double tol)
-{
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
-}
 
 // Which angle each order computes first, i.e. the middle axis of the rotation.
 double& middleAngle(Vec3& a, const char* order)

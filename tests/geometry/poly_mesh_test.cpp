@@ -1,5 +1,7 @@
 #include "geometry/poly_mesh.h"
 
+#include "tests/geometry/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,13 +31,6 @@ void makeCube(PolyMesh& mesh)
 Vec3 cornerNormal(const PolyMesh& mesh, int32_t polygon, int32_t corner)
 {
     return mesh.normal(mesh.polygonRecord(polygon).normalIndices[corner]);
-}
-
-void expectNear(const Vec3& got, const Vec3& want, double tol)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
 }
 
 }  // namespace

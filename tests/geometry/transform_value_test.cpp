@@ -1,5 +1,7 @@
 #include "geometry/transform_value.h"
 
+#include "tests/geometry/expect_near.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,19 +9,6 @@
 #include <random>
 
 namespace {
-
-void expectNear(const Vec3& got, const Vec3& want, double tol)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expectMatrixNear(const Matrix4& a, const Matrix4& b, double tol)
-{
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
-}
 
 TransformValue makeTransform(const Vec3& origin, const Vec3& translate, const Vec3& rotate, const Vec3& scale,
                              const char* order = "trs", const char* axes = "xyz")
