@@ -497,3 +497,72 @@ TEST(Bitmap, ImageFileLoadsUprightAndResampled)
     EXPECT_FALSE(missing.isDib);
     EXPECT_EQ(missing.width(), 0);
 }
+
+TEST(Bitmap, PalettedAndCoreResourcesSkipTheirPalettes)
+{
+    // 4 x 2 at 4 bits with three palette colours; rows bottom-up, 4 bytes each.
+    static std::vector<uint8_t> paletted = [] {
+        std::vector<uint8_t> data(40 + 3 * 4 + 2 * 4, 0);
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = 4;
+        h.biHeight = 2;
+        h.biPlanes = 1;
+        h.biBitCount = 4;
+        h.biClrUsed = 3;
+        std::memcpy(data.data(), &h, sizeof h);
+        const uint8_t palette[12] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // red, green, blue
+        std::memcpy(&data[40], palette, 12);
+        data[52] = 0x22;  // bottom row: blue, blue, ...
+        data[53] = 0x22;
+        data[56] = 0x01;  // top row: red, green, red, red
+        data[57] = 0x00;
+        return data;
+    }();
+    // 2 x 2 at 1 bit with a core header: two three-byte palette entries.
+    static std::vector<uint8_t> core = [] {
+        std::vector<uint8_t> data(12 + 2 * 3 + 2 * 4, 0);
+        BITMAPCOREHEADER h{};
+        h.bcSize = 12;
+        h.bcWidth = 2;
+        h.bcHeight = 2;
+        h.bcPlanes = 1;
+        h.bcBitCount = 1;
+        std::memcpy(data.data(), &h, sizeof h);
+        data[18] = 0x80;  // bottom row
+        data[22] = 0x40;  // top row
+        return data;
+    }();
+    addResourceEntry(ResourceEntry{kResourceBitmap, 30001, paletted.data(), uint32_t(paletted.size())});
+    addResourceEntry(ResourceEntry{kResourceBitmap, 30002, core.data(), uint32_t(core.size())});
+
+    qvBitmap p(30001);
+    ASSERT_EQ(p.width(), 4);
+    EXPECT_EQ(p.paletteColours(), 3);
+    EXPECT_EQ(p.paletteBytes(), 12);
+    EXPECT_EQ(p.resourceBits(), p.pixelAddress(0, 1));  // the bottom row is stored first
+    ASSERT_NE(p.pixelAddress(0, 0), nullptr);
+    EXPECT_EQ(*p.pixelAddress(0, 0), 0x01);
+
+    qvBitmap c(30002);
+    EXPECT_EQ(c.width(), 2);
+    EXPECT_EQ(c.height(), 2);
+    EXPECT_EQ(c.bitCount(), 1);
+    EXPECT_EQ(c.paletteColours(), 2);
+    EXPECT_EQ(c.paletteBytes(), 6);
+    ASSERT_NE(c.pixelAddress(0, 0), nullptr);
+    EXPECT_EQ(*c.pixelAddress(0, 0), 0x40);
+    EXPECT_EQ(*c.pixelAddress(0, 1), 0x80);
+
+    // Drawn through its palette: the top row's first two pixels are red and green.
+    resetWindowLayer();
+    HWND hwnd = plainWindow(4, 2);
+    UpdateWindow(hwnd);
+    HDC dc = GetDC(hwnd);
+    p.draw(dc, 0, 0);
+    EXPECT_EQ(windowPixel(hwnd, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(windowPixel(hwnd, 1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(windowPixel(hwnd, 0, 1), RGB(0, 0, 255));
+    ReleaseDC(hwnd, dc);
+    DestroyWindow(hwnd);
+}
