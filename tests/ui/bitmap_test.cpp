@@ -130,6 +130,14 @@ TEST(BitmapThumbnail, RawFormsWriteTheExactLines)
     EXPECT_EQ(writeThumbnailText(*b, true, false, &result, "raw_bytes"),
               std::string(" ThumbnailSize 2 1\n\n BinaryThumbnail\n\x01\x02\x03\x0a\x0b\x0c", 43));
     EXPECT_EQ(result, 0);
+
+    // A 32-bit bitmap writes the same three bytes per pixel.
+    qvBitmap wide(2, 1, 32);
+    setPixel(wide, 0, 0, 1, 2, 3);
+    setPixel(wide, 1, 0, 0x0a, 0x0b, 0x0c);
+    wide.pixelAddress(0, 0)[3] = 0x77;
+    EXPECT_EQ(writeThumbnailText(wide, false, false, &result, "raw_text32"),
+              " ThumbnailSize 2 1\n\n Thumbnail\n\n 0102030a0b0c\n");
 }
 
 TEST(BitmapThumbnail, AllFourFormsRoundTrip)
