@@ -84,6 +84,11 @@ NamedObject* createSceneChild(SceneX* scene, const char* tag)
     gDefaultNameCounter = gDefaultNameCounter == INT32_MAX ? 1 : gDefaultNameCounter + 1;
     char name[256];
     std::snprintf(name, sizeof name, c->namePattern, static_cast<int>(gDefaultNameCounter));
+    // A default name that the scene already uses (a stored object3 read
+    // before the counter reached 3) would be shared with its holder, and the
+    // block's name line would then rename that object and its references too.
+    if (scene->nameRegistry().contains(name))
+        scene->makeNameUnique(name);
     return c->creator(scene, name);
 }
 

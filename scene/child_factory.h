@@ -18,7 +18,8 @@ using SceneChildCreator = NamedObject* (*)(SceneX* scene, const char* name);
 SceneChildCreator setSceneChildCreator(const char* tag, SceneChildCreator creator);
 
 // Creates a child of the tag in the scene under its default name, taking the
-// next number of the process-wide counter. Null when the tag is not in the
+// next number of the process-wide counter (made unique when the scene already
+// uses that name). Null when the tag is not in the
 // table or no class has joined it yet (the counter does not move then).
 NamedObject* createSceneChild(SceneX* scene, const char* tag);
 

@@ -74,6 +74,22 @@ TEST(ChildFactory, DefaultNamesRunOnOneCounterAcrossTagsAndScenes)
     EXPECT_EQ(0, static_cast<AnimTrack*>(second.animTrack(0))->trackType());
 }
 
+TEST(ChildFactory, ADefaultNameAlreadyInUseLeavesItsHolderAlone)
+{
+    fixtures::FactoryScope factory;
+    SceneX scene;
+    Group* holder = new Group(&scene, "Holder");
+    NameHandle dangling(scene.nameRegistry(), "object5");  // referred to, held by nothing
+    // The first block stores object3, a name the counter reaches at the third.
+    ASSERT_EQ(0, read(scene,
+                      "begin ObjectP name object3 parent Holder end ObjectP begin ObjectP name Kept end ObjectP "
+                      "begin ObjectP name Third end ObjectP begin ObjectP end ObjectP begin ObjectP end ObjectP "
+                      "end SceneX"));
+    EXPECT_EQ("object3 Kept Third object4 object5.1", names(scene, kKindObject));
+    EXPECT_EQ(scene.findObject("object3"), holder->child(0));
+    EXPECT_EQ(nullptr, dangling.value());
+}
+
 TEST(ChildFactory, AnimGlobalsBlockGoesToTheScenesOwnRecord)
 {
     fixtures::FactoryScope factory;
