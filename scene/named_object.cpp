@@ -96,7 +96,14 @@ void NamedObject::setName(const char* newName)
     cleanObjectName(cleaned);
     if (std::strcmp(cleaned, name()) == 0)
         return;
-    scene_->nameRegistry().rename(name_.resolve(), cleaned);
+    RegEntry* entry = name_.resolve();
+    if (entry && entry->value && entry->value != static_cast<NamedObject*>(this)) {
+        // Another object took this name (a copy kept it): renaming the shared
+        // entry would rename that object and every reference to it as well.
+        name_.bind(scene_->nameRegistry(), cleaned, static_cast<NamedObject*>(this));
+        return;
+    }
+    scene_->nameRegistry().rename(entry, cleaned);
     name_.resolve();
 }
 

@@ -97,6 +97,23 @@ TEST(SetName, CleansAndRenamesSoThatReferencesFollow)
     EXPECT_EQ(group, scene.findGroup("Outer_Walls"));
 }
 
+TEST(SetName, AnObjectThatLostItsNameRenamesOnlyItself)
+{
+    SceneX source, target;
+    FakeItem* original = new FakeItem(&source, "MaterialX", kKindMaterial, "Steel");
+    FakeItem* displaced = new FakeItem(&target, "MaterialX", kKindMaterial, "Steel");
+    NameHandle reference(target.nameRegistry(), "Steel");
+    FakeItem* copy = new FakeItem(&target, *original, kNamingKeep);  // takes "Steel"
+
+    displaced->setName("Iron");
+    EXPECT_STREQ("Iron", displaced->name());
+    EXPECT_EQ(displaced, target.findByName("Iron"));
+    EXPECT_STREQ("Steel", copy->name());
+    EXPECT_EQ(copy, target.findByName("Steel"));
+    EXPECT_EQ(copy, reference.value());
+    delete copy;  // kept the name, so it joined no list
+}
+
 TEST(CopyNaming, ModesDecideNameAndList)
 {
     struct Case {
