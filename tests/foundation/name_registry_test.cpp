@@ -114,7 +114,7 @@ TEST(NameHandle, CopiesAssignsAndReleases)
         EXPECT_EQ(other.registry, &defaultNameRegistry());
         other = h;
         EXPECT_EQ(h.entry->count, 3);
-        other = other;
+        other.assign(other);
         EXPECT_EQ(h.entry->count, 3);
         EXPECT_EQ(other.value(), &obj);
         other.bind(r, "Camera");
@@ -167,11 +167,15 @@ TEST(NameHandle, ReleasingUnresolvedRenamedEntryWarns)
     Registry r(4093);
     testing::internal::CaptureStdout();
     RegEntry* target = nullptr;
+    RegEntry* lost = nullptr;
     {
         NameHandle h(r, "Old");
+        lost = h.entry;
         target = r.rename(h.entry, "New");
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.\n");
     EXPECT_EQ(target->count, 1);  // the alias reference stays
+    EXPECT_EQ(lost->alias, target);  // the lost entry stays allocated; free it for leak checkers
+    delete lost;
 }
