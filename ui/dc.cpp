@@ -181,14 +181,24 @@ void qvDC::acquire()
         return;
     }
     // Windowless: the root's host context, its origin moved to our place.
+    moveOriginTo(takeHostContext());
+}
+
+qvRect qvDC::takeHostContext()
+{
     deviceContext = owner->rootWindow()->hostDC;
     POINT saved{0, 0};
     GetWindowOrgEx(deviceContext, &saved);
     savedOriginX = int16_t(saved.x);
     savedOriginY = int16_t(saved.y);
-    qvRect r;
-    owner->rectInRoot(&r);
-    SetWindowOrgEx(deviceContext, saved.x - r.left(), saved.y - r.top(), nullptr);
+    qvRect place;
+    owner->rectInRoot(&place);
+    return place;
+}
+
+void qvDC::moveOriginTo(const qvRect& place)
+{
+    SetWindowOrgEx(deviceContext, savedOriginX - place.left(), savedOriginY - place.top(), nullptr);
 }
 
 void qvDC::release()
@@ -241,13 +251,7 @@ void qvPaintDC::begin()
         deviceContext = BeginPaint(owner->handle(), &paint);
         return;
     }
-    deviceContext = owner->rootWindow()->hostDC;
-    POINT saved{0, 0};
-    GetWindowOrgEx(deviceContext, &saved);
-    savedOriginX = int16_t(saved.x);
-    savedOriginY = int16_t(saved.y);
-    qvRect r;
-    owner->rectInRoot(&r);
+    qvRect r = takeHostContext();
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetClipRgn(deviceContext, region) == 1) {
         savedClip = region;
@@ -255,7 +259,7 @@ void qvPaintDC::begin()
     } else {
         DeleteObject(region);
     }
-    SetWindowOrgEx(deviceContext, saved.x - r.left(), saved.y - r.top(), nullptr);
+    moveOriginTo(r);
 }
 
 void qvPaintDC::end()

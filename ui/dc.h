@@ -60,6 +60,11 @@ public:
 
 protected:
     qvDC() = default;
+    // Windowless owner: the root's host context, its origin saved; answers
+    // the owner's place in the root.
+    qvRect takeHostContext();
+    // The origin moved so that the owner's (0, 0) falls on its place.
+    void moveOriginTo(const qvRect& place);
 };
 
 class qvPaintDC : public qvDC {

@@ -512,16 +512,7 @@ bool qvWindow::onCreate(qvEvent& event)
 bool qvWindow::onPaint(qvEvent&)
 {
     qvPaintDC dc(this);
-    if (backgroundPicture.info != nullptr) {
-        qvRect client;
-        getClientRect(&client);
-        qvColor fallback(1);
-        qvBrush brush(backgroundColor != nullptr ? *backgroundColor : fallback);
-        dc.fillRect(client, brush);
-        drawPicture(dc, -scrollX, -scrollY);
-    } else {
-        paintBackground(dc);
-    }
+    paintOwnBackground(dc);
     return true;
 }
 
@@ -529,16 +520,7 @@ bool qvWindow::onEraseBackground(qvEvent& event)
 {
     qvDC dc(reinterpret_cast<HDC>(event.wParam));
     dc.owner = this;
-    if (backgroundPicture.info != nullptr) {
-        qvRect client;
-        getClientRect(&client);
-        qvColor fallback(1);
-        qvBrush brush(backgroundColor != nullptr ? *backgroundColor : fallback);
-        dc.fillRect(client, brush);
-        drawPicture(dc, -scrollX, -scrollY);
-    } else {
-        paintBackground(dc);
-    }
+    paintOwnBackground(dc);
     return false;
 }
 
@@ -825,14 +807,28 @@ void qvWindow::rectInRoot(qvRect* out)
     out->set(r.left, r.top, r.right, r.bottom);
 }
 
-int qvWindow::pictureHeight() const
+void qvWindow::fillBackground(qvDC& dc, const qvRect& client)
 {
-    return backgroundPicture.height;
+    qvColor fallback(1);
+    qvBrush brush(backgroundColor != nullptr ? *backgroundColor : fallback);
+    dc.fillRect(client, brush);
 }
 
-void qvWindow::drawPicture(qvDC& dc, int x, int y)
+void qvWindow::paintOwnBackground(qvDC& dc)
 {
-    if (backgroundPicture.info == nullptr)
+    if (backgroundPicture.info == nullptr) {
+        paintBackground(dc);
+        return;
+    }
+    qvRect client;
+    getClientRect(&client);
+    fillBackground(dc, client);
+    drawPicture(dc, backgroundPicture, -scrollX, -scrollY);
+}
+
+void qvWindow::drawPicture(qvDC& dc, const BackgroundPictureSource& picture, int x, int y)
+{
+    if (picture.info == nullptr)
         return;
     // The stored picture fills the DC's client area from source origin
     // (-x, -y) in bottom-up rows: its bottom-left lands at (x, height - y).
@@ -840,11 +836,11 @@ void qvWindow::drawPicture(qvDC& dc, int x, int y)
     dc.clientRect(&client);
     int w = client.width(), h = client.height();
     if (w <= 0 || h <= 0) {
-        w = backgroundPicture.width;
-        h = backgroundPicture.height;
+        w = picture.width;
+        h = picture.height;
     }
-    SetDIBitsToDevice(dc.hdc(), 0, 0, DWORD(w), DWORD(h), -x, -y, 0, UINT(backgroundPicture.height),
-                      backgroundPicture.bits, backgroundPicture.info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc.hdc(), 0, 0, DWORD(w), DWORD(h), -x, -y, 0, UINT(picture.height), picture.bits,
+                      picture.info, DIB_RGB_COLORS);
 }
 
 void qvWindow::paintBackground(qvDC& dc)
@@ -857,27 +853,22 @@ void qvWindow::paintBackground(qvDC& dc)
         }
     qvRect client;
     getClientRect(&client);
-    qvColor fallback(1);
-    qvBrush brush(backgroundColor != nullptr ? *backgroundColor : fallback);
     bool ownRoot = rootWindow() == this;
     if (ownRoot || owner == nullptr) {
         if (ownRoot || backgroundPicture.info != nullptr)
-            dc.fillRect(client, brush);
+            fillBackground(dc, client);
         if (backgroundPicture.info != nullptr)
-            drawPicture(dc, scrollX, client.height() + scrollY - pictureHeight());
+            drawPicture(dc, backgroundPicture, scrollX, client.height() + scrollY - backgroundPicture.height);
         return;
     }
-    dc.fillRect(client, brush);
+    fillBackground(dc, client);
     // Where the owner's picture shows under this window, in one frame for both.
     qvRect mine = clientArea(this);
     qvRect theirs = clientArea(owner);
+    const BackgroundPictureSource& picture = owner->backgroundPicture;
     int x = theirs.left() + owner->scrollX - mine.left();
-    int y = theirs.height() + mine.bottom() + owner->scrollY - theirs.bottom() - owner->pictureHeight();
-    // The owner's picture is drawn through this window's context.
-    BackgroundPictureSource own = backgroundPicture;
-    backgroundPicture = owner->backgroundPicture;
-    drawPicture(dc, x, y);
-    backgroundPicture = own;
+    int y = theirs.height() + mine.bottom() + owner->scrollY - theirs.bottom() - picture.height;
+    drawPicture(dc, picture, x, y);
 }
 
 void qvWindow::paintTree(bool withChildren)

@@ -161,7 +161,10 @@ public:
     HDC hostDC = nullptr;
 
 private:
-    void drawPicture(qvDC& dc, int x, int y);
-    int pictureHeight() const;
+    // The background colour (named colour 1 when none) over the rectangle.
+    void fillBackground(qvDC& dc, const qvRect& client);
+    // The own picture over the background colour, or paintBackground without one.
+    void paintOwnBackground(qvDC& dc);
+    static void drawPicture(qvDC& dc, const BackgroundPictureSource& picture, int x, int y);
 };
 

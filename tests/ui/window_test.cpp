@@ -53,6 +53,32 @@ TEST_F(Toolkit, TopLevelPopupIsCentredAThirdDownAndAChildStaysPut)
     EXPECT_EQ(w.top, 474);
 }
 
+TEST_F(Toolkit, EventsSentDuringCreationReachTheObject)
+{
+    struct Counting : qvWindow {
+        using qvWindow::qvWindow;
+        bool onCreate(qvEvent& e) override
+        {
+            ++creates;
+            return qvWindow::onCreate(e);
+        }
+        bool onSize(qvEvent&) override
+        {
+            ++sizes;
+            return true;
+        }
+        int creates = 0;
+        int sizes = 0;
+    };
+    Counting top(qvRect(0, 0, 80, 60), nullptr, "Counting", true, true, false, false);
+    ASSERT_EQ(top.create(), 0u);
+    EXPECT_EQ(top.creates, 1) << "bound at WM_CREATE, before CreateWindowExA returns";
+    EXPECT_GE(top.sizes, 1);
+    Counting child(qvRect(5, 5, 20, 20), &top, nullptr, true, false, false, false);
+    ASSERT_EQ(child.create(), 0u);
+    EXPECT_EQ(child.creates, 1);
+}
+
 TEST_F(Toolkit, ChildListsHoldEachChildOnce)
 {
     qvWindow parent(qvRect(0, 0, 10, 10), nullptr, nullptr, true, false, true, false);
