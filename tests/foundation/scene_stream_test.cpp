@@ -403,6 +403,7 @@ TEST(HandleStream, RoundTripGrowthAndEndMarker)
     }
     ASSERT_EQ(shelf.boxes.size(), 1u);
     expectSameBox(*box, *shelf.boxes[0]);
+    EXPECT_EQ(writeToFile(*shelf.boxes[0], "handle_again.txt"), golden);  // byte for byte
     hostDisposeHandle(h);
 }
 
