@@ -124,7 +124,6 @@ qvWindow::~qvWindow()
     if (!windowless && windowHandle != nullptr)
         DestroyWindow(windowHandle);
     windowHandle = nullptr;
-    children.deleteAllAndFree();
     delete backgroundColor;
     backgroundColor = nullptr;
 }

@@ -95,6 +95,23 @@ TEST_F(Toolkit, ChildListsHoldEachChildOnce)
     EXPECT_EQ(parent.children[0], &b);
 }
 
+TEST_F(Toolkit, AParentDestroyedFirstLeavesItsChildrenAlone)
+{
+    for (bool windowless : {true, false}) {
+        auto parent = std::make_unique<qvWindow>(qvRect(0, 0, 40, 40), nullptr, "Parent", true, true, windowless,
+                                                 false);
+        parent->create();
+        qvWindow child(qvRect(0, 0, 10, 10), parent.get(), nullptr, true, false, false, false);
+        child.create();
+        qvWindow grandchild(qvRect(0, 0, 5, 5), &child, nullptr, true, false, false, false);
+        grandchild.create();
+        parent.reset();  // the children are not the list's to delete
+        EXPECT_EQ(child.parent(), nullptr);
+        EXPECT_EQ(grandchild.parent(), &child);
+        EXPECT_EQ(child.children.count, 1);
+    }
+}
+
 TEST_F(Toolkit, SecondClassRegistrationOnlyAddsAnAtomReference)
 {
     qvWindow w(qvRect(0, 0, 10, 10), nullptr, nullptr, true, true, false, false);
