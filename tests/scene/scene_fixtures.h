@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "foundation/binary_file.h"
 #include "foundation/keyword_object.h"
@@ -19,19 +20,19 @@
 
 namespace fixtures {
 
-// A plain named object of any tag and kind that may name one other object,
-// which it marks along with itself.
-class FakeItem : public NamedObject {
+// What the stand-ins share: any tag and kind, and one other object that they
+// may name and then mark along with themselves.
+template <class Base>
+class Fake : public Base {
 public:
-    FakeItem(SceneX* scene, const char* tag, int32_t kind, const char* name, const char* uses = nullptr)
-        : NamedObject(scene, kind, name), tag_(tag), kind_(kind)
+    template <class... BaseArgs>
+    Fake(const char* tag, int32_t kind, const char* uses, BaseArgs&&... baseArgs)
+        : Base(std::forward<BaseArgs>(baseArgs)...), tag_(tag), kind_(kind)
     {
-        init(uses);
-    }
-    FakeItem(SceneX* scene, const FakeItem& source, int32_t mode)
-        : NamedObject(scene, source.kind_, source, mode), tag_(source.tag_), kind_(source.kind_)
-    {
-        init(nullptr);
+        if (uses)
+            uses_.bind(this->scene()->nameRegistry(), uses);
+        this->registerKeywords();
+        this->registerKeyword("end", endKeywordHandler);
     }
 
     Registry* keywordRegistry() override
@@ -48,53 +49,36 @@ public:
             static_cast<NamedObject*>(uses_.value())->markInUse();
     }
 
-private:
-    void init(const char* uses)
-    {
-        if (uses)
-            uses_.bind(scene()->nameRegistry(), uses);
-        registerKeywords();
-        registerKeyword("end", endKeywordHandler);
-    }
-
+protected:
     std::string tag_;
     int32_t kind_;
     NameHandle uses_;
 };
 
+// A plain named object.
+class FakeItem : public Fake<NamedObject> {
+public:
+    FakeItem(SceneX* scene, const char* tag, int32_t kind, const char* name, const char* uses = nullptr)
+        : Fake(tag, kind, uses, scene, kind, name)
+    {
+    }
+    FakeItem(SceneX* scene, const FakeItem& source, int32_t mode)
+        : Fake(source.tag_.c_str(), source.kind_, nullptr, scene, source.kind_, source, mode)
+    {
+    }
+};
+
 // A node (3D object, camera or light) with a settable local box.
-class FakeNode : public TransformNode {
+class FakeNode : public Fake<TransformNode> {
 public:
     FakeNode(SceneX* scene, const char* tag, int32_t kind, const char* name, const char* uses = nullptr)
-        : TransformNode(scene, kind, name), tag_(tag), kind_(kind)
+        : Fake(tag, kind, uses, scene, kind, name)
     {
-        if (uses)
-            uses_.bind(scene->nameRegistry(), uses);
-        registerKeywords();
-        registerKeyword("end", endKeywordHandler);
     }
 
-    Registry* keywordRegistry() override
-    {
-        static Registry registry(4093);
-        return &registry;
-    }
-    const char* className() override { return tag_.c_str(); }
-    int32_t kindCode() const override { return kind_; }
-    void markInUse() override
-    {
-        NamedObject::markInUse();
-        if (uses_.value())
-            static_cast<NamedObject*>(uses_.value())->markInUse();
-    }
     Box3 localBounds(int) override { return box; }
 
     Box3 box;
-
-private:
-    std::string tag_;
-    int32_t kind_;
-    NameHandle uses_;
 };
 
 inline Box3 cube(double half)
