@@ -105,24 +105,25 @@ int SceneX::writeKeywords(SceneStream& stream)
         result = -1;
     const int32_t order[] = {kKindCamera, kKindImageFile, kKindImageMap, kKindMaterial, kKindTextBlock, kKindObjectStyle,
                              kKindGroup, kKindObject, kKindLight, kKindProfile, kKindAnimTrack};
-    for (int32_t kind : order) {
-        GrowArray<NamedObject*>& list = *childList(kind);
-        for (int32_t i = 0; i < list.count; ++i)
-            if ((writeAll || list[i]->mark) && list[i]->writeObject(stream) != 0)
-                result = -1;
-    }
+    if (writeChildren(stream, order, sizeof order / sizeof order[0], &NamedObject::mark) != 0)
+        result = -1;
     return result;
 }
 
 int SceneX::writeObjects(SceneStream& stream)
 {
-    int result = 0;
     const int32_t order[] = {kKindImageFile, kKindImageMap, kKindMaterial, kKindTextBlock,
                              kKindObjectStyle, kKindObject, kKindProfile};
-    for (int32_t kind : order) {
-        GrowArray<NamedObject*>& list = *childList(kind);
+    return writeChildren(stream, order, sizeof order / sizeof order[0], &NamedObject::persistent);
+}
+
+int SceneX::writeChildren(SceneStream& stream, const int32_t* kinds, size_t kindCount, uint8_t NamedObject::*byte)
+{
+    int result = 0;
+    for (size_t k = 0; k < kindCount; ++k) {
+        GrowArray<NamedObject*>& list = *childList(kinds[k]);
         for (int32_t i = 0; i < list.count; ++i)
-            if ((writeAll || list[i]->persistent) && list[i]->writeObject(stream) != 0)
+            if ((writeAll || list[i]->*byte) && list[i]->writeObject(stream) != 0)
                 result = -1;
     }
     return result;

@@ -5,6 +5,7 @@
 // keyword object whose block holds all its children. SceneBase is the
 // interface that the objects and the rest of the engine call.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/grow_array.h"
@@ -181,6 +182,8 @@ public:
 private:
     void construct(const char* name);
     void registerKeywords();
+    // Blocks of the listed kinds' children whose byte is set (all with writeAll).
+    int writeChildren(SceneStream& stream, const int32_t* kinds, size_t kindCount, uint8_t NamedObject::*byte);
     void sweep(int32_t kind);
     void markList(int32_t kind);
 
