@@ -320,7 +320,11 @@ WPARAM runModalLoop(HWND hwnd)
 {
     enableOtherWindows(hwnd, false);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+    {
+        // Only what already waits: scripted clicks are meant for this window.
+        ScriptFeedPause pause;
+        while (PeekMessageA(&msg, nullptr, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+        }
     }
     modalRunning = true;
     WPARAM last = 0;

@@ -153,6 +153,31 @@ TEST_F(Events, NestedModalLoopsRestoreTheEnabledStates)
     EXPECT_TRUE(IsWindowEnabled(o));
 }
 
+TEST_F(Events, AModalLoopDropsWaitingMouseInputButNotScriptedClicks)
+{
+    struct Clicked : RecordingWindow {
+        using RecordingWindow::RecordingWindow;
+        bool onMouseMove(qvEvent& e) override { return note(e, true); }
+        bool onMouseDown(qvEvent& e) override
+        {
+            note(e, true);
+            endModalLoop();
+            return true;
+        }
+    };
+    Clicked dialog(qvRect(0, 0, 60, 40), nullptr, "Dialog", true, true, false, false);
+    dialog.create();
+    runPending();
+    POINT p{10, 10};
+    ClientToScreen(dialog.handle(), &p);
+    injectMouseMove(p.x, p.y);  // already waiting: dropped
+    scriptClick(p.x, p.y);
+    runModalLoop(dialog.handle());
+    ASSERT_FALSE(dialog.seen.empty());
+    EXPECT_EQ(dialog.seen[0].type, kEventMouseDown) << "the waiting move is dropped, the scripted click arrives";
+    EXPECT_EQ(dialog.seen[0].x, 10);
+}
+
 TEST_F(Events, AModalLoopWithNothingLeftToDoEndsWithCancel)
 {
     window->endOnCommand = IDCANCEL;
