@@ -1,6 +1,7 @@
 #include "ui/dc.h"
 
 #include "platform/win/win_api.h"
+#include "ui/bitmap.h"
 #include "ui/window.h"
 
 #include <cstring>
@@ -310,8 +311,18 @@ qvDibDC::qvDibDC(qvWindow* window)
     releaseOnDestroy = false;
 }
 
+qvDibDC::qvDibDC(qvBitmap& bitmap) : qvDC(bitmap.section)
+{
+    bits = bitmap.bits;
+    header = bitmap.dibHeader;
+    width = bitmap.width();
+    height = bitmap.height();
+}
+
 qvDibDC::~qvDibDC()
 {
+    if (memoryContext)
+        return;  // over a bitmap: the base puts its selection back
     if (previousSection != nullptr)
         SelectObject(deviceContext, previousSection);
     DeleteDC(deviceContext);

@@ -11,6 +11,7 @@
 #include "ui/color.h"
 #include "ui/rect.h"
 
+class qvBitmap;
 class qvWindow;
 class qvBrush;
 class qvRegion;
@@ -84,6 +85,9 @@ public:
 class qvDibDC : public qvDC {
 public:
     explicit qvDibDC(qvWindow* window);
+    // A memory context with the bitmap's own DIB section selected; the
+    // section stays the bitmap's.
+    explicit qvDibDC(qvBitmap& bitmap);
     ~qvDibDC() override;
 
     void copyTo(qvDC& target);

@@ -1,4 +1,5 @@
 #include "tests/ui/toolkit_fixture.h"
+#include "ui/bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,25 @@ TEST_F(DrawingContexts, DibContextCopiesToTheWindowRightSideUp)
     EXPECT_EQ(windowPixel(child.handle(), 19, 2), RGB(0, 255, 0));
     EXPECT_EQ(windowPixel(child.handle(), 19, 3), RGB(0, 0, 255));
     EXPECT_EQ(windowPixel(child.handle(), 10, 14), RGB(0, 0, 255));
+}
+
+TEST_F(DrawingContexts, DibContextOverABitmapDrawsIntoItsPixelsAndLeavesItsSection)
+{
+    qvBitmap bitmap(8, 6, 24);
+    HBITMAP section = bitmap.section;
+    {
+        qvDibDC dc(bitmap);
+        EXPECT_EQ(GetCurrentObject(dc.hdc(), OBJ_BITMAP), section);
+        qvBrush red(qvColor(0xFFFF, 0, 0, 0));
+        dc.fillRect(qvRect(0, 0, 8, 1), red);  // the top row
+    }
+    const uint8_t* top = bitmap.pixelAddress(7, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top[2], 255);
+    EXPECT_EQ(top[0], 0);
+    EXPECT_EQ(bitmap.pixelAddress(0, 1)[2], 0);
+    qvDibDC again(bitmap);
+    EXPECT_EQ(GetCurrentObject(again.hdc(), OBJ_BITMAP), section) << "the first context left the section alive";
 }
 
 TEST_F(DrawingContexts, WindowTextKeepsAtMost255Characters)
