@@ -153,8 +153,14 @@ bool snapshotWindowPng(HWND hwnd, const char* path)
     Picture pic;
     bool top = w->parent == nullptr;
     RECT in = frameInsets(w->style, w->exStyle);
-    pic.width = top ? int(w->rect.right - w->rect.left) : w->surfaceWidth;
-    pic.height = top ? int(w->rect.bottom - w->rect.top) : w->surfaceHeight;
+    pic.width = w->surfaceWidth;
+    pic.height = w->surfaceHeight;
+    if (top) {
+        // The frame around the surface, no wider than the window: a window
+        // larger than its surface may grow shows no more than the surface.
+        pic.width = int(std::min<long>(long(w->rect.right) - w->rect.left, long(pic.width) + in.left + in.right));
+        pic.height = int(std::min<long>(long(w->rect.bottom) - w->rect.top, long(pic.height) + in.top + in.bottom));
+    }
     if (pic.width <= 0 || pic.height <= 0)
         return false;
     pic.rgb.assign(size_t(pic.width) * size_t(pic.height) * 3, 0);

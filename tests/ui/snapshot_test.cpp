@@ -1,6 +1,7 @@
 #include "tests/ui/toolkit_fixture.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <string>
 #include <sys/stat.h>
@@ -63,6 +64,28 @@ TEST(Snapshot, SmallWindowTreeWithShapesAndText)
     EXPECT_EQ(windowPixel(s, 54, 44), RGB(0, 0, 0xFF));
     EXPECT_EQ(windowPixel(s, 55, 44), RGB(0xEE, 0xEE, 0xEE)) << "the outline stays inside";
     EXPECT_EQ(windowPixel(swatch.handle(), 3, 3), RGB(0, 128, 0));
+}
+
+TEST(Snapshot, AWindowLargerThanItsSurfaceIsPicturedAtTheSurfacesSize)
+{
+    resetWindowLayer();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Plain";
+    RegisterClassA(&wc);
+    HWND wide = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 2000000000, 12, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(wide, nullptr);
+    RECT client;
+    GetClientRect(wide, &client);
+    std::string path = std::string(TEST_OUTPUT_DIR) + "/toolkit_wide_window.png";
+    ASSERT_TRUE(snapshotWindowPng(wide, path.c_str()));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(int(image.width), client.right + 2) << "the surface and its one-pixel border";
+    EXPECT_EQ(int(image.height), 12);
+    png_image_free(&image);
 }
 
 }  // namespace
