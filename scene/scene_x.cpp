@@ -223,11 +223,17 @@ void SceneX::construct(const char* name)
 
 SceneX::~SceneX()
 {
-    GrowArray<NamedObject*>& objects = lists_[listIndex(kKindObject)];
-    for (int32_t i = 0; i < objects.count; ++i)
-        if (TransformNode* node = asTransformNode(objects[i]))
-            if (node->parent() != root_)
-                node->setParentByName("root");
+    {
+        // Objects leave their groups first. A damaged file can move the name
+        // "root" to another object; the objects then stay where they are
+        // (each group hands its children on as it goes) rather than fail here.
+        NameHandle rootName(names_, "root");
+        GrowArray<NamedObject*>& objects = lists_[listIndex(kKindObject)];
+        for (int32_t i = 0; rootName.value() == static_cast<NamedObject*>(root_) && i < objects.count; ++i)
+            if (TransformNode* node = asTransformNode(objects[i]))
+                if (node->parent() != root_)
+                    node->setParent(rootName);
+    }
     delete undoHistory;
     undoHistory = nullptr;
     delete animGlobals_;

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "foundation/allocate.h"
 #include "foundation/binary_file.h"
 #include "foundation/scene_stream.h"
 #include "scene/scene_x.h"
@@ -32,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream.setInput(&file);
         stream.pushObject(&scene);
         // Every command consumes at least one token, so the data bounds the loop.
-        while (stream.depth() > 1 && stream.processNextCommand() == 0) {
+        // A node made while no node holds the name root fails with "bad
+        // allocation", as a missing parent does; the reader's caller handles it.
+        try {
+            while (stream.depth() > 1 && stream.processNextCommand() == 0) {
+            }
+        } catch (const BadAllocation&) {
         }
     }
     scene.markUsed(true);

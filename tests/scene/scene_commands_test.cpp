@@ -296,3 +296,14 @@ TEST(SceneCommands, DamagedNameTakeoversNeitherHangNorCrash)
         delete scene;
     }
 }
+
+TEST(SceneCommands, SceneWhoseRootNameWasMovedAwayStillDestroys)
+{
+    fixtures::FactoryScope factory;
+    SceneX* scene = new SceneX;
+    // A group takes the name root and gives it up again: the root's name goes with it.
+    read(*scene, "begin ObjectP end ObjectP begin Group name root name X end Group end SceneX");
+    EXPECT_EQ(nullptr, scene->findByName("root"));
+    EXPECT_EQ(1, scene->objectCount());
+    delete scene;
+}
