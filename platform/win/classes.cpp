@@ -167,11 +167,10 @@ ATOM GlobalAddAtomA(LPCSTR name)
     if (IS_INTRESOURCE(name))
         return ATOM(reinterpret_cast<uintptr_t>(name));
     auto& atoms = state().atoms;
-    for (size_t i = 0; i < atoms.size(); ++i)
-        if (atoms[i].second > 0 && sameName(atoms[i].first, name)) {
-            ++atoms[i].second;
-            return ATOM(0xC000 + i);
-        }
+    if (ATOM found = GlobalFindAtomA(name)) {
+        ++atoms[found - 0xC000].second;
+        return found;
+    }
     for (size_t i = 0; i < atoms.size(); ++i)
         if (atoms[i].second == 0) {
             atoms[i] = {name, 1};

@@ -306,14 +306,26 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     return TRUE;
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+namespace {
+
+// The canvas and device point of a logical point that may be drawn on.
+bool drawablePixel(HDC hdc, int x, int y, Canvas* canvas, POINT* device)
 {
     DeviceContext* d = dc(hdc);
     if (d == nullptr)
-        return CLR_INVALID;
-    Canvas canvas = d->canvas();
-    POINT p = toDevice(d, x, y);
-    if (!canvas.valid() || !d->drawable().contains(p.x, p.y))
+        return false;
+    *canvas = d->canvas();
+    *device = toDevice(d, x, y);
+    return canvas->valid() && d->drawable().contains(device->x, device->y);
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    Canvas canvas;
+    POINT p;
+    if (!drawablePixel(hdc, x, y, &canvas, &p))
         return CLR_INVALID;
     canvas.set(p.x, p.y, color & 0xFFFFFF);
     return color & 0xFFFFFF;
@@ -321,12 +333,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return CLR_INVALID;
-    Canvas canvas = d->canvas();
-    POINT p = toDevice(d, x, y);
-    if (!canvas.valid() || !d->drawable().contains(p.x, p.y))
+    Canvas canvas;
+    POINT p;
+    if (!drawablePixel(hdc, x, y, &canvas, &p))
         return CLR_INVALID;
     return canvas.get(p.x, p.y);
 }

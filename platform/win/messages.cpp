@@ -581,42 +581,34 @@ DWORD GetVersion()
 
 // ---- script ----
 
-void injectMouseMove(int x, int y)
-{
-    InputEvent e;
-    e.kind = InputKind::MouseMove;
-    e.point = POINT{x, y};
-    state().input.push_back(e);
-}
+namespace {
 
-void injectMouseButton(int button, bool down, int x, int y)
+InputEvent mouseEvent(InputKind kind, int button, bool down, int x, int y)
 {
     InputEvent e;
-    e.kind = InputKind::MouseButton;
+    e.kind = kind;
     e.button = button;
     e.down = down;
     e.point = POINT{x, y};
-    state().input.push_back(e);
+    return e;
 }
 
-void injectKey(int virtualKey, bool down)
+InputEvent keyEvent(int virtualKey, bool down)
 {
     InputEvent e;
     e.kind = InputKind::Key;
     e.vk = virtualKey;
     e.down = down;
-    state().input.push_back(e);
+    return e;
 }
 
-void injectImeCommit(const std::u16string& text)
+InputEvent imeEvent(const std::u16string& text)
 {
     InputEvent e;
     e.kind = InputKind::ImeCommit;
     e.ime = text;
-    state().input.push_back(e);
+    return e;
 }
-
-namespace {
 
 void pushInputStep(const InputEvent& e)
 {
@@ -628,22 +620,34 @@ void pushInputStep(const InputEvent& e)
 
 }  // namespace
 
+void injectMouseMove(int x, int y)
+{
+    state().input.push_back(mouseEvent(InputKind::MouseMove, 0, false, x, y));
+}
+
+void injectMouseButton(int button, bool down, int x, int y)
+{
+    state().input.push_back(mouseEvent(InputKind::MouseButton, button, down, x, y));
+}
+
+void injectKey(int virtualKey, bool down)
+{
+    state().input.push_back(keyEvent(virtualKey, down));
+}
+
+void injectImeCommit(const std::u16string& text)
+{
+    state().input.push_back(imeEvent(text));
+}
+
 void scriptMouseMove(int x, int y)
 {
-    InputEvent e;
-    e.kind = InputKind::MouseMove;
-    e.point = POINT{x, y};
-    pushInputStep(e);
+    pushInputStep(mouseEvent(InputKind::MouseMove, 0, false, x, y));
 }
 
 void scriptMouseButton(int button, bool down, int x, int y)
 {
-    InputEvent e;
-    e.kind = InputKind::MouseButton;
-    e.button = button;
-    e.down = down;
-    e.point = POINT{x, y};
-    pushInputStep(e);
+    pushInputStep(mouseEvent(InputKind::MouseButton, button, down, x, y));
 }
 
 void scriptClick(int x, int y)
@@ -654,11 +658,7 @@ void scriptClick(int x, int y)
 
 void scriptKey(int virtualKey, bool down)
 {
-    InputEvent e;
-    e.kind = InputKind::Key;
-    e.vk = virtualKey;
-    e.down = down;
-    pushInputStep(e);
+    pushInputStep(keyEvent(virtualKey, down));
 }
 
 void scriptPressKey(int virtualKey)
@@ -718,10 +718,7 @@ void scriptTypeText(const char* text)
 
 void scriptImeCommit(const std::u16string& text)
 {
-    InputEvent e;
-    e.kind = InputKind::ImeCommit;
-    e.ime = text;
-    pushInputStep(e);
+    pushInputStep(imeEvent(text));
 }
 
 void scriptWait(DWORD milliseconds)

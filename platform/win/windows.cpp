@@ -524,7 +524,10 @@ BOOL IsWindowEnabled(HWND hwnd)
     return w != nullptr && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT* out)
+namespace {
+
+// The desktop's rectangle, or the window's client (at 0, 0) or screen rectangle.
+BOOL rectOf(HWND hwnd, RECT* out, bool client)
 {
     if (out == nullptr)
         return FALSE;
@@ -537,25 +540,20 @@ BOOL GetClientRect(HWND hwnd, RECT* out)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *out = RECT{0, 0, w->surfaceWidth, w->surfaceHeight};
+    *out = client ? RECT{0, 0, w->surfaceWidth, w->surfaceHeight} : screenRectOf(w);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL GetClientRect(HWND hwnd, RECT* out)
+{
+    return rectOf(hwnd, out, true);
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* out)
 {
-    if (out == nullptr)
-        return FALSE;
-    if (hwnd == kDesktop) {
-        *out = RECT{0, 0, state().screenWidth, state().screenHeight};
-        return TRUE;
-    }
-    Window* w = window(hwnd);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *out = screenRectOf(w);
-    return TRUE;
+    return rectOf(hwnd, out, false);
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu: there are no menu bars*/, DWORD exStyle)
