@@ -205,19 +205,19 @@ void qvBitmap::loadResource(int id, bool convert)
     resource = LoadResource(module, found);
     if (resource == nullptr || !convert)
         return;
+    // Everything about the resource is read before the section exists: from
+    // then on header() and rowBytes() describe the section.
     const int32_t w = width(), h = height(), bpp = bitCount();
-    createSection(w, h, bpp);
     const uint8_t* from = resourceBits();
-    const uint8_t* data = resourceData();
-    size_t available = from != nullptr ? GlobalSize(resource) - size_t(from - data) : 0;
+    size_t count = from != nullptr ? GlobalSize(resource) - size_t(from - resourceData()) : 0;
     // A core header has no image size: the rows then count.
-    size_t count = !resourceIsCore() && header()->biSizeImage != 0 ? header()->biSizeImage
-                                                                     : size_t(rowBytes()) * size_t(h);
-    size_t room = size_t(rowBytes()) * size_t(h);
+    const BITMAPINFOHEADER* info = resourceIsCore() ? nullptr : header();
+    if (info != nullptr && info->biSizeImage != 0 && info->biSizeImage < count)
+        count = info->biSizeImage;
+    createSection(w, h, bpp);
+    const size_t room = size_t(rowBytes()) * size_t(h);
     if (count > room)
         count = room;
-    if (count > available)
-        count = available;
     if (count > 0)
         std::memcpy(bits, from, count);
     freeResource();

@@ -51,6 +51,8 @@ public:
     // A copy, centre-cropped in width to the requested size (below 1: the
     // source's size). A resource source is shared by id.
     qvBitmap(const qvBitmap& source, int32_t width, int32_t height);
+    // A member copy would free the same section and resource twice.
+    qvBitmap(const qvBitmap&) = delete;
     qvBitmap& operator=(const qvBitmap&) = delete;
     virtual ~qvBitmap();
 

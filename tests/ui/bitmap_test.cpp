@@ -541,8 +541,24 @@ TEST(Bitmap, PalettedAndCoreResourcesSkipTheirPalettes)
         data[22] = 0x40;  // top row
         return data;
     }();
+    // 2 x 2 at 24 bits whose image size names only its first stored row.
+    static std::vector<uint8_t> oneRow = [] {
+        std::vector<uint8_t> data(40 + 2 * 8, 0);
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = 2;
+        h.biHeight = 2;
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        h.biSizeImage = 8;
+        std::memcpy(data.data(), &h, sizeof h);
+        std::memset(&data[40], 0x11, 6);
+        std::memset(&data[48], 0x22, 6);
+        return data;
+    }();
     addResourceEntry(ResourceEntry{kResourceBitmap, 30001, paletted.data(), uint32_t(paletted.size())});
     addResourceEntry(ResourceEntry{kResourceBitmap, 30002, core.data(), uint32_t(core.size())});
+    addResourceEntry(ResourceEntry{kResourceBitmap, 30003, oneRow.data(), uint32_t(oneRow.size())});
 
     qvBitmap p(30001);
     ASSERT_EQ(p.width(), 4);
@@ -561,6 +577,13 @@ TEST(Bitmap, PalettedAndCoreResourcesSkipTheirPalettes)
     ASSERT_NE(c.pixelAddress(0, 0), nullptr);
     EXPECT_EQ(*c.pixelAddress(0, 0), 0x40);
     EXPECT_EQ(*c.pixelAddress(0, 1), 0x80);
+
+    // Converting copies the resource's own image size, not the section's.
+    qvBitmap converted(0);
+    converted.loadResource(30003, true);
+    ASSERT_TRUE(converted.isDib);
+    EXPECT_EQ(rowBytesOf(converted, 0), std::string(6, '\x11'));
+    EXPECT_EQ(rowBytesOf(converted, 1), std::string(6, '\0'));
 
     // Drawn through its palette: the top row's first two pixels are red and green.
     resetWindowLayer();
