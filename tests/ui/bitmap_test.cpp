@@ -281,6 +281,24 @@ TEST(BitmapThumbnail, JpegNeverWritesPastItsBlock)
     Source source("noise_in", text);
     auto copy = readThumbnail(source, false, &result);
     EXPECT_EQ(result, 0);
+
+    // A JPEG whose hexadecimal line would overflow the line buffer is written
+    // in the raw text form instead, and reads back exactly.
+    qvBitmap big(170, 100, 24);
+    for (int y = 0; y < 100; ++y)
+        for (int i = 0; i < 170 * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            big.pixelAddress(0, y)[i] = uint8_t(seed >> 16);
+        }
+    text = writeThumbnailText(big, false, true, &result, "big_noise");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(text.find("JPEG"), std::string::npos);
+    EXPECT_NE(text.find(" Thumbnail\n"), std::string::npos);
+    Source bigSource("big_noise_in", text);
+    auto bigCopy = readThumbnail(bigSource, false, &result);
+    ASSERT_EQ(result, 0);
+    for (int y = 0; y < 100; y += 33)
+        EXPECT_EQ(rowBytesOf(*bigCopy, y), rowBytesOf(big, y)) << "row " << y;
 }
 
 TEST(BitmapThumbnail, WritersRefuseWhatCannotBeReadBack)
