@@ -112,12 +112,12 @@ INT_PTR CALLBACK promptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         qvDialogBox* box = reinterpret_cast<qvDialogBox*>(lParam);
         HWND ownerWindow = box->owner != nullptr ? box->owner->handle() : nullptr;
         if (ownerWindow != nullptr) {
-            // The dialog's client centre on the owner's client centre.
-            RECT ownerClient, ownerWindowRect, client, frame;
+            // The dialog's client centre on the owner's client centre; moved
+            // without a repaint, its size kept.
+            RECT ownerClient, ownerWindowRect, client;
             GetClientRect(ownerWindow, &ownerClient);
             GetWindowRect(ownerWindow, &ownerWindowRect);
             GetClientRect(dialog, &client);
-            GetWindowRect(dialog, &frame);
             int x = ownerClient.right / 2 + ownerWindowRect.left - client.right / 2;
             int y = ownerClient.bottom / 2 + ownerWindowRect.top - client.bottom / 2;
             SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);

@@ -105,6 +105,80 @@ bool inClient(HWND hwnd, LPARAM lParam)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// The control's font selected into a DC while this lives (none: the DC's own).
+struct ControlFont {
+    HDC dc;
+    HGDIOBJ old;
+    ControlFont(HWND hwnd, HDC dc_) : dc(dc_)
+    {
+        HFONT font = stateOf(hwnd).font;
+        old = font != nullptr ? SelectObject(dc, font) : nullptr;
+    }
+    ~ControlFont()
+    {
+        if (old != nullptr)
+            SelectObject(dc, old);
+    }
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
+};
+
+// Size of the first n characters of text in the control's font.
+SIZE textExtent(HWND hwnd, const char* text, int n)
+{
+    SIZE size{0, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    {
+        ControlFont font(hwnd, dc);
+        GetTextExtentPoint32A(dc, text, n, &size);
+    }
+    DeleteDC(dc);
+    return size;
+}
+
+// What every control does alike: its state record, its font, painting
+// through its paint function (the whole client area, so no erasing), and a
+// redraw when its text, focus or enabled state changes.
+LRESULT controlDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC))
+{
+    switch (message) {
+    case WM_NCCREATE:
+        states()[hwnd] = ControlState();
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY:
+        states().erase(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETFONT:
+        stateOf(hwnd).font = reinterpret_cast<HFONT>(wParam);
+        if (lParam)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(stateOf(hwnd).font);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+    }
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
 // ---------------------------------------------------------------- BUTTON
 
 void paintButton(HWND hwnd, HDC dc)
@@ -126,18 +200,18 @@ void paintButton(HWND hwnd, HDC dc)
         bevel(dc, face, kLight, kDark);
         bevel(dc, inset(face, 1), kFace, kShadow);
     }
-    HGDIOBJ oldFont = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(hwnd) ? kDark : kGreyText);
-    std::string text = windowText(hwnd);
-    RECT textRect = face;
-    if (s.pressed) {
-        textRect.left += 1;
-        textRect.top += 1;
+    {
+        ControlFont font(hwnd, dc);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, IsWindowEnabled(hwnd) ? kDark : kGreyText);
+        std::string text = windowText(hwnd);
+        RECT textRect = face;
+        if (s.pressed) {
+            textRect.left += 1;
+            textRect.top += 1;
+        }
+        DrawTextA(dc, text.c_str(), int(text.size()), &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    DrawTextA(dc, text.c_str(), int(text.size()), &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (oldFont != nullptr)
-        SelectObject(dc, oldFont);
     if (focused) {
         RECT focus = inset(face, 3);
         DrawFocusRect(dc, &focus);
@@ -152,28 +226,6 @@ void clickButton(HWND hwnd)
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_NCCREATE:
-        states()[hwnd] = ControlState();
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        paintButton(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        stateOf(hwnd).font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(hwnd).font);
     case WM_GETDLGCODE:
         return DLGC_BUTTON |
                ((GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
@@ -243,81 +295,41 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE:
-        if (message == WM_KILLFOCUS)
-            stateOf(hwnd).spaceDown = false;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
+        stateOf(hwnd).spaceDown = false;
+        return controlDefault(hwnd, message, wParam, lParam, paintButton);
     default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return controlDefault(hwnd, message, wParam, lParam, paintButton);
     }
 }
 
 // ---------------------------------------------------------------- STATIC
 
+void paintStatic(HWND hwnd, HDC dc)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    fill(dc, r, kFace);
+    ControlFont font(hwnd, dc);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, IsWindowEnabled(hwnd) ? kDark : kGreyText);
+    LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    UINT format = DT_WORDBREAK;
+    if ((style & SS_TYPEMASK) == SS_CENTER)
+        format |= DT_CENTER;
+    else if ((style & SS_TYPEMASK) == SS_RIGHT)
+        format |= DT_RIGHT;
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    std::string text = windowText(hwnd);
+    DrawTextA(dc, text.c_str(), int(text.size()), &r, format);
+}
+
 LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_NCCREATE:
-        states()[hwnd] = ControlState();
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        fill(dc, r, kFace);
-        ControlState& s = stateOf(hwnd);
-        HGDIOBJ oldFont = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(hwnd) ? kDark : kGreyText);
-        LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
-        UINT format = DT_WORDBREAK;
-        if ((style & SS_TYPEMASK) == SS_CENTER)
-            format |= DT_CENTER;
-        else if ((style & SS_TYPEMASK) == SS_RIGHT)
-            format |= DT_RIGHT;
-        if (style & SS_NOPREFIX)
-            format |= DT_NOPREFIX;
-        std::string text = windowText(hwnd);
-        DrawTextA(dc, text.c_str(), int(text.size()), &r, format);
-        if (oldFont != nullptr)
-            SelectObject(dc, oldFont);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        stateOf(hwnd).font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(hwnd).font);
-    case WM_GETDLGCODE:
+    if (message == WM_GETDLGCODE)
         return DLGC_STATIC;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
+    return controlDefault(hwnd, message, wParam, lParam, paintStatic);
 }
 
 // ---------------------------------------------------------------- EDIT
@@ -327,28 +339,12 @@ int prefixWidth(HWND hwnd, const std::string& text, int n)
 {
     if (n <= 0)
         return 0;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = stateOf(hwnd).font;
-    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-    SIZE size{0, 0};
-    GetTextExtentPoint32A(dc, text.c_str(), std::min(n, int(text.size())), &size);
-    if (old != nullptr)
-        SelectObject(dc, old);
-    DeleteDC(dc);
-    return int(size.cx);
+    return int(textExtent(hwnd, text.c_str(), std::min(n, int(text.size()))).cx);
 }
 
 int textHeight(HWND hwnd)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = stateOf(hwnd).font;
-    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-    SIZE size{0, 0};
-    GetTextExtentPoint32A(dc, "Ag", 2, &size);
-    if (old != nullptr)
-        SelectObject(dc, old);
-    DeleteDC(dc);
-    return int(size.cy);
+    return int(textExtent(hwnd, "Ag", 2).cy);
 }
 
 int editTextLeft()
@@ -430,7 +426,7 @@ void paintEdit(HWND hwnd, HDC dc)
     std::string text = windowText(hwnd);
     int from = std::clamp(std::min(s.anchor, s.caret), 0, int(text.size()));
     int to = std::clamp(std::max(s.anchor, s.caret), 0, int(text.size()));
-    HGDIOBJ oldFont = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
+    ControlFont font(hwnd, dc);
     IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
     int height = textHeight(hwnd);
     int y = inner.top + std::max(0, (int(inner.bottom - inner.top) - height) / 2);
@@ -448,8 +444,6 @@ void paintEdit(HWND hwnd, HDC dc)
         int caretX = x0 + prefixWidth(hwnd, text, s.caret);
         line(dc, caretX, y, caretX, y + height, kDark);
     }
-    if (oldFont != nullptr)
-        SelectObject(dc, oldFont);
 }
 
 void moveCaret(HWND hwnd, int to, bool extend)
@@ -466,29 +460,11 @@ void moveCaret(HWND hwnd, int to, bool extend)
 LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_NCCREATE:
-        states()[hwnd] = ControlState();
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_NCDESTROY:
-        states().erase(hwnd);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        paintEdit(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        stateOf(hwnd).font = reinterpret_cast<HFONT>(wParam);
+    case WM_SETFONT: {
+        LRESULT r = controlDefault(hwnd, message, wParam, lParam, paintEdit);
         keepCaretVisible(hwnd);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(hwnd).font);
+        return r;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: {
@@ -605,13 +581,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
         stateOf(hwnd).tracking = false;
         return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return controlDefault(hwnd, message, wParam, lParam, paintEdit);
     }
 }
 
