@@ -79,6 +79,25 @@ void forwardButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam)
     PostMessageA(root, WM_LBUTTONDOWN, wParam, MAKELPARAM(p.x, p.y));
 }
 
+// What both procedures do before dispatching: unbinding at destruction,
+// the button-release rule and the key translation. False when the message
+// goes to the default procedure without being dispatched.
+bool prepareMessage(HWND hwnd, UINT& message, WPARAM& wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+        if (GetPropA(hwnd, kQvProp) != nullptr)
+            RemovePropA(hwnd, kQvProp);
+        return false;
+    case WM_LBUTTONUP:
+        forwardButtonUp(hwnd, wParam, lParam);
+        return true;
+    default:
+        return translateKeys(message, wParam);
+    }
+}
+
 bool isMouseMessage(UINT m)
 {
     return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
@@ -239,26 +258,13 @@ LRESULT CALLBACK qvWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         message = WM_CHAR;
         wParam = unit;
     }
-    switch (message) {
-    case WM_CREATE: {
+    if (message == WM_CREATE) {
         const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         if (cs != nullptr && cs->lpCreateParams != nullptr)
             SetPropA(hwnd, kQvProp, cs->lpCreateParams);
-        break;
     }
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-        if (GetPropA(hwnd, kQvProp) != nullptr)
-            RemovePropA(hwnd, kQvProp);
+    if (!prepareMessage(hwnd, message, wParam, lParam))
         return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_LBUTTONUP:
-        forwardButtonUp(hwnd, wParam, lParam);
-        break;
-    default:
-        if (!translateKeys(message, wParam))
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-        break;
-    }
     if (qvWindow* object = boundObject(hwnd)) {
         LRESULT result = 1;
         dispatchEvent(object, message, wParam, lParam, &result);
@@ -268,34 +274,19 @@ LRESULT CALLBACK qvWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CALLBACK qvMdiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_CREATE: {
+    if (message == WM_CREATE) {
         const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         const MDICREATESTRUCTA* mdi =
             cs != nullptr ? static_cast<const MDICREATESTRUCTA*>(cs->lpCreateParams) : nullptr;
         if (mdi != nullptr && mdi->lParam != 0)
             SetPropA(hwnd, kQvProp, reinterpret_cast<HANDLE>(mdi->lParam));
-        break;
-    }
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-        if (GetPropA(hwnd, kQvProp) != nullptr)
-            RemovePropA(hwnd, kQvProp);
-        return DefMDIChildProcA(hwnd, message, wParam, lParam);
-    case WM_CLOSE: {
+    } else if (message == WM_CLOSE) {
         qvWindow* object = boundObject(hwnd);
         if (object == nullptr || !object->shownAtCreation)
             return 1;
-        break;
     }
-    case WM_LBUTTONUP:
-        forwardButtonUp(hwnd, wParam, lParam);
-        break;
-    default:
-        if (!translateKeys(message, wParam))
-            return DefMDIChildProcA(hwnd, message, wParam, lParam);
-        break;
-    }
+    if (!prepareMessage(hwnd, message, wParam, lParam))
+        return DefMDIChildProcA(hwnd, message, wParam, lParam);
     if (qvWindow* object = boundObject(hwnd)) {
         bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP;
         if (!keyMessage || IsWindowVisible(qvMdiFrameWindow)) {
