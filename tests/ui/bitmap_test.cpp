@@ -475,8 +475,9 @@ TEST(Bitmap, DrawingPlacesThePicture)
 
 namespace {
 
-// An uncompressed 24-bit Targa, rows stored bottom-up; pixels given top row first as r, g, b.
-void writeTarga(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbTopDown)
+// An uncompressed Targa, rows stored bottom-up; pixels given top row first
+// as r, g, b (channels 3) or r, g, b, a (channels 4).
+void writeTarga(const std::string& path, int w, int h, const std::vector<uint8_t>& topDown, int channels = 3)
 {
     std::string bytes(18, '\0');
     bytes[2] = 2;
@@ -484,13 +485,16 @@ void writeTarga(const std::string& path, int w, int h, const std::vector<uint8_t
     bytes[13] = char(w >> 8);
     bytes[14] = char(h & 255);
     bytes[15] = char(h >> 8);
-    bytes[16] = 24;
+    bytes[16] = char(channels * 8);
+    bytes[17] = char(channels == 4 ? 8 : 0);
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgbTopDown[size_t((y * w + x) * 3)];
+            const uint8_t* p = &topDown[size_t((y * w + x) * channels)];
             bytes += char(p[2]);
             bytes += char(p[1]);
             bytes += char(p[0]);
+            if (channels == 4)
+                bytes += char(p[3]);
         }
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -518,6 +522,16 @@ TEST(Bitmap, ImageFileLoadsUprightAndResampled)
     // One pixel: the area-weighted mean of all four.
     qvBitmap one(path.c_str(), 1, 1);
     EXPECT_TRUE(near(one.pixelAddress(0, 0), 125, 125, 125));
+
+    // Transparency is laid over opaque black.
+    const std::vector<uint8_t> seeThrough = {250, 250, 250, 0, 0, 200, 0, 255, 200, 100, 0, 128, 0, 0, 0, 0};
+    std::string alphaPath = outputPath("alpha.tga");
+    writeTarga(alphaPath, 2, 2, seeThrough, 4);
+    qvBitmap overBlack(alphaPath.c_str(), 2, 2);
+    ASSERT_TRUE(overBlack.isDib);
+    EXPECT_TRUE(near(overBlack.pixelAddress(0, 0), 0, 0, 0));
+    EXPECT_TRUE(near(overBlack.pixelAddress(1, 0), 0, 200, 0));
+    EXPECT_TRUE(near(overBlack.pixelAddress(0, 1), 0, 50, 100));
 
     qvBitmap missing(outputPath("no_such.tga").c_str(), 8, 8);
     EXPECT_FALSE(missing.isDib);
