@@ -118,11 +118,11 @@ TEST(ChildFactory, UnknownOrUnjoinedTagFailsWithTheSceneMessage)
 
 namespace {
 
-// Larger than any heap: making one must fail.
+// Larger than any address space: making one must fail.
 class Oversized : public FakeItem {
 public:
     Oversized(SceneX* s, const char* name) : FakeItem(s, "MaterialX", kKindMaterial, name) {}
-    char payload[size_t(1) << 46];
+    char payload[size_t(1) << 62];
 };
 
 NamedObject* makeOversized(SceneX* s, const char* name)
