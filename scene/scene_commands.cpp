@@ -9,6 +9,7 @@
 #include "scene/child_factory.h"
 #include "scene/named_object.h"
 #include "scene/scene_format.h"
+#include "scene/transform_node.h"
 
 #include <cstring>
 
@@ -122,9 +123,55 @@ int SceneX::writeChildren(SceneStream& stream, const int32_t* kinds, size_t kind
     int result = 0;
     for (size_t k = 0; k < kindCount; ++k) {
         GrowArray<NamedObject*>& list = *childList(kinds[k]);
+        if (kinds[k] == kKindGroup) {
+            if (writeGroupsParentsFirst(stream, list, byte) != 0)
+                result = -1;
+            continue;
+        }
         for (int32_t i = 0; i < list.count; ++i)
             if ((writeAll || list[i]->*byte) && list[i]->writeObject(stream) != 0)
                 result = -1;
+    }
+    return result;
+}
+
+// A group's parent line names its parent, which the reader must already know:
+// a group that is written sits behind every written group above it. Otherwise
+// the list order is kept.
+int SceneX::writeGroupsParentsFirst(SceneStream& stream, GrowArray<NamedObject*>& groups,
+                                    uint8_t NamedObject::*byte)
+{
+    auto writes = [&](int32_t i) { return writeAll || groups[i]->*byte; };
+    auto indexOf = [&](const TransformNode* node) {
+        for (int32_t i = 0; i < groups.count; ++i)
+            if (groups[i] == node)
+                return i;
+        return -1;
+    };
+    GrowArray<uint8_t> written;
+    written.setCount(groups.count);
+    for (int32_t i = 0; i < groups.count; ++i)
+        written[i] = 0;
+    GrowArray<int32_t> chain;
+    int result = 0;
+    for (int32_t i = 0; i < groups.count; ++i) {
+        if (written[i] || !writes(i))
+            continue;
+        // The unwritten groups above this one, nearest first; a loop ends the walk.
+        chain.setCount(0);
+        for (int32_t g = i; g >= 0 && !written[g] && writes(g); g = indexOf(asTransformNode(groups[g])->parent())) {
+            bool seen = false;
+            for (int32_t c : chain)
+                seen = seen || c == g;
+            if (seen)
+                break;
+            chain.append(g);
+        }
+        for (int32_t c = chain.count - 1; c >= 0; --c) {
+            written[chain[c]] = 1;
+            if (groups[chain[c]]->writeObject(stream) != 0)
+                result = -1;
+        }
     }
     return result;
 }

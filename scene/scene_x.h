@@ -184,6 +184,7 @@ private:
     void registerKeywords();
     // Blocks of the listed kinds' children whose byte is set (all with writeAll).
     int writeChildren(SceneStream& stream, const int32_t* kinds, size_t kindCount, uint8_t NamedObject::*byte);
+    int writeGroupsParentsFirst(SceneStream& stream, GrowArray<NamedObject*>& groups, uint8_t NamedObject::*byte);
     void sweep(int32_t kind);
     void markList(int32_t kind);
 

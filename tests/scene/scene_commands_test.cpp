@@ -249,6 +249,28 @@ TEST_F(SceneWriter, WrittenSceneReadsBackWithItsNamesAndTree)
     EXPECT_EQ(12, copy.animGlobals()->frameStart());
 }
 
+TEST_F(SceneWriter, NestedGroupsReadBackWhateverTheirListOrder)
+{
+    // Inner is listed before the groups it is moved under, so list order alone
+    // would write its parent line before its parent exists.
+    fixtures::FactoryScope factory;
+    auto* inner = new Group(&scene, "Inner");
+    auto* middle = new Group(&scene, "Middle");
+    auto* outer = new Group(&scene, "Outer");
+    ASSERT_EQ(0, middle->setParentByName("Outer"));
+    ASSERT_EQ(0, inner->setParentByName("Middle"));
+    (void)outer;
+    scene.markUsed(true);
+    std::string text = write(scene);
+
+    SceneX copy;
+    ASSERT_EQ(0, read(copy, text.substr(text.find("name")))) << sceneMessage();
+    auto group = [&](const char* name) { return asTransformNode(copy.findGroup(name)); };
+    ASSERT_NE(nullptr, group("Inner"));
+    EXPECT_EQ(group("Middle"), group("Inner")->parent());
+    EXPECT_EQ(group("Outer"), group("Middle")->parent());
+}
+
 TEST_F(SceneWriter, QueryAndDumpWriteToTheStream)
 {
     std::string path = fixtures::tempPath("query.txt");
