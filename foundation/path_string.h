@@ -11,6 +11,8 @@
 // Paths are joined with '/'; the readers of a path (file name, folder part)
 // also take '\' as a separator, so Windows paths from stored files work.
 
+#include "foundation/allocate.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,12 @@ public:
     static constexpr int32_t kCompareLength = 255;
 
     char text[kSize];
+
+    // Paths handed out on the heap come from the engine allocator, so running
+    // out of memory raises "bad allocation" like every other block.
+    static void* operator new(size_t size) { return allocateOrThrow(size); }
+    static void operator delete(void* block) { freeBlock(block); }
+    static void* operator new(size_t, void* where) { return where; }  // for arrays of paths
 
     PathString();
     PathString(const char* s);
