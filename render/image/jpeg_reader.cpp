@@ -234,7 +234,7 @@ int ImageBuffer::readJPEG(const char* filePath)
     if (cmyk)
         samples = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
                                                decoder.output_width * decoder.output_components, 1);
-    // Adobe writes CMYK inverted (0 = full ink).
+    // CMYK under an APP14 colour-transform marker is stored inverted (0 = full ink).
     bool inverted = decoder.saw_Adobe_marker;
     while (decoder.output_scanline < decoder.output_height) {
         int32_t c = int32_t(decoder.output_scanline);

@@ -65,7 +65,7 @@ TEST(HostMemory, LocksNestAndResizeKeepsContents)
 TEST(HostMemory, SessionsNestAndGivePluginPath)
 {
     {
-        HostSession outer("/opt/fx/Torvalen.aex");
+        HostSession outer("/opt/fx/Torvalen.so");
         EXPECT_EQ(currentHostInData, &outer.inData());
         {
             HostSession inner(std::string(300, 'a'));
@@ -78,7 +78,7 @@ TEST(HostMemory, SessionsNestAndGivePluginPath)
         EXPECT_STREQ(small, "/opt/fx/T");
         char full[PF_PLUGIN_PATH_SIZE];
         ASSERT_EQ(hostPluginFilePath(PF_PlatData_EXE_FILE_PATH, full, sizeof full), PF_Err_NONE);
-        EXPECT_STREQ(full, "/opt/fx/Torvalen.aex");
+        EXPECT_STREQ(full, "/opt/fx/Torvalen.so");
         EXPECT_NE(hostPluginFilePath(99, full, sizeof full), PF_Err_NONE);
     }
     EXPECT_EQ(currentHostInData, nullptr);

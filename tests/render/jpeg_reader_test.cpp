@@ -138,7 +138,7 @@ TEST(JpegReader, GreyAndCmykFilesComeOutAsRgb)
     expectPixelNear(*image, 5, 15, 40, 40, 40, 6);
     expectPixelNear(*image, 5, 0, 220, 220, 220, 6);
 
-    // Adobe-style inverted CMYK: stored (255, 0, 255, 255) is magenta.
+    // Inverted CMYK under the APP14 marker: stored (255, 0, 255, 255) is magenta.
     Bytes cmyk;
     for (int i = 0; i < 16 * 16; ++i)
         cmyk.insert(cmyk.end(), {255, 0, 255, 255});
