@@ -122,7 +122,7 @@ namespace {
 class Oversized : public FakeItem {
 public:
     Oversized(SceneX* s, const char* name) : FakeItem(s, "MaterialX", kKindMaterial, name) {}
-    char payload[size_t(1) << 62];
+    char payload[size_t(1) << 50];
 };
 
 NamedObject* makeOversized(SceneX* s, const char* name)
@@ -135,6 +135,13 @@ NamedObject* makeOversized(SceneX* s, const char* name)
 TEST(ChildFactory, AnObjectThatCannotBeAllocatedRaisesBadAllocation)
 {
 #if defined(__SANITIZE_ADDRESS__)
+#define LUMO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMO_ASAN 1
+#endif
+#endif
+#ifdef LUMO_ASAN
     GTEST_SKIP() << "the address sanitizer aborts on a request this large";
 #endif
     fixtures::FactoryScope factory;
