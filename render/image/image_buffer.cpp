@@ -122,36 +122,43 @@ int PixelArray::fetchRGB8(int32_t x, int32_t y, uint8_t* out) { return readPixel
 int PixelArray::setPixel16(int32_t x, int32_t y, const void* value) { return writePixel(x, y, value); }
 int PixelArray::fetch16(int32_t x, int32_t y, void* out) { return readPixel(x, y, out); }
 
+// A pixel of N channels of type Channel, read or written through one of the
+// colour conversions.
+template <typename Channel, int N>
+int PixelArray::readColor(int32_t x, int32_t y, ColorRGBA* out, void (ColorRGBA::*convert)(const Channel*))
+{
+    Channel p[N];
+    int result = readPixel(x, y, p);
+    (out->*convert)(p);
+    return result;
+}
+
+template <typename Channel, int N>
+int PixelArray::writeColor(int32_t x, int32_t y, const ColorRGBA& c, void (ColorRGBA::*convert)(Channel*) const)
+{
+    Channel p[N];
+    (c.*convert)(p);
+    return writePixel(x, y, p);
+}
+
 int PixelArray::getPixelRGB8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    uint8_t p[3];
-    int result = readPixel(x, y, p);
-    out->setFromRGB8(p);
-    return result;
+    return readColor<uint8_t, 3>(x, y, out, &ColorRGBA::setFromRGB8);
 }
 
 int PixelArray::getPixelRGBA8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    uint8_t p[4];
-    int result = readPixel(x, y, p);
-    out->setFromRGBA8(p);
-    return result;
+    return readColor<uint8_t, 4>(x, y, out, &ColorRGBA::setFromRGBA8);
 }
 
 int PixelArray::getPixelARGB8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    uint8_t p[4];
-    int result = readPixel(x, y, p);
-    out->setFromARGB8(p);
-    return result;
+    return readColor<uint8_t, 4>(x, y, out, &ColorRGBA::setFromARGB8);
 }
 
 int PixelArray::getPixelARGB16(int32_t x, int32_t y, ColorRGBA* out)
 {
-    uint16_t p[4];
-    int result = readPixel(x, y, p);
-    out->setFromARGB16(p);
-    return result;
+    return readColor<uint16_t, 4>(x, y, out, &ColorRGBA::setFromARGB16);
 }
 
 int PixelArray::getPixel16(int32_t x, int32_t y, ColorRGBA* out)
@@ -162,42 +169,31 @@ int PixelArray::getPixel16(int32_t x, int32_t y, ColorRGBA* out)
 
 int PixelArray::setPixelRGBA8(int32_t x, int32_t y, const ColorRGBA& c)
 {
-    uint8_t p[4];
-    c.toRGBA8(p);
-    return writePixel(x, y, p);
+    return writeColor<uint8_t, 4>(x, y, c, &ColorRGBA::toRGBA8);
 }
 
 int PixelArray::setPixelARGB8(int32_t x, int32_t y, const ColorRGBA& c)
 {
-    uint8_t p[4];
-    c.toARGB8(p);
-    return writePixel(x, y, p);
+    return writeColor<uint8_t, 4>(x, y, c, &ColorRGBA::toARGB8);
 }
 
 int PixelArray::setPixelARGB16(int32_t x, int32_t y, const ColorRGBA& c)
 {
-    uint16_t p[4];
-    c.toARGB16(p);
-    return writePixel(x, y, p);
+    return writeColor<uint16_t, 4>(x, y, c, &ColorRGBA::toARGB16);
 }
 
+// Quad32 and DepthPair hold no colour: both take 16 zero bytes.
 int PixelArray::setPixelLayout4(int32_t x, int32_t y, const ColorRGBA&)
 {
-    uint8_t zeros[16] = {};
+    const uint8_t zeros[16] = {};
     return writePixel(x, y, zeros);
 }
 
-int PixelArray::setPixelLayout5(int32_t x, int32_t y, const ColorRGBA&)
-{
-    uint8_t zeros[16] = {};
-    return writePixel(x, y, zeros);
-}
+int PixelArray::setPixelLayout5(int32_t x, int32_t y, const ColorRGBA& c) { return setPixelLayout4(x, y, c); }
 
 int PixelArray::setPixelARGBDouble(int32_t x, int32_t y, const ColorRGBA& c)
 {
-    double p[4];
-    c.toARGBDouble(p);
-    return writePixel(x, y, p);
+    return writeColor<double, 4>(x, y, c, &ColorRGBA::toARGBDouble);
 }
 
 int PixelArray::getColor(int32_t x, int32_t y, ColorRGBA* out)
@@ -214,11 +210,7 @@ int PixelArray::getColor(int32_t x, int32_t y, ColorRGBA* out)
 int PixelArray::setColor(int32_t x, int32_t y, const ColorRGBA& c)
 {
     switch (layout) {
-    case RGB8: {
-        uint8_t p[3];
-        c.toRGB8(p);
-        return setPixelRGB8(x, y, p);
-    }
+    case RGB8: return writeColor<uint8_t, 3>(x, y, c, &ColorRGBA::toRGB8);
     case RGBA8: return setPixelRGBA8(x, y, c);
     case ARGB8: return setPixelARGB8(x, y, c);
     case ARGB16: return setPixelARGB16(x, y, c);
