@@ -49,8 +49,7 @@ const std::string& jpegFile()
     FILE* file = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct c;
     JpegErrorRecord error;
-    c.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = jpegErrorExit;
+    c.err = jpegJumpingErrors(&error);
     if (!file || setjmp(error.jump)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);

@@ -457,8 +457,7 @@ int qvBitmap::compressJpeg(uint8_t* block, int32_t capacity, int32_t* outSize, i
         return -1;
     jpeg_compress_struct cinfo;
     JpegErrorRecord error;
-    cinfo.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = jpegErrorExit;
+    cinfo.err = jpegJumpingErrors(&error);
     int* volatile count = nullptr;
     if (setjmp(error.jump)) {
         // Also where a JPEG larger than the block ends up: nothing is written past it.
@@ -501,8 +500,7 @@ int qvBitmap::decompressJpeg(const uint8_t* data, int32_t length)
         return -1;
     jpeg_decompress_struct cinfo;
     JpegErrorRecord error;
-    cinfo.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = jpegErrorExit;
+    cinfo.err = jpegJumpingErrors(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return -1;

@@ -128,6 +128,13 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegErrorRecord*>(info->err)->jump, 1);
 }
 
+jpeg_error_mgr* jpegJumpingErrors(JpegErrorRecord* record)
+{
+    jpeg_error_mgr* errors = jpeg_std_error(&record->pub);
+    errors->error_exit = jpegErrorExit;
+    return errors;
+}
+
 void jpeg_stdio_mem_src(j_decompress_ptr info, FILE* file, const unsigned char* block, size_t size)
 {
     if (!info->src) {
@@ -198,8 +205,7 @@ int ImageBuffer::readJPEG(const char* filePath)
 
     jpeg_decompress_struct decoder;
     JpegErrorRecord error;
-    decoder.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = jpegErrorExit;
+    decoder.err = jpegJumpingErrors(&error);
     if (setjmp(error.jump)) {
         // A decode error is a failed load, not a partial success.
         jpeg_destroy_decompress(&decoder);

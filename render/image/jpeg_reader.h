@@ -21,6 +21,10 @@ struct JpegErrorRecord {
 // JpegErrorRecord: prints the library's message, then longjmps to its jump buffer.
 void jpegErrorExit(j_common_ptr info);
 
+// The record's standard error manager with jpegErrorExit as its exit, for a
+// decompressor's or compressor's err. The caller still sets the jump point.
+jpeg_error_mgr* jpegJumpingErrors(JpegErrorRecord* record);
+
 // Attaches the source manager. With both a stream and a block, the block's data is read.
 void jpeg_stdio_mem_src(j_decompress_ptr info, FILE* file, const unsigned char* block, size_t size);
 
