@@ -1,10 +1,10 @@
 #include "render/image/jpeg_reader.h"
 
 #include "foundation/allocate.h"
+#include "foundation/binary_file.h"
 #include "render/image/image_buffer.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 #include <jerror.h>
 
@@ -179,25 +179,14 @@ int* jpeg_stdio_mem_dest(j_compress_ptr info, FILE* file, unsigned char* buffer,
 
 int ImageBuffer::readJPEG(const char* filePath)
 {
-    FILE* file = std::fopen(filePath, "rb");
+    BinaryFile file(filePath);
     clearForLoad();
-    if (!file)
+    if (file.openRead() != 0)
         return -1;
-    struct stat info;
-    if (::fstat(fileno(file), &info) != 0) {
-        std::fclose(file);
-        return -1;
-    }
-    size_t size = size_t(info.st_size);
-    unsigned char* block;
-    try {
-        block = static_cast<unsigned char*>(allocateOrThrow(size));
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    bool complete = std::fread(block, 1, size, file) == size;
-    std::fclose(file);
+    size_t size = size_t(file.size());
+    auto* block = static_cast<unsigned char*>(allocateOrThrow(size));
+    bool complete = file.read(block, size) == size;
+    file.close();
     if (!complete) {
         freeBlock(block);
         return -1;
