@@ -1,26 +1,17 @@
 #include "foundation/scene_stream.h"
 
-#include <charconv>
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
-
 #include "foundation/allocate.h"
 #include "foundation/binary_file.h"
 #include "foundation/keyword_object.h"
 
-// Sections: C-locale numbers; SceneStream; FileStream; StringTableStream; HandleStream.
+#include <charconv>
+#include <cstring>
+
+// Sections: SceneStream; FileStream; StringTableStream; HandleStream.
 
 namespace {
 
 const int kValueTokenSize = 256;
-
-locale_t cLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
 
 bool isBlank(char c)
 {
@@ -70,23 +61,6 @@ int readDoubles(SceneStream& stream, double* const* places, int n)
 
 }  // namespace
 
-int vformatInCLocale(char* out, size_t size, const char* format, va_list args)
-{
-    locale_t previous = uselocale(cLocale());
-    int n = std::vsnprintf(out, size, format, args);
-    uselocale(previous);
-    return n;
-}
-
-int formatInCLocale(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = vformatInCLocale(out, size, format, args);
-    va_end(args);
-    return n;
-}
-
 // ---------------------------------------------------------------- SceneStream
 
 SceneStream::SceneStream(KeywordObject* root, bool referenceFlag_)
@@ -130,7 +104,7 @@ int SceneStream::readDouble(double* value)
     if (readToken(token, kValueTokenSize) != 0)
         return -1;
     char* end = nullptr;
-    double v = strtod_l(token, &end, cLocale());
+    double v = parseDouble(token, &end);
     if (end == token)
         return -1;
     if (value)
@@ -160,7 +134,7 @@ int SceneStream::readFloats(float* values, int n)
         if (readToken(token, kValueTokenSize) != 0)
             return -1;
         char* end = nullptr;
-        float v = strtof_l(token, &end, cLocale());
+        float v = parseFloat(token, &end);
         if (end == token)
             return -1;
         if (values)
@@ -181,14 +155,9 @@ int SceneStream::readInt(int32_t* value)
         v = 0;
     } else {
         char* end = nullptr;
-        long long wide = strtoll_l(token, &end, 10, cLocale());
+        v = parseInt32(token, &end);
         if (end == token)
             return -1;
-        if (wide > INT32_MAX)
-            wide = INT32_MAX;
-        if (wide < INT32_MIN)
-            wide = INT32_MIN;
-        v = static_cast<int32_t>(wide);
     }
     if (value)
         *value = v;
@@ -201,7 +170,7 @@ int SceneStream::readULong(unsigned long* value)
     if (readToken(token, kValueTokenSize) != 0)
         return -1;
     char* end = nullptr;
-    unsigned long v = strtoul_l(token, &end, 10, cLocale());
+    unsigned long v = parseULong(token, &end);
     if (end == token)
         return -1;
     if (value)

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
 #include "platform/host/host_api.h"
@@ -194,7 +195,3 @@ private:
     void makeRoom(PF_HandleSize needed);
     bool nextLine();
 };
-
-// printf-style formatting in the C locale, whatever the process locale is.
-int formatInCLocale(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int vformatInCLocale(char* out, size_t size, const char* format, va_list args);

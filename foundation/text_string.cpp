@@ -1,10 +1,8 @@
 #include "foundation/text_string.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include "foundation/c_locale.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -13,12 +11,6 @@ namespace {
 void numberText(const TextString& t, char (&buffer)[256])
 {
     t.copyTo(buffer, static_cast<int32_t>(sizeof buffer));
-}
-
-locale_t cLocale()
-{
-    static locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
 }
 
 }  // namespace
@@ -83,21 +75,14 @@ double TextString::toDouble() const
 {
     char buffer[256];
     numberText(*this, buffer);
-    locale_t c = cLocale();
-    return c ? ::strtod_l(buffer, nullptr, c) : std::strtod(buffer, nullptr);
+    return parseDouble(buffer, nullptr);
 }
 
 int32_t TextString::toInt() const
 {
     char buffer[256];
     numberText(*this, buffer);
-    locale_t c = cLocale();
-    long long value = c ? ::strtoll_l(buffer, nullptr, 10, c) : std::strtoll(buffer, nullptr, 10);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return parseInt32(buffer, nullptr);
 }
 
 bool TextString::equals(const TextString& other) const
