@@ -151,10 +151,7 @@ Vec3 Matrix4::transformPointTransposed(const Vec3& p) const
 
 Matrix4 Matrix4::rotationFromVector(const Vec3& v)
 {
-    double squared = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(squared > 0.0))
-        return identity();
-    double len = std::sqrt(squared);
+    double len = v.length();
     if (len < 0.00001)
         return identity();
     double x = v.x / len, y = v.y / len, z = v.z / len;
@@ -360,8 +357,7 @@ int Plane::fitPoints(const Vec3* points, int32_t count)
 
 int Plane::setUnitNormal(const Vec3& n)
 {
-    double squared = n.dot(n);
-    double len = squared > 0.0 ? std::sqrt(squared) : 0.0;
+    double len = n.length();
     if (len == 0.0) {
         setZero();
         return -1;

@@ -24,12 +24,6 @@ Matrix4 aboutPivot(const Matrix4& m, const Vec3& pivot)
     return Matrix4::multiply(Matrix4::multiply(Matrix4::translation(pivot.negated()), m), Matrix4::translation(pivot));
 }
 
-double axisLength(const Vec3& v)
-{
-    double squared = v.dot(v);
-    return squared > 0.0 ? std::sqrt(squared) : 0.0;
-}
-
 }  // namespace
 
 TransformValue::TransformValue(const char* operationOrder, const char* axisOrder)
@@ -67,13 +61,10 @@ void TransformValue::fromMatrix(const Matrix4& matrix, const Vec3& origin, const
     Vec3 axes[3];
     double lengths[3];
     for (int i = 0; i < 3; ++i) {
-        axes[i] = matrix.axis(i);
-        lengths[i] = axisLength(axes[i]);
+        axes[i] = normalizeVec3(matrix.axis(i), &lengths[i]);
         if (lengths[i] == 0.0) {
             axes[i] = Vec3(i == 0, i == 1, i == 2);
             lengths[i] = 1.0;
-        } else {
-            axes[i] = axes[i].scaledBy(1.0 / lengths[i]);
         }
     }
     scale_ = Vec3(lengths[0], lengths[1], lengths[2]);
@@ -195,10 +186,7 @@ void TransformValue::decompose() const
     Vec3 axes[3];
     double lengths[3];
     for (int i = 0; i < 3; ++i) {
-        axes[i] = matrix_.axis(i);
-        lengths[i] = axisLength(axes[i]);
-        if (lengths[i] > 0.0)
-            axes[i] = axes[i].scaledBy(1.0 / lengths[i]);
+        axes[i] = normalizeVec3(matrix_.axis(i), &lengths[i]);
     }
     scale_ = Vec3(lengths[0], lengths[1], lengths[2]);
 
