@@ -199,45 +199,46 @@ void PagedImageStore::storePixel(int32_t x, int32_t y, const void* value)
     std::memcpy(tile->data + offset, value, size_t(elementSize));
 }
 
-int PagedImageStore::readRun(int32_t x0, int32_t y0, int32_t x1, int32_t y1, void* destination)
+template <typename Visit>
+bool PagedImageStore::forEachTilePiece(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit)
 {
-    auto* out = static_cast<uint8_t*>(destination);
     for (int32_t y = y0; y <= y1; ++y) {
         for (int32_t x = x0; x <= x1;) {
-            int32_t index, offset;
-            if (!locate(x, y, &index, &offset))
-                return -1;
-            Tile* tile = residentTile(index);
-            if (!tile)
-                return -1;
-            // Copy the part of the run that lies in this tile at once.
             int32_t inTile = tileWidth - x % tileWidth;
             int32_t n = x1 - x + 1 < inTile ? x1 - x + 1 : inTile;
-            size_t bytes = size_t(n) * size_t(elementSize);
-            std::memcpy(out, tile->data + offset, bytes);
-            out += bytes;
+            int32_t index, offset;
+            Tile* tile = locate(x, y, &index, &offset) ? residentTile(index) : nullptr;
+            if (!visit(tile, offset, size_t(n) * size_t(elementSize)))
+                return false;
             x += n;
         }
     }
-    return 0;
+    return true;
+}
+
+int PagedImageStore::readRun(int32_t x0, int32_t y0, int32_t x1, int32_t y1, void* destination)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    bool complete = forEachTilePiece(x0, y0, x1, y1, [&out](Tile* tile, int32_t offset, size_t bytes) {
+        if (!tile)
+            return false;
+        std::memcpy(out, tile->data + offset, bytes);
+        out += bytes;
+        return true;
+    });
+    return complete ? 0 : -1;
 }
 
 void PagedImageStore::writeRun(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const void* source)
 {
+    // A piece whose tile cannot be had is skipped; the rest still lands.
     auto* in = static_cast<const uint8_t*>(source);
-    for (int32_t y = y0; y <= y1; ++y) {
-        for (int32_t x = x0; x <= x1;) {
-            int32_t index, offset;
-            int32_t inTile = tileWidth - x % tileWidth;
-            int32_t n = x1 - x + 1 < inTile ? x1 - x + 1 : inTile;
-            size_t bytes = size_t(n) * size_t(elementSize);
-            Tile* tile = locate(x, y, &index, &offset) ? residentTile(index) : nullptr;
-            if (tile) {
-                tile->dirty = 1;
-                std::memcpy(tile->data + offset, in, bytes);
-            }
-            in += bytes;
-            x += n;
+    forEachTilePiece(x0, y0, x1, y1, [&in](Tile* tile, int32_t offset, size_t bytes) {
+        if (tile) {
+            tile->dirty = 1;
+            std::memcpy(tile->data + offset, in, bytes);
         }
-    }
+        in += bytes;
+        return true;
+    });
 }

@@ -49,6 +49,11 @@ public:
     int32_t tileBytes;
 
 private:
+    // Visits a rectangle row by row in pieces that each lie in one tile:
+    // visit(tile or none, byte offset in the tile, bytes of the piece), which
+    // answers false to stop the walk. False when a visit stopped it.
+    template <typename Visit>
+    bool forEachTilePiece(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit);
     uint32_t nextStamp();
     void closeAndRemoveFile();
 };
