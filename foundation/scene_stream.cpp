@@ -50,6 +50,33 @@ void writeIndent(BinaryFile* file, int32_t depth)
     }
 }
 
+// Reads one token and converts it with parse; -1, and nothing stored, when no
+// token comes or nothing of it converts.
+template <typename T>
+int readValue(SceneStream& stream, T* value, T (*parse)(const char*, char**))
+{
+    char token[kValueTokenSize];
+    if (stream.readToken(token, kValueTokenSize) != 0)
+        return -1;
+    char* end = nullptr;
+    T v = parse(token, &end);
+    if (end == token)
+        return -1;
+    if (value)
+        *value = v;
+    return 0;
+}
+
+// Wherever an integer is read, "on" is 1 and "off" 0.
+int32_t parseSwitchOrInt(const char* token, char** end)
+{
+    bool on = std::strcmp(token, "on") == 0;
+    if (!on && std::strcmp(token, "off") != 0)
+        return parseInt32(token, end);
+    *end = const_cast<char*>(token) + std::strlen(token);
+    return on ? 1 : 0;
+}
+
 // Reads n doubles in order, each into its place (or nowhere), stopping at the first failure.
 int readDoubles(SceneStream& stream, double* const* places, int n)
 {
@@ -100,16 +127,7 @@ bool SceneStream::isOpen()
 
 int SceneStream::readDouble(double* value)
 {
-    char token[kValueTokenSize];
-    if (readToken(token, kValueTokenSize) != 0)
-        return -1;
-    char* end = nullptr;
-    double v = parseDouble(token, &end);
-    if (end == token)
-        return -1;
-    if (value)
-        *value = v;
-    return 0;
+    return readValue(*this, value, parseDouble);
 }
 
 int SceneStream::readVec3(Vec3* value)
@@ -129,53 +147,20 @@ int SceneStream::readFloats(float* values, int n)
     // Never more values than the caller asked room for.
     if (n < 1 || n > 4)
         return -1;
-    char token[kValueTokenSize];
-    for (int i = 0; i < n; ++i) {
-        if (readToken(token, kValueTokenSize) != 0)
+    for (int i = 0; i < n; ++i)
+        if (readValue(*this, values ? values + i : nullptr, parseFloat) != 0)
             return -1;
-        char* end = nullptr;
-        float v = parseFloat(token, &end);
-        if (end == token)
-            return -1;
-        if (values)
-            values[i] = v;
-    }
     return 0;
 }
 
 int SceneStream::readInt(int32_t* value)
 {
-    char token[kValueTokenSize];
-    if (readToken(token, kValueTokenSize) != 0)
-        return -1;
-    int32_t v;
-    if (std::strcmp(token, "on") == 0) {
-        v = 1;
-    } else if (std::strcmp(token, "off") == 0) {
-        v = 0;
-    } else {
-        char* end = nullptr;
-        v = parseInt32(token, &end);
-        if (end == token)
-            return -1;
-    }
-    if (value)
-        *value = v;
-    return 0;
+    return readValue(*this, value, parseSwitchOrInt);
 }
 
 int SceneStream::readULong(unsigned long* value)
 {
-    char token[kValueTokenSize];
-    if (readToken(token, kValueTokenSize) != 0)
-        return -1;
-    char* end = nullptr;
-    unsigned long v = parseULong(token, &end);
-    if (end == token)
-        return -1;
-    if (value)
-        *value = v;
-    return 0;
+    return readValue(*this, value, parseULong);
 }
 
 void SceneStream::pushObject(KeywordObject* object)
