@@ -33,12 +33,12 @@ int KeywordObject::registerKeyword(const char* keyword, KeywordHandler handler)
 
 int KeywordObject::writeObject(SceneStream& stream)
 {
-    std::snprintf(stream.lineBuffer(), SceneStream::kLineBufferSize, "begin %s\n", className());
+    stream.formatLine("begin %s\n", className());
     stream.writeLine();
     stream.pushObject(this);
     int result = writeKeywords(stream);
     stream.popObject();
-    std::snprintf(stream.lineBuffer(), SceneStream::kLineBufferSize, "end %s\n", className());
+    stream.formatLine("end %s\n", className());
     stream.writeLine();
     return result;
 }
