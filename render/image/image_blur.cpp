@@ -351,12 +351,9 @@ int ImageBuffer::gaussianBlur(double radius, int64_t memoryLimit)
         copy.pixels->writeRow(y, row);
     }
     freeBlock(row);
+    auto* sample = layout == RGBA8 ? gaussianSampleRGBA8 : gaussianSampleRGB8;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            if (layout == RGBA8)
-                gaussianSampleRGBA8(kernel.data, n, x, y, &copy, this);
-            else
-                gaussianSampleRGB8(kernel.data, n, x, y, &copy, this);
-        }
+        for (int32_t x = 0; x < width; ++x)
+            sample(kernel.data, n, x, y, &copy, this);
     return 0;
 }
