@@ -77,37 +77,41 @@ void PolyMesh::freePool()
     poolFreeCount_ = 0;
 }
 
+int32_t* PolyMesh::newPoolBlock(int32_t size)
+{
+    int32_t* block = static_cast<int32_t*>(allocateOrThrow(sizeof(int32_t) * static_cast<size_t>(size)));
+    try {
+        poolBlocks_.append(block);
+    } catch (...) {
+        freeBlock(block);
+        throw;
+    }
+    return block;
+}
+
 int32_t* PolyMesh::carveIndices(int32_t count)
 {
     if (count <= 0)
         return nullptr;
-    if (count > poolBlockSize_) {
-        // A list longer than a block gets a block of its own; the current
-        // block keeps its free part.
-        int32_t* block = static_cast<int32_t*>(allocateOrThrow(sizeof(int32_t) * static_cast<size_t>(count)));
-        try {
-            poolBlocks_.append(block);
-        } catch (...) {
-            freeBlock(block);
-            throw;
-        }
-        return block;
-    }
+    // A list longer than a block gets a block of its own; the current block
+    // keeps its free part.
+    if (count > poolBlockSize_)
+        return newPoolBlock(count);
     if (poolFreeCount_ < count) {
-        int32_t* block =
-            static_cast<int32_t*>(allocateOrThrow(sizeof(int32_t) * static_cast<size_t>(poolBlockSize_)));
-        try {
-            poolBlocks_.append(block);
-        } catch (...) {
-            freeBlock(block);
-            throw;
-        }
-        poolFree_ = block;
+        poolFree_ = newPoolBlock(poolBlockSize_);
         poolFreeCount_ = poolBlockSize_;
     }
     int32_t* list = poolFree_;
     poolFree_ += count;
     poolFreeCount_ -= count;
+    return list;
+}
+
+int32_t* PolyMesh::copyIndices(const int32_t* from, int32_t count)
+{
+    int32_t* list = carveIndices(count);
+    if (list)
+        std::memcpy(list, from, sizeof(int32_t) * static_cast<size_t>(count));
     return list;
 }
 
@@ -128,17 +132,11 @@ int32_t PolyMesh::addPolygon(int32_t kind, int32_t group, int32_t cornerCount, c
     p.group = group;
     p.smoothingGroup = smoothingGroup;
     p.cornerCount = cornerCount;
-    p.vertexIndices = carveIndices(cornerCount);
-    if (cornerCount > 0)
-        std::memcpy(p.vertexIndices, vertexIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
-    if (cornerCount > 0 && texCoordCount == cornerCount && texCoordIndices) {
-        p.texCoordIndices = carveIndices(cornerCount);
-        std::memcpy(p.texCoordIndices, texCoordIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
-    }
-    if (cornerCount > 0 && normalCount == cornerCount && normalIndices) {
-        p.normalIndices = carveIndices(cornerCount);
-        std::memcpy(p.normalIndices, normalIndices, sizeof(int32_t) * static_cast<size_t>(cornerCount));
-    }
+    p.vertexIndices = copyIndices(vertexIndices, cornerCount);
+    if (texCoordCount == cornerCount && texCoordIndices)
+        p.texCoordIndices = copyIndices(texCoordIndices, cornerCount);
+    if (normalCount == cornerCount && normalIndices)
+        p.normalIndices = copyIndices(normalIndices, cornerCount);
     return polygons_.append(p);
 }
 
@@ -150,12 +148,6 @@ int32_t PolyMesh::normalCount() const { return normals_.count; }
 
 int32_t PolyMesh::polygonCount() const { return polygons_.count; }
 
-Vec3 PolyMesh::vertex(int32_t i) const { return i >= 0 && i < vertices_.count ? vertices_[i] : Vec3::zero(); }
-
-Vec3 PolyMesh::texCoord(int32_t i) const { return i >= 0 && i < texCoords_.count ? texCoords_[i] : Vec3::zero(); }
-
-Vec3 PolyMesh::normal(int32_t i) const { return i >= 0 && i < normals_.count ? normals_[i] : Vec3::zero(); }
-
 namespace {
 
 // What an index outside the polygons reads as: an empty polygon.
@@ -163,9 +155,25 @@ const MeshPolygon kNoPolygon;
 
 }  // namespace
 
+Vec3 PolyMesh::vertex(int32_t i) const { return i >= 0 && i < vertices_.count ? vertices_[i] : Vec3::zero(); }
+
+Vec3 PolyMesh::texCoord(int32_t i) const { return i >= 0 && i < texCoords_.count ? texCoords_[i] : Vec3::zero(); }
+
+Vec3 PolyMesh::normal(int32_t i) const { return i >= 0 && i < normals_.count ? normals_[i] : Vec3::zero(); }
+
+Vec3 PolyMesh::vertexOrOrigin(int32_t index) const
+{
+    return index >= 0 && index < vertices_.count ? vertices_.data[index] : Vec3(0.0, 0.0, 0.0);
+}
+
+const MeshPolygon& PolyMesh::polygonOrEmpty(int32_t i) const
+{
+    return i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
+}
+
 void PolyMesh::polygon(int32_t i, PolygonCopy& out) const
 {
-    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
+    const MeshPolygon& p = polygonOrEmpty(i);
     out.kind = p.kind;
     out.group = p.group;
     out.smoothingGroup = p.smoothingGroup;
@@ -181,7 +189,7 @@ void PolyMesh::polygon(int32_t i, PolygonCopy& out) const
 
 void PolyMesh::polygonRefs(int32_t i, PolygonRefs& out) const
 {
-    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
+    const MeshPolygon& p = polygonOrEmpty(i);
     out.kind = p.kind;
     out.group = p.group;
     out.smoothingGroup = p.smoothingGroup;
@@ -198,12 +206,7 @@ int PolyMesh::setPolygonTexCoordIndices(int32_t polygon, int32_t count, const in
     if (polygon < 0 || polygon >= polygons_.count)
         return 0;
     MeshPolygon& p = polygons_[polygon];
-    if (count == p.cornerCount && count > 0 && indices) {
-        p.texCoordIndices = carveIndices(count);
-        std::memcpy(p.texCoordIndices, indices, sizeof(int32_t) * static_cast<size_t>(count));
-    } else {
-        p.texCoordIndices = nullptr;
-    }
+    p.texCoordIndices = count == p.cornerCount && indices ? copyIndices(indices, count) : nullptr;
     return 0;
 }
 
@@ -242,14 +245,9 @@ void PolyMesh::assign(const PolyMesh& other)
     }
 }
 
-Vec3 PolyMesh::vertexOrOrigin(int32_t index) const
-{
-    return index >= 0 && index < vertices_.count ? vertices_.data[index] : Vec3(0.0, 0.0, 0.0);
-}
-
 Plane PolyMesh::polygonPlane(int32_t i) const
 {
-    const MeshPolygon& p = i >= 0 && i < polygons_.count ? polygons_[i] : kNoPolygon;
+    const MeshPolygon& p = polygonOrEmpty(i);
     Plane plane;
     plane.fitPointsWith(p.cornerCount, [this, &p](int32_t k) { return vertexOrOrigin(p.vertexIndices[k]); });
     return plane;

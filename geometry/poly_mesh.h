@@ -135,9 +135,14 @@ public:
     struct CornersByVertex;  // work array of the smoothing passes
 
 private:
+    int32_t* newPoolBlock(int32_t size);
     int32_t* carveIndices(int32_t count);
+    // A pool copy of count indices; null for a count of 0 or less.
+    int32_t* copyIndices(const int32_t* from, int32_t count);
     void freePool();
+    // The non-virtual readers behind vertex and polygonRefs, for the mesh's own passes.
     Vec3 vertexOrOrigin(int32_t index) const;
+    const MeshPolygon& polygonOrEmpty(int32_t i) const;
     Vec3 computeUnitPolygonNormal(int32_t i) const;
     void groupCornersByVertex(CornersByVertex& corners) const;
 
