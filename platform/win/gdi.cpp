@@ -30,6 +30,16 @@ int rowBytes(const BITMAPINFOHEADER& h)
     return ((h.biWidth * h.biBitCount + 31) / 32) * 4;
 }
 
+COLORREF setDcColor(HDC hdc, COLORREF DeviceContext::*field, COLORREF color)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return CLR_INVALID;
+    COLORREF old = d->*field;
+    d->*field = color & 0xFFFFFF;
+    return old;
+}
+
 }  // namespace
 
 void ensureStock()
@@ -102,6 +112,23 @@ Region DeviceContext::drawable() const
 POINT toDevice(const DeviceContext* d, int x, int y)
 {
     return POINT{x - d->windowOrg.x, y - d->windowOrg.y};
+}
+
+RECT deviceRect(const DeviceContext* d, const RECT& r)
+{
+    POINT a = toDevice(d, r.left, r.top), b = toDevice(d, r.right, r.bottom);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+BOOL setDcPoint(HDC hdc, POINT DeviceContext::*field, int x, int y, POINT* previous)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = d->*field;
+    d->*field = POINT{x, y};
+    return TRUE;
 }
 
 HDC newDc(DcKind kind, HWND hwnd)
@@ -356,8 +383,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
     DeviceContext* d = dc(hdc);
     if (d == nullptr)
         return RGN_ERROR;
-    POINT a = toDevice(d, left, top), b = toDevice(d, right, bottom);
-    RECT r{a.x, a.y, b.x, b.y};
+    RECT r = deviceRect(d, RECT{left, top, right, bottom});
     if (!d->hasClip) {
         d->hasClip = true;
         d->clip.setRect(r);
@@ -372,25 +398,18 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
     DeviceContext* d = dc(hdc);
     if (d == nullptr)
         return RGN_ERROR;
-    POINT a = toDevice(d, left, top), b = toDevice(d, right, bottom);
     if (!d->hasClip) {
         Canvas c = d->canvas();
         d->hasClip = true;
         d->clip.setRect(RECT{0, 0, c.width, c.height});
     }
-    d->clip.subtractRect(RECT{a.x, a.y, b.x, b.y});
+    d->clip.subtractRect(deviceRect(d, RECT{left, top, right, bottom}));
     return d->clip.complexity();
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = d->windowOrg;
-    d->windowOrg = POINT{x, y};
-    return TRUE;
+    return setDcPoint(hdc, &DeviceContext::windowOrg, x, y, previous);
 }
 
 BOOL GetWindowOrgEx(HDC hdc, POINT* out)
@@ -404,23 +423,12 @@ BOOL GetWindowOrgEx(HDC hdc, POINT* out)
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = d->brushOrg;
-    d->brushOrg = POINT{x, y};
-    return TRUE;
+    return setDcPoint(hdc, &DeviceContext::brushOrg, x, y, previous);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return CLR_INVALID;
-    COLORREF old = d->bkColor;
-    d->bkColor = color & 0xFFFFFF;
-    return old;
+    return setDcColor(hdc, &DeviceContext::bkColor, color);
 }
 
 COLORREF GetBkColor(HDC hdc)
@@ -447,12 +455,7 @@ int GetBkMode(HDC hdc)
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return CLR_INVALID;
-    COLORREF old = d->textColor;
-    d->textColor = color & 0xFFFFFF;
-    return old;
+    return setDcColor(hdc, &DeviceContext::textColor, color);
 }
 
 COLORREF GetTextColor(HDC hdc)

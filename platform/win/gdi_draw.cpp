@@ -87,12 +87,6 @@ bool clipLongLine(const Canvas& canvas, int penWidth, POINT* a, POINT* b)
     return true;
 }
 
-RECT deviceRect(const DeviceContext* d, const RECT& r)
-{
-    POINT a = toDevice(d, r.left, r.top), b = toDevice(d, r.right, r.bottom);
-    return RECT{a.x, a.y, b.x, b.y};
-}
-
 GdiObject* brushObject(HBRUSH brush)
 {
     uintptr_t v = reinterpret_cast<uintptr_t>(brush);
@@ -144,13 +138,7 @@ using namespace winlayer;
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous)
 {
-    DeviceContext* d = dc(hdc);
-    if (d == nullptr)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = d->position;
-    d->position = POINT{x, y};
-    return TRUE;
+    return setDcPoint(hdc, &DeviceContext::position, x, y, previous);
 }
 
 BOOL LineTo(HDC hdc, int x, int y)

@@ -255,6 +255,10 @@ void eraseBackground(HWND hwnd, HDC hdc);
 LRESULT defWindowPositionChanged(HWND hwnd, const WINDOWPOS* wp);
 // A DC's logical point in device pixels.
 POINT toDevice(const DeviceContext* d, int x, int y);
+RECT deviceRect(const DeviceContext* d, const RECT& r);
+// Sets one of a DC's points (origin, brush origin, pen position) and hands
+// back the old one, as the Set...Ex calls do.
+BOOL setDcPoint(HDC hdc, POINT DeviceContext::*field, int x, int y, POINT* previous);
 
 // Text through FreeType (gdi_text.cpp).
 struct TextMetrics {
