@@ -150,21 +150,20 @@ int32_t PolyMesh::polygonCount() const { return polygons_.count; }
 
 namespace {
 
+Vec3 entryOrZero(const GrowArray<Vec3>& list, int32_t i) { return i >= 0 && i < list.count ? list[i] : Vec3::zero(); }
+
 // What an index outside the polygons reads as: an empty polygon.
 const MeshPolygon kNoPolygon;
 
 }  // namespace
 
-Vec3 PolyMesh::vertex(int32_t i) const { return i >= 0 && i < vertices_.count ? vertices_[i] : Vec3::zero(); }
+Vec3 PolyMesh::vertex(int32_t i) const { return entryOrZero(vertices_, i); }
 
-Vec3 PolyMesh::texCoord(int32_t i) const { return i >= 0 && i < texCoords_.count ? texCoords_[i] : Vec3::zero(); }
+Vec3 PolyMesh::texCoord(int32_t i) const { return entryOrZero(texCoords_, i); }
 
-Vec3 PolyMesh::normal(int32_t i) const { return i >= 0 && i < normals_.count ? normals_[i] : Vec3::zero(); }
+Vec3 PolyMesh::normal(int32_t i) const { return entryOrZero(normals_, i); }
 
-Vec3 PolyMesh::vertexOrOrigin(int32_t index) const
-{
-    return index >= 0 && index < vertices_.count ? vertices_.data[index] : Vec3(0.0, 0.0, 0.0);
-}
+Vec3 PolyMesh::vertexOrOrigin(int32_t index) const { return entryOrZero(vertices_, index); }
 
 const MeshPolygon& PolyMesh::polygonOrEmpty(int32_t i) const
 {
