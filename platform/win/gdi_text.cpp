@@ -371,10 +371,10 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format)
     }
 
     int totalHeight = int(lines.size()) * m.height;
-    int widest = 0;
-    for (const Line& l : lines)
-        widest = std::max(widest, textWidth(font, l.text.data(), int(l.text.size())));
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const Line& l : lines)
+            widest = std::max(widest, textWidth(font, l.text.data(), int(l.text.size())));
         rect->right = rect->left + widest;
         rect->bottom = rect->top + totalHeight;
         return totalHeight;
@@ -388,15 +388,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format)
 
     bool hadClip = d->hasClip;
     Region savedClip = d->clip;
-    if (!(format & DT_NOCLIP)) {
-        POINT a = toDevice(d, rect->left, rect->top), b = toDevice(d, rect->right, rect->bottom);
-        if (!d->hasClip) {
-            d->hasClip = true;
-            d->clip.setRect(RECT{a.x, a.y, b.x, b.y});
-        } else {
-            d->clip.intersectRect(RECT{a.x, a.y, b.x, b.y});
-        }
-    }
+    if (!(format & DT_NOCLIP))
+        IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
     for (const Line& l : lines) {
         int w = textWidth(font, l.text.data(), int(l.text.size()));
         int x = rect->left;
