@@ -187,23 +187,7 @@ void eraseBackground(HWND hwnd, HDC hdc)
     HBRUSH brush = w->windowClass->wc.hbrBackground;
     if (brush == nullptr)
         return;
-    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
     RECT r{0, 0, w->surfaceWidth, w->surfaceHeight};
-    if (v > 0 && v <= 31) {
-        // COLOR_xxx + 1: the system colours, kept to the classic greys.
-        static const COLORREF colours[31] = {
-            RGB(192, 192, 192), RGB(58, 110, 165), RGB(0, 0, 128),   RGB(128, 128, 128), RGB(192, 192, 192),
-            RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),     RGB(0, 0, 0),       RGB(255, 255, 255),
-            RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),   RGB(255, 255, 255),
-            RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),     RGB(192, 192, 192),
-            RGB(255, 255, 255), RGB(0, 0, 0),      RGB(223, 223, 223), RGB(0, 0, 0),     RGB(255, 255, 225),
-            RGB(0, 0, 0),      RGB(0, 0, 255),    RGB(16, 132, 208), RGB(181, 181, 181), RGB(0, 0, 128),
-            RGB(192, 192, 192)};
-        HBRUSH solid = CreateSolidBrush(colours[v - 1]);
-        FillRect(hdc, &r, solid);
-        DeleteObject(solid);
-        return;
-    }
     FillRect(hdc, &r, brush);
 }
 

@@ -35,19 +35,8 @@ void forEachPixel(const Region& clip, RECT r, F f)
     }
 }
 
-void plot(DeviceContext* d, const Canvas& canvas, const Region& clip, int x, int y, COLORREF color)
+void penDot(const Canvas& canvas, const Region& clip, const GdiObject* pen, int x, int y)
 {
-    (void)d;
-    if (clip.contains(x, y))
-        canvas.set(x, y, color);
-}
-
-void penDot(DeviceContext* d, const Canvas& canvas, const Region& clip, const GdiObject* pen, int x, int y)
-{
-    if (pen->penWidth <= 1) {
-        plot(d, canvas, clip, x, y, pen->color);
-        return;
-    }
     int w = pen->penWidth;
     int x0 = x - w / 2, y0 = y - w / 2;
     forEachPixel(clip, RECT{x0, y0, x0 + w, y0 + w}, [&](int px, int py) { canvas.set(px, py, pen->color); });
@@ -91,14 +80,40 @@ GdiObject* brushObject(HBRUSH brush)
 {
     uintptr_t v = reinterpret_cast<uintptr_t>(brush);
     if (v > 0 && v <= 31) {
-        // A system colour index + 1, as window classes may give.
-        static GdiObject grey;
-        grey.kind = GdiKind::Brush;
-        grey.color = v == 6 ? RGB(255, 255, 255) : RGB(192, 192, 192);
-        return &grey;
+        // A system colour index + 1, as window classes may give; the
+        // colours are kept to the classic greys.
+        static const COLORREF colours[31] = {
+            RGB(192, 192, 192), RGB(58, 110, 165), RGB(0, 0, 128),   RGB(128, 128, 128), RGB(192, 192, 192),
+            RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),     RGB(0, 0, 0),       RGB(255, 255, 255),
+            RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),   RGB(255, 255, 255),
+            RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),     RGB(192, 192, 192),
+            RGB(255, 255, 255), RGB(0, 0, 0),      RGB(223, 223, 223), RGB(0, 0, 0),     RGB(255, 255, 225),
+            RGB(0, 0, 0),      RGB(0, 0, 255),    RGB(16, 132, 208), RGB(181, 181, 181), RGB(0, 0, 128),
+            RGB(192, 192, 192)};
+        static GdiObject system;
+        system.kind = GdiKind::Brush;
+        system.color = colours[v - 1];
+        return &system;
     }
     GdiObject* o = gdi(brush);
     return o != nullptr && o->kind == GdiKind::Brush ? o : nullptr;
+}
+
+// One device pixel under a brush: solid, or hatched over the background
+// colour when the background mode is opaque.
+void paintBrushPixel(const DeviceContext* d, const Canvas& canvas, const GdiObject* brush, int x, int y)
+{
+    switch (brush->brushStyle) {
+    case BrushStyle::Null: return;
+    case BrushStyle::Solid: canvas.set(x, y, brush->color); return;
+    case BrushStyle::Hatched: break;
+    }
+    int px = ((x - d->brushOrg.x) % 8 + 8) % 8;
+    int py = ((y - d->brushOrg.y) % 8 + 8) % 8;
+    if (hatchPixel(brush->hatch, px, py))
+        canvas.set(x, y, brush->color);
+    else if (d->bkMode == OPAQUE)
+        canvas.set(x, y, d->bkColor);
 }
 
 }  // namespace
@@ -122,14 +137,7 @@ void fillDeviceRect(DeviceContext* d, const Region& clip, RECT r, const GdiObjec
     Canvas canvas = d->canvas();
     if (!canvas.valid())
         return;
-    forEachPixel(clip, r, [&](int x, int y) {
-        int px = ((x - d->brushOrg.x) % 8 + 8) % 8;
-        int py = ((y - d->brushOrg.y) % 8 + 8) % 8;
-        if (hatchPixel(brush->hatch, px, py))
-            canvas.set(x, y, brush->color);
-        else if (d->bkMode == OPAQUE)
-            canvas.set(x, y, d->bkColor);
-    });
+    forEachPixel(clip, r, [&](int x, int y) { paintBrushPixel(d, canvas, brush, x, y); });
 }
 
 }  // namespace winlayer
@@ -162,7 +170,7 @@ BOOL LineTo(HDC hdc, int x, int y)
     int px = from.x, py = from.y;
     long steps = std::max(dx, -dy);
     for (long i = 0; i < steps; ++i) {
-        penDot(d, canvas, clip, pen, px, py);
+        penDot(canvas, clip, pen, px, py);
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -244,23 +252,22 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
     shape.offset(-d->windowOrg.x, -d->windowOrg.y);
     Region clip = d->drawable();
     RECT near = clip.box();
-    near = RECT{near.left - 1, near.top - 1, near.right + 1, near.bottom + 1};
-    std::vector<POINT> frame;
+    int frameWidth = std::max(1, width), frameHeight = std::max(1, height);
     for (const RECT& whole : shape.rects) {
         RECT piece = intersectRects(whole, near);
         for (int y = piece.top; y < piece.bottom; ++y)
             for (int x = piece.left; x < piece.right; ++x) {
+                if (!clip.contains(x, y))
+                    continue;
                 bool edge = false;
-                for (int k = 1; k <= std::max(1, width) && !edge; ++k)
+                for (int k = 1; k <= frameWidth && !edge; ++k)
                     edge = !shape.contains(x - k, y) || !shape.contains(x + k, y);
-                for (int k = 1; k <= std::max(1, height) && !edge; ++k)
+                for (int k = 1; k <= frameHeight && !edge; ++k)
                     edge = !shape.contains(x, y - k) || !shape.contains(x, y + k);
                 if (edge)
-                    frame.push_back(POINT{x, y});
+                    paintBrushPixel(d, canvas, b, x, y);
             }
     }
-    for (const POINT& p : frame)
-        fillDeviceRect(d, clip, RECT{p.x, p.y, p.x + 1, p.y + 1}, b);
     return TRUE;
 }
 

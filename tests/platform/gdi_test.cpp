@@ -208,6 +208,40 @@ TEST_F(Gdi, PolygonRegionsFillByPixelCentres)
     DeleteObject(r);
 }
 
+TEST_F(Gdi, HatchBrushesFollowTheBrushOriginAndBackgroundMode)
+{
+    const COLORREF blue = RGB(0, 0, 255), red = RGB(255, 0, 0);
+    Canvas32 c(16, 16);
+    HBRUSH hatch = CreateHatchBrush(HS_FDIAGONAL, blue);
+    SetBkColor(c.hdc, red);
+    RECT top{0, 0, 8, 8};
+    FillRect(c.hdc, &top, hatch);
+    EXPECT_EQ(c.at(3, 3), blue);
+    EXPECT_EQ(c.at(4, 3), red) << "opaque mode fills the gaps with the background colour";
+
+    SetBrushOrgEx(c.hdc, 1, 0, nullptr);
+    SetBkMode(c.hdc, TRANSPARENT);
+    RECT below{0, 8, 8, 16};
+    FillRect(c.hdc, &below, hatch);
+    EXPECT_EQ(c.at(4, 11), blue) << "the pattern moves with the brush origin";
+    EXPECT_TRUE(c.isWhite(3, 11)) << "transparent mode leaves the gaps";
+
+    SetBrushOrgEx(c.hdc, 0, 0, nullptr);
+    SetBkMode(c.hdc, OPAQUE);
+    HRGN right = CreateRectRgn(8, 0, 16, 8);
+    FrameRgn(c.hdc, right, hatch, 1, 1);
+    EXPECT_EQ(c.at(8, 0), blue);
+    EXPECT_EQ(c.at(9, 0), red);
+    EXPECT_TRUE(c.isWhite(11, 3));
+
+    // A system colour index + 1 fills with that colour (COLOR_BTNSHADOW here).
+    RECT dot{12, 12, 13, 13};
+    FillRect(c.hdc, &dot, reinterpret_cast<HBRUSH>(uintptr_t(17)));
+    EXPECT_EQ(c.at(12, 12), RGB(128, 128, 128));
+    DeleteObject(right);
+    DeleteObject(hatch);
+}
+
 TEST_F(Gdi, FarOffCoordinatesAreCutToTheCanvas)
 {
     Canvas32 c(16, 16);
