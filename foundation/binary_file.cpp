@@ -7,25 +7,11 @@
 #include <unistd.h>
 
 #include "foundation/allocate.h"
+#include "foundation/descriptor_io.h"
 
 namespace {
 
 const size_t kPendingSize = 64 * 1024;
-
-// Writes all n bytes unless the system refuses; the number written.
-size_t writeAll(int fd, const char* bytes, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd, bytes + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += static_cast<size_t>(w);
-    }
-    return done;
-}
 
 }  // namespace
 
@@ -107,7 +93,7 @@ int BinaryFile::openReadWrite()
 
 bool BinaryFile::flush()
 {
-    bool complete = writeAll(handle, pending, pendingCount) == pendingCount;
+    bool complete = writeFully(handle, pending, pendingCount) == pendingCount;
     pendingCount = 0;
     return complete;
 }
@@ -170,7 +156,7 @@ size_t BinaryFile::write(const void* bytes, size_t count)
     if (pendingCount + count > kPendingSize && !flush())
         return 0;
     if (count >= kPendingSize)
-        return writeAll(handle, static_cast<const char*>(bytes), count);  // large blocks go straight out
+        return writeFully(handle, bytes, count);  // large blocks go straight out
     std::memcpy(pending + pendingCount, bytes, count);
     pendingCount += count;
     return count;
@@ -180,17 +166,7 @@ size_t BinaryFile::read(void* buffer, size_t count)
 {
     if (handle < 0 || !buffer || count == 0 || !flush())
         return 0;
-    char* p = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(handle, p + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return readFully(handle, buffer, count);
 }
 
 int32_t BinaryFile::readLine(char* buffer, int32_t maximum)

@@ -1,5 +1,6 @@
 #include "foundation/folders.h"
 
+#include "foundation/descriptor_io.h"
 #include "foundation/path_string.h"
 
 #include <dlfcn.h>
@@ -118,20 +119,6 @@ struct FolderId {
     bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
 };
 
-bool writeAll(int fd, const char* bytes, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = ::write(fd, bytes, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 // Copies a non-empty file through a temporary file beside the target, so a
 // failed copy never leaves a damaged preset behind.
 void copyPresetFile(const PathString& source, const PathString& target)
@@ -163,7 +150,7 @@ void copyPresetFile(const PathString& source, const PathString& target)
             ok = false;
         if (n <= 0)
             break;
-        if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
+        if (writeFully(out, buffer.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) {
             ok = false;
             break;
         }
