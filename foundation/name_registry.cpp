@@ -63,26 +63,26 @@ int32_t Registry::bucketIndex(const char* name) const
     return r < 0 ? -r : r;
 }
 
+RegEntry* Registry::findInBucket(int32_t bucket, const char* name, bool ignoreCase) const
+{
+    for (RegEntry* e = buckets[bucket]; e; e = e->next)
+        if ((ignoreCase ? strcasecmp(e->name, name) : std::strcmp(e->name, name)) == 0)
+            return e;
+    return nullptr;
+}
+
 RegEntry* Registry::find(const char* name) const
 {
     char scratch[256];
     name = cutName(name, scratch);
-    for (RegEntry* e = buckets[bucketIndex(name)]; e; e = e->next)
-        if (std::strcmp(e->name, name) == 0)
-            return e;
-    return nullptr;
+    return findInBucket(bucketIndex(name), name, false);
 }
 
 int Registry::contains(const char* name, int ignoreCase) const
 {
     char scratch[256];
     name = cutName(name, scratch);
-    for (RegEntry* e = buckets[bucketIndex(name)]; e; e = e->next) {
-        int diff = ignoreCase ? strcasecmp(e->name, name) : std::strcmp(e->name, name);
-        if (diff == 0)
-            return 1;
-    }
-    return 0;
+    return findInBucket(bucketIndex(name), name, ignoreCase != 0) ? 1 : 0;
 }
 
 RegEntry* Registry::intern(const char* name, void* value)
@@ -90,13 +90,11 @@ RegEntry* Registry::intern(const char* name, void* value)
     char scratch[256];
     name = cutName(name, scratch);
     int32_t b = bucketIndex(name);
-    for (RegEntry* e = buckets[b]; e; e = e->next) {
-        if (std::strcmp(e->name, name) == 0) {
-            if (value)
-                e->value = value;
-            ++e->count;
-            return e;
-        }
+    if (RegEntry* e = findInBucket(b, name, false)) {
+        if (value)
+            e->value = value;
+        ++e->count;
+        return e;
     }
     RegEntry* e = new (std::nothrow) RegEntry;
     if (!e)
@@ -154,18 +152,23 @@ RegEntry* Registry::rename(RegEntry* entry, const char* newName)
     return target;
 }
 
-const char* Registry::firstName()
+const char* Registry::headFrom(int32_t bucket)
 {
-    cursorBucket = -1;
-    cursorPosition = -1;
-    for (int32_t b = 0; b < buckets.count; ++b) {
+    for (int32_t b = bucket; b < buckets.count; ++b) {
         if (buckets[b]) {
             cursorBucket = b;
             cursorPosition = 0;
             return buckets[b]->name;
         }
     }
+    cursorBucket = -1;
+    cursorPosition = -1;
     return nullptr;
+}
+
+const char* Registry::firstName()
+{
+    return headFrom(0);
 }
 
 const char* Registry::nextName()
@@ -179,16 +182,7 @@ const char* Registry::nextName()
         ++cursorPosition;
         return e->name;
     }
-    for (int32_t b = cursorBucket + 1; b < buckets.count; ++b) {
-        if (buckets[b]) {
-            cursorBucket = b;
-            cursorPosition = 0;
-            return buckets[b]->name;
-        }
-    }
-    cursorBucket = -1;
-    cursorPosition = -1;
-    return nullptr;
+    return headFrom(cursorBucket + 1);
 }
 
 Registry& defaultNameRegistry()

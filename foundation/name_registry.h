@@ -45,6 +45,10 @@ public:
 
 private:
     bool unlink(RegEntry* entry);
+    RegEntry* findInBucket(int32_t bucket, const char* name, bool ignoreCase) const;
+    // The head of the first non-empty bucket from bucket on, with the cursor
+    // on it; null and the cursor idle when there is none.
+    const char* headFrom(int32_t bucket);
 };
 
 // The process-wide registry that holds "unnamed"; made on first use.
