@@ -41,22 +41,6 @@ bool tagIs(NamedObject* object, const char* tag)
     return std::strcmp(object->className(), tag) == 0;
 }
 
-// Each axis: a lower minimum or a higher maximum replaces the current one.
-void unionRange(Range& r, const Range& o)
-{
-    if (o.min < r.min)
-        r.min = o.min;
-    if (o.max > r.max)
-        r.max = o.max;
-}
-
-void unionBox(Box3& box, const Box3& other)
-{
-    unionRange(box.x, other.x);
-    unionRange(box.y, other.y);
-    unionRange(box.z, other.z);
-}
-
 int32_t indexOf(const GrowArray<NamedObject*>& list, const NamedObject* object)
 {
     for (int32_t i = 0; i < list.count; ++i)

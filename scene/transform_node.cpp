@@ -17,6 +17,25 @@ TransformNode* asTransformNode(NamedObject* object)
 
 namespace {
 
+void unionRange(Range& r, const Range& o)
+{
+    if (o.min < r.min)
+        r.min = o.min;
+    if (o.max > r.max)
+        r.max = o.max;
+}
+
+}  // namespace
+
+void unionBox(Box3& box, const Box3& other)
+{
+    unionRange(box.x, other.x);
+    unionRange(box.y, other.y);
+    unionRange(box.z, other.z);
+}
+
+namespace {
+
 // Parent names resolve at every use, so a rename can close a loop that no
 // re-parenting made; every walk up the tree stops at a node seen before.
 void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
@@ -317,13 +336,7 @@ int TransformNode::centerOriginOnChildren(bool flatten)
         TransformNode* c = child(i);
         if (!c)
             continue;
-        Box3 b = c->worldBounds();
-        if (b.x.min < box.x.min) box.x.min = b.x.min;
-        if (b.x.max > box.x.max) box.x.max = b.x.max;
-        if (b.y.min < box.y.min) box.y.min = b.y.min;
-        if (b.y.max > box.y.max) box.y.max = b.y.max;
-        if (b.z.min < box.z.min) box.z.min = b.z.min;
-        if (b.z.max > box.z.max) box.z.max = b.z.max;
+        unionBox(box, c->worldBounds());
     }
     if (flatten)
         box.z = Range(0.0, 0.0);

@@ -99,6 +99,10 @@ private:
 // A node in a list or selection as a TransformNode, or null for other kinds.
 TransformNode* asTransformNode(NamedObject* object);
 
+// Widens box by other, axis by axis: a lower minimum or a higher maximum
+// replaces the current one.
+void unionBox(Box3& box, const Box3& other);
+
 class Root : public TransformNode {
 public:
     explicit Root(SceneX* scene);
