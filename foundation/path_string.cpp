@@ -160,20 +160,16 @@ bool PathString::appendFileNameOf(const char* path)
 
 void PathString::stripFileName()
 {
-    char* sep = nullptr;
-    for (char* p = text; *p; ++p)
-        if (isSeparator(*p))
-            sep = p;
-    if (!sep) {
+    const char* last = lastSeparator(text);
+    if (!last) {
         // Only a drive ("C:name") keeps something without a separator.
         text[hasDrive(text) ? 2 : 0] = 0;
         return;
     }
     // The root keeps its separator: "/name" gives "/", "C:\name" gives "C:\".
-    if (sep == text || (sep == text + 2 && hasDrive(text)))
-        sep[1] = 0;
-    else
-        *sep = 0;
+    ptrdiff_t at = last - text;
+    bool root = at == 0 || (at == 2 && hasDrive(text));
+    text[root ? at + 1 : at] = 0;
 }
 
 bool PathString::equals(const PathString& other) const
