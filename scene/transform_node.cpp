@@ -63,31 +63,27 @@ void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
 TransformNode::TransformNode(SceneX* scene, int32_t kind, const char* name)
     : NamedObject(scene, kind, name), local_("trs", "xyz")
 {
-    initNode();
-    if (kind != kKindRoot)
-        setParentByName("root");
+    initNode(kind);
 }
 
 TransformNode::TransformNode(SceneX* scene, int32_t kind, const char* name, const TransformNode& source)
     : NamedObject(scene, kind, name), local_(source.local_), flags_(source.flags_)
 {
-    initNode();
-    if (kind != kKindRoot)
-        setParentByName("root");
+    initNode(kind);
 }
 
 TransformNode::TransformNode(SceneX* scene, int32_t kind, const TransformNode& source, int32_t namingMode)
     : NamedObject(scene, kind, source, namingMode), local_(source.local_), flags_(source.flags_)
 {
-    initNode();
-    if (kind != kKindRoot)
-        setParentByName("root");
+    initNode(kind);
 }
 
-void TransformNode::initNode()
+void TransformNode::initNode(int32_t kind)
 {
     world_ = Matrix4::identity();
     children_.step = 10;
+    if (kind != kKindRoot)
+        setParentByName("root");
 }
 
 TransformNode::~TransformNode()

@@ -87,7 +87,8 @@ protected:
     virtual void worldMatrixRefreshed() {}
 
 private:
-    void initNode();
+    // Every node but the root starts under the scene's "root".
+    void initNode(int32_t kind);
 
     TransformValue local_;
     Matrix4 world_;
