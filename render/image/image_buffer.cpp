@@ -391,14 +391,17 @@ void ImageBuffer::premultiplyAlpha()
 {
     if (layout != RGBA8 || !pixels)
         return;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t p[4];
-            pixels->fetchClamped(x, y, p);
+    size_t rowBytes = size_t(width) * 4;
+    auto* row = static_cast<uint8_t*>(allocateOrThrow(rowBytes + 1));
+    for (int32_t y = 0; y < height; ++y) {
+        if (pixels->readRow(y, row) != 0)
+            continue;
+        for (uint8_t* p = row; p < row + rowBytes; p += 4)
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t(double(p[3]) * p[c] * 0.00392156862745098);
-            pixels->storeClamped(x, y, p);
-        }
+        pixels->writeRow(y, row);
+    }
+    freeBlock(row);
 }
 
 int ImageBuffer::resampleInto(ImageBuffer* target)
@@ -455,34 +458,31 @@ int ImageBuffer::compositeOver(const ImageBuffer* background)
         height != background->height)
         return -1;
     const float kInverse255 = 1.0f / 255.0f;
-    bool backgroundAlpha = background->layout == RGBA8;
-    PixelArray* under = background->pixels;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t p[4], q[4] = {0, 0, 0, 0};
-            pixels->fetchClamped(x, y, p);
+    const bool backgroundAlpha = background->layout == RGBA8;
+    const int underBytes = backgroundAlpha ? 4 : 3;
+    size_t rowBytes = size_t(width) * 4;
+    auto* row = static_cast<uint8_t*>(allocateOrThrow(rowBytes * 2 + 1));
+    uint8_t* underRow = row + rowBytes;
+    for (int32_t y = 0; y < height; ++y) {
+        if (pixels->readRow(y, row) != 0 || background->pixels->readRow(y, underRow) != 0)
+            continue;
+        const uint8_t* q = underRow;
+        for (uint8_t* p = row; p < row + rowBytes; p += 4, q += underBytes) {
             if (p[3] == 255)
                 continue;
-            if (backgroundAlpha)
-                under->fetchClamped(x, y, q);
-            else
-                under->fetchRGB8(x, y, q);
             if (p[3] == 0) {
-                p[0] = q[0];
-                p[1] = q[1];
-                p[2] = q[2];
-                if (backgroundAlpha)
-                    p[3] = q[3];
-            } else {
-                float f = 1.0f - p[3] * kInverse255;
-                int channels = backgroundAlpha ? 4 : 3;
-                for (int c = 0; c < channels; ++c) {
-                    int v = p[c] + int(f * q[c]);
-                    p[c] = uint8_t(v > 255 ? 255 : v);
-                }
+                std::memcpy(p, q, size_t(underBytes));  // an RGB8 background leaves alpha 0
+                continue;
             }
-            pixels->storeClamped(x, y, p);
+            float f = 1.0f - p[3] * kInverse255;
+            for (int c = 0; c < underBytes; ++c) {
+                int v = p[c] + int(f * q[c]);
+                p[c] = uint8_t(v > 255 ? 255 : v);
+            }
         }
+        pixels->writeRow(y, row);
+    }
+    freeBlock(row);
     return 0;
 }
 

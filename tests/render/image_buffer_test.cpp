@@ -314,6 +314,35 @@ TEST(ImageBuffer, PremultiplyOnlyTouchesRGBA8)
     EXPECT_EQ(other.pixels->data[0], 200);
 }
 
+TEST(ImageBuffer, PremultiplyAndCompositeWorkOnEveryRowOfBothForms)
+{
+    // Large enough to page, with a pattern that differs from row to row.
+    std::vector<uint8_t> results[2];
+    for (bool paged : {false, true}) {
+        auto front = makeImage(640, 600, RGBA8, paged);
+        auto back = makeImage(640, 600, RGB8, paged);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 640; ++x) {
+                uint8_t p[4] = {uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(x * 7 + y)};
+                uint8_t q[3] = {uint8_t(y), uint8_t(x), 7};
+                front->pixels->storeClamped(x, y, p);
+                back->pixels->setPixelRGB8(x, y, q);
+            }
+        front->premultiplyAlpha();
+        ASSERT_EQ(front->compositeOver(back.get()), 0);
+        uint8_t got[4];
+        front->pixels->fetchClamped(611, 571, got);
+        // (99, 59, 158, 240) premultiplied is (93, 55, 148); over (59, 99, 7) with f = 15/255.
+        EXPECT_EQ(std::vector<int>(got, got + 4), (std::vector<int>{96, 60, 148, 240})) << (paged ? "paged" : "memory");
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 640; ++x) {
+                front->pixels->fetchClamped(x, y, got);
+                results[paged].insert(results[paged].end(), got, got + 4);
+            }
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+}
+
 TEST(ImageBuffer, AllocatingAgainReplacesThePixels)
 {
     ImageBuffer image(4, 4, RGB8);
