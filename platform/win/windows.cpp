@@ -106,6 +106,13 @@ std::string propName(LPCSTR name)
     return std::string(name);
 }
 
+// The window's property of that name (a string or an atom), or its end.
+std::vector<std::pair<std::string, HANDLE>>::iterator findProp(Window* w, LPCSTR name)
+{
+    std::string key = propName(name);
+    return std::find_if(w->props.begin(), w->props.end(), [&](const auto& p) { return p.first == key; });
+}
+
 }  // namespace
 
 RECT frameInsets(DWORD style, DWORD exStyle)
@@ -707,13 +714,11 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data)
     Window* w = window(hwnd);
     if (w == nullptr || name == nullptr)
         return FALSE;
-    std::string key = propName(name);
-    for (auto& p : w->props)
-        if (p.first == key) {
-            p.second = data;
-            return TRUE;
-        }
-    w->props.emplace_back(key, data);
+    auto p = findProp(w, name);
+    if (p != w->props.end())
+        p->second = data;
+    else
+        w->props.emplace_back(propName(name), data);
     return TRUE;
 }
 
@@ -722,11 +727,8 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name)
     Window* w = window(hwnd);
     if (w == nullptr || name == nullptr)
         return nullptr;
-    std::string key = propName(name);
-    for (auto& p : w->props)
-        if (p.first == key)
-            return p.second;
-    return nullptr;
+    auto p = findProp(w, name);
+    return p != w->props.end() ? p->second : nullptr;
 }
 
 HANDLE RemovePropA(HWND hwnd, LPCSTR name)
@@ -734,14 +736,12 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name)
     Window* w = window(hwnd);
     if (w == nullptr || name == nullptr)
         return nullptr;
-    std::string key = propName(name);
-    for (size_t i = 0; i < w->props.size(); ++i)
-        if (w->props[i].first == key) {
-            HANDLE data = w->props[i].second;
-            w->props.erase(w->props.begin() + long(i));
-            return data;
-        }
-    return nullptr;
+    auto p = findProp(w, name);
+    if (p == w->props.end())
+        return nullptr;
+    HANDLE data = p->second;
+    w->props.erase(p);
+    return data;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
