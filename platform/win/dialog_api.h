@@ -22,17 +22,10 @@
 
 #include "platform/win/win_types.h"
 
-typedef intptr_t INT_PTR;
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
-// ---- messages ----
+// ---- dialog and control messages ----
 enum : UINT {
-    WM_SETFONT = 0x0030,
-    WM_GETFONT = 0x0031,
-    WM_NEXTDLGCTL = 0x0028,
-    WM_GETDLGCODE = 0x0087,
-    WM_INITDIALOG = 0x0110,
-    WM_CTLCOLORSTATIC = 0x0138,
     DM_GETDEFID = WM_USER + 0,
     DM_SETDEFID = WM_USER + 1,
     BM_GETCHECK = 0x00F0,
@@ -100,9 +93,6 @@ enum : UINT {
     GMEM_ZEROINIT = 0x0040,
     GHND = 0x0042,
 };
-
-// MessageBeep sounds
-enum : UINT { MB_ICONWARNING = 0x0030 };
 
 // ---- dialogs ----
 // The dialog's EndDialog value; -1 when the template is missing or the
