@@ -41,82 +41,30 @@ Registry* AnimGlobals::keywordRegistry()
 
 int AnimGlobals::setFrameStart(int32_t value)
 {
-    modified_ = 1;
     if (workFrameStart_ == frameStart_)
         workFrameStart_ = value;
-    frameStart_ = value;
-    return 0;
+    return store(frameStart_, value);
 }
 
-int AnimGlobals::setFrameEnd(int32_t value)
-{
-    frameEnd_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setFrameEnd(int32_t value) { return store(frameEnd_, value); }
 
-int AnimGlobals::setCurrentFrame(int32_t value)
-{
-    currFrame_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setCurrentFrame(int32_t value) { return store(currFrame_, value); }
 
-int AnimGlobals::setWorkFrameStart(int32_t value)
-{
-    workFrameStart_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setWorkFrameStart(int32_t value) { return store(workFrameStart_, value); }
 
-int AnimGlobals::setWorkFrameEnd(int32_t value)
-{
-    workFrameEnd_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setWorkFrameEnd(int32_t value) { return store(workFrameEnd_, value); }
 
-int AnimGlobals::setVisibleFrameStart(int32_t value)
-{
-    visibleFrameStart_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setVisibleFrameStart(int32_t value) { return store(visibleFrameStart_, value); }
 
-int AnimGlobals::setVisibleFrameEnd(int32_t value)
-{
-    visibleFrameEnd_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setVisibleFrameEnd(int32_t value) { return store(visibleFrameEnd_, value); }
 
-int AnimGlobals::setFramesPerSecond(float value)
-{
-    framesPerSecond_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setFramesPerSecond(float value) { return store(framesPerSecond_, value); }
 
-int AnimGlobals::setDisplayAsFrames(uint8_t value)
-{
-    displayAsFrames_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setDisplayAsFrames(uint8_t value) { return store(displayAsFrames_, value); }
 
-int AnimGlobals::setMotionBlurPasses(int32_t value)
-{
-    motionBlurPasses_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setMotionBlurPasses(int32_t value) { return store(motionBlurPasses_, value); }
 
-int AnimGlobals::setMotionBlurShutter(double value)
-{
-    motionBlurShutter_ = value;
-    modified_ = 1;
-    return 0;
-}
+int AnimGlobals::setMotionBlurShutter(double value) { return store(motionBlurShutter_, value); }
 
 int AnimGlobals::writeKeywords(SceneStream& stream)
 {

@@ -48,6 +48,14 @@ public:
 
 private:
     void registerKeywords();
+    // Every setter stores through here, so that each sets the modified byte.
+    template <class T>
+    int store(T& field, T value)
+    {
+        field = value;
+        modified_ = 1;
+        return 0;
+    }
 
     int32_t frameStart_ = 0;
     int32_t frameEnd_ = 300;
