@@ -38,6 +38,24 @@ void copyCut(char* buffer, int32_t length, const char* text, size_t n)
     buffer[n] = '\0';
 }
 
+// The first character of the next token in a held line, or null when the
+// line's end or a '#' drops the rest of it.
+char* tokenStart(char* p)
+{
+    while (isBlank(*p))
+        ++p;
+    return *p == '\0' || *p == '#' ? nullptr : p;
+}
+
+// The end of the bare word that starts at p; next is set past its delimiter.
+char* wordEnd(char* p, char*& next)
+{
+    while (*p && !isBlank(*p))
+        ++p;
+    next = *p ? p + 1 : p;
+    return p;
+}
+
 const char kBlanks[] = "                                                                ";
 
 void writeIndent(BinaryFile* file, int32_t depth)
@@ -48,6 +66,12 @@ void writeIndent(BinaryFile* file, int32_t depth)
         file->write(kBlanks, static_cast<size_t>(n));
         depth -= n;
     }
+}
+
+void writeIndent(FILE* file, int32_t depth)
+{
+    for (int32_t i = 0; i < depth; ++i)
+        std::fputc(' ', file);
 }
 
 // Reads one token and converts it with parse; -1, and nothing stored, when no
@@ -584,10 +608,8 @@ int StringTableStream::readToken(char* buffer, int32_t length)
             ++nextIndex;
             cursor = current.get();
         }
-        char* p = cursor;
-        while (isBlank(*p))
-            ++p;
-        if (*p == '\0' || *p == '#') {
+        char* p = tokenStart(cursor);
+        if (!p) {
             cursor = nullptr;
             continue;
         }
@@ -601,11 +623,8 @@ int StringTableStream::readToken(char* buffer, int32_t length)
             cursor = close + 1;
             return 0;
         }
-        char* s = p;
-        while (*p && !isBlank(*p))
-            ++p;
-        copyCut(buffer, length, s, static_cast<size_t>(p - s));
-        cursor = *p ? p + 1 : p;
+        char* end = wordEnd(p, cursor);
+        copyCut(buffer, length, p, static_cast<size_t>(end - p));
         return 0;
     }
 }
@@ -614,8 +633,7 @@ int StringTableStream::writeLine()
 {
     if (!mainOutput)
         return -1;
-    for (int32_t i = 0; i < depth(); ++i)
-        std::fputc(' ', mainOutput);
+    writeIndent(mainOutput, depth());
     std::fputc('"', mainOutput);
     bool inQuote = false;
     char previous = '\0';
@@ -642,8 +660,7 @@ int StringTableStream::writeSecondaryLine()
 {
     if (!secondaryOutput)
         return 0;
-    for (int32_t i = 0; i < depth(); ++i)
-        std::fputc(' ', secondaryOutput);
+    writeIndent(secondaryOutput, depth());
     std::fputs(line.get(), secondaryOutput);
     return 0;
 }
@@ -755,10 +772,8 @@ int HandleStream::readToken(char* buffer, int32_t length)
             noteEndOfData();
             return -3;
         }
-        char* p = cursor;
-        while (isBlank(*p))
-            ++p;
-        if (*p == '\0' || *p == '#') {
+        char* p = tokenStart(cursor);
+        if (!p) {
             cursor = nullptr;
             continue;
         }
@@ -775,18 +790,14 @@ int HandleStream::readToken(char* buffer, int32_t length)
             copyCut(buffer, length, start, static_cast<size_t>(out - start));
             return 0;
         }
-        char* s = p;
-        while (*p && !isBlank(*p))
-            ++p;
-        size_t n = static_cast<size_t>(p - s);
-        cursor = *p ? p + 1 : p;
-        if (n == 15 && std::memcmp(s, "**EndOfStream**", 15) == 0) {
+        size_t n = static_cast<size_t>(wordEnd(p, cursor) - p);
+        if (n == 15 && std::memcmp(p, "**EndOfStream**", 15) == 0) {
             readPosition = inSize;
             cursor = nullptr;
             noteEndOfData();
             return -3;
         }
-        copyCut(buffer, length, s, n);
+        copyCut(buffer, length, p, n);
         return 0;
     }
 }
