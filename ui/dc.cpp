@@ -7,6 +7,21 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// DrawTextA format: flag bit 0 centres, bit 1 centres vertically.
+UINT textFormat(int flags, bool wordBreak)
+{
+    UINT format = wordBreak ? UINT(DT_WORDBREAK) : 0u;
+    if (flags & 1)
+        format |= DT_CENTER;
+    if (flags & 2)
+        format |= DT_VCENTER;
+    return format;
+}
+
+}  // namespace
+
 // ---- qvDC ----
 
 qvDC::qvDC(qvWindow* window, bool acquireNow)
@@ -120,12 +135,7 @@ int qvDC::drawText(const char* text, const qvRect& r, int flags)
 {
     RECT rr;
     r.toRECT(&rr);
-    UINT format = DT_WORDBREAK;
-    if (flags & 1)
-        format |= DT_CENTER;
-    if (flags & 2)
-        format |= DT_VCENTER;
-    return DrawTextA(deviceContext, text, -1, &rr, format);
+    return DrawTextA(deviceContext, text, -1, &rr, textFormat(flags, true));
 }
 
 int qvDC::drawTextInRect(const char* text, const qvRect& r, int flags, bool wordBreak)
@@ -133,12 +143,7 @@ int qvDC::drawTextInRect(const char* text, const qvRect& r, int flags, bool word
     int oldMode = SetBkMode(deviceContext, TRANSPARENT);
     RECT rr;
     r.toRECT(&rr);
-    UINT format = wordBreak ? UINT(DT_WORDBREAK) : 0u;
-    if (flags & 1)
-        format |= DT_CENTER;
-    if (flags & 2)
-        format |= DT_VCENTER;
-    int height = DrawTextA(deviceContext, text, -1, &rr, format);
+    int height = DrawTextA(deviceContext, text, -1, &rr, textFormat(flags, wordBreak));
     if (oldMode != 0)
         SetBkMode(deviceContext, oldMode);
     return height;
