@@ -380,6 +380,13 @@ void qvGdiObject::clear()
     selectedHdc = nullptr;
 }
 
+void qvGdiObject::destroy()
+{
+    restore();
+    if (gdiHandle != nullptr)
+        DeleteObject(gdiHandle);
+}
+
 qvPen::qvPen(int width, const qvColor* colour)
 {
     gdiHandle = CreatePen(PS_SOLID, width, colour != nullptr ? colour->colorRef() : RGB(0, 0, 0));
@@ -387,9 +394,7 @@ qvPen::qvPen(int width, const qvColor* colour)
 
 qvPen::~qvPen()
 {
-    restore();
-    if (gdiHandle != nullptr)
-        DeleteObject(gdiHandle);
+    destroy();
 }
 
 qvFont::qvFont(const char* face, int height, bool bold, bool italic)
@@ -400,9 +405,7 @@ qvFont::qvFont(const char* face, int height, bool bold, bool italic)
 
 qvFont::~qvFont()
 {
-    restore();
-    if (gdiHandle != nullptr)
-        DeleteObject(gdiHandle);
+    destroy();
 }
 
 qvBrush::qvBrush(const qvColor& colour)
@@ -412,9 +415,7 @@ qvBrush::qvBrush(const qvColor& colour)
 
 qvBrush::~qvBrush()
 {
-    restore();
-    if (gdiHandle != nullptr)
-        DeleteObject(gdiHandle);
+    destroy();
 }
 
 qvRegion::qvRegion(const qvPoint* points, int count)

@@ -118,6 +118,10 @@ public:
     HGDIOBJ previous = nullptr;
     qvDC* selectedInto = nullptr;
     HDC selectedHdc = nullptr;  // the context itself, in case the qvDC goes first
+
+protected:
+    // What pens, fonts and brushes do when destroyed: deselect, then delete.
+    void destroy();
 };
 
 class qvPen : public qvGdiObject {
