@@ -242,6 +242,25 @@ double cartoonCoordinate(const Vec3& n, const Vec3& view, const Matrix4& inverse
     return d > 0.99 ? 0.99 : d;
 }
 
+// Whether polygon i takes its texture coordinates from the view.
+bool isCartoonPolygon(ObjectBase* object, const Vec3* viewDirection, const PolygonRefs& p, int32_t i)
+{
+    return object && viewDirection && p.texCoordIndices && displayPolygonIsCartoon(object, i);
+}
+
+// Corner k's texture coordinate: (0, 0, 0) when the polygon has no list, the
+// cartoon value of its normal on a cartoon polygon, else the mesh's own.
+Vec3 cornerTexCoord(const PolyMesh& mesh, const PolygonRefs& p, int32_t k, bool cartoon, const Vec3& normal,
+                    const Vec3* viewDirection, const Matrix4& inverseWorld)
+{
+    if (!p.texCoordIndices)
+        return Vec3::zero();
+    if (!cartoon)
+        return mesh.texCoord(p.texCoordIndices[k]);
+    double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
+    return Vec3(d, d, 0.0);
+}
+
 int32_t growthStep(int64_t wanted)
 {
     constexpr int64_t kLargestStep = int64_t(1) << 24;
@@ -392,21 +411,10 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
     PolygonRefs p;
     bool anyCartoon = false;
 
-    auto isCartoonTex = [&](int32_t i, const PolygonRefs& refs) {
-        return object && viewDirection && refs.texCoordIndices && displayPolygonIsCartoon(object, i);
-    };
     auto cornerValues = [&](const PolygonRefs& refs, bool cartoonTex, const Vec3& faceNormal, int32_t k) {
         Vec3 normal = refs.normalIndices ? mesh.normal(refs.normalIndices[k]) : faceNormal;
-        Vec3 tex(0.0, 0.0, 0.0);
-        if (refs.texCoordIndices) {
-            if (cartoonTex) {
-                double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
-                tex = Vec3(d, d, 0.0);
-            } else {
-                tex = mesh.texCoord(refs.texCoordIndices[k]);
-            }
-        }
-        return makeDisplayVertex(mesh.vertex(refs.vertexIndices[k]), normal, tex);
+        return makeDisplayVertex(mesh.vertex(refs.vertexIndices[k]), normal,
+                                 cornerTexCoord(mesh, refs, k, cartoonTex, normal, viewDirection, inverseWorld));
     };
     auto seenMatches = [&seen](const Pending& c) {
         const CornerMemo& key = seen[c.vertex];
@@ -428,7 +436,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                 dp.group = p.group;
                 polygons.append(dp);
             }
-            bool cartoonTex = isCartoonTex(next, p);
+            bool cartoonTex = isCartoonPolygon(object, viewDirection, p, next);
             anyCartoon |= cartoonTex && p.cornerCount > 0;
             Vec3 faceNormal(0.0, 0.0, 0.0);
             bool faceNormalDone = p.normalIndices != nullptr;
@@ -472,7 +480,8 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                 mesh.polygonRefs(c.polygon, refs);
                 Vec3 faceNormal =
                     refs.normalIndices ? Vec3(0.0, 0.0, 0.0) : mesh.polygonPlane(c.polygon).normal();
-                c.dv = cornerValues(refs, isCartoonTex(c.polygon, refs), faceNormal, c.corner);
+                c.dv = cornerValues(refs, isCartoonPolygon(object, viewDirection, refs, c.polygon), faceNormal,
+                                    c.corner);
             }
             int32_t index = addDisplayVertex(c.dv);
             cornerIndices.append(index);
@@ -573,7 +582,8 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
         record.hasTex = p.texCoordIndices != nullptr;
         record.hasNormals = p.normalIndices != nullptr;
         record.positions.count = record.texCoords.count = record.normals.count = 0;
-        bool cartoon = record.hasTex && viewDirection && object && displayPolygonIsCartoon(object, i);
+        bool cartoon = isCartoonPolygon(object, viewDirection, p, i);
+        anyCartoon |= cartoon && p.cornerCount > 0;
         Vec3 faceNormal(0.0, 0.0, 0.0);
         if (cartoon && !record.hasNormals)
             faceNormal = mesh.polygonPlane(i).normal();
@@ -582,15 +592,8 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
             Vec3 normal = record.hasNormals ? mesh.normal(p.normalIndices[k]) : faceNormal;
             if (record.hasNormals)
                 record.normals.append(normal);
-            if (record.hasTex) {
-                if (cartoon) {
-                    double d = cartoonCoordinate(normal, *viewDirection, inverseWorld);
-                    record.texCoords.append(Vec3(d, d, 0.0));
-                    anyCartoon = true;
-                } else {
-                    record.texCoords.append(mesh.texCoord(p.texCoordIndices[k]));
-                }
-            }
+            if (record.hasTex)
+                record.texCoords.append(cornerTexCoord(mesh, p, k, cartoon, normal, viewDirection, inverseWorld));
         }
         diceOnAxis(context, record, 0);
     }
