@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/scene_stream.h"
+#include "scene/scene_format.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ Registry* DemoMaterial::keywordRegistry()
 int DemoMaterial::writeKeywords(SceneStream& s)
 {
     char escaped[256];
-    std::snprintf(escaped, sizeof escaped, "%s", name);
-    escapeQuotes(escaped);
+    escapedName(name, escaped);
     s.formatLine("name \"%s\"\n", escaped);
     s.writeLine();
     s.formatLine("color %f %f %f %f\n", color[0], color[1], color[2], color[3]);
