@@ -66,7 +66,7 @@ void BM_ReadKeywordFile(benchmark::State& state)
         }
         FileStream stream(&scene);
         stream.setInput(&file);
-        if (readDemoScene(stream, scene) != 0 || scene.shapes.count != kShapes) {
+        if (readDemoScene(stream) != 0 || scene.shapes.count != kShapes) {
             state.SkipWithError("the file did not read back");
             break;
         }

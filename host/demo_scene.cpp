@@ -201,9 +201,8 @@ void fillDemoScene(DemoScene& scene, int count)
     }
 }
 
-int readDemoScene(SceneStream& stream, DemoScene& scene)
+int readDemoScene(SceneStream& stream)
 {
-    (void)scene;
     int result = 0;
     for (;;) {
         result = stream.processNextCommand();

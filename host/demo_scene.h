@@ -46,6 +46,6 @@ public:
 
 // A scene of count shapes with varied values (every other one with a material).
 void fillDemoScene(DemoScene& scene, int count);
-// Reads objects from the stream into scene until the data ends: 0, or -1
-// with the reason in sceneMessage().
-int readDemoScene(SceneStream& stream, DemoScene& scene);
+// Runs the stream's commands (into its root scene) until the data ends: 0,
+// or -1 with the reason in sceneMessage().
+int readDemoScene(SceneStream& stream);

@@ -47,7 +47,7 @@ int runDemo(const char* outPath)
     }
     FileStream reader(&copy);
     reader.setInput(&inFile);
-    if (readDemoScene(reader, copy) != 0) {
+    if (readDemoScene(reader) != 0) {
         std::fprintf(stderr, "fxhost: %s: %s\n", outPath, sceneMessage());
         return 1;
     }
