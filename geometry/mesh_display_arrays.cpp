@@ -429,13 +429,8 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
         // Stage 1: values and prefetches.
         while (next < polygonTotal && filled < kBatch) {
             mesh.polygonRefs(next, p);
-            if (carried == 0) {
-                DisplayPolygon dp;
-                dp.kind = p.kind;
-                dp.cornerCount = p.cornerCount;
-                dp.group = p.group;
-                polygons.append(dp);
-            }
+            if (carried == 0)
+                polygons.append(DisplayPolygon{p.kind, p.cornerCount, p.group});
             bool cartoonTex = isCartoonPolygon(object, viewDirection, p, next);
             anyCartoon |= cartoonTex && p.cornerCount > 0;
             Vec3 faceNormal(0.0, 0.0, 0.0);
@@ -506,11 +501,12 @@ struct MeshDisplayArrays::DiceRecord {
     GrowArray<Vec3> normals;
 
     int32_t count() const { return positions.count; }
-    void start(const DiceRecord& from)
+    // Empty, with the given group and lists.
+    void start(int32_t group_, bool hasTex_, bool hasNormals_)
     {
-        group = from.group;
-        hasTex = from.hasTex;
-        hasNormals = from.hasNormals;
+        group = group_;
+        hasTex = hasTex_;
+        hasNormals = hasNormals_;
         positions.count = texCoords.count = normals.count = 0;
     }
     void dropLast()
@@ -578,10 +574,7 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
         mesh.polygonRefs(i, p);
         if (p.kind != kMeshPolygon)
             continue;
-        record.group = p.group;
-        record.hasTex = p.texCoordIndices != nullptr;
-        record.hasNormals = p.normalIndices != nullptr;
-        record.positions.count = record.texCoords.count = record.normals.count = 0;
+        record.start(p.group, p.texCoordIndices != nullptr, p.normalIndices != nullptr);
         bool cartoon = isCartoonPolygon(object, viewDirection, p, i);
         anyCartoon |= cartoon && p.cornerCount > 0;
         Vec3 faceNormal(0.0, 0.0, 0.0);
@@ -635,7 +628,7 @@ void MeshDisplayArrays::diceOnAxis(DiceContext& context, DiceRecord& record, int
     for (double k = first; k <= last; k += 1.0) {
         double bottom = origin + k * step;
         double top = origin + (k + 1.0) * step;
-        piece.start(record);
+        piece.start(record.group, record.hasTex, record.hasNormals);
         auto addCorner = [&piece](const Vec3& pos, const Vec3* tex, const Vec3* normal) {
             if (piece.count() > 0 &&
                 squaredDistance(pos, piece.positions[piece.count() - 1]) <= kDiceMergeDistance)
@@ -700,9 +693,5 @@ void MeshDisplayArrays::emitDiced(const DiceRecord& record)
                                   record.hasTex ? record.texCoords[k] : noTex);
         cornerIndices.append(index);
     }
-    DisplayPolygon dp;
-    dp.kind = kMeshPolygon;
-    dp.cornerCount = n;
-    dp.group = record.group;
-    polygons.append(dp);
+    polygons.append(DisplayPolygon{kMeshPolygon, n, record.group});
 }
