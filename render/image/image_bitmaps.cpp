@@ -29,17 +29,20 @@ ImageBuffer::ImageBuffer(const BitmapResource& resource)
         return;
     int32_t w = bitmap->width(), h = bitmap->height();
     allocatePixels(w, h, RGBA8);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = bitmap->pixelAddress(x, y);
-            if (!s)
-                continue;
-            uint8_t* p = pixels->address(x, y);
+    const int32_t step = bits / 8;
+    for (int32_t y = 0; y < h; ++y) {
+        // A resource bitmap's pixel address costs several header look-ups: once per row.
+        const uint8_t* s = bitmap->rowAddress(y);
+        if (!s)
+            continue;
+        uint8_t* p = pixels->address(0, y);
+        for (int32_t x = 0; x < w; ++x, s += step, p += 4) {
             p[0] = s[2];
             p[1] = s[1];
             p[2] = s[0];
             p[3] = bits == 24 ? 255 : s[3];
         }
+    }
 }
 
 ImageBuffer::ImageBuffer(const BitmapRect& rect)
@@ -50,11 +53,16 @@ ImageBuffer::ImageBuffer(const BitmapRect& rect)
     int32_t w = rect.width > 0 ? rect.width : bitmap->width();
     int32_t h = rect.height > 0 ? rect.height : bitmap->height();
     allocatePixels(w, h, rect.argb ? ARGB8 : RGBA8);
-    for (int32_t y = 0; y < h; ++y)
+    const int32_t bitmapWidth = bitmap->width(), bits = bitmap->bitCount();  // asked once, not per pixel
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = bitmap->rowAddress(y + rect.y);
+        if (!row)
+            continue;
         for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = bitmap->pixelAddress(x + rect.x, y + rect.y);
-            if (!s)
+            int64_t column = int64_t(x) + rect.x;
+            if (column < 0 || column >= bitmapWidth)
                 continue;
+            const uint8_t* s = row + size_t(column) * size_t(bits) / 8;
             uint8_t* p = pixels->address(x, y);
             if (rect.argb) {
                 p[0] = 255;
@@ -68,4 +76,5 @@ ImageBuffer::ImageBuffer(const BitmapRect& rect)
                 p[3] = 255;
             }
         }
+    }
 }

@@ -389,3 +389,23 @@ TEST(ImageBuffer, BitmapResourcesKeepTheTopRowFirst)
     EXPECT_EQ(sized.layout, RGBA8);
     EXPECT_THROW(ImageBuffer(BitmapResource{987654}), BadAllocation);
 }
+
+TEST(ImageBuffer, BitmapRectBeyondTheBitmapLeavesZeros)
+{
+    qvBitmap bitmap(kMissingImageBitmap);
+    const int32_t w = bitmap.width();
+    ASSERT_GT(w, 2);
+    // Two columns inside the right edge, two beyond it; the first row lies above the bitmap.
+    ImageBuffer part(BitmapRect{kMissingImageBitmap, false, w - 2, -1, 4, 3});
+    ASSERT_EQ(part.width, 4);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* p = part.pixels->address(x, y);
+            std::vector<int> expected{0, 0, 0, 0};
+            if (y > 0 && x < 2) {
+                const uint8_t* s = bitmap.pixelAddress(w - 2 + x, y - 1);
+                expected = {s[2], s[1], s[0], 255};
+            }
+            EXPECT_EQ(std::vector<int>(p, p + 4), expected) << x << "," << y;
+        }
+}
