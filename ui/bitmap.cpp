@@ -392,12 +392,17 @@ void qvBitmap::loadImageFile(const char* path, int32_t w, int32_t h)
         return;
     image.flipVertical();
     createSection(w, h, 24);
-    uint8_t rgb[3];
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            image.pixels->fetchRGB8(x, y, rgb);
-            storePixel(x, y, rgb[2], rgb[1], rgb[0]);
+    // Both are w x h with three bytes per pixel: rows convert red, green, blue
+    // into blue, green, red.
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* from = image.pixels->address(0, y);
+        uint8_t* to = rowAddress(y);
+        for (int32_t x = 0; x < w; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
         }
+    }
 }
 
 // ---------------------------------------------------------------- drawing
