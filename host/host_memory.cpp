@@ -23,12 +23,17 @@ bool isLive(PF_Handle handle)
     return handle && liveHandles().count(handle) != 0;
 }
 
+// Zeroed, and at least one byte, so that a lock never answers null for a live handle.
+unsigned char* newBytes(PF_HandleSize size)
+{
+    return static_cast<unsigned char*>(std::calloc(size ? size : 1, 1));
+}
+
 }  // namespace
 
 PF_Handle hostMemoryNew(PF_HandleSize size)
 {
-    // A block of at least one byte, so that a lock never answers null for a live handle.
-    unsigned char* bytes = static_cast<unsigned char*>(std::calloc(size ? size : 1, 1));
+    unsigned char* bytes = newBytes(size);
     if (!bytes)
         return nullptr;
     PF_Handle handle = new (std::nothrow) PF_HandleBlock{bytes, size, 0};
@@ -74,7 +79,7 @@ PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle)
         return PF_Err_BAD_CALLBACK_PARAM;
     PF_Handle h = *handle;
     // Always a new block, so that a pointer kept from before the resize is never silently valid.
-    unsigned char* bytes = static_cast<unsigned char*>(std::calloc(newSize ? newSize : 1, 1));
+    unsigned char* bytes = newBytes(newSize);
     if (!bytes)
         return PF_Err_OUT_OF_MEMORY;
     std::memcpy(bytes, h->bytes, h->size < newSize ? h->size : newSize);
