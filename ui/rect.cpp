@@ -33,38 +33,37 @@ qvRect qvRect::assign(const qvRect& source)
     return *this;
 }
 
-void qvRect::setWidthAnchored(int w, int anchor)
+namespace {
+
+// One axis of a rectangle given a new size: anchor 0 keeps the low edge, 1 the
+// high edge, 2 the centre (an odd size puts the extra pixel on the high side).
+void setSpanAnchored(int& low, int& high, int size, int anchor)
 {
     switch (anchor) {
-    case 0: rightEdge = leftEdge + w; break;
-    case 1: leftEdge = rightEdge - w; break;
+    case 0: high = low + size; break;
+    case 1: low = high - size; break;
     case 2: {
-        int c = centreX();
-        leftEdge = c - w / 2;
-        rightEdge = c + w / 2;
-        if (width() < w)
-            rightEdge += 1;
+        int c = low + (high - low) / 2;
+        low = c - size / 2;
+        high = c + size / 2;
+        if (high - low < size)
+            high += 1;
         break;
     }
     default: break;
     }
 }
 
+}  // namespace
+
+void qvRect::setWidthAnchored(int w, int anchor)
+{
+    setSpanAnchored(leftEdge, rightEdge, w, anchor);
+}
+
 void qvRect::setHeightAnchored(int h, int anchor)
 {
-    switch (anchor) {
-    case 0: bottomEdge = topEdge + h; break;
-    case 1: topEdge = bottomEdge - h; break;
-    case 2: {
-        int c = centreY();
-        topEdge = c - h / 2;
-        bottomEdge = c + h / 2;
-        if (height() < h)
-            bottomEdge += 1;
-        break;
-    }
-    default: break;
-    }
+    setSpanAnchored(topEdge, bottomEdge, h, anchor);
 }
 
 void qvRect::moveTopTo(int y)
