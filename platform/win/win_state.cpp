@@ -9,31 +9,33 @@ State& state()
     return *s;
 }
 
+namespace {
+
+// The live record behind a handle; a table's handles count up from its first.
+template <class T>
+T* record(const std::vector<std::unique_ptr<T>>& table, const void* handle, uintptr_t first)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    if (v < first || v - first >= table.size())
+        return nullptr;
+    return table[v - first].get();
+}
+
+}  // namespace
+
 Window* window(HWND hwnd)
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
-    auto& windows = state().windows;
-    if (v < kFirstWindow || v - kFirstWindow >= windows.size())
-        return nullptr;
-    return windows[v - kFirstWindow].get();
+    return record(state().windows, hwnd, kFirstWindow);
 }
 
 GdiObject* gdi(HGDIOBJ object)
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(object);
-    auto& objects = state().gdiObjects;
-    if (v < kFirstGdi || v - kFirstGdi >= objects.size())
-        return nullptr;
-    return objects[v - kFirstGdi].get();
+    return record(state().gdiObjects, object, kFirstGdi);
 }
 
 DeviceContext* dc(HDC hdc)
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(hdc);
-    auto& dcs = state().dcs;
-    if (v < kFirstDc || v - kFirstDc >= dcs.size())
-        return nullptr;
-    return dcs[v - kFirstDc].get();
+    return record(state().dcs, hdc, kFirstDc);
 }
 
 }  // namespace winlayer
