@@ -232,8 +232,8 @@ int BinaryFile::readByte(uint8_t* value)
 
 int BinaryFile::readBool(uint8_t* value)
 {
-    uint8_t b = 0;
-    read(&b, 1);
+    uint8_t b;
+    readByte(&b);
     if (value)
         *value = b != 0 ? 1 : 0;
     return 0;
