@@ -13,6 +13,20 @@ namespace {
 inline double clampReal(double v, double lo, double hi) { return !(v > lo) ? lo : (v > hi ? hi : v); }
 inline int32_t clampIndex(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// One row of the table: the running sums of the pixel row plus the entries
+// of the row above (none for the first row). N is fixed so that the channel
+// loop unrolls.
+template <int N>
+void sumRow(const uint8_t* row, int stride, size_t w, const uint32_t* above, uint32_t* out)
+{
+    uint32_t running[N] = {};
+    for (size_t x = 0; x < w; ++x, row += stride, out += N)
+        for (int c = 0; c < N; ++c) {
+            running[c] += row[c];
+            out[c] = running[c] + (above ? above[x * N + size_t(c)] : 0u);
+        }
+}
+
 }  // namespace
 
 SummedAreaTexture::SummedAreaTexture(const char* path, bool keepImage, bool premultiply)
@@ -117,22 +131,10 @@ void SummedAreaTexture::buildSums(ImageBuffer* image)
         }
         uint32_t* out = table + size_t(y) * w * size_t(n);
         const uint32_t* above = y > 0 ? out - w * size_t(n) : nullptr;
-        uint32_t running[4] = {0, 0, 0, 0};
-        if (n == 4) {
-            for (size_t x = 0; x < w; ++x, row += stride, out += 4) {
-                for (int c = 0; c < 4; ++c) {
-                    running[c] += row[c];
-                    out[c] = running[c] + (above ? above[x * 4 + size_t(c)] : 0u);
-                }
-            }
-        } else {
-            for (size_t x = 0; x < w; ++x, row += stride, out += 3) {
-                for (int c = 0; c < 3; ++c) {
-                    running[c] += row[c];
-                    out[c] = running[c] + (above ? above[x * 3 + size_t(c)] : 0u);
-                }
-            }
-        }
+        if (n == 4)
+            sumRow<4>(row, stride, w, above, out);
+        else
+            sumRow<3>(row, stride, w, above, out);
     }
     freeBlock(scratch);
 }
