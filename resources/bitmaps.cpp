@@ -57,7 +57,7 @@ void artColour(char c, uint8_t* bgr)
 // 24-bit stored form: header, no palette, rows bottom-up padded to 4 bytes.
 std::vector<uint8_t> storedForm(const char* const* art, int width, int height)
 {
-    const int stride = ((width * 24 + 31) / 32) * 4;
+    const int stride = int(dibRowBytes(width, 24));
     BITMAPINFOHEADER h{};
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;

@@ -82,7 +82,7 @@ bool findBackgroundPicture(HINSTANCE module, int resourceId, BackgroundPictureSo
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
         return false;
     size_t palette = bpp <= 8 ? size_t(h->biClrUsed != 0 ? h->biClrUsed : (1u << bpp)) * 4 : 0;
-    size_t rows = (size_t(h->biWidth) * size_t(bpp) + 31) / 32 * 4;
+    size_t rows = size_t(dibRowBytes(h->biWidth, bpp));
     size_t height = size_t(h->biHeight < 0 ? -int64_t(h->biHeight) : h->biHeight);
     if (h->biSize + palette + rows * height > e->size)
         return false;  // a damaged resource draws nothing rather than reading past its end

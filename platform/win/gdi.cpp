@@ -25,11 +25,6 @@ void selectInto(HGDIOBJ& slot, HGDIOBJ object)
         ++o->selectedCount;
 }
 
-int rowBytes(const BITMAPINFOHEADER& h)
-{
-    return ((h.biWidth * h.biBitCount + 31) / 32) * 4;
-}
-
 COLORREF setDcColor(HDC hdc, COLORREF DeviceContext::*field, COLORREF color)
 {
     DeviceContext* d = dc(hdc);
@@ -78,7 +73,7 @@ Canvas GdiObject::canvas()
     c.width = header.biWidth;
     c.height = std::abs(header.biHeight);
     c.bytesPerPixel = header.biBitCount / 8;
-    c.stride = rowBytes(header);
+    c.stride = int(dibRowBytes(header.biWidth, header.biBitCount));
     c.bottomUp = header.biHeight > 0;
     return c;
 }
@@ -252,7 +247,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     o->kind = GdiKind::Bitmap;
     o->header = h;
     o->header.biSize = sizeof(BITMAPINFOHEADER);
-    size_t size = size_t(rowBytes(h)) * size_t(std::abs(h.biHeight));
+    size_t size = size_t(dibRowBytes(h.biWidth, h.biBitCount)) * size_t(std::abs(h.biHeight));
     o->header.biSizeImage = DWORD(size);
     o->bits.assign(size, 0);
     void* data = o->bits.data();

@@ -349,7 +349,7 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
     int dibWidth = h.biWidth;
     int dibHeight = std::abs(h.biHeight);
     bool bottomUp = h.biHeight > 0;
-    long stride = ((long(dibWidth) * bpp + 31) / 32) * 4;
+    long stride = long(dibRowBytes(dibWidth, bpp));
     const uint8_t* data = static_cast<const uint8_t*>(bits);
     const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
     int paletteSize = bpp <= 8 ? (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 256)) : 1 << bpp) : 0;

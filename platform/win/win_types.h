@@ -180,6 +180,12 @@ struct BITMAPINFOHEADER {
     DWORD biClrImportant;
 };
 
+// Bytes in one row of a DIB: rows are padded to whole 32-bit words.
+inline int64_t dibRowBytes(int64_t width, int bitCount)
+{
+    return (width * bitCount + 31) / 32 * 4;
+}
+
 struct BITMAPCOREHEADER {
     DWORD bcSize;
     WORD bcWidth;
