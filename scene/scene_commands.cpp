@@ -11,6 +11,7 @@
 #include "scene/scene_format.h"
 #include "scene/transform_node.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -150,8 +151,7 @@ int SceneX::writeGroupsParentsFirst(SceneStream& stream, GrowArray<NamedObject*>
     };
     GrowArray<uint8_t> written;
     written.setCount(groups.count);
-    for (int32_t i = 0; i < groups.count; ++i)
-        written[i] = 0;
+    std::fill(written.begin(), written.end(), 0);
     GrowArray<int32_t> chain;
     int result = 0;
     for (int32_t i = 0; i < groups.count; ++i) {
@@ -160,10 +160,7 @@ int SceneX::writeGroupsParentsFirst(SceneStream& stream, GrowArray<NamedObject*>
         // The unwritten groups above this one, nearest first; a loop ends the walk.
         chain.setCount(0);
         for (int32_t g = i; g >= 0 && !written[g] && writes(g); g = indexOf(asTransformNode(groups[g])->parent())) {
-            bool seen = false;
-            for (int32_t c : chain)
-                seen = seen || c == g;
-            if (seen)
+            if (std::find(chain.begin(), chain.end(), g) != chain.end())
                 break;
             chain.append(g);
         }

@@ -6,6 +6,7 @@
 #include "scene/scene_format.h"
 #include "scene/scene_x.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -25,17 +26,6 @@ void unionRange(Range& r, const Range& o)
         r.max = o.max;
 }
 
-}  // namespace
-
-void unionBox(Box3& box, const Box3& other)
-{
-    unionRange(box.x, other.x);
-    unionRange(box.y, other.y);
-    unionRange(box.z, other.z);
-}
-
-namespace {
-
 // Parent names resolve at every use, so a rename can close a loop that no
 // re-parenting made; every walk up the tree stops at a node seen before.
 void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
@@ -47,18 +37,21 @@ void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
                 seen.insert(chain.begin(), chain.end());
             if (!seen.insert(n).second)
                 break;
-        } else {
-            bool repeated = false;
-            for (TransformNode* c : chain)
-                repeated = repeated || c == n;
-            if (repeated)
-                break;
+        } else if (std::find(chain.begin(), chain.end(), n) != chain.end()) {
+            break;
         }
         chain.push_back(n);
     }
 }
 
 }  // namespace
+
+void unionBox(Box3& box, const Box3& other)
+{
+    unionRange(box.x, other.x);
+    unionRange(box.y, other.y);
+    unionRange(box.z, other.z);
+}
 
 TransformNode::TransformNode(SceneX* scene, int32_t kind, const char* name)
     : NamedObject(scene, kind, name), local_("trs", "xyz")
@@ -180,10 +173,7 @@ bool TransformNode::isAncestorOf(const TransformNode* node) const
 {
     std::vector<TransformNode*> chain;
     collectChain(const_cast<TransformNode*>(node), chain);
-    for (TransformNode* n : chain)
-        if (n == this)
-            return true;
-    return false;
+    return std::find(chain.begin(), chain.end(), this) != chain.end();
 }
 
 int TransformNode::setParent(const NameHandle& h)
