@@ -241,7 +241,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
         return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth <= 0 || h.biHeight == 0 || (h.biBitCount != 24 && h.biBitCount != 32) ||
-        h.biCompression != BI_RGB || h.biWidth > 32768 || std::abs(h.biHeight) > 32768)
+        h.biCompression != BI_RGB || h.biWidth > 32768 || h.biHeight < -32768 || h.biHeight > 32768)
         return nullptr;
     auto o = std::make_unique<GdiObject>();
     o->kind = GdiKind::Bitmap;

@@ -346,8 +346,8 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biCompression != BI_RGB ||
         (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
         return 0;
-    int dibWidth = h.biWidth;
-    int dibHeight = std::abs(h.biHeight);
+    long dibWidth = h.biWidth;
+    long dibHeight = std::labs(long(h.biHeight));
     bool bottomUp = h.biHeight > 0;
     long stride = long(dibRowBytes(dibWidth, bpp));
     const uint8_t* data = static_cast<const uint8_t*>(bits);
@@ -368,13 +368,13 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
         if (scan < long(startScan) || scan >= long(startScan) + long(scanLines) || scan < 0 || scan >= dibHeight)
             continue;
         const uint8_t* line = data + (scan - long(startScan)) * stride;
-        POINT dp = toDevice(d, destX, destY + int(row));
+        int y = base.y + int(row);
         for (long col = colFrom; col < colTo; ++col) {
             long sx = srcX + col;
             if (sx < 0 || sx >= dibWidth)
                 continue;
-            int x = dp.x + int(col);
-            if (!clip.contains(x, dp.y))
+            int x = base.x + int(col);
+            if (!clip.contains(x, y))
                 continue;
             COLORREF c;
             if (bpp >= 24) {
@@ -392,7 +392,7 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
                     continue;
                 c = RGB(palette[index].rgbRed, palette[index].rgbGreen, palette[index].rgbBlue);
             }
-            canvas.set(x, dp.y, c);
+            canvas.set(x, y, c);
         }
     }
     return int(scanLines);

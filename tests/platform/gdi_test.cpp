@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +110,26 @@ TEST_F(Gdi, BottomUpDibLandsWithItsTopRowAtTheDestination)
     EXPECT_EQ(d.at(0, 0), RGB(255, 0, 0));
     EXPECT_EQ(d.at(0, 1), RGB(0, 255, 0));
     EXPECT_TRUE(d.isWhite(0, 2));
+}
+
+TEST_F(Gdi, DibHeaderWithTheMostNegativeHeightIsRefused)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = INT32_MIN;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = &info;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+
+    // Copying from it is a top-down copy of the scan lines handed in.
+    const uint8_t row[8] = {0, 0, 255, 0, 0, 255, 0, 0};
+    Canvas32 c(4, 4);
+    SetDIBitsToDevice(c.hdc, 0, 0, 2, 2, 0, 0, 0, 1, row, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(c.at(1, 0), RGB(255, 0, 0));
+    EXPECT_TRUE(c.isWhite(0, 1));
 }
 
 TEST_F(Gdi, FocusRectangleDrawnTwiceLeavesThePictureUnchanged)
