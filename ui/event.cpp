@@ -140,38 +140,32 @@ qvEvent::qvEvent(qvWindow* w, UINT msg, WPARAM wp, LPARAM lp)
         sourceId = LOWORD(wp);
         break;
     case WM_COMMAND: {
+        // Every form of the command names its source in wParam's low word.
         eventType = kEventCommand;
+        sourceId = LOWORD(wp);
         int code = HIWORD(wp);
         if (lp & 0x08000000) {
             parameter = int(lp & 0x07FFFFFF);
-            sourceId = LOWORD(wp);
-        } else if (code < 10) {
+            break;
+        }
+        switch (code) {
+        case 0: {
+            char name[32];
             HWND control = reinterpret_cast<HWND>(lp);
-            switch (code) {
-            case 0: {
-                char name[32];
-                if (GetClassNameA(control, name, sizeof name) > 0 && strcasecmp(name, "button") == 0 && w != nullptr)
-                    SetFocus(w->rootWindow()->handle());
-                parameter = int(lp & 0x07FFFFFF);
-                sourceId = LOWORD(wp);
-                break;
-            }
-            case 1:
-                // No control of the toolkit sends this notification; it carries no value.
-                parameter = 0;
-                sourceId = LOWORD(wp);
-                break;
-            case 3:
-            case 7:
-            case 8:
-            case 9:
-                eventType = kEventNotify;
-                sourceId = LOWORD(wp);
-                break;
-            default: sourceId = LOWORD(wp); break;
-            }
-        } else {
-            sourceId = LOWORD(wp);
+            if (GetClassNameA(control, name, sizeof name) > 0 && strcasecmp(name, "button") == 0 && w != nullptr)
+                SetFocus(w->rootWindow()->handle());
+            parameter = int(lp & 0x07FFFFFF);
+            break;
+        }
+        case 1:
+            // No control of the toolkit sends this notification; it carries no value.
+            parameter = 0;
+            break;
+        case 3:
+        case 7:
+        case 8:
+        case 9: eventType = kEventNotify; break;
+        default: break;
         }
         break;
     }
