@@ -90,6 +90,9 @@ struct Plane {
     // The same over count points given by pointAt(i).
     template <class PointAt>
     int fitPointsWith(int32_t count, PointAt pointAt);
+    // Only the unit normal of that fit, for callers that need no offset; d is 0.
+    template <class PointAt>
+    int fitNormalWith(int32_t count, PointAt pointAt);
 
 private:
     // (a, b, c) = n / |n|, or the zero plane and -1 for a zero n.
@@ -97,7 +100,7 @@ private:
 };
 
 template <class PointAt>
-int Plane::fitPointsWith(int32_t count, PointAt pointAt)
+int Plane::fitNormalWith(int32_t count, PointAt pointAt)
 {
     if (count < 3) {
         setZero();
@@ -112,7 +115,14 @@ int Plane::fitPointsWith(int32_t count, PointAt pointAt)
         n.z += (prev.x - cur.x) * (prev.y + cur.y);
         prev = cur;
     }
-    if (setUnitNormal(n) != 0)
+    d = 0.0;
+    return setUnitNormal(n);
+}
+
+template <class PointAt>
+int Plane::fitPointsWith(int32_t count, PointAt pointAt)
+{
+    if (fitNormalWith(count, pointAt) != 0)
         return -1;
     double offsets = 0.0;
     for (int32_t i = 0; i < count; ++i) {

@@ -448,7 +448,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                 c.computed = !(c.keyed && seenMatches(c));
                 if (c.computed) {
                     if (!faceNormalDone) {
-                        faceNormal = mesh.polygonPlane(next).normal();
+                        faceNormal = mesh.polygonNormal(next);
                         faceNormalDone = true;
                     }
                     c.dv = cornerValues(p, cartoonTex, faceNormal, k);
@@ -474,7 +474,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                 PolygonRefs refs;
                 mesh.polygonRefs(c.polygon, refs);
                 Vec3 faceNormal =
-                    refs.normalIndices ? Vec3(0.0, 0.0, 0.0) : mesh.polygonPlane(c.polygon).normal();
+                    refs.normalIndices ? Vec3(0.0, 0.0, 0.0) : mesh.polygonNormal(c.polygon);
                 c.dv = cornerValues(refs, isCartoonPolygon(object, viewDirection, refs, c.polygon), faceNormal,
                                     c.corner);
             }
@@ -579,7 +579,7 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
         anyCartoon |= cartoon && p.cornerCount > 0;
         Vec3 faceNormal(0.0, 0.0, 0.0);
         if (cartoon && !record.hasNormals)
-            faceNormal = mesh.polygonPlane(i).normal();
+            faceNormal = mesh.polygonNormal(i);
         for (int32_t k = 0; k < p.cornerCount; ++k) {
             record.positions.append(mesh.vertex(p.vertexIndices[k]));
             Vec3 normal = record.hasNormals ? mesh.normal(p.normalIndices[k]) : faceNormal;

@@ -252,7 +252,14 @@ Plane PolyMesh::polygonPlane(int32_t i) const
     return plane;
 }
 
-Vec3 PolyMesh::polygonNormal(int32_t i) const { return polygonPlane(i).normal(); }
+// The plane's normal without the second walk over the corners for its offset.
+Vec3 PolyMesh::polygonNormal(int32_t i) const
+{
+    const MeshPolygon& p = polygonOrEmpty(i);
+    Plane plane;
+    plane.fitNormalWith(p.cornerCount, [this, &p](int32_t k) { return vertexOrOrigin(p.vertexIndices[k]); });
+    return plane.normal();
+}
 
 Vec3 PolyMesh::computeUnitPolygonNormal(int32_t i) const { return normalizeVec3(polygonNormal(i)); }
 

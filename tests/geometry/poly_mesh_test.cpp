@@ -333,6 +333,14 @@ TEST(PolyMesh, DegeneratePolygons)
     EXPECT_TRUE(plane.isZero());
     EXPECT_EQ(mesh.polygonNormal(0), Vec3(0, 0, 0));
     EXPECT_EQ(mesh.polygonNormal(1), Vec3(0, 0, 1));
+
+    // The normal alone is the fitted plane's normal bit for bit, on a tilted,
+    // non-planar quad too.
+    int32_t v = mesh.vertexCount();
+    for (Vec3 p : {Vec3(0.3, -1, 0.2), Vec3(2, 0.1, 1.7), Vec3(1.9, 2.2, -0.4), Vec3(-0.2, 1.8, 0.9)})
+        mesh.addVertex(p);
+    int32_t quad = addFace(mesh, {v, v + 1, v + 2, v + 3});
+    EXPECT_EQ(mesh.polygonNormal(quad), mesh.polygonPlane(quad).normal());
 }
 
 TEST(PolyMesh, DepthSortPutsTheFarthestFirstFromEitherSide)
