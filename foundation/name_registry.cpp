@@ -50,7 +50,11 @@ Registry::~Registry()
 int32_t Registry::bucketIndex(const char* name) const
 {
     char scratch[256];
-    name = cutName(name, scratch);
+    return bucketOf(cutName(name, scratch));
+}
+
+int32_t Registry::bucketOf(const char* name) const
+{
     // The characters are signed bytes, sign-extended; the shifts are done
     // unsigned so that no shift overflows, and the sum converted back.
     uint32_t h = 0;
@@ -75,21 +79,21 @@ RegEntry* Registry::find(const char* name) const
 {
     char scratch[256];
     name = cutName(name, scratch);
-    return findInBucket(bucketIndex(name), name, false);
+    return findInBucket(bucketOf(name), name, false);
 }
 
 int Registry::contains(const char* name, int ignoreCase) const
 {
     char scratch[256];
     name = cutName(name, scratch);
-    return findInBucket(bucketIndex(name), name, ignoreCase != 0) ? 1 : 0;
+    return findInBucket(bucketOf(name), name, ignoreCase != 0) ? 1 : 0;
 }
 
 RegEntry* Registry::intern(const char* name, void* value)
 {
     char scratch[256];
     name = cutName(name, scratch);
-    int32_t b = bucketIndex(name);
+    int32_t b = bucketOf(name);
     if (RegEntry* e = findInBucket(b, name, false)) {
         if (value)
             e->value = value;
@@ -110,7 +114,7 @@ RegEntry* Registry::intern(const char* name, void* value)
 
 bool Registry::unlink(RegEntry* entry)
 {
-    RegEntry** link = &buckets[bucketIndex(entry->name)];
+    RegEntry** link = &buckets[bucketOf(entry->name)];
     for (; *link; link = &(*link)->next) {
         if (*link == entry) {
             *link = entry->next;

@@ -45,6 +45,8 @@ public:
 
 private:
     bool unlink(RegEntry* entry);
+    // The bucket of a name already cut to 255 characters.
+    int32_t bucketOf(const char* name) const;
     RegEntry* findInBucket(int32_t bucket, const char* name, bool ignoreCase) const;
     // The head of the first non-empty bucket from bucket on, with the cursor
     // on it; null and the cursor idle when there is none.
