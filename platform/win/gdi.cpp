@@ -35,6 +35,24 @@ COLORREF setDcColor(HDC hdc, COLORREF DeviceContext::*field, COLORREF color)
     return old;
 }
 
+void addUpdate(Window* w, const RECT& clientRect, bool erase)
+{
+    RECT r = intersectRects(clientRect, RECT{0, 0, w->surfaceWidth, w->surfaceHeight});
+    if (rectEmpty(r))
+        return;
+    if (!w->updatePending) {
+        w->update = r;
+        w->updatePending = true;
+    } else {
+        w->update.left = std::min(w->update.left, r.left);
+        w->update.top = std::min(w->update.top, r.top);
+        w->update.right = std::max(w->update.right, r.right);
+        w->update.bottom = std::max(w->update.bottom, r.bottom);
+    }
+    if (erase)
+        w->erasePending = true;
+}
+
 }  // namespace
 
 void ensureStock()
@@ -154,24 +172,6 @@ void deleteDc(HDC hdc)
     selectInto(d->font, nullptr);
     selectInto(d->bitmap, nullptr);
     state().dcs[reinterpret_cast<uintptr_t>(hdc) - kFirstDc].reset();
-}
-
-void addUpdate(Window* w, const RECT& clientRect, bool erase)
-{
-    RECT r = intersectRects(clientRect, RECT{0, 0, w->surfaceWidth, w->surfaceHeight});
-    if (rectEmpty(r))
-        return;
-    if (!w->updatePending) {
-        w->update = r;
-        w->updatePending = true;
-    } else {
-        w->update.left = std::min(w->update.left, r.left);
-        w->update.top = std::min(w->update.top, r.top);
-        w->update.right = std::max(w->update.right, r.right);
-        w->update.bottom = std::max(w->update.bottom, r.bottom);
-    }
-    if (erase)
-        w->erasePending = true;
 }
 
 void eraseBackground(HWND hwnd, HDC hdc)

@@ -246,7 +246,6 @@ bool visibleTree(HWND hwnd);  // this window and every ancestor visible
 
 std::shared_ptr<WindowClass> findWindowClass(HINSTANCE instance, LPCSTR className);
 LRESULT callProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void addUpdate(Window* w, const RECT& clientRect, bool erase);
 void purgeWindowMessages(HWND hwnd);
 void ensureStock();
 HDC newDc(DcKind kind, HWND hwnd);

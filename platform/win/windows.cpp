@@ -323,7 +323,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, w->id), reinterpret_cast<LPARAM>(h));
     if (window(h) == nullptr)
         return nullptr;
-    addUpdate(window(h), RECT{0, 0, window(h)->surfaceWidth, window(h)->surfaceHeight}, true);
+    InvalidateRect(h, nullptr, TRUE);
     if (style & WS_VISIBLE)
         ShowWindow(h, SW_SHOW);
     return window(h) != nullptr ? h : nullptr;
@@ -454,7 +454,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_HIDEWINDOW)
         w->style &= ~DWORD(WS_VISIBLE);
     if (w->surfaceWidth != oldWidth || w->surfaceHeight != oldHeight)
-        addUpdate(w, RECT{0, 0, w->surfaceWidth, w->surfaceHeight}, true);
+        InvalidateRect(hwnd, nullptr, TRUE);
     UINT changed = wp.flags & ~(kNoClientMove | kNoClientSize);
     if (w->rect.left == oldRect.left && w->rect.top == oldRect.top)
         changed |= kNoClientMove;
@@ -490,7 +490,7 @@ BOOL ShowWindow(HWND hwnd, int command)
         if ((w = window(hwnd)) == nullptr)
             return wasVisible;
         if (show)
-            addUpdate(w, RECT{0, 0, w->surfaceWidth, w->surfaceHeight}, true);
+            InvalidateRect(hwnd, nullptr, TRUE);
         else if (s.active == hwnd)
             s.active = nextVisibleTopLevel(hwnd);
     }
