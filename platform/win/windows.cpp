@@ -233,11 +233,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     bool child = (style & WS_CHILD) != 0;
-    if (child && window(parent) == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (!child && parent != nullptr && window(parent) == nullptr) {
+    if ((child || parent != nullptr) && window(parent) == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -440,8 +436,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     w->rect = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
     w->resizeSurface();
     if (!(wp.flags & SWP_NOZORDER)) {
+        unlinkFromSiblings(w);
         auto& list = siblingsOf(w);
-        list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
         if (wp.hwndInsertAfter == HWND_BOTTOM) {
             list.push_back(hwnd);
         } else {
