@@ -18,12 +18,6 @@ void storeOrder(char* out, const char* text, const char* fallback)
 
 char lowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// The step of an R or S letter: the rotation or scaling about the pivot.
-Matrix4 aboutPivot(const Matrix4& m, const Vec3& pivot)
-{
-    return Matrix4::multiply(Matrix4::multiply(Matrix4::translation(pivot.negated()), m), Matrix4::translation(pivot));
-}
-
 }  // namespace
 
 TransformValue::TransformValue(const char* operationOrder, const char* axisOrder)
@@ -161,16 +155,22 @@ const Matrix4& TransformValue::matrix() const
     return matrix_;
 }
 
+Matrix4 TransformValue::pivotStep(char letter, const Vec3& pivot) const
+{
+    Matrix4 core = letter == 'r' ? Matrix4::rotationFromEuler(rotate_, axisOrder_)
+                                 : Matrix4::scaling(scale_.x, scale_.y, scale_.z);
+    return Matrix4::multiply(Matrix4::multiply(Matrix4::translation(pivot.negated()), core),
+                             Matrix4::translation(pivot));
+}
+
 void TransformValue::rebuild() const
 {
     Vec3 pivot = origin_;
     Matrix4 m = Matrix4::identity();
     for (int i = 2; i >= 0; --i) {
         char letter = lowerChar(operationOrder_[i]);
-        if (letter == 'r')
-            m = Matrix4::multiply(m, aboutPivot(Matrix4::rotationFromEuler(rotate_, axisOrder_), pivot));
-        else if (letter == 's')
-            m = Matrix4::multiply(m, aboutPivot(Matrix4::scaling(scale_.x, scale_.y, scale_.z), pivot));
+        if (letter == 'r' || letter == 's')
+            m = Matrix4::multiply(m, pivotStep(letter, pivot));
         else if (letter == 't')
             m = Matrix4::multiply(m, Matrix4::translation(translate_));
         else
@@ -216,9 +216,7 @@ void TransformValue::decompose() const
     for (int i = 2; i >= 0; --i) {
         char letter = lowerChar(operationOrder_[i]);
         if (letter == 'r' || letter == 's') {
-            Matrix4 core = letter == 'r' ? Matrix4::rotationFromEuler(rotate_, axisOrder_)
-                                         : Matrix4::scaling(scale_.x, scale_.y, scale_.z);
-            after = Matrix4::multiply(after, aboutPivot(core, pivot));
+            after = Matrix4::multiply(after, pivotStep(letter, pivot));
             pivot = after.transformPoint(origin_);
         } else if (letter == 't') {
             before = after;

@@ -67,6 +67,8 @@ public:
 
 private:
     void deriveIfMatrixOnly() const;
+    // The step of an 'r' or 's' letter: the rotation or scaling about pivot.
+    Matrix4 pivotStep(char letter, const Vec3& pivot) const;
     void rebuild() const;
 
     mutable Vec3 origin_;
