@@ -89,6 +89,14 @@ void TransformValue::deriveIfMatrixOnly() const
         decompose();
 }
 
+// A matrix set from outside yields its values before one of them changes.
+void TransformValue::storeValue(Vec3& field, const Vec3& v)
+{
+    deriveIfMatrixOnly();
+    field = v;
+    dirty_ = 1;
+}
+
 Vec3 TransformValue::origin() const
 {
     deriveIfMatrixOnly();
@@ -113,33 +121,13 @@ Vec3 TransformValue::scale() const
     return scale_;
 }
 
-void TransformValue::setOrigin(const Vec3& v)
-{
-    deriveIfMatrixOnly();
-    origin_ = v;
-    dirty_ = 1;
-}
+void TransformValue::setOrigin(const Vec3& v) { storeValue(origin_, v); }
 
-void TransformValue::setTranslate(const Vec3& v)
-{
-    deriveIfMatrixOnly();
-    translate_ = v;
-    dirty_ = 1;
-}
+void TransformValue::setTranslate(const Vec3& v) { storeValue(translate_, v); }
 
-void TransformValue::setRotate(const Vec3& v)
-{
-    deriveIfMatrixOnly();
-    rotate_ = v;
-    dirty_ = 1;
-}
+void TransformValue::setRotate(const Vec3& v) { storeValue(rotate_, v); }
 
-void TransformValue::setScale(const Vec3& v)
-{
-    deriveIfMatrixOnly();
-    scale_ = v;
-    dirty_ = 1;
-}
+void TransformValue::setScale(const Vec3& v) { storeValue(scale_, v); }
 
 void TransformValue::setMatrix(const Matrix4& m)
 {

@@ -67,6 +67,7 @@ public:
 
 private:
     void deriveIfMatrixOnly() const;
+    void storeValue(Vec3& field, const Vec3& v);
     // The step of an 'r' or 's' letter: the rotation or scaling about pivot.
     Matrix4 pivotStep(char letter, const Vec3& pivot) const;
     void rebuild() const;
