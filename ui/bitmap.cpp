@@ -175,7 +175,7 @@ void qvBitmap::createSection(int32_t w, int32_t h, int32_t bitsPerPixel)
     if (w <= 0 || h <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32))
         throw -1;
     // The true size of the padded rows.
-    dibHeader.biSizeImage = DWORD(int64_t(((int64_t(w) * bitsPerPixel + 31) / 32) * 4) * h);
+    dibHeader.biSizeImage = DWORD(dibRowBytes(w, bitsPerPixel) * h);
     BITMAPINFO info{};
     info.bmiHeader = dibHeader;
     void* data = nullptr;
@@ -286,7 +286,7 @@ int32_t qvBitmap::bitCount() const
 
 int32_t qvBitmap::rowBytes() const
 {
-    return int32_t(((int64_t(width()) * bitCount() + 31) / 32) * 4);
+    return int32_t(dibRowBytes(width(), bitCount()));
 }
 
 int32_t qvBitmap::paletteColours()
