@@ -11,9 +11,6 @@
 
 namespace winlayer {
 
-LRESULT defWindowPositionChanged(HWND hwnd, const WINDOWPOS* wp);
-void eraseBackground(HWND hwnd, HDC hdc);
-
 namespace {
 
 constexpr UINT kDoubleClickTime = 500;
@@ -66,6 +63,24 @@ int buttonVk(int button)
     return button == 1 ? VK_RBUTTON : button == 2 ? VK_MBUTTON : VK_LBUTTON;
 }
 
+WPARAM buttonFlag(int button)
+{
+    return button == 1 ? MK_RBUTTON : button == 2 ? MK_MBUTTON : MK_LBUTTON;
+}
+
+// The punctuation keys of a US layout with their plain and shifted characters,
+// and the characters of the shifted digit keys 0 to 9.
+struct PunctuationKey {
+    int vk;
+    char plain, shifted;
+};
+const PunctuationKey kPunctuationKeys[] = {
+    {VK_OEM_1, ';', ':'},     {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
+    {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},
+    {VK_OEM_5, '\\', '|'},    {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},
+};
+const char kShiftedDigits[] = ")!@#$%^&*(";
+
 // Turns the input event into the message it gives now. With apply set the
 // event's effects on key state, cursor and click tracking take place.
 bool cookInput(const InputEvent& e, MSG* out, bool apply)
@@ -77,18 +92,15 @@ bool cookInput(const InputEvent& e, MSG* out, bool apply)
     switch (e.kind) {
     case InputKind::MouseMove:
     case InputKind::MouseButton: {
-        uint8_t savedKeys[256];
-        if (!apply)
-            std::copy(std::begin(s.keys), std::end(s.keys), savedKeys);
-        if (e.kind == InputKind::MouseButton) {
-            if (e.down)
-                s.keys[buttonVk(e.button)] = 0x80 | uint8_t((s.keys[buttonVk(e.button)] & 1) ^ 1);
-            else
-                s.keys[buttonVk(e.button)] &= 1;
-        }
+        // The flags show the button's new state, whether or not it is applied.
         WPARAM flags = mouseKeyFlags();
-        if (!apply)
-            std::copy(std::begin(savedKeys), std::end(savedKeys), s.keys);
+        if (e.kind == InputKind::MouseButton) {
+            flags = e.down ? flags | buttonFlag(e.button) : flags & ~buttonFlag(e.button);
+            if (apply) {
+                uint8_t& key = s.keys[buttonVk(e.button)];
+                key = e.down ? uint8_t(0x80 | ((key & 1) ^ 1)) : uint8_t(key & 1);
+            }
+        }
         if (apply)
             s.cursorPos = e.point;
         HWND target = s.capture != nullptr ? s.capture : WindowFromPoint(e.point);
@@ -137,7 +149,7 @@ bool cookInput(const InputEvent& e, MSG* out, bool apply)
         }
         bool alt = vk == VK_MENU ? e.down : keyHeld(VK_MENU);
         bool system = vk == VK_F10 || vk == VK_MENU || (alt && !keyHeld(VK_CONTROL));
-        HWND target = s.focus != nullptr ? s.focus : nullptr;
+        HWND target = s.focus;
         if (target == nullptr)
             return false;
         m.hwnd = target;
@@ -315,8 +327,8 @@ BOOL TranslateMessage(const MSG* msg)
     if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     int vk = int(msg->wParam & 0xFF);
-    bool shift = (state().keys[VK_SHIFT] & 0x80) != 0;
-    bool control = (state().keys[VK_CONTROL] & 0x80) != 0;
+    bool shift = keyHeld(VK_SHIFT);
+    bool control = keyHeld(VK_CONTROL);
     bool caps = (state().keys[VK_CAPITAL] & 1) != 0;
     int ch = -1;
     if (vk >= 'A' && vk <= 'Z') {
@@ -325,25 +337,20 @@ BOOL TranslateMessage(const MSG* msg)
         else
             ch = (shift != caps) ? vk : vk + 32;
     } else if (vk >= '0' && vk <= '9') {
-        static const char shifted[] = ")!@#$%^&*(";
         if (!control)
-            ch = shift ? shifted[vk - '0'] : vk;
+            ch = shift ? kShiftedDigits[vk - '0'] : vk;
     } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) {
         ch = '0' + vk - VK_NUMPAD0;
     } else {
-        struct Oem {
-            int vk;
-            char plain, shifted;
-        };
-        static const Oem oem[] = {{VK_OEM_1, ';', ':'},     {VK_OEM_PLUS, '=', '+'},  {VK_OEM_COMMA, ',', '<'},
-                                  {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
-                                  {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},
-                                  {VK_OEM_6, ']', '}'},     {VK_OEM_7, '\'', '"'},    {VK_MULTIPLY, '*', '*'},
-                                  {VK_ADD, '+', '+'},       {VK_SUBTRACT, '-', '-'},  {VK_DECIMAL, '.', '.'},
-                                  {VK_DIVIDE, '/', '/'}};
-        for (const Oem& o : oem)
+        static const PunctuationKey keypad[] = {
+            {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'}, {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},
+            {VK_DIVIDE, '/', '/'}};
+        for (const PunctuationKey& o : kPunctuationKeys)
             if (o.vk == vk && !control)
                 ch = shift ? o.shifted : o.plain;
+        for (const PunctuationKey& o : keypad)
+            if (o.vk == vk && !control)
+                ch = o.plain;
         if (vk == VK_TAB && !control)
             ch = 9;
         else if (vk == VK_RETURN)
@@ -516,7 +523,7 @@ HWND GetCapture()
 
 short GetAsyncKeyState(int virtualKey)
 {
-    return (state().keys[virtualKey & 0xFF] & 0x80) ? short(0x8000) : short(0);
+    return keyHeld(virtualKey) ? short(0x8000) : short(0);
 }
 
 short GetKeyState(int virtualKey)
@@ -669,11 +676,6 @@ void scriptPressKey(int virtualKey)
 
 void scriptTypeText(const char* text)
 {
-    static const char* const plainPunct = ";=,-./`[\\]'";
-    static const char* const shiftPunct = ":+<_>?~{|}\"";
-    static const int punctVk[] = {VK_OEM_1, VK_OEM_PLUS, VK_OEM_COMMA, VK_OEM_MINUS, VK_OEM_PERIOD, VK_OEM_2,
-                                  VK_OEM_3, VK_OEM_4,    VK_OEM_5,     VK_OEM_6,     VK_OEM_7};
-    static const char shiftedDigits[] = ")!@#$%^&*(";
     for (const char* p = text; p != nullptr && *p != 0; ++p) {
         char c = *p;
         int vk = 0;
@@ -692,16 +694,18 @@ void scriptTypeText(const char* text)
         } else if (c == '\n') {
             vk = VK_RETURN;
         } else {
-            for (int i = 0; i < 11 && vk == 0; ++i) {
-                if (plainPunct[i] == c)
-                    vk = punctVk[i];
-                else if (shiftPunct[i] == c) {
-                    vk = punctVk[i];
+            for (const PunctuationKey& k : kPunctuationKeys) {
+                if (vk != 0)
+                    break;
+                if (k.plain == c) {
+                    vk = k.vk;
+                } else if (k.shifted == c) {
+                    vk = k.vk;
                     shift = true;
                 }
             }
             for (int i = 0; i < 10 && vk == 0; ++i)
-                if (shiftedDigits[i] == c) {
+                if (kShiftedDigits[i] == c) {
                     vk = '0' + i;
                     shift = true;
                 }

@@ -211,6 +211,24 @@ TEST_F(WindowLayer, TranslateMessagePutsTheCharacterRightBehindItsKey)
     EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000) << "nothing is held after the script lets go";
 }
 
+TEST_F(WindowLayer, TypedPunctuationTranslatesBackToTheSameCharacters)
+{
+    HWND top = topLevel(0, 0, 200, 100);
+    drain();
+    SetFocus(top);
+    const std::string text = "a;=,-./`[\\]'Z:+<_>?~{|}\"!@#$%^&*()09";
+    scriptTypeText(text.c_str());
+    std::string typed;
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&m);
+        if (m.message == WM_CHAR)
+            typed += char(m.wParam);
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(typed, text);
+}
+
 TEST_F(WindowLayer, TwoQuickClicksGiveDownUpDoubleClickUp)
 {
     HWND top = topLevel(0, 0, 200, 100);
