@@ -74,9 +74,7 @@ NamedObject::~NamedObject()
 
 int NamedObject::writeKeywords(SceneStream& stream)
 {
-    char escaped[256];
-    escapedName(name(), escaped);
-    return writeFormattedLine(stream, "name \"%s\"\n", escaped);
+    return writeQuotedNameLine(stream, "name", name());
 }
 
 void NamedObject::setPersistent(uint8_t value)

@@ -100,9 +100,7 @@ void SceneX::registerKeywords()
 
 int SceneX::writeKeywords(SceneStream& stream)
 {
-    char escaped[256];
-    escapedName(name_, escaped);
-    int result = writeFormattedLine(stream, "name \"%s\"\n", escaped) == 0 ? 0 : -1;
+    int result = writeQuotedNameLine(stream, "name", name_) == 0 ? 0 : -1;
     if (animGlobals_->isModified() && animGlobals_->writeObject(stream) != 0)
         result = -1;
     const int32_t order[] = {kKindCamera, kKindImageFile, kKindImageMap, kKindMaterial, kKindTextBlock, kKindObjectStyle,

@@ -20,3 +20,10 @@ void escapedName(const char* name, char (&out)[256])
     std::snprintf(out, sizeof out, "%s", name ? name : "");
     escapeQuotes(out, sizeof out);
 }
+
+int writeQuotedNameLine(SceneStream& stream, const char* keyword, const char* name)
+{
+    char escaped[256];
+    escapedName(name, escaped);
+    return writeFormattedLine(stream, "%s \"%s\"\n", keyword, escaped);
+}

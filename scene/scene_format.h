@@ -9,3 +9,6 @@ int writeFormattedLine(SceneStream& stream, const char* format, ...) __attribute
 
 // Copies name into out (256 characters) with every double quote escaped.
 void escapedName(const char* name, char (&out)[256]);
+
+// Writes the line: keyword "name", with the name escaped as above.
+int writeQuotedNameLine(SceneStream& stream, const char* keyword, const char* name);

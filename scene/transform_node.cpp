@@ -116,9 +116,7 @@ int TransformNode::writeKeywords(SceneStream& stream)
         writeFormattedLine(stream, "origin %lf %lf %lf\n", o.x, o.y, o.z) != 0)
         result = -1;
     // Escaped like every other name, so that a quote cannot end the string early.
-    char parentName[256];
-    escapedName(parent_.name(), parentName);
-    if (writeFormattedLine(stream, "parent \"%s\"\n", parentName) != 0)
+    if (writeQuotedNameLine(stream, "parent", parent_.name()) != 0)
         result = -1;
     return result;
 }
