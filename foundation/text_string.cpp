@@ -13,6 +13,14 @@ void numberText(const TextString& t, char (&buffer)[256])
     t.copyTo(buffer, static_cast<int32_t>(sizeof buffer));
 }
 
+// Room for twice the n characters (none for no text).
+int32_t doubledRoom(const char* chars, int32_t n)
+{
+    if (n <= 0 || !chars)
+        return 0;
+    return n > INT32_MAX / 2 ? n : 2 * n;
+}
+
 }  // namespace
 
 TextString::TextString() : GrowArray<char>(0, kStep) {}
@@ -30,13 +38,10 @@ TextString::TextString(const char* s) : GrowArray<char>(0, kStep)
     count = length;
 }
 
-TextString::TextString(const char* chars, int32_t n) : GrowArray<char>(0, 10)
+TextString::TextString(const char* chars, int32_t n) : GrowArray<char>(doubledRoom(chars, n), 10)
 {
-    if (n <= 0 || !chars)
+    if (capacity == 0)
         return;
-    int32_t room = n > INT32_MAX / 2 ? n : 2 * n;
-    data = static_cast<char*>(allocateOrThrow(static_cast<size_t>(room)));
-    capacity = room;
     std::memcpy(data, chars, static_cast<size_t>(n));
     count = n;
 }
