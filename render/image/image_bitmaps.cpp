@@ -21,8 +21,6 @@ std::unique_ptr<qvBitmap> loadBitmap(int id)
 
 ImageBuffer::ImageBuffer(const BitmapResource& resource)
 {
-    path[0] = 0;
-    name[0] = 0;
     std::unique_ptr<qvBitmap> bitmap = loadBitmap(resource.id);
     int32_t bits = bitmap->bitCount();
     if (bits != 24 && bits != 32)
@@ -47,8 +45,6 @@ ImageBuffer::ImageBuffer(const BitmapResource& resource)
 
 ImageBuffer::ImageBuffer(const BitmapRect& rect)
 {
-    path[0] = 0;
-    name[0] = 0;
     std::unique_ptr<qvBitmap> bitmap = loadBitmap(rect.id);
     int32_t w = rect.width > 0 ? rect.width : bitmap->width();
     int32_t h = rect.height > 0 ? rect.height : bitmap->height();

@@ -260,8 +260,6 @@ void PixelArray::flipRows()
 
 ImageBuffer::ImageBuffer(int32_t w, int32_t h, PixelLayout code, void* initialMemory, int64_t memoryLimit)
 {
-    path[0] = 0;
-    name[0] = 0;
     allocatePixels(w, h, code, initialMemory, memoryLimit);
 }
 
@@ -278,7 +276,6 @@ ImageBuffer::ImageBuffer(int32_t w, int32_t h, int32_t channels, int32_t bits, c
     else
         throw eBaseError(101);
     copyPath(path, imageName);
-    name[0] = 0;
     allocatePixels(w, h, code, nullptr, memoryLimit);
     if (withValuePlane) {
         size_t cells = size_t(w) * size_t(h);
@@ -289,7 +286,6 @@ ImageBuffer::ImageBuffer(int32_t w, int32_t h, int32_t channels, int32_t bits, c
 ImageBuffer::ImageBuffer(const char* filePath)
 {
     copyPath(path, filePath);
-    name[0] = 0;
     switch (imageKindForPath(filePath)) {
     case 0:
         if (readSGI(filePath) == 0)

@@ -141,9 +141,9 @@ public:
 
     PixelArray* pixels = nullptr;
     int32_t width = 0, height = 0;
-    char path[260];
+    char path[260] = "";
     int32_t layout = NoPixels;
-    char name[260];
+    char name[260] = "";
     double* valuePlane = nullptr;  // width x height doubles for the render driver
 
     void releasePixels();
