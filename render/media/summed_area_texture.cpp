@@ -31,7 +31,6 @@ void sumRow(const uint8_t* row, int stride, size_t w, const uint32_t* above, uin
 
 SummedAreaTexture::SummedAreaTexture(const char* path, bool keepImage, bool premultiply)
 {
-    name[0] = 0;
     auto* image = new ImageBuffer(path);
     try {
         build(image, path, keepImage, premultiply);
@@ -46,7 +45,6 @@ SummedAreaTexture::SummedAreaTexture(const char* path, bool keepImage, bool prem
 
 SummedAreaTexture::SummedAreaTexture(ImageBuffer* image, const char* textureName, bool keepImage, bool premultiply)
 {
-    name[0] = 0;
     build(image, textureName, keepImage, premultiply);
 }
 

@@ -43,7 +43,7 @@ public:
     void releaseKeptImage();
 
     int32_t width = 0, height = 0;
-    char name[260];
+    char name[260] = "";
     uint8_t hasAlpha = 0;
     HostBlock sumsBlock;
     uint32_t* sums = nullptr;  // width x height entries of 4 (with alpha) or 3 sums
