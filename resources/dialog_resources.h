@@ -35,5 +35,11 @@ enum : int {
     kMissingImageBitmap = 1080,
 };
 
+// Controls of the message dialog besides IDOK and IDCANCEL.
+enum : int {
+    kMessageThirdButton = 10,
+    kMessageText = 11,
+};
+
 const ResourceEntry* dialogResources(int* count);
 const ResourceEntry* bitmapResources(int* count);

@@ -11,10 +11,10 @@ const DWORD kStatic = WS_CHILD | WS_VISIBLE | SS_LEFT;
 const DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
 const DialogItemTemplate kMessageItems[] = {
-    {1, "BUTTON", "OK", kDefaultButton, 165, 70, 50, 14},
-    {2, "BUTTON", "Cancel", kButton, 92, 70, 50, 14},
-    {10, "BUTTON", "Button3", kButton, 23, 70, 50, 14},
-    {11, "STATIC", "", kStatic, 13, 7, 211, 52},
+    {IDOK, "BUTTON", "OK", kDefaultButton, 165, 70, 50, 14},
+    {IDCANCEL, "BUTTON", "Cancel", kButton, 92, 70, 50, 14},
+    {kMessageThirdButton, "BUTTON", "Button3", kButton, 23, 70, 50, 14},
+    {kMessageText, "STATIC", "", kStatic, 13, 7, 211, 52},
 };
 
 const DialogItemTemplate kPromptItems[] = {

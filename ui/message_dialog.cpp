@@ -7,15 +7,10 @@
 #include "foundation/system_utils.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
+#include "resources/dialog_resources.h"
 #include "ui/window.h"
 
 namespace {
-
-const int kMessageDialogId = 1000;
-const int kOkButton = 1;
-const int kCancelButton = 2;
-const int kThirdButton = 10;
-const int kMessageText = 11;
 
 struct MessageDialogParams {
     const char* okText;
@@ -39,9 +34,9 @@ INT_PTR CALLBACK messageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         const MessageDialogParams* p = reinterpret_cast<const MessageDialogParams*>(lParam);
-        setButton(dialog, kOkButton, p->okText);
-        setButton(dialog, kCancelButton, p->cancelText);
-        setButton(dialog, kThirdButton, p->thirdText);
+        setButton(dialog, IDOK, p->okText);
+        setButton(dialog, IDCANCEL, p->cancelText);
+        setButton(dialog, kMessageThirdButton, p->thirdText);
         SetDlgItemTextA(dialog, kMessageText, p->message != nullptr ? p->message : "");
         if (p->caption != nullptr && p->caption[0] != 0)
             SetWindowTextA(dialog, p->caption);
@@ -54,13 +49,13 @@ INT_PTR CALLBACK messageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case kOkButton:
+        case IDOK:
             EndDialog(dialog, 1);
             return TRUE;
-        case kCancelButton:
+        case IDCANCEL:
             EndDialog(dialog, 2);
             return TRUE;
-        case kThirdButton:
+        case kMessageThirdButton:
             EndDialog(dialog, 3);
             return TRUE;
         default:
@@ -155,7 +150,7 @@ int showMessageDialog(qvWindow* owner, const char* message, const char* okText, 
     std::unique_ptr<MessageDialogParams> params(
         new MessageDialogParams{okText, cancelText, thirdText, message, caption});
     MessageBeep(MB_ICONWARNING);
-    INT_PTR result = DialogBoxParamA(ownModuleHandle(), MAKEINTRESOURCEA(kMessageDialogId),
+    INT_PTR result = DialogBoxParamA(ownModuleHandle(), MAKEINTRESOURCEA(kMessageDialogResource),
                                      owner != nullptr ? owner->handle() : nullptr, messageDialogProc,
                                      reinterpret_cast<LPARAM>(params.get()));
     return int(result);
