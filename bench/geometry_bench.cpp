@@ -36,23 +36,37 @@ void reportHash(benchmark::State& state, int n)
     state.counters["longest_chain"] = stats.longestChain;
 }
 
-void smoothAndBuild(benchmark::State& state)
+double gridSize(const benchmark::State& state)
+{
+    return state.range(1) ? double(state.range(1)) : double(state.range(0));
+}
+
+// Times one frame's work on a smoothed grid in its steady state, as on every
+// frame after the first: one untimed frame first, so blocks are already had.
+template <class Frame>
+void timeFrames(benchmark::State& state, double size, Frame frame)
 {
     const int n = static_cast<int>(state.range(0));
-    const double size = state.range(1) ? double(state.range(1)) : double(n);
     PolyMesh mesh;
     makeGrid(mesh, n, size);
-    MeshDisplayArrays arrays;
-    const Matrix4 identity = Matrix4::identity();
-    // Steady state, as on every frame after the first: blocks already had.
     mesh.smoothNormals(30, false);
-    arrays.build(mesh, nullptr, nullptr, identity);
+    MeshDisplayArrays arrays;
+    frame(mesh, arrays);
     for (auto _ : state) {
-        mesh.smoothNormals(30, false);
-        arrays.build(mesh, nullptr, nullptr, identity);
+        frame(mesh, arrays);
         benchmark::DoNotOptimize(arrays.vertices.data);
     }
     reportHash(state, n);
+}
+
+const Matrix4 kIdentity = Matrix4::identity();
+
+void smoothAndBuild(benchmark::State& state)
+{
+    timeFrames(state, gridSize(state), [](PolyMesh& mesh, MeshDisplayArrays& arrays) {
+        mesh.smoothNormals(30, false);
+        arrays.build(mesh, nullptr, nullptr, kIdentity);
+    });
 }
 
 void smoothOnly(benchmark::State& state)
@@ -70,34 +84,16 @@ void smoothOnly(benchmark::State& state)
 
 void buildOnly(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    PolyMesh mesh;
-    makeGrid(mesh, n, state.range(1) ? double(state.range(1)) : double(n));
-    mesh.smoothNormals(30, false);
-    MeshDisplayArrays arrays;
-    const Matrix4 identity = Matrix4::identity();
-    arrays.build(mesh, nullptr, nullptr, identity);
-    for (auto _ : state) {
-        arrays.build(mesh, nullptr, nullptr, identity);
-        benchmark::DoNotOptimize(arrays.vertices.data);
-    }
-    reportHash(state, n);
+    timeFrames(state, gridSize(state), [](PolyMesh& mesh, MeshDisplayArrays& arrays) {
+        arrays.build(mesh, nullptr, nullptr, kIdentity);
+    });
 }
 
 void dicedBuild(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    PolyMesh mesh;
-    makeGrid(mesh, n, n);
-    mesh.smoothNormals(30, false);
-    MeshDisplayArrays arrays;
-    const Matrix4 identity = Matrix4::identity();
-    arrays.buildDiced(mesh, 4, 4, 0, 0, 0, 0, nullptr, nullptr, identity);
-    for (auto _ : state) {
-        arrays.buildDiced(mesh, 4, 4, 0, 0, 0, 0, nullptr, nullptr, identity);
-        benchmark::DoNotOptimize(arrays.vertices.data);
-    }
-    reportHash(state, n);
+    timeFrames(state, double(state.range(0)), [](PolyMesh& mesh, MeshDisplayArrays& arrays) {
+        arrays.buildDiced(mesh, 4, 4, 0, 0, 0, 0, nullptr, nullptr, kIdentity);
+    });
 }
 
 }  // namespace
