@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 
+// The C-locale formatting, for writers that format into the line buffer themselves.
 #include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
