@@ -1,11 +1,11 @@
 #include "render/media_entry.h"
 
+#include "render/image/image_buffer.h"
+#include "render/media/summed_area_texture.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include "render/image/image_buffer.h"
-#include "render/media/summed_area_texture.h"
 
 MediaEntry::MediaEntry(const char* path)
 {

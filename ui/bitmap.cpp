@@ -1,13 +1,5 @@
 #include "ui/bitmap.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
-
-#include <jpeglib.h>
-
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "foundation/system_utils.h"
@@ -18,6 +10,14 @@
 #include "render/media/summed_area_texture.h"
 #include "render/media_entry.h"
 #include "scene/scene_flags.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <jpeglib.h>
 
 namespace {
 
