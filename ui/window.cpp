@@ -597,13 +597,11 @@ DWORD qvWindow::create()
         AdjustWindowRectEx(&r, windowStyle, id != 0, exStyle);
     }
     HWND h = nullptr;
-    if (parentWindow != nullptr) {
+    if (parentWindow != nullptr || popup) {
+        // A child under its parent; a top-level popup under the MDI client.
+        HWND under = parentWindow != nullptr ? parentWindow->handle() : qvMdiClientWindow;
         h = CreateWindowExA(exStyle, classNameBuffer, textBuffer, windowStyle, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, parentWindow->handle(),
-                            reinterpret_cast<HMENU>(uintptr_t(unsigned(id))), moduleInstance, this);
-    } else if (popup) {
-        h = CreateWindowExA(exStyle, classNameBuffer, textBuffer, windowStyle, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, qvMdiClientWindow, reinterpret_cast<HMENU>(uintptr_t(unsigned(id))),
+                            r.bottom - r.top, under, reinterpret_cast<HMENU>(uintptr_t(unsigned(id))),
                             moduleInstance, this);
     } else {
         char mdiName[64];
