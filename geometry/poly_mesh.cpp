@@ -261,7 +261,14 @@ Vec3 PolyMesh::polygonNormal(int32_t i) const
     return plane.normal();
 }
 
-Vec3 PolyMesh::computeUnitPolygonNormal(int32_t i) const { return normalizeVec3(polygonNormal(i)); }
+const GrowArray<Vec3>& PolyMesh::unitPolygonNormals() const
+{
+    GrowArray<Vec3>& normals = smoothingScratch().faceNormals;
+    normals.setCount(polygons_.count);
+    for (int32_t i = 0; i < polygons_.count; ++i)
+        normals[i] = normalizeVec3(polygonNormal(i));
+    return normals;
+}
 
 int PolyMesh::isPolygonDegenerate(int32_t i, double tolerance) const
 {
@@ -374,10 +381,7 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
         for (int32_t k = 0; k < p.cornerCount; ++k)
             p.normalIndices[k] = -1;
     }
-    GrowArray<Vec3>& faceNormals = smoothingScratch().faceNormals;
-    faceNormals.setCount(polygons_.count);
-    for (int32_t i = 0; i < polygons_.count; ++i)
-        faceNormals[i] = computeUnitPolygonNormal(i);
+    const GrowArray<Vec3>& faceNormals = unitPolygonNormals();
 
     CornersByVertex& corners = cornerScratch();
     groupCornersByVertex(corners);
@@ -424,12 +428,10 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
 void PolyMesh::assignSmoothingGroups(double creaseAngle)
 {
     double threshold = creaseThreshold(creaseAngle);
-    GrowArray<Vec3>& faceNormals = smoothingScratch().faceNormals;
-    faceNormals.setCount(polygons_.count);
+    const GrowArray<Vec3>& faceNormals = unitPolygonNormals();
     GrowArray<int32_t>& parent = smoothingScratch().parent;
     parent.setCount(polygons_.count);
     for (int32_t i = 0; i < polygons_.count; ++i) {
-        faceNormals[i] = computeUnitPolygonNormal(i);
         parent[i] = i;
         polygons_[i].smoothingGroup = -1;
     }

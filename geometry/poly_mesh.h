@@ -143,7 +143,8 @@ private:
     // The non-virtual readers behind vertex and polygonRefs, for the mesh's own passes.
     Vec3 vertexOrOrigin(int32_t index) const;
     const MeshPolygon& polygonOrEmpty(int32_t i) const;
-    Vec3 computeUnitPolygonNormal(int32_t i) const;
+    // Every polygon's normal made unit, in the smoothing passes' work array.
+    const GrowArray<Vec3>& unitPolygonNormals() const;
     void groupCornersByVertex(CornersByVertex& corners) const;
 
     GrowArray<int32_t*> poolBlocks_;
