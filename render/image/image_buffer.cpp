@@ -122,12 +122,12 @@ int PixelArray::fetchRGB8(int32_t x, int32_t y, uint8_t* out) { return readPixel
 int PixelArray::setPixel16(int32_t x, int32_t y, const void* value) { return writePixel(x, y, value); }
 int PixelArray::fetch16(int32_t x, int32_t y, void* out) { return readPixel(x, y, out); }
 
-// A pixel of N channels of type Channel, read or written through one of the
+// A pixel of channels of type Channel, read or written through one of the
 // colour conversions.
-template <typename Channel, int N>
+template <typename Channel>
 int PixelArray::readColor(int32_t x, int32_t y, ColorRGBA* out, void (ColorRGBA::*convert)(const Channel*))
 {
-    Channel p[N];
+    Channel p[32 / sizeof(Channel)];  // room for the widest layout's pixel, should a caller pick the wrong one
     int result = readPixel(x, y, p);
     (out->*convert)(p);
     return result;
@@ -143,22 +143,22 @@ int PixelArray::writeColor(int32_t x, int32_t y, const ColorRGBA& c, void (Color
 
 int PixelArray::getPixelRGB8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    return readColor<uint8_t, 3>(x, y, out, &ColorRGBA::setFromRGB8);
+    return readColor(x, y, out, &ColorRGBA::setFromRGB8);
 }
 
 int PixelArray::getPixelRGBA8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    return readColor<uint8_t, 4>(x, y, out, &ColorRGBA::setFromRGBA8);
+    return readColor(x, y, out, &ColorRGBA::setFromRGBA8);
 }
 
 int PixelArray::getPixelARGB8(int32_t x, int32_t y, ColorRGBA* out)
 {
-    return readColor<uint8_t, 4>(x, y, out, &ColorRGBA::setFromARGB8);
+    return readColor(x, y, out, &ColorRGBA::setFromARGB8);
 }
 
 int PixelArray::getPixelARGB16(int32_t x, int32_t y, ColorRGBA* out)
 {
-    return readColor<uint16_t, 4>(x, y, out, &ColorRGBA::setFromARGB16);
+    return readColor(x, y, out, &ColorRGBA::setFromARGB16);
 }
 
 int PixelArray::getPixel16(int32_t x, int32_t y, ColorRGBA* out)

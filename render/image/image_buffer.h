@@ -101,7 +101,7 @@ private:
     int clamp(int32_t* x, int32_t* y) const;
     int readPixel(int32_t x, int32_t y, void* out);
     int writePixel(int32_t x, int32_t y, const void* value);
-    template <typename Channel, int N>
+    template <typename Channel>
     int readColor(int32_t x, int32_t y, ColorRGBA* out, void (ColorRGBA::*convert)(const Channel*));
     template <typename Channel, int N>
     int writeColor(int32_t x, int32_t y, const ColorRGBA& c, void (ColorRGBA::*convert)(Channel*) const);
