@@ -9,13 +9,6 @@ namespace winlayer {
 
 namespace {
 
-HGDIOBJ addObject(std::unique_ptr<GdiObject> o)
-{
-    auto& objects = state().gdiObjects;
-    objects.push_back(std::move(o));
-    return reinterpret_cast<HGDIOBJ>(kFirstGdi + objects.size() - 1);
-}
-
 void selectInto(HGDIOBJ& slot, HGDIOBJ object)
 {
     if (GdiObject* old = gdi(slot))
@@ -55,6 +48,13 @@ void addUpdate(Window* w, const RECT& clientRect, bool erase)
 
 }  // namespace
 
+HGDIOBJ addGdiObject(std::unique_ptr<GdiObject> o)
+{
+    auto& objects = state().gdiObjects;
+    objects.push_back(std::move(o));
+    return reinterpret_cast<HGDIOBJ>(kFirstGdi + objects.size() - 1);
+}
+
 void ensureStock()
 {
     State& s = state();
@@ -63,23 +63,23 @@ void ensureStock()
     auto pen = std::make_unique<GdiObject>();
     pen->kind = GdiKind::Pen;
     pen->stock = true;
-    s.stockPen = addObject(std::move(pen));
+    s.stockPen = addGdiObject(std::move(pen));
     auto brush = std::make_unique<GdiObject>();
     brush->kind = GdiKind::Brush;
     brush->color = RGB(255, 255, 255);
     brush->stock = true;
-    s.stockBrush = addObject(std::move(brush));
+    s.stockBrush = addGdiObject(std::move(brush));
     auto font = std::make_unique<GdiObject>();
     font->kind = GdiKind::Font;
     font->fontHeight = 16;
     font->fontWeight = FW_BOLD;
     font->face = "System";
     font->stock = true;
-    s.stockFont = addObject(std::move(font));
+    s.stockFont = addGdiObject(std::move(font));
     auto bitmap = std::make_unique<GdiObject>();
     bitmap->kind = GdiKind::Bitmap;
     bitmap->stock = true;
-    s.stockBitmap = addObject(std::move(bitmap));
+    s.stockBitmap = addGdiObject(std::move(bitmap));
 }
 
 Canvas GdiObject::canvas()
@@ -197,7 +197,7 @@ HPEN CreatePen(int style, int width, COLORREF color)
     o->penStyle = style;
     o->penWidth = std::max(1, width);
     o->color = color & 0xFFFFFF;
-    return static_cast<HPEN>(addObject(std::move(o)));
+    return static_cast<HPEN>(addGdiObject(std::move(o)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color)
@@ -205,7 +205,7 @@ HBRUSH CreateSolidBrush(COLORREF color)
     auto o = std::make_unique<GdiObject>();
     o->kind = GdiKind::Brush;
     o->color = color & 0xFFFFFF;
-    return static_cast<HBRUSH>(addObject(std::move(o)));
+    return static_cast<HBRUSH>(addGdiObject(std::move(o)));
 }
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color)
@@ -217,7 +217,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color)
     o->brushStyle = BrushStyle::Hatched;
     o->hatch = hatch;
     o->color = color & 0xFFFFFF;
-    return static_cast<HBRUSH>(addObject(std::move(o)));
+    return static_cast<HBRUSH>(addGdiObject(std::move(o)));
 }
 
 HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD, DWORD, DWORD,
@@ -230,7 +230,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
     o->italic = italic != 0;
     o->underline = underline != 0;
     o->face = face != nullptr ? face : "";
-    return static_cast<HFONT>(addObject(std::move(o)));
+    return static_cast<HFONT>(addGdiObject(std::move(o)));
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD)
@@ -251,7 +251,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     o->header.biSizeImage = DWORD(size);
     o->bits.assign(size, 0);
     void* data = o->bits.data();
-    HBITMAP handle = static_cast<HBITMAP>(addObject(std::move(o)));
+    HBITMAP handle = static_cast<HBITMAP>(addGdiObject(std::move(o)));
     if (bits != nullptr)
         *bits = data;
     return handle;
@@ -330,8 +330,8 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 int GetClipRgn(HDC hdc, HRGN out)
 {
     DeviceContext* d = dc(hdc);
-    GdiObject* r = gdi(out);
-    if (d == nullptr || r == nullptr || r->kind != GdiKind::Region)
+    GdiObject* r = gdi(out, GdiKind::Region);
+    if (d == nullptr || r == nullptr)
         return -1;
     if (!d->hasClip)
         return 0;
@@ -349,8 +349,8 @@ int SelectClipRgn(HDC hdc, HRGN region)
         d->clip = Region();
         return SIMPLEREGION;
     }
-    GdiObject* r = gdi(region);
-    if (r == nullptr || r->kind != GdiKind::Region)
+    GdiObject* r = gdi(region, GdiKind::Region);
+    if (r == nullptr)
         return RGN_ERROR;
     d->hasClip = true;
     d->clip = r->region;

@@ -95,8 +95,7 @@ GdiObject* brushObject(HBRUSH brush)
         system.color = colours[v - 1];
         return &system;
     }
-    GdiObject* o = gdi(brush);
-    return o != nullptr && o->kind == GdiKind::Brush ? o : nullptr;
+    return gdi(brush, GdiKind::Brush);
 }
 
 // One device pixel under a brush: solid, or hatched over the background
@@ -226,8 +225,8 @@ BOOL InvertRect(HDC hdc, const RECT* rect)
 BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
 {
     DeviceContext* d = dc(hdc);
-    GdiObject* r = gdi(region);
-    if (d == nullptr || r == nullptr || r->kind != GdiKind::Region)
+    GdiObject* r = gdi(region, GdiKind::Region);
+    if (d == nullptr || r == nullptr)
         return FALSE;
     Region shape = r->region;
     shape.offset(-d->windowOrg.x, -d->windowOrg.y);
@@ -241,9 +240,9 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
 BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
 {
     DeviceContext* d = dc(hdc);
-    GdiObject* r = gdi(region);
+    GdiObject* r = gdi(region, GdiKind::Region);
     GdiObject* b = brushObject(brush);
-    if (d == nullptr || r == nullptr || r->kind != GdiKind::Region || b == nullptr)
+    if (d == nullptr || r == nullptr || b == nullptr)
         return FALSE;
     Canvas canvas = d->canvas();
     if (!canvas.valid())

@@ -147,8 +147,8 @@ int advanceOf(FT_Face face, unsigned char c)
 const GdiObject* dcFont(DeviceContext* d)
 {
     ensureStock();
-    GdiObject* f = gdi(d->font);
-    if (f == nullptr || f->kind != GdiKind::Font)
+    GdiObject* f = gdi(d->font, GdiKind::Font);
+    if (f == nullptr)
         f = gdi(state().stockFont);
     return f;
 }

@@ -20,11 +20,6 @@ RECT intersectRects(const RECT& a, const RECT& b)
     return r;
 }
 
-RECT makeRect(int left, int top, int right, int bottom)
-{
-    return RECT{left, top, right, bottom};
-}
-
 bool Region::contains(int x, int y) const
 {
     for (const RECT& r : rects)
@@ -135,15 +130,12 @@ HGDIOBJ addRegion(const Region& region)
     auto o = std::make_unique<GdiObject>();
     o->kind = GdiKind::Region;
     o->region = region;
-    auto& objects = state().gdiObjects;
-    objects.push_back(std::move(o));
-    return reinterpret_cast<HGDIOBJ>(kFirstGdi + objects.size() - 1);
+    return addGdiObject(std::move(o));
 }
 
 GdiObject* regionObject(HRGN h)
 {
-    GdiObject* o = gdi(h);
-    return o != nullptr && o->kind == GdiKind::Region ? o : nullptr;
+    return gdi(h, GdiKind::Region);
 }
 
 }  // namespace

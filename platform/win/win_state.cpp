@@ -33,6 +33,12 @@ GdiObject* gdi(HGDIOBJ object)
     return record(state().gdiObjects, object, kFirstGdi);
 }
 
+GdiObject* gdi(HGDIOBJ object, GdiKind kind)
+{
+    GdiObject* o = gdi(object);
+    return o != nullptr && o->kind == kind ? o : nullptr;
+}
+
 DeviceContext* dc(HDC hdc)
 {
     return record(state().dcs, hdc, kFirstDc);

@@ -33,7 +33,6 @@ struct Region {
 
 bool rectEmpty(const RECT& r);
 RECT intersectRects(const RECT& a, const RECT& b);
-RECT makeRect(int left, int top, int right, int bottom);
 
 // ---- pixel buffers ----
 // A drawable pixel buffer: a window surface (32 bits, top-down) or the bits of
@@ -234,6 +233,9 @@ constexpr uintptr_t kFirstDc = 0x10;
 
 Window* window(HWND hwnd);  // live window or null
 GdiObject* gdi(HGDIOBJ object);
+GdiObject* gdi(HGDIOBJ object, GdiKind kind);  // null unless of that kind
+// Enters a new GDI object in the handle table.
+HGDIOBJ addGdiObject(std::unique_ptr<GdiObject> o);
 DeviceContext* dc(HDC hdc);
 
 // Frame widths around the client area.
