@@ -166,7 +166,7 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
     top = std::max(top, -(1 << 16));
     bottom = std::min(bottom, 1 << 16);
     std::vector<std::pair<double, int>> crossings;
-    std::vector<RECT> previous;
+    std::vector<RECT> row, previous;
     for (int y = top; y < bottom; ++y) {
         double cy = y + 0.5;
         crossings.clear();
@@ -179,7 +179,7 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
             crossings.emplace_back(x, b.y > a.y ? 1 : -1);
         }
         std::sort(crossings.begin(), crossings.end());
-        std::vector<RECT> row;
+        row.clear();
         int winding = 0;
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             winding += crossings[i].second;
@@ -205,7 +205,7 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
         } else {
             region.rects.insert(region.rects.end(), row.begin(), row.end());
         }
-        previous = row;
+        previous.swap(row);
     }
     return static_cast<HRGN>(addRegion(region));
 }
