@@ -52,22 +52,19 @@ std::string fontFile(const GdiObject* font)
     bool bold = font->fontWeight >= 600;
     bool italic = font->italic;
     const std::string& f = font->face;
-    std::string base;
+    std::string base = "DejaVuSansCondensed", slant = "Oblique";
     if (faceNameHas(f, "Courier") || faceNameHas(f, "Mono") || faceNameHas(f, "Console") ||
         faceNameHas(f, "Fixed")) {
         base = "DejaVuSansMono";
-        return std::string(kFontFolder) + base +
-               (bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "") + ".ttf";
-    }
-    if (faceNameHas(f, "Times") || (faceNameHas(f, "Serif") && !faceNameHas(f, "Sans")) ||
-        faceNameHas(f, "Roman") || faceNameHas(f, "Georgia")) {
+    } else if (faceNameHas(f, "Times") || (faceNameHas(f, "Serif") && !faceNameHas(f, "Sans")) ||
+               faceNameHas(f, "Roman") || faceNameHas(f, "Georgia")) {
         base = "DejaVuSerif";
-        return std::string(kFontFolder) + base +
-               (bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "") + ".ttf";
+        slant = "Italic";
     }
-    base = "DejaVuSansCondensed";
-    return std::string(kFontFolder) + base +
-           (bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "") + ".ttf";
+    std::string style = bold ? "-Bold" : "";
+    if (italic)
+        style += bold ? slant : "-" + slant;
+    return std::string(kFontFolder) + base + style + ".ttf";
 }
 
 FT_Face openFace(const std::string& file)
