@@ -155,8 +155,9 @@ int tabWidth(const GdiObject* font)
     return 8 * std::max(1, fontMetrics(font).averageWidth);
 }
 
-// Width of a line with tabs expanded to the default stops.
-int expandedWidth(const GdiObject* font, const char* text, int length)
+// Width of a line with tabs expanded to stops every tab pixels (0: the
+// font's default stops).
+int expandedWidth(const GdiObject* font, const char* text, int length, int tab)
 {
     FT_Face face = sizedFace(font);
     if (face == nullptr)
@@ -164,7 +165,8 @@ int expandedWidth(const GdiObject* font, const char* text, int length)
     int x = 0;
     for (int i = 0; i < length; ++i) {
         if (text[i] == '\t') {
-            int tab = tabWidth(font);
+            if (tab <= 0)
+                tab = tabWidth(font);
             x = (x / tab + 1) * tab;
         } else {
             x += advanceOf(face, static_cast<unsigned char>(text[i]));
@@ -195,7 +197,7 @@ TextMetrics fontMetrics(const GdiObject* font)
 
 int textWidth(const GdiObject* font, const char* text, int length)
 {
-    return expandedWidth(font, text, length);
+    return expandedWidth(font, text, length, 0);
 }
 
 void drawTextLine(DeviceContext* d, const GdiObject* font, int x, int y, const char* text, int length,
@@ -207,7 +209,7 @@ void drawTextLine(DeviceContext* d, const GdiObject* font, int x, int y, const c
         return;
     Region clip = d->drawable();
     TextMetrics m = fontMetrics(font);
-    int width = expandedWidth(font, text, length);
+    int width = expandedWidth(font, text, length, 0);
     if (d->bkMode == OPAQUE)
         fillDeviceRectColor(d, clip, RECT{x, y, x + width, y + m.height}, d->bkColor);
     int pen = x;
@@ -227,15 +229,16 @@ void drawTextLine(DeviceContext* d, const GdiObject* font, int x, int y, const c
         const FT_Bitmap& b = g->bitmap;
         int left = pen + g->bitmap_left;
         int top = baseline - g->bitmap_top;
-        for (unsigned row = 0; row < b.rows; ++row)
+        for (unsigned row = 0; row < b.rows; ++row) {
+            const unsigned char* line = b.buffer + long(row) * b.pitch;
             for (unsigned col = 0; col < b.width; ++col) {
-                const unsigned char* line = b.buffer + long(row) * b.pitch;
                 bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((line[col >> 3] >> (7 - (col & 7))) & 1) != 0
                                                              : line[col] >= 128;
                 int px = left + int(col), py = top + int(row);
                 if (on && clip.contains(px, py))
                     canvas.set(px, py, d->textColor);
             }
+        }
         int advance = int((g->advance.x + 32) >> 6);
         if (i == underlineIndex || font->underline) {
             int uy = baseline + 1;
@@ -282,16 +285,8 @@ DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int length, int tabCount, const
     if (d == nullptr || text == nullptr || length < 0)
         return 0;
     const GdiObject* font = dcFont(d);
-    int w;
-    if (tabCount == 1 && tabStops != nullptr && tabStops[0] > 0) {
-        FT_Face face = sizedFace(font);
-        w = 0;
-        for (int i = 0; face != nullptr && i < length; ++i)
-            w = text[i] == '\t' ? (w / tabStops[0] + 1) * tabStops[0]
-                                : w + advanceOf(face, static_cast<unsigned char>(text[i]));
-    } else {
-        w = expandedWidth(font, text, length);
-    }
+    int stop = tabCount == 1 && tabStops != nullptr && tabStops[0] > 0 ? tabStops[0] : 0;
+    int w = expandedWidth(font, text, length, stop);
     return DWORD(MAKELONG(std::min(w, 0xFFFF), fontMetrics(font).height));
 }
 
