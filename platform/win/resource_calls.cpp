@@ -37,11 +37,7 @@ std::vector<const ResourceEntry*>& foundResources()
 
 MemoryRecord* record(HGLOBAL handle)
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
-    auto& table = memoryTable();
-    if (v < kFirstMemory || v - kFirstMemory >= table.size())
-        return nullptr;
-    return table[v - kFirstMemory].get();
+    return winlayer::tableRecord(memoryTable(), handle, kFirstMemory);
 }
 
 HGLOBAL addRecord(std::unique_ptr<MemoryRecord> r)

@@ -9,28 +9,14 @@ State& state()
     return *s;
 }
 
-namespace {
-
-// The live record behind a handle; a table's handles count up from its first.
-template <class T>
-T* record(const std::vector<std::unique_ptr<T>>& table, const void* handle, uintptr_t first)
-{
-    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
-    if (v < first || v - first >= table.size())
-        return nullptr;
-    return table[v - first].get();
-}
-
-}  // namespace
-
 Window* window(HWND hwnd)
 {
-    return record(state().windows, hwnd, kFirstWindow);
+    return tableRecord(state().windows, hwnd, kFirstWindow);
 }
 
 GdiObject* gdi(HGDIOBJ object)
 {
-    return record(state().gdiObjects, object, kFirstGdi);
+    return tableRecord(state().gdiObjects, object, kFirstGdi);
 }
 
 GdiObject* gdi(HGDIOBJ object, GdiKind kind)
@@ -41,7 +27,7 @@ GdiObject* gdi(HGDIOBJ object, GdiKind kind)
 
 DeviceContext* dc(HDC hdc)
 {
-    return record(state().dcs, hdc, kFirstDc);
+    return tableRecord(state().dcs, hdc, kFirstDc);
 }
 
 }  // namespace winlayer

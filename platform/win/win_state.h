@@ -231,6 +231,16 @@ constexpr uintptr_t kFirstWindow = 0x10;
 constexpr uintptr_t kFirstGdi = 0x100;
 constexpr uintptr_t kFirstDc = 0x10;
 
+// The live record behind a handle; a table's handles count up from its first.
+template <class T>
+T* tableRecord(const std::vector<std::unique_ptr<T>>& table, const void* handle, uintptr_t first)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    if (v < first || v - first >= table.size())
+        return nullptr;
+    return table[v - first].get();
+}
+
 Window* window(HWND hwnd);  // live window or null
 GdiObject* gdi(HGDIOBJ object);
 GdiObject* gdi(HGDIOBJ object, GdiKind kind);  // null unless of that kind
