@@ -343,6 +343,17 @@ TEST(ImageBuffer, PremultiplyAndCompositeWorkOnEveryRowOfBothForms)
     EXPECT_TRUE(results[0] == results[1]);
 }
 
+TEST(ImageBuffer, NarrowColourReadOfAWidePixelStaysInItsBuffer)
+{
+    // A 32-byte pixel read through the three-byte accessor: the sanitizer
+    // builds see any write past the accessor's own buffer.
+    ImageBuffer image(1, 1, ARGBDouble);
+    ColorRGBA c(1, 1, 1, 1);
+    image.pixels->setPixelARGBDouble(0, 0, c);
+    EXPECT_EQ(image.pixels->getPixelRGB8(0, 0, &c), 0);
+    EXPECT_EQ(c.a, 1.0f);  // RGB8 reads have alpha 1 whatever the bytes
+}
+
 TEST(ImageBuffer, AllocatingAgainReplacesThePixels)
 {
     ImageBuffer image(4, 4, RGB8);
