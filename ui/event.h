@@ -8,29 +8,6 @@
 
 class qvWindow;
 
-class qvEvent {
-public:
-    qvEvent(qvWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
-    virtual ~qvEvent() = default;
-    virtual void setResult(int value) { resultValue = value; }
-    virtual int result() { return resultValue; }
-    virtual int type() { return eventType; }
-
-    qvWindow* window = nullptr;
-    int eventType = 19;
-    qvPoint position;
-    bool controlDown = false;
-    bool shiftDown = false;
-    bool altDown = false;
-    int key = 0;
-    int sourceId = 0;
-    int parameter = 0;
-    int resultValue = 0;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-};
-
 // Event types.
 enum : int {
     kEventNotify = 0,
@@ -55,8 +32,31 @@ enum : int {
     kEventOther = 19,
 };
 
+class qvEvent {
+public:
+    qvEvent(qvWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual ~qvEvent() = default;
+    virtual void setResult(int value) { resultValue = value; }
+    virtual int result() { return resultValue; }
+    virtual int type() { return eventType; }
+
+    qvWindow* window = nullptr;
+    int eventType = kEventOther;
+    qvPoint position;
+    bool controlDown = false;
+    bool shiftDown = false;
+    bool altDown = false;
+    int key = 0;
+    int sourceId = 0;
+    int parameter = 0;
+    int resultValue = 0;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
 // The toolkit's command message: WM_APP + 100.
-constexpr UINT kQvCommandMessage = 0x8000 + 100;
+constexpr UINT kQvCommandMessage = WM_APP + 100;
 
 LRESULT CALLBACK qvWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK qvMdiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
