@@ -109,9 +109,9 @@ qvEvent::qvEvent(qvWindow* w, UINT msg, WPARAM wp, LPARAM lp)
     : window(w), message(msg), wParam(wp), lParam(lp)
 {
     position.set(int(int16_t(LOWORD(lp))), int(int16_t(HIWORD(lp))));
-    controlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-    shiftDown = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
-    altDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    controlDown = isControlDown();
+    shiftDown = isShiftDown();
+    altDown = isAltDown();
     if (w != nullptr)
         sourceId = w->commandId();
     switch (msg) {
