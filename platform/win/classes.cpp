@@ -12,7 +12,14 @@ namespace {
 
 bool sameName(const std::string& a, LPCSTR b)
 {
-    return b != nullptr && strcasecmp(a.c_str(), b) == 0;
+    // An atom in place of a name is not text to compare.
+    return b != nullptr && !IS_INTRESOURCE(b) && strcasecmp(a.c_str(), b) == 0;
+}
+
+// A class that a module registered itself under that name.
+bool isModuleClass(const WindowClass& c, HINSTANCE instance, LPCSTR name)
+{
+    return !c.system && c.wc.hInstance == instance && sameName(c.name, name);
 }
 
 std::string atomOrName(LPCSTR name)
@@ -30,7 +37,7 @@ std::string atomOrName(LPCSTR name)
 std::shared_ptr<WindowClass> findClassOnly(HINSTANCE instance, const std::string& name)
 {
     for (auto& c : state().classes)
-        if (!c->system && c->wc.hInstance == instance && sameName(c->name, name.c_str()))
+        if (isModuleClass(*c, instance, name.c_str()))
             return c;
     for (auto& c : state().classes)
         if (c->system && sameName(c->name, name.c_str()))
@@ -89,7 +96,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
         return 0;
     }
     for (auto& c : state().classes)
-        if (!c->system && c->wc.hInstance == wc->hInstance && sameName(c->name, wc->lpszClassName)) {
+        if (isModuleClass(*c, wc->hInstance, wc->lpszClassName)) {
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
@@ -110,8 +117,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance)
 {
     auto& classes = state().classes;
     for (size_t i = 0; i < classes.size(); ++i)
-        if (!classes[i]->system && classes[i]->wc.hInstance == instance &&
-            sameName(classes[i]->name, className)) {
+        if (isModuleClass(*classes[i], instance, className)) {
             for (auto& w : state().windows)
                 if (w && w->windowClass == classes[i])
                     return FALSE;  // windows of the class still exist
@@ -126,14 +132,8 @@ BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out)
 {
     if (className == nullptr)
         return FALSE;
-    std::shared_ptr<WindowClass> found;
-    for (auto& c : state().classes)
-        if (!c->system && c->wc.hInstance == instance && sameName(c->name, className))
-            found = c;
-    if (found == nullptr)
-        for (auto& c : state().classes)
-            if (c->system && sameName(c->name, className))
-                found = c;
+    std::string name = atomOrName(className);
+    std::shared_ptr<WindowClass> found = name.empty() ? nullptr : findClassOnly(instance, name);
     if (found == nullptr) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;

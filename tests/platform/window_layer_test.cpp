@@ -229,6 +229,16 @@ TEST_F(WindowLayer, TypedPunctuationTranslatesBackToTheSameCharacters)
     EXPECT_EQ(typed, text);
 }
 
+TEST_F(WindowLayer, ClassCallsTakeAtomsInPlaceOfNames)
+{
+    WNDCLASSA wc{};
+    ATOM named = GlobalAddAtomA("recorder");
+    EXPECT_TRUE(GetClassInfoA(nullptr, MAKEINTRESOURCEA(named), &wc));
+    EXPECT_EQ(wc.lpfnWndProc, recordingProc);
+    EXPECT_FALSE(GetClassInfoA(nullptr, MAKEINTRESOURCEA(0xE001), &wc)) << "an atom naming nothing";
+    EXPECT_FALSE(UnregisterClassA(MAKEINTRESOURCEA(0xE001), nullptr));
+}
+
 TEST_F(WindowLayer, TwoQuickClicksGiveDownUpDoubleClickUp)
 {
     HWND top = topLevel(0, 0, 200, 100);
