@@ -115,3 +115,9 @@ void escapeQuotes(char* name, size_t capacity)
     }
     name[out] = '\0';
 }
+
+void escapedName(const char* name, char (&out)[256])
+{
+    std::snprintf(out, sizeof out, "%s", name ? name : "");
+    escapeQuotes(out, sizeof out);
+}

@@ -47,3 +47,6 @@ char* sceneMessage();
 // 255 characters and fits capacity (an escape that does not fit is dropped
 // with all that follows it).
 void escapeQuotes(char* name, size_t capacity = 256);
+
+// Copies name into out (256 characters) with every double quote escaped.
+void escapedName(const char* name, char (&out)[256]);

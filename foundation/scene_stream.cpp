@@ -234,6 +234,15 @@ int32_t SceneStream::formatLine(const char* format, ...)
     return lineLength();
 }
 
+int writeFormattedLine(SceneStream& stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vformatInCLocale(stream.lineBuffer(), SceneStream::kLineBufferSize, format, args);
+    va_end(args);
+    return stream.writeLine();
+}
+
 int32_t SceneStream::appendLine(const char* format, ...)
 {
     int32_t at = lineLength();

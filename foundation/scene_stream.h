@@ -196,3 +196,7 @@ private:
     void makeRoom(PF_HandleSize needed);
     bool nextLine();
 };
+
+// Formats one line into the stream's line buffer in the C locale and writes
+// it; returns the stream's result.
+int writeFormattedLine(SceneStream& stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

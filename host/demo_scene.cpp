@@ -1,10 +1,10 @@
 #include "host/demo_scene.h"
 
+#include "foundation/keyword_object.h"
+#include "foundation/scene_stream.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "foundation/scene_stream.h"
-#include "scene/scene_format.h"
 
 namespace {
 
@@ -100,12 +100,9 @@ int DemoMaterial::writeKeywords(SceneStream& s)
 {
     char escaped[256];
     escapedName(name, escaped);
-    s.formatLine("name \"%s\"\n", escaped);
-    s.writeLine();
-    s.formatLine("color %f %f %f %f\n", color[0], color[1], color[2], color[3]);
-    s.writeLine();
-    s.formatLine("shine %lf\n", shine);
-    s.writeLine();
+    writeFormattedLine(s, "name \"%s\"\n", escaped);
+    writeFormattedLine(s, "color %f %f %f %f\n", color[0], color[1], color[2], color[3]);
+    writeFormattedLine(s, "shine %lf\n", shine);
     return 0;
 }
 
@@ -139,8 +136,7 @@ int DemoShape::writeKeywords(SceneStream& s)
     s.appendQuoted(name);
     s.appendLineFeed();
     s.writeLine();
-    s.formatLine("visible %d\n", visible);
-    s.writeLine();
+    writeFormattedLine(s, "visible %d\n", visible);
     s.lineBuffer()[0] = '\0';
     s.appendText("position");
     s.appendFloat(position.x);
@@ -148,8 +144,7 @@ int DemoShape::writeKeywords(SceneStream& s)
     s.appendFloat(position.z);
     s.appendLineFeed();
     s.writeLine();
-    s.formatLine("scale %lf\n", scale);
-    s.writeLine();
+    writeFormattedLine(s, "scale %lf\n", scale);
     if (material)
         return material->writeObject(s);
     return 0;

@@ -36,12 +36,9 @@ public:
     int writeKeywords(SceneStream& s) override
     {
         char escaped[256];
-        std::snprintf(escaped, sizeof escaped, "%s", label.c_str());
-        escapeQuotes(escaped);
-        s.formatLine("label \"%s\"\n", escaped);
-        s.writeLine();
-        s.formatLine("count %d\n", count);
-        s.writeLine();
+        escapedName(label.c_str(), escaped);
+        writeFormattedLine(s, "label \"%s\"\n", escaped);
+        writeFormattedLine(s, "count %d\n", count);
         return 0;
     }
 };
@@ -98,16 +95,11 @@ public:
     int writeKeywords(SceneStream& s) override
     {
         char escaped[256];
-        std::snprintf(escaped, sizeof escaped, "%s", name.c_str());
-        escapeQuotes(escaped);
-        s.formatLine("name \"%s\"\n", escaped);
-        s.writeLine();
-        s.formatLine("width %lf\n", width);
-        s.writeLine();
-        s.formatLine("color %f %f %f %f\n", color[0], color[1], color[2], color[3]);
-        s.writeLine();
-        s.formatLine("at %lf %lf %lf\n", at.x, at.y, at.z);
-        s.writeLine();
+        escapedName(name.c_str(), escaped);
+        writeFormattedLine(s, "name \"%s\"\n", escaped);
+        writeFormattedLine(s, "width %lf\n", width);
+        writeFormattedLine(s, "color %f %f %f %f\n", color[0], color[1], color[2], color[3]);
+        writeFormattedLine(s, "at %lf %lf %lf\n", at.x, at.y, at.z);
         for (TestLid* l : lids)
             l->writeObject(s);
         return failWriting ? -1 : 0;
