@@ -367,14 +367,17 @@ void qvGdiObject::restore()
     if (previous == nullptr)
         return;
     SelectObject(selectedHdc, previous);
-    previous = nullptr;
-    selectedInto = nullptr;
-    selectedHdc = nullptr;
+    forgetSelection();
 }
 
 void qvGdiObject::clear()
 {
     gdiHandle = nullptr;
+    forgetSelection();
+}
+
+void qvGdiObject::forgetSelection()
+{
     previous = nullptr;
     selectedInto = nullptr;
     selectedHdc = nullptr;

@@ -122,6 +122,8 @@ public:
 protected:
     // What pens, fonts and brushes do when destroyed: deselect, then delete.
     void destroy();
+    // Not selected anywhere any more: no previous object, no context.
+    void forgetSelection();
 };
 
 class qvPen : public qvGdiObject {
