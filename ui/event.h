@@ -55,7 +55,7 @@ public:
     LPARAM lParam = 0;
 };
 
-// The toolkit's command message: WM_APP + 100.
+// The toolkit's own command message, sent by qvWindow::sendCommand.
 constexpr UINT kQvCommandMessage = WM_APP + 100;
 
 LRESULT CALLBACK qvWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
