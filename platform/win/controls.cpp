@@ -378,14 +378,22 @@ int indexAt(HWND hwnd, int x)
 {
     std::string text = windowText(hwnd);
     int target = x - editTextLeft() + stateOf(hwnd).scroll;
-    int best = 0, bestDistance = 1 << 30;
-    for (int i = 0; i <= int(text.size()); ++i) {
-        int d = std::abs(prefixWidth(hwnd, text, i) - target);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
+    int best = 0, bestDistance = std::abs(target);
+    // Every prefix is measured in one context, not in a context of its own.
+    HDC dc = CreateCompatibleDC(nullptr);
+    {
+        ControlFont font(hwnd, dc);
+        for (int i = 1; i <= int(text.size()); ++i) {
+            SIZE size{0, 0};
+            GetTextExtentPoint32A(dc, text.c_str(), i, &size);
+            int d = std::abs(int(size.cx) - target);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
         }
     }
+    DeleteDC(dc);
     return best;
 }
 

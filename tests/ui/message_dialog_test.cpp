@@ -242,6 +242,29 @@ TEST_F(DialogTest, PromptReturnsTextAndCancelChangesNothing)
     EXPECT_EQ(none.runForText(buffer), -1);
 }
 
+TEST_F(DialogTest, ClickInTheEditFieldPutsTheCaretAtTheNearestBoundary)
+{
+    qvDialogBox box(kPromptDialogResource, nullptr, "Name:", 1004, 1003, "abcd", "Click");
+    char buffer[qvDialogBox::kTextSize] = "";
+    scriptCall([] {
+        HWND edit = GetDlgItem(runningDialog(), 1003);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+        SIZE ab{0, 0};
+        GetTextExtentPoint32A(dc, "ab", 2, &ab);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        // Just right of "ab", past the field's border and margin of 3 pixels.
+        POINT p{3 + ab.cx + 1, 4};
+        ClientToScreen(edit, &p);
+        scriptClick(p.x, p.y);
+        scriptTypeText("X");
+        scriptPressKey(VK_RETURN);
+    });
+    EXPECT_EQ(box.runForText(buffer), 0);
+    EXPECT_STREQ(buffer, "abXcd");
+}
+
 TEST_F(DialogTest, EditFieldKeys)
 {
     qvDialogBox box(kPromptDialogResource, nullptr, "Name:", 1004, 1003, "", "Keys");
