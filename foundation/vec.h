@@ -52,12 +52,25 @@ struct Vec2 {
     Vec2(double x_, double y_) : x(x_), y(y_) {}
 
     Vec2& assign(const Vec2& o) { return *this = o; }
+    Vec2 add(const Vec2& o) const { return Vec2(x + o.x, y + o.y); }
+    Vec2 subtract(const Vec2& o) const { return Vec2(x - o.x, y - o.y); }
+    Vec2 scaledBy(double s) const { return Vec2(x * s, y * s); }
+    double dot(const Vec2& o) const { return x * o.x + y * o.y; }
+    // z of the 3D cross product: positive when o turns left from this.
+    double cross(const Vec2& o) const { return x * o.y - y * o.x; }
     static Vec2 zero() { return Vec2(0.0, 0.0); }
+
+    Vec2 operator+(const Vec2& o) const { return add(o); }
+    Vec2 operator-(const Vec2& o) const { return subtract(o); }
+    Vec2 operator*(double s) const { return scaledBy(s); }
     bool operator==(const Vec2& o) const { return x == o.x && y == o.y; }
     bool operator!=(const Vec2& o) const { return !(*this == o); }
 };
 
 double vec2Length(const Vec2& v);
+inline double vec2LengthSquared(const Vec2& v) { return v.x * v.x + v.y * v.y; }
+// v divided by its length; the zero vector comes back unchanged.
+Vec2 vec2Normalized(const Vec2& v);
 
 struct Range {
     double min = 1e20;

@@ -84,6 +84,19 @@ TEST(Vec3, Operations)
     EXPECT_EQ(vec2Length(Vec2(3, 4)), 5.0);
 }
 
+TEST(Vec2, Operations)
+{
+    Vec2 a(1, 2), b(4, -3);
+    EXPECT_EQ(b.subtract(a), Vec2(3, -5));
+    EXPECT_EQ(a + b * 2.0, Vec2(9, -4));
+    EXPECT_EQ(a.dot(b), -2.0);
+    EXPECT_EQ(a.cross(b), -11.0);  // b turns right from a
+    EXPECT_EQ(vec2LengthSquared(Vec2(3, 4)), 25.0);
+    EXPECT_EQ(vec2Normalized(Vec2(0, -3)), Vec2(0, -1));
+    EXPECT_EQ(vec2Normalized(Vec2(3, 0)).x, 3.0 / 3.0);
+    EXPECT_EQ(vec2Normalized(Vec2::zero()), Vec2::zero());
+}
+
 TEST(Range, IncludeAndEmpty)
 {
     Range r;
