@@ -275,15 +275,20 @@ LRESULT CALLBACK qvMdiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         if (mdi != nullptr && mdi->lParam != 0)
             SetPropA(hwnd, kQvProp, reinterpret_cast<HANDLE>(mdi->lParam));
     } else if (message == WM_CLOSE) {
+        // A window made hidden is only ever hidden again; one that has no
+        // object closes as any window does.
         qvWindow* object = boundObject(hwnd);
-        if (object == nullptr || !object->shownAtCreation)
+        if (object != nullptr && !object->shownAtCreation)
             return 1;
     }
-    if (!prepareMessage(hwnd, message, wParam, lParam))
+    // The object hears of its window's end; the binding goes at WM_NCDESTROY.
+    if (message != WM_DESTROY && !prepareMessage(hwnd, message, wParam, lParam))
         return DefMDIChildProcA(hwnd, message, wParam, lParam);
     if (qvWindow* object = boundObject(hwnd)) {
+        // Keys wait for a visible frame; without one (the children are then
+        // top-level windows) they reach the window as in the plain procedure.
         bool keyMessage = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP;
-        if (!keyMessage || IsWindowVisible(qvMdiFrameWindow)) {
+        if (!keyMessage || qvMdiFrameWindow == nullptr || IsWindowVisible(qvMdiFrameWindow)) {
             LRESULT result = 1;
             if (!dispatchEvent(object, message, wParam, lParam, &result))
                 return result;

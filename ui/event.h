@@ -59,6 +59,10 @@ public:
 constexpr UINT kQvCommandMessage = WM_APP + 100;
 
 LRESULT CALLBACK qvWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The MDI class's procedure, for top-level windows that are not popups:
+// WM_DESTROY reaches the object (the binding goes at WM_NCDESTROY), keys
+// reach it as in qvWindowProc while there is no MDI frame, and WM_CLOSE of a
+// window made hidden is refused.
 LRESULT CALLBACK qvMdiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Builds the event, calls its handler and writes the event's result back;

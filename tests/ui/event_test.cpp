@@ -234,20 +234,48 @@ TEST_F(Events, MouseRepeatKeepsMovingWhileTheButtonIsHeld)
     holdKey(VK_LBUTTON, false);
 }
 
-TEST_F(Events, TopLevelWindowsOfTheMdiClassKeepTheirObject)
+TEST_F(Events, TopLevelWindowsOfTheMdiClassGetKeysAndTheirDestroyCall)
 {
-    RecordingWindow mdi(qvRect(0, 0, 120, 80), nullptr, "Viewer", false, false, false, false);
-    ASSERT_EQ(mdi.create(), 0u);
-    EXPECT_TRUE(mdi.mdiChild);
-    EXPECT_EQ(GetPropA(mdi.handle(), kQvProp), &mdi);
-    EXPECT_FALSE(IsWindowVisible(mdi.handle()));
-    SendMessageA(mdi.handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindow(mdi.handle())) << "closing is refused for a window not shown at creation";
-    SendMessageA(mdi.handle(), WM_COMMAND, MAKEWPARAM(4, 0), 0x08000000 | 9);
-    ASSERT_EQ(mdi.seen.size(), 1u);
-    EXPECT_EQ(mdi.seen[0].parameter, 9);
-    SendMessageA(mdi.handle(), WM_KEYUP, 'K', 0);
-    EXPECT_EQ(mdi.seen.size(), 1u) << "keys wait for a visible MDI frame";
+    // Made hidden: closing is refused, commands arrive.
+    RecordingWindow hidden(qvRect(0, 0, 120, 80), nullptr, "Palette", false, false, false, false);
+    ASSERT_EQ(hidden.create(), 0u);
+    EXPECT_TRUE(hidden.mdiChild);
+    EXPECT_EQ(GetPropA(hidden.handle(), kQvProp), &hidden);
+    EXPECT_FALSE(IsWindowVisible(hidden.handle()));
+    SendMessageA(hidden.handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hidden.handle())) << "closing is refused for a window not shown at creation";
+    SendMessageA(hidden.handle(), WM_COMMAND, MAKEWPARAM(4, 0), 0x08000000 | 9);
+    ASSERT_EQ(hidden.seen.size(), 1u);
+    EXPECT_EQ(hidden.seen[0].parameter, 9);
+
+    // Shown: a scripted key reaches it as it reaches any toolkit window, and
+    // closing it destroys the window and tells the object once.
+    RecordingWindow shown(qvRect(0, 0, 120, 80), nullptr, "Editor", true, false, false, false);
+    ASSERT_EQ(shown.create(), 0u);
+    EXPECT_TRUE(shown.mdiChild);
+    shown.setFocus(nullptr);
+    runPending();
+    shown.seen.clear();
+    scriptPressKey(VK_HOME);
+    scriptPressKey('K');
+    runPending();
+    std::vector<int> keys;
+    for (const SeenEvent& e : shown.seen)
+        keys.push_back(e.type == kEventKeyDown ? e.key : -e.key);
+    EXPECT_EQ(keys, (std::vector<int>{1036, -VK_HOME, 'k', -'K'}));
+    HWND h = shown.handle();
+    SendMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(shown.destroyCalls, 1);
+
+    // A window of the class without an object closes as the default procedure does.
+    char mdiClass[64];
+    hidden.mdiClassName(mdiClass);
+    HWND bare = CreateMDIWindowA(mdiClass, "Bare", WS_CAPTION, 0, 0, 50, 40, nullptr, nullptr, 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(GetPropA(bare, kQvProp), nullptr);
+    EXPECT_EQ(SendMessageA(bare, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(bare));
 }
 
 TEST_F(Events, PumpStopsAtCommandsAndAtMouseInputForOtherWindows)

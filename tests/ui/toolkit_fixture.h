@@ -37,6 +37,11 @@ public:
     bool onMouseDown(qvEvent& e) override { return note(e, true); }
     bool onMouseUp(qvEvent& e) override { return note(e, true); }
     bool onDoubleClick(qvEvent& e) override { return note(e, true); }
+    bool onDestroy(qvEvent&) override
+    {
+        ++destroyCalls;
+        return true;
+    }
 
     bool note(qvEvent& e, bool answer)
     {
@@ -47,6 +52,7 @@ public:
 
     std::vector<SeenEvent> seen;
     int endOnCommand = -1;
+    int destroyCalls = 0;
 };
 
 class FilledWindow : public qvWindow {
