@@ -10,6 +10,8 @@
 #include "render/media/summed_area_texture.h"
 #include "render/media_entry.h"
 #include "scene/scene_flags.h"
+#include "ui/dc.h"
+#include "ui/rect.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -323,6 +325,16 @@ uint8_t* qvBitmap::resourceBits()
     return const_cast<uint8_t*>(data + offset);
 }
 
+uint8_t* qvBitmap::completeResourceRows()
+{
+    // The stored rows start after the header and the palette; a resource too
+    // short for all of them is not read at all.
+    uint8_t* rows = resourceBits();
+    if (rows == nullptr || size_t(rows - resourceData()) + size_t(rowBytes()) * size_t(height()) > GlobalSize(resource))
+        return nullptr;
+    return rows;
+}
+
 uint8_t* qvBitmap::pixelAddress(int32_t x, int32_t y)
 {
     const int32_t w = width(), h = height();
@@ -334,13 +346,9 @@ uint8_t* qvBitmap::pixelAddress(int32_t x, int32_t y)
         base = bits;
         topDown = dibHeader.biHeight < 0;
     } else {
-        // The stored rows start after the header and the palette.
-        base = resourceBits();
+        base = completeResourceRows();
         const BITMAPINFOHEADER* hd = header();
         topDown = !resourceIsCore() && hd != nullptr && hd->biHeight < 0;
-        if (base != nullptr &&
-            size_t(base - resourceData()) + size_t(rowBytes()) * size_t(h) > GlobalSize(resource))
-            return nullptr;
     }
     if (base == nullptr)
         return nullptr;
@@ -407,7 +415,7 @@ void qvBitmap::loadImageFile(const char* path, int32_t w, int32_t h)
 
 // ---------------------------------------------------------------- drawing
 
-void qvBitmap::draw(HDC dc, int x, int y)
+void qvBitmap::draw(qvDC& dc, int x, int y)
 {
     const int32_t w = width(), h = height();
     if (w <= 0 || h <= 0)
@@ -415,23 +423,23 @@ void qvBitmap::draw(HDC dc, int x, int y)
     if (isDib) {
         BITMAPINFO info{};
         info.bmiHeader = dibHeader;
-        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc.hdc(), x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits, &info, DIB_RGB_COLORS);
         return;
     }
-    const uint8_t* data = resourceData();
-    const uint8_t* rows = resourceBits();
-    if (data == nullptr || rows == nullptr || resourceIsCore())
+    const uint8_t* rows = completeResourceRows();
+    if (rows == nullptr)
         return;
-    RECT area{0, 0, 0, 0};
-    if (HWND hwnd = WindowFromDC(dc))
-        GetClientRect(hwnd, &area);
-    if (area.right <= area.left || area.bottom <= area.top)
-        area = RECT{0, 0, w, h};
-    SetDIBitsToDevice(dc, area.left, area.top, DWORD(area.right - area.left), DWORD(area.bottom - area.top), -x, -y, 0,
-                      UINT(h), rows, reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS);
+    // The stored rows fill the DC's client area from source origin (-x, -y):
+    // the picture's bottom-left lands at (x, client height - y).
+    qvRect area;
+    dc.clientRect(&area);
+    if (area.width() <= 0 || area.height() <= 0)
+        area.set(0, 0, w, h);
+    SetDIBitsToDevice(dc.hdc(), area.left(), area.top(), DWORD(area.width()), DWORD(area.height()), -x, -y, 0, UINT(h),
+                      rows, reinterpret_cast<const BITMAPINFO*>(resourceData()), DIB_RGB_COLORS);
 }
 
-void qvBitmap::drawPart(HDC dc, const RECT& source, const RECT& destination)
+void qvBitmap::drawPart(qvDC& dc, const RECT& source, const RECT& destination)
 {
     const int32_t h = height();
     const int32_t sw = source.right - source.left, sh = source.bottom - source.top;
@@ -440,17 +448,17 @@ void qvBitmap::drawPart(HDC dc, const RECT& source, const RECT& destination)
     if (isDib) {
         BITMAPINFO info{};
         info.bmiHeader = dibHeader;
-        SetDIBitsToDevice(dc, destination.left, destination.top, DWORD(sw), DWORD(sh), source.left, source.top, 0,
-                          UINT(h), bits, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc.hdc(), destination.left, destination.top, DWORD(sw), DWORD(sh), source.left, source.top,
+                          0, UINT(h), bits, &info, DIB_RGB_COLORS);
         return;
     }
-    const uint8_t* data = resourceData();
-    const uint8_t* rows = resourceBits();
-    if (data == nullptr || rows == nullptr || resourceIsCore())
+    const uint8_t* rows = completeResourceRows();
+    if (rows == nullptr)
         return;
     // Scan lines of a bottom-up picture count from its bottom row.
-    SetDIBitsToDevice(dc, destination.left, destination.top, DWORD(sw), DWORD(sh), source.left, h - source.bottom, 0,
-                      UINT(h), rows, reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc.hdc(), destination.left, destination.top, DWORD(sw), DWORD(sh), source.left,
+                      h - source.bottom, 0, UINT(h), rows, reinterpret_cast<const BITMAPINFO*>(resourceData()),
+                      DIB_RGB_COLORS);
 }
 
 // ---------------------------------------------------------------- JPEG

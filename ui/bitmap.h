@@ -27,6 +27,7 @@
 
 class PathString;
 class SceneStream;
+class qvDC;
 
 // For the keyword handlers of classes that keep a thumbnail: after the form's
 // keyword (one of the four above) was read, its data into the bitmap that
@@ -56,11 +57,13 @@ public:
     qvBitmap& operator=(const qvBitmap&) = delete;
     virtual ~qvBitmap();
 
-    // DIB: its top-left at (x, y). Resource: the DC's client area is filled
-    // from the picture with source origin (-x, -y) in bottom-up row order.
-    virtual void draw(HDC dc, int x, int y);
+    // DIB: its top-left at (x, y). Resource (information or core header):
+    // the DC's client rectangle (the picture's size when that is empty) is
+    // filled from the picture with source origin (-x, -y) in bottom-up row
+    // order, so its bottom-left lands at (x, client height - y).
+    virtual void draw(qvDC& dc, int x, int y);
     // The source rectangle, unscaled, with its top-left at the destination's.
-    virtual void drawPart(HDC dc, const RECT& source, const RECT& destination);
+    virtual void drawPart(qvDC& dc, const RECT& source, const RECT& destination);
     // Rows into a bitmap the caller made from "ThumbnailSize"; 0 or -1.
     virtual int readRawThumbnail(SceneStream* stream, bool asBytes, bool fourBytes);
     // A count and the JPEG data, decoded into the bitmap; 0 or -1.
@@ -114,6 +117,8 @@ public:
 private:
     const uint8_t* resourceData() const;
     bool resourceIsCore() const;
+    // The stored rows of a resource, or null unless all of them are there.
+    uint8_t* completeResourceRows();
     void storePixel(int32_t x, int32_t y, uint8_t blue, uint8_t green, uint8_t red);
     int writeRawRows(SceneStream* stream, bool asBytes);
 };

@@ -2,7 +2,7 @@
 
 #include "foundation/system_utils.h"
 #include "platform/win/win_api.h"
-#include "resources/resource_table.h"
+#include "ui/bitmap.h"
 #include "ui/dc.h"
 #include "ui/event.h"
 
@@ -70,29 +70,6 @@ qvRect clientArea(qvWindow* w)
 
 }  // namespace
 
-bool findBackgroundPicture(HINSTANCE module, int resourceId, BackgroundPictureSource* out)
-{
-    const ResourceEntry* e = findResourceEntry(module, kResourceBitmap, resourceId);
-    if (e == nullptr || e->data == nullptr || e->size < sizeof(BITMAPINFOHEADER))
-        return false;
-    const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(e->data);
-    if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 || h->biPlanes != 1)
-        return false;
-    int bpp = h->biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
-        return false;
-    size_t palette = bpp <= 8 ? size_t(h->biClrUsed != 0 ? h->biClrUsed : (1u << bpp)) * 4 : 0;
-    size_t rows = size_t(dibRowBytes(h->biWidth, bpp));
-    size_t height = size_t(h->biHeight < 0 ? -int64_t(h->biHeight) : h->biHeight);
-    if (h->biSize + palette + rows * height > e->size)
-        return false;  // a damaged resource draws nothing rather than reading past its end
-    out->info = static_cast<const BITMAPINFO*>(e->data);
-    out->bits = static_cast<const uint8_t*>(e->data) + h->biSize + palette;
-    out->width = h->biWidth;
-    out->height = int(height);
-    return true;
-}
-
 qvWindow::qvWindow(const qvRect& rect, qvWindow* parent, const char* title, bool shown, bool isPopup,
                    bool isWindowless, bool isResizable)
 {
@@ -126,6 +103,8 @@ qvWindow::~qvWindow()
     windowHandle = nullptr;
     delete backgroundColor;
     backgroundColor = nullptr;
+    delete backgroundPicture;
+    backgroundPicture = nullptr;
 }
 
 HWND qvWindow::handle()
@@ -269,9 +248,16 @@ void qvWindow::moveToOnScreen(int x, int y)
 void qvWindow::setBackgroundPicture(int resourceId)
 {
     backgroundPictureId = resourceId;
-    backgroundPicture = BackgroundPictureSource();
+    delete backgroundPicture;
+    backgroundPicture = nullptr;
     if (resourceId != 0)
-        findBackgroundPicture(moduleInstance, resourceId, &backgroundPicture);
+        backgroundPicture = new qvBitmap(resourceId);
+}
+
+bool qvWindow::hasPicture() const
+{
+    // A missing or damaged resource draws nothing and hides nothing behind it.
+    return backgroundPicture != nullptr && backgroundPicture->width() > 0 && backgroundPicture->height() > 0;
 }
 
 LRESULT qvWindow::sendCommand(WPARAM wParam, LPARAM lParam, int eventType)
@@ -739,7 +725,7 @@ void qvWindow::resetFields()
     id = 0;
     moduleInstance = ownModuleHandle();
     backgroundPictureId = 0;
-    backgroundPicture = BackgroundPictureSource();
+    backgroundPicture = nullptr;
     scrollX = scrollY = 0;
     popup = false;
     hidden = false;
@@ -813,38 +799,21 @@ void qvWindow::fillBackground(qvDC& dc, const qvRect& client)
 
 void qvWindow::paintOwnBackground(qvDC& dc)
 {
-    if (backgroundPicture.info == nullptr) {
+    if (!hasPicture()) {
         paintBackground(dc);
         return;
     }
     qvRect client;
     getClientRect(&client);
     fillBackground(dc, client);
-    drawPicture(dc, backgroundPicture, -scrollX, -scrollY);
-}
-
-void qvWindow::drawPicture(qvDC& dc, const BackgroundPictureSource& picture, int x, int y)
-{
-    if (picture.info == nullptr)
-        return;
-    // The stored picture fills the DC's client area from source origin
-    // (-x, -y) in bottom-up rows: its bottom-left lands at (x, height - y).
-    qvRect client;
-    dc.clientRect(&client);
-    int w = client.width(), h = client.height();
-    if (w <= 0 || h <= 0) {
-        w = picture.width;
-        h = picture.height;
-    }
-    SetDIBitsToDevice(dc.hdc(), 0, 0, DWORD(w), DWORD(h), -x, -y, 0, UINT(picture.height), picture.bits,
-                      picture.info, DIB_RGB_COLORS);
+    backgroundPicture->draw(dc, -scrollX, -scrollY);
 }
 
 void qvWindow::paintBackground(qvDC& dc)
 {
     qvWindow* owner = nullptr;
     for (qvWindow* w = parentWindow; w != nullptr; w = w->parentWindow)
-        if (w->backgroundPicture.info != nullptr) {
+        if (w->hasPicture()) {
             owner = w;
             break;
         }
@@ -852,20 +821,20 @@ void qvWindow::paintBackground(qvDC& dc)
     getClientRect(&client);
     bool ownRoot = rootWindow() == this;
     if (ownRoot || owner == nullptr) {
-        if (ownRoot || backgroundPicture.info != nullptr)
+        if (ownRoot || hasPicture())
             fillBackground(dc, client);
-        if (backgroundPicture.info != nullptr)
-            drawPicture(dc, backgroundPicture, scrollX, client.height() + scrollY - backgroundPicture.height);
+        if (hasPicture())
+            backgroundPicture->draw(dc, scrollX, client.height() + scrollY - backgroundPicture->height());
         return;
     }
     fillBackground(dc, client);
     // Where the owner's picture shows under this window, in one frame for both.
     qvRect mine = clientArea(this);
     qvRect theirs = clientArea(owner);
-    const BackgroundPictureSource& picture = owner->backgroundPicture;
+    qvBitmap* picture = owner->backgroundPicture;
     int x = theirs.left() + owner->scrollX - mine.left();
-    int y = theirs.height() + mine.bottom() + owner->scrollY - theirs.bottom() - picture.height;
-    drawPicture(dc, picture, x, y);
+    int y = theirs.height() + mine.bottom() + owner->scrollY - theirs.bottom() - picture->height();
+    picture->draw(dc, x, y);
 }
 
 void qvWindow::paintTree(bool withChildren)

@@ -10,6 +10,7 @@
 #include "ui/color.h"
 #include "ui/rect.h"
 
+class qvBitmap;
 class qvDC;
 class qvEvent;
 
@@ -19,16 +20,6 @@ extern const char* const kQvProp;
 // The toolkit's MDI frame and client windows; nothing sets them here.
 extern HWND qvMdiFrameWindow;
 extern HWND qvMdiClientWindow;
-
-// The bitmap resource of a window's background picture, as the picture draws
-// it: a packed DIB (header, palette, rows bottom-up) of the window's module.
-struct BackgroundPictureSource {
-    const BITMAPINFO* info = nullptr;
-    const void* bits = nullptr;
-    int width = 0;
-    int height = 0;
-};
-bool findBackgroundPicture(HINSTANCE module, int resourceId, BackgroundPictureSource* out);
 
 class qvWindow {
 public:
@@ -146,7 +137,7 @@ public:
     int id = 0;
     HINSTANCE moduleInstance = nullptr;
     int backgroundPictureId = 0;
-    BackgroundPictureSource backgroundPicture;  // info null: none
+    qvBitmap* backgroundPicture = nullptr;  // owned, made from the id
     int scrollX = 0;
     int scrollY = 0;
     bool popup = false;
@@ -165,6 +156,7 @@ private:
     void fillBackground(qvDC& dc, const qvRect& client);
     // The own picture over the background colour, or paintBackground without one.
     void paintOwnBackground(qvDC& dc);
-    static void drawPicture(qvDC& dc, const BackgroundPictureSource& picture, int x, int y);
+    // A picture that was found and can be drawn.
+    bool hasPicture() const;
 };
 

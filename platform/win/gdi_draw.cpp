@@ -340,18 +340,24 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
     DeviceContext* d = dc(hdc);
     if (d == nullptr || bits == nullptr || info == nullptr)
         return 0;
+    // A core header (12 bytes) has 16-bit sizes, bottom-up rows only, no
+    // compression and a palette of three-byte entries.
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    int bpp = h.biBitCount;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biCompression != BI_RGB ||
+    bool core = h.biSize == sizeof(BITMAPCOREHEADER);
+    const BITMAPCOREHEADER& c = reinterpret_cast<const BITMAPCOREHEADER&>(h);
+    long dibWidth = core ? long(c.bcWidth) : long(h.biWidth);
+    long signedHeight = core ? long(c.bcHeight) : long(h.biHeight);
+    int bpp = core ? c.bcBitCount : h.biBitCount;
+    if (dibWidth <= 0 || signedHeight == 0 || (!core && h.biCompression != BI_RGB) ||
         (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
         return 0;
-    long dibWidth = h.biWidth;
-    long dibHeight = std::labs(long(h.biHeight));
-    bool bottomUp = h.biHeight > 0;
+    long dibHeight = std::labs(signedHeight);
+    bool bottomUp = signedHeight > 0;
     long stride = long(dibRowBytes(dibWidth, bpp));
     const uint8_t* data = static_cast<const uint8_t*>(bits);
-    const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
-    int paletteSize = bpp <= 8 ? (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 256)) : 1 << bpp) : 0;
+    const uint8_t* palette = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+    int paletteStride = core ? 3 : 4;  // blue, green, red (and a reserved byte)
+    int paletteSize = bpp > 8 ? 0 : (!core && h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 256)) : 1 << bpp);
     Canvas canvas = d->canvas();
     if (!canvas.valid())
         return int(scanLines);
@@ -375,10 +381,10 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
             int x = base.x + int(col);
             if (!clip.contains(x, y))
                 continue;
-            COLORREF c;
+            COLORREF colour;
             if (bpp >= 24) {
                 const uint8_t* p = line + sx * (bpp / 8);
-                c = RGB(p[2], p[1], p[0]);
+                colour = RGB(p[2], p[1], p[0]);
             } else {
                 int index;
                 if (bpp == 8)
@@ -389,9 +395,10 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
                     index = (line[sx / 8] >> (7 - (sx & 7))) & 1;
                 if (index >= paletteSize)
                     continue;
-                c = RGB(palette[index].rgbRed, palette[index].rgbGreen, palette[index].rgbBlue);
+                const uint8_t* entry = palette + index * paletteStride;
+                colour = RGB(entry[2], entry[1], entry[0]);
             }
-            canvas.set(x, y, c);
+            canvas.set(x, y, colour);
         }
     }
     return int(scanLines);

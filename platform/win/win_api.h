@@ -35,7 +35,7 @@
 //     SetTextColor, GetTextColor, MoveToEx, LineTo, FillRect, FrameRect,
 //     InvertRect, FillRgn, FrameRgn, DrawFocusRect, SetPixel, GetPixel,
 //     DrawTextA, TextOutA, GetTextExtentPoint32A, GetTabbedTextExtentA,
-//     SetDIBitsToDevice.
+//     SetDIBitsToDevice (information or core headers).
 //
 // Left out on purpose: real MDI (there is no frame or client window; an MDI
 // child is a top-level window of the MDI class), activation messages

@@ -17,6 +17,8 @@
 #include "platform/win/win_script.h"
 #include "resources/dialog_resources.h"
 #include "scene/scene_flags.h"
+#include "ui/dc.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -415,62 +417,57 @@ TEST(Bitmap, ResourceRowsCountFromThePictureTop)
 
 namespace {
 
-LRESULT CALLBACK plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-HWND plainWindow(int clientWidth, int clientHeight)
-{
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = plainProc;
-    wc.lpszClassName = "BitmapTestWindow";
-    wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, "BitmapTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, clientWidth, clientHeight, nullptr,
-                           nullptr, nullptr, nullptr);
-}
+// A toolkit window to draw into: a context on it has the window's client
+// rectangle.
+struct Canvas {
+    qvWindow window;
+    COLORREF background = 0;
+    Canvas(int clientWidth, int clientHeight)
+        : window(qvRect(0, 0, clientWidth, clientHeight), nullptr, "", true, true, false, false)
+    {
+        window.create();
+        UpdateWindow(window.handle());
+        background = pixel(clientWidth - 1, clientHeight - 1);
+    }
+    COLORREF pixel(int x, int y) { return windowPixel(window.handle(), x, y); }
+};
 
 }  // namespace
 
 TEST(Bitmap, DrawingPlacesThePicture)
 {
     resetWindowLayer();
-    HWND hwnd = plainWindow(60, 50);
-    ASSERT_NE(hwnd, nullptr);
-    UpdateWindow(hwnd);
-    HDC dc = GetDC(hwnd);
+    Canvas canvas(60, 50);
+    qvDC dc(&canvas.window, true);
     const COLORREF blue = RGB(0, 64, 200), frame = RGB(64, 64, 64), card = RGB(200, 200, 200);
 
     // A resource fills the client area, its bottom-left corner at (x, client height - y).
     qvBitmap picture(kMissingImageBitmap);
     picture.draw(dc, 5, 3);
-    EXPECT_EQ(windowPixel(hwnd, 5, 46), frame);   // bottom-left frame pixel
-    EXPECT_EQ(windowPixel(hwnd, 5, 17), frame);   // top-left frame pixel
-    EXPECT_EQ(windowPixel(hwnd, 6, 18), blue);    // corner mark
-    EXPECT_EQ(windowPixel(hwnd, 44, 46), frame);  // bottom-right frame pixel
-    EXPECT_EQ(windowPixel(hwnd, 45, 46), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(5, 46), frame);   // bottom-left frame pixel
+    EXPECT_EQ(canvas.pixel(5, 17), frame);   // top-left frame pixel
+    EXPECT_EQ(canvas.pixel(6, 18), blue);    // corner mark
+    EXPECT_EQ(canvas.pixel(44, 46), frame);  // bottom-right frame pixel
+    EXPECT_EQ(canvas.pixel(45, 46), canvas.background);
 
     // A DIB draws with its top-left at (x, y); a part lands unscaled at the destination.
     qvBitmap upright(0);
     upright.loadResource(kMissingImageBitmap, true);
     upright.flipVertical();
     upright.draw(dc, 10, 4);
-    EXPECT_EQ(windowPixel(hwnd, 10, 4), frame);
-    EXPECT_EQ(windowPixel(hwnd, 12, 6), blue);
-    EXPECT_EQ(windowPixel(hwnd, 12, 10), card);
+    EXPECT_EQ(canvas.pixel(10, 4), frame);
+    EXPECT_EQ(canvas.pixel(12, 6), blue);
+    EXPECT_EQ(canvas.pixel(12, 10), card);
 
     RECT source{1, 1, 4, 3}, destination{50, 40, 53, 42};
     upright.drawPart(dc, source, destination);
     picture.drawPart(dc, RECT{1, 1, 4, 3}, RECT{50, 30, 53, 32});
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 3; ++dx) {
-            EXPECT_EQ(windowPixel(hwnd, 50 + dx, 40 + dy), blue);
-            EXPECT_EQ(windowPixel(hwnd, 50 + dx, 30 + dy), blue);
+            EXPECT_EQ(canvas.pixel(50 + dx, 40 + dy), blue);
+            EXPECT_EQ(canvas.pixel(50 + dx, 30 + dy), blue);
         }
-    EXPECT_EQ(windowPixel(hwnd, 53, 40), RGB(255, 255, 255));
-    ReleaseDC(hwnd, dc);
-    DestroyWindow(hwnd);
+    EXPECT_EQ(canvas.pixel(53, 40), canvas.background);
 }
 
 namespace {
@@ -569,6 +566,8 @@ TEST(Bitmap, PalettedAndCoreResourcesSkipTheirPalettes)
         h.bcPlanes = 1;
         h.bcBitCount = 1;
         std::memcpy(data.data(), &h, sizeof h);
+        const uint8_t palette[6] = {200, 0, 0, 0, 250, 250};  // blue; yellow (blue, green, red)
+        std::memcpy(&data[12], palette, 6);
         data[18] = 0x80;  // bottom row
         data[22] = 0x40;  // top row
         return data;
@@ -617,15 +616,38 @@ TEST(Bitmap, PalettedAndCoreResourcesSkipTheirPalettes)
     EXPECT_EQ(rowBytesOf(converted, 0), std::string(6, '\x11'));
     EXPECT_EQ(rowBytesOf(converted, 1), std::string(6, '\0'));
 
-    // Drawn through its palette: the top row's first two pixels are red and green.
+    // Drawn through their palettes. A context without a window has no client
+    // rectangle: the resource then covers a rectangle of its own size.
     resetWindowLayer();
-    HWND hwnd = plainWindow(4, 2);
-    UpdateWindow(hwnd);
-    HDC dc = GetDC(hwnd);
-    p.draw(dc, 0, 0);
-    EXPECT_EQ(windowPixel(hwnd, 0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(windowPixel(hwnd, 1, 0), RGB(0, 255, 0));
-    EXPECT_EQ(windowPixel(hwnd, 0, 1), RGB(0, 0, 255));
-    ReleaseDC(hwnd, dc);
-    DestroyWindow(hwnd);
+    Canvas canvas(8, 4);
+    HDC hdc = GetDC(canvas.window.handle());
+    qvDC bare(hdc);
+    p.draw(bare, 0, 0);
+    EXPECT_EQ(canvas.pixel(0, 0), RGB(255, 0, 0));  // the top row's first two: red, green
+    EXPECT_EQ(canvas.pixel(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(canvas.pixel(0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.pixel(4, 0), canvas.background);
+    EXPECT_EQ(canvas.pixel(0, 2), canvas.background);
+    // The core header's three-byte entries: index 0 blue, index 1 yellow.
+    c.draw(bare, 0, 0);
+    c.drawPart(bare, RECT{0, 0, 2, 1}, RECT{5, 2, 7, 3});
+    const COLORREF blue = RGB(0, 0, 200), yellow = RGB(250, 250, 0);
+    EXPECT_EQ(canvas.pixel(0, 0), blue);  // top row 0x40: pixel 1 set
+    EXPECT_EQ(canvas.pixel(1, 0), yellow);
+    EXPECT_EQ(canvas.pixel(0, 1), yellow);  // bottom row 0x80: pixel 0 set
+    EXPECT_EQ(canvas.pixel(1, 1), blue);
+    EXPECT_EQ(canvas.pixel(2, 0), RGB(255, 0, 0)) << "only its own size is covered";
+    EXPECT_EQ(canvas.pixel(5, 2), blue);
+    EXPECT_EQ(canvas.pixel(6, 2), yellow);
+    EXPECT_EQ(canvas.pixel(5, 3), canvas.background) << "a part of one row";
+
+    // A resource whose rows do not all fit its data draws nothing.
+    static std::vector<uint8_t> cut(core.begin(), core.end() - 1);
+    addResourceEntry(ResourceEntry{kResourceBitmap, 30004, cut.data(), uint32_t(cut.size())});
+    qvBitmap shortOne(30004);
+    EXPECT_EQ(shortOne.width(), 2);
+    shortOne.drawPart(bare, RECT{0, 0, 2, 1}, RECT{5, 3, 7, 4});
+    EXPECT_EQ(canvas.pixel(5, 3), canvas.background);
+    EXPECT_EQ(shortOne.pixelAddress(0, 0), nullptr);
+    ReleaseDC(canvas.window.handle(), hdc);
 }
