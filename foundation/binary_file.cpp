@@ -16,7 +16,7 @@ const size_t kPendingSize = 64 * 1024;
 }  // namespace
 
 BinaryFile::BinaryFile(const char* fileName)
-    : name(nullptr), handle(-1), markPosition(0), pending(nullptr), pendingCount(0), writable(false)
+    : name(nullptr), handle(-1), markPosition(0), pending(nullptr), pendingCount(0), writable(false), writeFailed(false)
 {
     BinaryFile::reset();
     name = fileName;
@@ -62,6 +62,7 @@ int BinaryFile::openWith(int flags, bool mustBeRegular)
     }
     handle = fd;
     writable = (flags & O_ACCMODE) != O_RDONLY;
+    writeFailed = false;
     return 0;
 }
 
@@ -95,7 +96,22 @@ bool BinaryFile::flush()
 {
     bool complete = writeFully(handle, pending, pendingCount) == pendingCount;
     pendingCount = 0;
+    if (!complete)
+        writeFailed = true;
     return complete;
+}
+
+int BinaryFile::flushToDisk()
+{
+    if (handle < 0)
+        return -1;
+    if (!flush() || writeFailed)
+        return -1;
+    if (writable && ::fsync(handle) != 0) {
+        writeFailed = true;
+        return -1;
+    }
+    return 0;
 }
 
 void BinaryFile::close()
@@ -155,8 +171,12 @@ size_t BinaryFile::write(const void* bytes, size_t count)
         pending = static_cast<char*>(allocateOrThrow(kPendingSize));
     if (pendingCount + count > kPendingSize && !flush())
         return 0;
-    if (count >= kPendingSize)
-        return writeFully(handle, bytes, count);  // large blocks go straight out
+    if (count >= kPendingSize) {
+        size_t written = writeFully(handle, bytes, count);  // large blocks go straight out
+        if (written != count)
+            writeFailed = true;
+        return written;
+    }
     std::memcpy(pending + pendingCount, bytes, count);
     pendingCount += count;
     return count;

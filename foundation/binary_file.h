@@ -34,6 +34,9 @@ public:
     virtual size_t read(void* buffer, size_t count);
     // One line without its CR or LF into buffer (maximum + 1 bytes); its length.
     virtual int32_t readLine(char* buffer, int32_t maximum);
+    // Hands every buffered byte to the system and waits until it is on the
+    // disk: 0, or -1 when this or any write since the file was opened fell short.
+    int flushToDisk();
 
     int writeByte(int value);
     int writeInt16BE(int16_t value);
@@ -56,6 +59,7 @@ private:
     char* pending;     // write buffer, allocated on first write
     size_t pendingCount;
     bool writable;     // opened for writing
+    bool writeFailed;  // a write since opening did not reach the system
 
     int openWith(int flags, bool mustBeRegular);
     bool flush();

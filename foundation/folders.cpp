@@ -1,7 +1,8 @@
 #include "foundation/folders.h"
 
-#include "foundation/descriptor_io.h"
+#include "foundation/binary_file.h"
 #include "foundation/path_string.h"
+#include "foundation/replace_file.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -127,39 +128,23 @@ void copyPresetFile(const PathString& source, const PathString& target)
     if (in < 0)
         return;
     struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        ::close(in);
-        return;
-    }
-    std::string temporary = std::string(target.text) + ".XXXXXX";
-    size_t cut = temporary.rfind('/');
-    temporary.insert(cut + 1, ".");  // a dot name: never copied on from here
-    int out = ::mkstemp(&temporary[0]);
-    if (out < 0) {
-        ::close(in);
-        return;
-    }
-    ::fchmod(out, 0644);
-    bool ok = true;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        if (writeFully(out, buffer.data(), static_cast<size_t>(n)) != static_cast<size_t>(n)) {
-            ok = false;
-            break;
-        }
+    if (::fstat(in, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        writeFileReplacing(target.text, [in](BinaryFile& out) {
+            std::vector<char> buffer(65536);
+            for (;;) {
+                ssize_t n = ::read(in, buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return -1;
+                if (n == 0)
+                    return 0;
+                if (out.write(buffer.data(), static_cast<size_t>(n)) != static_cast<size_t>(n))
+                    return -1;
+            }
+        });
     }
     ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok || ::rename(temporary.c_str(), target.text) != 0)
-        ::unlink(temporary.c_str());
 }
 
 // `chain` holds the folders being copied above this one, so that a symbolic

@@ -1,0 +1,123 @@
+#include "foundation/replace_file.h"
+
+#include "foundation/binary_file.h"
+#include "tests/foundation/file_size_limit.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ReplaceFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/replace-file-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        target = folder + "/settings.txt";
+        std::ofstream(target, std::ios::binary) << "old contents\n";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The names in the folder besides the target.
+    int otherEntries() const
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.path() != fs::path(target);
+        return n;
+    }
+
+    std::string folder;
+    std::string target;
+};
+
+int writeText(BinaryFile& f, const std::string& text)
+{
+    return f.write(text.data(), text.size()) == text.size() ? 0 : -1;
+}
+
+}  // namespace
+
+TEST_F(ReplaceFileTest, NewContentsReplaceTheFileWhole)
+{
+    ::chmod(target.c_str(), 0600);
+    std::string big(200000, 'x');  // more than the file's write buffer
+    EXPECT_EQ(writeFileReplacing(target.c_str(), [&](BinaryFile& f) { return writeText(f, big); }), 0);
+    EXPECT_EQ(readFile(target), big);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(otherEntries(), 0);
+
+    std::string fresh = folder + "/new.txt";
+    EXPECT_EQ(writeFileReplacing(fresh.c_str(), [](BinaryFile& f) { return writeText(f, "new\n"); }), 0);
+    EXPECT_EQ(readFile(fresh), "new\n");
+}
+
+TEST_F(ReplaceFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> replace;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the writer reports an error",
+         [&] { return writeFileReplacing(target.c_str(), [](BinaryFile& f) { return writeText(f, "half") == 0 ? 7 : 0; }); },
+         7},
+        {"the disk refuses the bytes",
+         [&] {
+             FileSizeLimit limit(1000);
+             return writeFileReplacing(target.c_str(),
+                                       [](BinaryFile& f) { return writeText(f, std::string(5000, 'y')); });
+         },
+         -1},
+        {"the bytes fit but the last ones stay in the buffer until the end",
+         [&] {
+             FileSizeLimit limit(1000);
+             return writeFileReplacing(target.c_str(), [](BinaryFile& f) {
+                 for (int i = 0; i < 100; ++i)
+                     writeText(f, "0123456789abcdefghij");  // 2000 bytes, all buffered
+                 return 0;
+             });
+         },
+         -1},
+        {"the folder does not exist",
+         [&] { return writeFileReplacing((folder + "/missing/settings.txt").c_str(), [](BinaryFile&) { return 0; }); },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.replace(), c.expected);
+        EXPECT_EQ(readFile(target), "old contents\n");
+        EXPECT_EQ(otherEntries(), 0);
+    }
+}
+
+TEST_F(ReplaceFileTest, AThrowingWriterLeavesNoTemporaryFile)
+{
+    EXPECT_THROW(writeFileReplacing(target.c_str(),
+                                    [](BinaryFile& f) -> int {
+                                        writeText(f, "partial");
+                                        throw std::bad_alloc();
+                                    }),
+                 std::bad_alloc);
+    EXPECT_EQ(readFile(target), "old contents\n");
+    EXPECT_EQ(otherEntries(), 0);
+}
