@@ -1,0 +1,406 @@
+#include "objects/curve2.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/scene_stream.h"
+
+namespace {
+
+// Refinement rounds of the Bezier flattening: each round at most doubles the
+// samples, so a tolerance of 0 or a vast curve still ends.
+const int kMaxRefineRounds = 12;
+
+GrowArray<Vec2>& bezierScratch()
+{
+    static GrowArray<Vec2> scratch;
+    return scratch;
+}
+
+Vec2 mix(const Vec2& a, const Vec2& b, double t)
+{
+    return Vec2((1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y);
+}
+
+Vec2 leftPerpendicular(const Vec2& d) { return Vec2(-d.y, d.x); }
+
+double distance(const Vec2& a, const Vec2& b) { return vec2Length(b.subtract(a)); }
+
+// Signed distance of p from the line through a and b (positive on the left);
+// a line of (almost) no length measures along x from a.
+double distanceFromLine(const Vec2& a, const Vec2& b, const Vec2& p)
+{
+    Vec2 d = b.subtract(a);
+    double squared = vec2LengthSquared(d);
+    Vec2 n = squared <= 0.00001 ? Vec2(1.0, 0.0) : vec2Normalized(leftPerpendicular(d));
+    return n.x * p.x + n.y * p.y - (n.x * a.x + n.y * a.y);
+}
+
+double clampUnit(double v) { return v > 1.0 ? 1.0 : (v >= 0.0 ? v : 0.0); }
+
+struct Sample {
+    Vec2 point;
+    Vec2 normal;
+    double t;
+};
+
+int typeHandler(SceneStream& stream, KeywordObject* object)
+{
+    char word[64];
+    if (stream.readToken(word, sizeof word) != 0)
+        return -1;
+    Curve2* curve = static_cast<Curve2*>(object);
+    if (std::strcmp(word, "Linear") == 0)
+        curve->type = Curve2::Linear;
+    else if (std::strcmp(word, "Bezier") == 0)
+        curve->type = Curve2::Bezier;
+    else if (std::strcmp(word, "Empty") == 0)
+        curve->type = Curve2::Empty;
+    else
+        return -1;
+    return 0;
+}
+
+int pointHandler(SceneStream& stream, KeywordObject* object)
+{
+    Vec2 p;
+    if (stream.readVec2(&p) != 0)
+        return -1;
+    static_cast<Curve2*>(object)->addPoint(p);
+    return 0;
+}
+
+template <uint16_t Bit>
+int flagHandler(SceneStream& stream, KeywordObject* object)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    if (value != 0)
+        static_cast<Curve2*>(object)->flags |= Bit;
+    return 0;
+}
+
+int endHandler(SceneStream& stream, KeywordObject* object)
+{
+    if (endKeywordHandler(stream, object) != 0)
+        return -1;
+    static_cast<Curve2*>(object)->computeLength();
+    return 0;
+}
+
+}  // namespace
+
+Curve2::Curve2() { registerKeywords(); }
+
+Curve2::Curve2(const Curve2& other) : KeywordObject()
+{
+    registerKeywords();
+    assign(other);
+}
+
+void Curve2::registerKeywords()
+{
+    registerKeyword("type", typeHandler);
+    registerKeyword("p", pointHandler);
+    registerKeyword("attachedHead", flagHandler<kAttachedHead>);
+    registerKeyword("attachedTail", flagHandler<kAttachedTail>);
+    registerKeyword("closed", flagHandler<kClosed>);
+    registerKeyword("end", endHandler);
+}
+
+Registry* Curve2::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+int Curve2::writeKeywords(SceneStream& stream)
+{
+    if (type == Empty) {
+        stream.formatLine("type Empty");
+        stream.writeLine();
+        return 0;
+    }
+    if (type != Linear && type != Bezier)
+        return -1;
+    writeFormattedLine(stream, "type %s\n", type == Linear ? "Linear" : "Bezier");
+    for (const Vec2& p : points)
+        writeFormattedLine(stream, "p %f %f\n", p.x, p.y);
+    writeFormattedLine(stream, "attachedHead %d\n", (flags & kAttachedHead) ? 1 : 0);
+    writeFormattedLine(stream, "attachedTail %d\n", (flags & kAttachedTail) ? 1 : 0);
+    writeFormattedLine(stream, "closed %d\n", (flags & kClosed) ? 1 : 0);
+    return 0;
+}
+
+void Curve2::clearPoints() { points = GrowArray<Vec2>(0, points.step); }
+
+void Curve2::makeEmpty()
+{
+    type = Empty;
+    flags = 0;
+    clearPoints();
+}
+
+Curve2& Curve2::assign(const Curve2& other)
+{
+    flags = other.flags;
+    type = other.type;
+    length = other.length;
+    points.assign(other.points);
+    return *this;
+}
+
+void Curve2::computeLength()
+{
+    length = 0.0;
+    if (type == Linear) {
+        for (int32_t i = 1; i < points.count; ++i)
+            length += distance(points[i - 1], points[i]);
+    } else if (type == Bezier) {
+        GrowArray<Vec2> line, normals;
+        flattenBezier(0.1, line, normals);
+        for (int32_t i = 1; i < line.count; ++i)
+            length += distance(line[i - 1], line[i]);
+    }
+}
+
+Vec2 Curve2::evaluate(double t, Vec2* normal) const
+{
+    if (type == Bezier)
+        return evaluateBezier(t, normal);
+    if (type != Linear)
+        return Vec2::zero();
+    double target = t * length;
+    double run = 0.0;
+    for (int32_t i = 1; i < points.count; ++i) {
+        Vec2 d = points[i].subtract(points[i - 1]);
+        double s = vec2Length(d);
+        if (s == 0.0)
+            continue;
+        if (run + s >= target) {
+            double u = (target - run) / s;
+            if (normal)
+                *normal = vec2Normalized(leftPerpendicular(d));
+            return mix(points[i - 1], points[i], u);
+        }
+        run += s;
+    }
+    return Vec2::zero();
+}
+
+Vec2 Curve2::evaluateBezier(double t, Vec2* normal) const
+{
+    int32_t n = points.count;
+    if (n < 2)
+        return Vec2::zero();
+    // Response curves have a handful of points and reduce on the stack; longer
+    // ones use the shared scratch array, which keeps its block between calls.
+    Vec2 local[16];
+    Vec2* p = local;
+    if (n > 16) {
+        GrowArray<Vec2>& scratch = bezierScratch();
+        scratch.setCount(n);
+        p = scratch.data;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = points[i];
+    for (; n > 2; --n)
+        for (int32_t i = 0; i + 1 < n; ++i)
+            p[i] = mix(p[i], p[i + 1], t);
+    if (normal)
+        *normal = vec2Normalized(leftPerpendicular(p[1].subtract(p[0])));
+    return mix(p[0], p[1], t);
+}
+
+template <class Coordinate>
+Vec2 Curve2::bisect(double value, Coordinate coordinate, Vec2* normal) const
+{
+    double target = clampUnit(value);
+    // A value that is not a finite number would never narrow the interval.
+    double parameter = std::isfinite(value) ? value : target;
+    double lo = 0.0, hi = 1.0;
+    for (;;) {
+        Vec2 p = evaluate(parameter, normal);
+        double c = coordinate(p);
+        if (std::fabs(c - target) <= 0.0001 || hi - lo <= 0.0001)
+            return p;
+        if (target < c) {
+            hi = parameter;
+            parameter = lo + (parameter - lo) / 2.0;
+        } else {
+            lo = parameter;
+            parameter = parameter + (hi - parameter) / 2.0;
+        }
+    }
+}
+
+Vec2 Curve2::pointAtX(double x, Vec2* normal) const
+{
+    return bisect(x, [](const Vec2& p) { return p.x; }, normal);
+}
+
+double Curve2::xAtY(double y) const
+{
+    return bisect(y, [](const Vec2& p) { return p.y; }, nullptr).x;
+}
+
+int Curve2::flatten(double tolerance, GrowArray<Vec2>& outPoints, GrowArray<Vec2>& outNormals) const
+{
+    switch (type) {
+    case Linear:
+        flattenLinear(outPoints, outNormals);
+        return 0;
+    case Bezier:
+        flattenBezier(tolerance, outPoints, outNormals);
+        return 0;
+    case Empty:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+void Curve2::flattenLinear(GrowArray<Vec2>& outPoints, GrowArray<Vec2>& outNormals) const
+{
+    int32_t n = points.count;
+    if (n < 2)
+        return;
+    outPoints.append(points[0]);
+    outNormals.append(leftPerpendicular(points[1].subtract(points[0])));
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        outPoints.append(points[i]);
+        outNormals.append(leftPerpendicular(points[i].subtract(points[i - 1])));
+        outPoints.append(points[i]);
+        outNormals.append(leftPerpendicular(points[i + 1].subtract(points[i])));
+    }
+    outPoints.append(points[n - 1]);
+    outNormals.append(leftPerpendicular(points[n - 1].subtract(points[n - 2])));
+    if ((flags & kClosed) && distance(points[0], points[n - 1]) > 0.01) {
+        outPoints.append(points[0]);
+        outNormals.append(leftPerpendicular(points[0].subtract(points[n - 1])));
+    }
+}
+
+void Curve2::flattenBezier(double tolerance, GrowArray<Vec2>& outPoints, GrowArray<Vec2>& outNormals) const
+{
+    int32_t n = points.count;
+    if (n < 2)
+        return;
+    GrowArray<Sample> samples;
+    auto sampleAt = [this](double t) {
+        Sample s;
+        s.t = t;
+        s.point = evaluateBezier(t, &s.normal);
+        return s;
+    };
+    auto offLine = [&samples](int32_t i) {
+        return std::fabs(distanceFromLine(samples[i - 1].point, samples[i + 1].point, samples[i].point));
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        samples.append(sampleAt(static_cast<double>(i) / (n - 1)));
+        int32_t c = samples.count;
+        if (c >= 3 && offLine(c - 2) < tolerance) {
+            samples[c - 2] = samples[c - 1];
+            samples.count = c - 1;
+        }
+    }
+    for (int round = 0; round < kMaxRefineRounds; ++round) {
+        GrowArray<uint8_t> marked;
+        marked.setCount(samples.count);
+        bool any = false;
+        for (int32_t i = 0; i < samples.count; ++i) {
+            marked[i] = i > 0 && i + 1 < samples.count && offLine(i) > tolerance;
+            any = any || marked[i];
+        }
+        if (!any)
+            break;
+        GrowArray<Sample> refined;
+        refined.append(samples[0]);
+        for (int32_t j = 1; j < samples.count; ++j) {
+            if (marked[j - 1] || marked[j])
+                refined.append(sampleAt((samples[j - 1].t + samples[j].t) / 2.0));
+            refined.append(samples[j]);
+        }
+        samples = std::move(refined);
+    }
+    for (const Sample& s : samples) {
+        outPoints.append(s.point);
+        outNormals.append(s.normal);
+    }
+    if ((flags & kClosed) && distance(samples[0].point, samples[samples.count - 1].point) > 0.01) {
+        outPoints.append(samples[0].point);
+        outNormals.append(samples[0].normal);
+    }
+}
+
+void Curve2::removeNearDuplicatePoints(int32_t* removed)
+{
+    int32_t count = 0;
+    int32_t n = points.count;
+    if (type == Bezier) {
+        if (n > 0 && distance(points[0], points[n - 1]) < 0.1 && (n < 2 || distance(points[0], points[1]) < 0.1)) {
+            type = Empty;
+            count = n;
+        }
+    } else if (type == Linear) {
+        // Of every run of close points the last one stays.
+        for (int32_t i = n - 1; i > 0; --i) {
+            if (distance(points[i], points[i - 1]) <= 0.1) {
+                for (int32_t k = i - 1; k + 1 < points.count; ++k)
+                    points[k] = points[k + 1];
+                --points.count;
+                ++count;
+            }
+        }
+        if (points.count <= 1) {
+            type = Empty;
+            count += points.count;
+        }
+    }
+    points.setCapacity(points.count);
+    if (removed)
+        *removed = count;
+}
+
+void Curve2::appendPointParameters(double before, double total, GrowArray<double>& out) const
+{
+    if (before == 0.0)
+        out.append(0.0);
+    if (type == Linear) {
+        double run = 0.0;
+        for (int32_t i = 1; i < points.count; ++i) {
+            run += distance(points[i - 1], points[i]);
+            out.append((before + run) / total);
+        }
+    } else if (type == Bezier) {
+        out.append((before + length) / total);
+    }
+}
+
+int Curve2::findPoint(Vec2* point, double tolerance, double* runningLength) const
+{
+    if (type == Linear) {
+        for (int32_t i = *runningLength == 0.0 ? 0 : 1; i < points.count; ++i) {
+            if (i >= 1)
+                *runningLength += distance(points[i - 1], points[i]);
+            if (distance(points[i], *point) <= tolerance) {
+                *point = points[i];
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (type == Bezier && points.count > 0) {
+        if (*runningLength == 0.0 && distance(points[0], *point) <= tolerance) {
+            *point = points[0];
+            return 1;
+        }
+        *runningLength += length;
+        if (distance(points[points.count - 1], *point) <= tolerance) {
+            *point = points[points.count - 1];
+            return 1;
+        }
+    }
+    return 0;
+}
