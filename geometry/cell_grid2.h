@@ -1,0 +1,36 @@
+#pragma once
+// CellGrid2: a uniform grid of nx by ny cells over the bounding box of a point
+// list. Each cell lists the indices of the points that fall in it; a query
+// returns the points of every cell a rectangle touches (whole cells, so the
+// list may hold points outside the rectangle).
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/vec.h"
+
+struct GridCell {
+    int32_t count;
+    int32_t start;  // first position in the grid's entries; -1 when the cell is empty
+};
+
+class CellGrid2 {
+public:
+    int32_t nx = 1, ny = 1;
+    Range xRange, yRange;
+    double sx = 0.0, sy = 0.0;  // cells per unit; 0 when the extent is not positive
+    GrowArray<int32_t> entries{0, 10};
+    GrowArray<GridCell> cells{0, 10};
+
+    CellGrid2() = default;
+
+    int build(const GrowArray<Vec2>& points, int32_t nx, int32_t ny);
+    int build(const Vec2* points, int32_t count, int32_t nx, int32_t ny);
+    // 0, or -1 with an empty list when the grid was never built.
+    int query(double xLo, double xHi, double yLo, double yHi, GrowArray<int32_t>& out) const;
+
+private:
+    // The cell column or row of a coordinate: the integer part, clamped to
+    // lo .. n - 1 before any conversion, so no value can overflow.
+    static int32_t cellOf(double v, double min, double scale, int32_t lo, int32_t n);
+};

@@ -1,0 +1,137 @@
+#pragma once
+// PolyShape2: the planar region of the 2D kernel. Any number of closed loops
+// (outer contours and holes) over one vertex array, kept as a list of loop
+// entries joined by their successors, so that loops can be cut, joined,
+// reversed and consumed in place.
+//
+// Conventions: y is up; after orientation outer loops run counter-clockwise
+// and holes clockwise, so the filled side lies left of travel. An entry with
+// vertexID -1 is deleted; next -1 means the entry has no successor. Every walk
+// stops at a deleted entry or a missing successor and takes at most as many
+// steps as there are entries, so no operation reads entry or vertex -1.
+//
+// Sections, by source file:
+//   poly_shape2.cpp   building, the loop walk, orientation, duplicate removal,
+//                     LoopPointLists and corner normals
+//   region_clip.cpp   clipping and splitting along lines, grid slicing, spikes
+//   region_extract.cpp point grid, convex pieces, diagonals, loop hand-out
+//   region_union.cpp  union of overlapping loops and its steps
+
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/vec.h"
+#include "geometry/cell_grid2.h"
+
+class Line2;
+
+struct PrecEntry {
+    int32_t vertexID;  // index into vertices; -1 marks a deleted entry
+    int32_t next;      // the following entry of the same loop; -1 when none
+};
+
+class PolyShape2 : public CellGrid2 {
+public:
+    GrowArray<int32_t> gridEntries{0, 10};  // per point filed in the grid: its entry
+    GrowArray<PrecEntry> prec{0, 20};
+    GrowArray<Vec2> vertices{0, 20};
+    GrowArray<Vec2> vertexNormals{0, 20};  // empty, or one per vertex
+
+    PolyShape2() = default;
+
+    // Counts to 0 (storage kept); the grid is left as it is.
+    void clear();
+    // Appends one closed loop. A normal list shorter than the points gives the
+    // missing points zero normals.
+    void addLoop(const GrowArray<Vec2>& points, const GrowArray<Vec2>& normals);
+    void addLoop(const Vec2* points, int32_t count, const Vec2* normals, int32_t normalCount);
+
+    // 1 when the loop through entry e runs clockwise (y up), else 0.
+    int isLoopClockwise(int32_t e) const;
+    void reverseLoop(int32_t e);
+    // 1 when vertex v lies inside the loop through entry e (even-odd rule).
+    int loopContainsPoint(int32_t e, int32_t v) const;
+    int orientAllLoops();
+    // The same orientation; starts receives each loop's start entry and depths
+    // how many loops contain it.
+    int orientLoops(GrowArray<int32_t>& starts, GrowArray<int32_t>& depths);
+    // Merges entries whose vertices lie within distance, then drops
+    // consecutive repeats; a skip value above 0 does nothing.
+    int removeDuplicateVertices(double distance, double skip);
+
+    // Clipping and slicing.
+    int clipByLine(const Line2& line);
+    int splitEdgesByLine(const Line2& line);
+    // mode 0 clips, any other splits edges only. 0, or -1 when a clip fails or
+    // the steps, origin, region or line count cannot be sliced (nothing cut).
+    int sliceByGrid(double dx, double dy, double x0, double y0, int mode);
+    int pullBackSpikes(double angle, double distance);
+
+    // Extraction.
+    int buildPointGrid();
+    // 1 with one convex counter-clockwise piece of at most n corners, 0 when
+    // no piece can be cut, -1 when a walk met a deleted entry or no successor.
+    int extractPolygon(GrowArray<int32_t>& out, int32_t n);
+    void insertDiagonal(int32_t from, int32_t to);
+    int32_t findPredecessor(int32_t e) const;
+    int extractLoop(GrowArray<int32_t>& out, int32_t n);
+    int extractLoopAt(int32_t start, GrowArray<int32_t>& out, int32_t n);
+
+    // Union.
+    int mergeSharedVertices();
+    int separateNearContacts(double tolerance);
+    int splitAtIntersections();
+    int classifyEdgesByWinding(GrowArray<int32_t>& classes);
+    int removeCollinearVertices(double tolerance);
+    int compact();
+
+    // Loop walk helpers: an index names a live entry.
+    bool isEntry(int32_t e) const { return e >= 0 && e < prec.count; }
+    bool isLive(int32_t e) const { return isEntry(e) && prec[e].vertexID >= 0 && prec[e].vertexID < vertices.count; }
+    // The successor of e when it is a live entry, else -1.
+    int32_t liveNext(int32_t e) const
+    {
+        int32_t n = prec[e].next;
+        return isLive(n) ? n : -1;
+    }
+    const Vec2& vertexOf(int32_t e) const { return vertices[prec[e].vertexID]; }
+
+private:
+    int32_t appendEntry(int32_t vertexID, int32_t next);
+    // Appends a vertex at a + u (b - a) with its normal interpolated alike.
+    int32_t appendVertexBetween(int32_t va, int32_t vb, double u);
+    int orient(GrowArray<int32_t>* starts, GrowArray<int32_t>* depths);
+    int extractFromChain(int32_t current, GrowArray<int32_t>& out, int32_t n);
+
+    // Extraction: how many entries buildPointGrid filed, and where the loop
+    // hand-out resumes.
+    int32_t filedEntries_ = 0;
+    bool resume_ = false;
+    int32_t resumeEntry_ = -1;
+};
+
+// The point list of every loop of a shape.
+class LoopPointLists {
+public:
+    GrowArray<GrowArray<Vec2>*> lists{0, 10};
+
+    explicit LoopPointLists(const PolyShape2& shape);
+    LoopPointLists(const LoopPointLists&) = delete;
+    LoopPointLists& operator=(const LoopPointLists&) = delete;
+    ~LoopPointLists();
+
+    // Clears the shape and adds every list back as a loop with fresh corner normals.
+    int rebuildShape(PolyShape2& shape) const;
+};
+
+// One corner normal per point of a closed list: the right-hand perpendicular
+// of the averaged unit edge directions (out of a counter-clockwise loop).
+void cornerNormals(const GrowArray<Vec2>& points, GrowArray<Vec2>& out);
+
+// 1 when corner a of the closed list (a and a + 1 within 0.001: a doubled
+// point) is a sharp convex spike: a left turn whose edges open by no more
+// than the angle whose cosine is cosLimit. With both outputs, the points at
+// distance back along the incoming and forward along the outgoing edge.
+// Flagged points are passed over.
+int spikeTest(const GrowArray<Vec2>& points, const GrowArray<char>& flags, int32_t a, double cosLimit,
+              double distance, Vec2* o1, Vec2* o2);

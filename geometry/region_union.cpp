@@ -1,0 +1,364 @@
+// Union of overlapping loops: near contacts are moved apart, crossing edges
+// split, every edge classed by the winding numbers on its two sides, and the
+// edges that bound the filled region reconnected into clean rings.
+
+#include "geometry/poly_shape2.h"
+
+#include "foundation/system_utils.h"
+#include "geometry/interval_sweep.h"
+#include "geometry/line2.h"
+#include "geometry/unique_sorter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Passes of separateNearContacts after which the remaining contacts are left.
+const int32_t kMaxSeparationPasses = 100;
+
+struct CutRecord {
+    double t;
+    int32_t vertex;
+    int32_t next;  // the following record of the same edge; -1 at the end
+};
+
+struct EdgeRecord {
+    double minX, maxX, slope, intercept;
+    int32_t direction;
+    int32_t entry;
+};
+
+struct WindingEvent {
+    double x;
+    int32_t record;
+    int32_t kind;  // 0 edge starts, 1 edge midpoint, 2 edge ends
+};
+
+}  // namespace
+
+namespace {
+
+// The two edges of a pair of entries, when both have a live successor that
+// itself has a successor and the edges share no vertex number.
+struct EdgePair {
+    int32_t a0, a1, b0, b1;
+};
+
+bool edgePair(const PolyShape2& s, int32_t i, int32_t j, EdgePair* out)
+{
+    const int32_t ni = s.liveNext(i), nj = s.liveNext(j);
+    if (!s.isLive(i) || !s.isLive(j) || ni < 0 || nj < 0)
+        return false;
+    if (s.prec[ni].next < 0 || s.prec[nj].next < 0)
+        return false;
+    const int32_t a0 = s.prec[i].vertexID, a1 = s.prec[ni].vertexID;
+    const int32_t b0 = s.prec[j].vertexID, b1 = s.prec[nj].vertexID;
+    if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1)
+        return false;
+    *out = EdgePair{a0, a1, b0, b1};
+    return true;
+}
+
+// One interval per entry: the x-range of its edge; empty without a live successor.
+void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals)
+{
+    intervals.setCount(s.prec.count);
+    for (int32_t i = 0; i < s.prec.count; ++i) {
+        intervals[i] = Interval();
+        if (!s.isLive(i))
+            continue;
+        const int32_t n = s.liveNext(i);
+        if (n < 0)
+            continue;
+        const double x0 = s.vertexOf(i).x, x1 = s.vertexOf(n).x;
+        intervals[i] = x0 < x1 ? Interval(x0, x1) : Interval(x1, x0);
+    }
+}
+
+}  // namespace
+
+int PolyShape2::separateNearContacts(double d)
+{
+    GrowArray<Interval> intervals(0, 10);
+    for (int32_t pass = 0; pass < kMaxSeparationPasses; ++pass) {
+        edgeIntervals(*this, intervals);
+        IntervalSweep sweep(intervals);
+        bool moved = false;
+        int32_t i, j;
+        while (sweep.nextOverlap(&i, &j)) {
+            EdgePair e;
+            if (!edgePair(*this, i, j, &e))
+                continue;
+            const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
+            const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
+            auto separate = [&](int32_t v, const Line2& l) {
+                const double t = l.parameterOf(vertices[v]);
+                if (!(std::fabs(l.signedDistance(vertices[v])) < d && t >= 0.0 && t <= 1.0))
+                    return;
+                const double r1 = seededRandom(0);
+                const double r2 = seededRandom(0);
+                vertices[v] = vertices[v] + Vec2((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
+                moved = true;
+            };
+            separate(e.b0, la);
+            separate(e.b1, la);
+            separate(e.a0, lb);
+            separate(e.a1, lb);
+        }
+        if (!moved)
+            break;
+    }
+    return 0;
+}
+
+int PolyShape2::splitAtIntersections()
+{
+    GrowArray<Interval> intervals(0, 10);
+    edgeIntervals(*this, intervals);
+    IntervalSweep sweep(intervals);
+    const int32_t entries = prec.count;
+    GrowArray<int32_t> head(entries, 10);
+    head.setCount(entries);
+    for (int32_t e = 0; e < entries; ++e)
+        head[e] = -1;
+    GrowArray<CutRecord> pool(0, 1024);
+    // Keeps each list sorted by parameter; an equal parameter goes after.
+    auto insert = [&](int32_t e, double t, int32_t v) {
+        int32_t r = pool.append(CutRecord{t, v, -1});
+        int32_t* link = &head[e];
+        while (*link >= 0 && pool[*link].t <= t)
+            link = &pool[*link].next;
+        pool[r].next = *link;
+        *link = r;
+    };
+
+    int32_t i, j;
+    while (sweep.nextOverlap(&i, &j)) {
+        EdgePair e;
+        if (!edgePair(*this, i, j, &e))
+            continue;
+        const Line2 h = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
+        const Line2 g = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
+        double t;
+        if (!h.segmentIntersect(g, &t))
+            continue;
+        const Vec2 p = h.pointAt(t);
+        const int32_t k = vertices.append(p);
+        if (vertexNormals.count > 0) {
+            vertexNormals.setCount(k + 1);
+            const Vec2 n0 = e.a0 < k ? vertexNormals[e.a0] : Vec2::zero();
+            const Vec2 n1 = e.a1 < k ? vertexNormals[e.a1] : Vec2::zero();
+            vertexNormals[k] = n0 * (1.0 - t) + n1 * t;
+        }
+        insert(i, t, k);
+        insert(j, g.parameterOf(p), k);
+    }
+    for (int32_t e = 0; e < entries; ++e) {
+        int32_t cur = e;
+        for (int32_t r = head[e]; r >= 0; r = pool[r].next) {
+            int32_t added = appendEntry(pool[r].vertex, prec[cur].next);
+            prec[cur].next = added;
+            cur = added;
+        }
+    }
+    return 0;
+}
+
+int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
+{
+    classes.setCount(prec.count);
+    for (int32_t e = 0; e < prec.count; ++e)
+        classes[e] = -999;
+    GrowArray<EdgeRecord> records(0, 20);
+    GrowArray<WindingEvent> events(0, 20);
+    GrowArray<int32_t> active(0, 20);
+    GrowArray<int32_t> activePos(0, 20);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
+        records.count = 0;
+        events.count = 0;
+        for (int32_t e = 0; e < prec.count; ++e) {
+            if (!isLive(e))
+                continue;
+            const int32_t n = liveNext(e);
+            if (n < 0)
+                continue;
+            const Vec2 p = rotated(vertexOf(e)), q = rotated(vertexOf(n));
+            if (p.x == q.x)
+                continue;
+            EdgeRecord r;
+            r.minX = p.x < q.x ? p.x : q.x;
+            r.maxX = p.x < q.x ? q.x : p.x;
+            r.direction = p.x > q.x ? 1 : -1;
+            r.slope = (q.y - p.y) / (q.x - p.x);
+            r.intercept = p.y - p.x * r.slope;
+            r.entry = e;
+            const int32_t k = records.append(r);
+            events.append(WindingEvent{r.minX, k, 0});
+            events.append(WindingEvent{r.maxX, k, 2});
+            if (pass == 0 ? std::fabs(r.slope) <= 1.0 : classes[e] == -999)
+                events.append(WindingEvent{(r.minX + r.maxX) / 2.0, k, 1});
+        }
+        std::sort(events.begin(), events.end(), [](const WindingEvent& a, const WindingEvent& b) {
+            if (a.x != b.x)
+                return a.x < b.x;
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            return a.record < b.record;
+        });
+
+        active.count = 0;
+        activePos.setCount(records.count);
+        for (const WindingEvent& ev : events) {
+            if (ev.kind == 0) {
+                activePos[ev.record] = active.append(ev.record);
+            } else if (ev.kind == 2) {
+                // Swap-remove keeps the set compact; its order does not matter.
+                int32_t pos = activePos[ev.record];
+                int32_t moved = active[active.count - 1];
+                active[pos] = moved;
+                activePos[moved] = pos;
+                --active.count;
+            } else {
+                const EdgeRecord& r = records[ev.record];
+                const double m = ev.x;
+                const double y0 = r.slope * m + r.intercept;
+                int32_t above = 0, below = 0;
+                for (int32_t k = 0; k < active.count; ++k) {
+                    if (active[k] == ev.record)
+                        continue;
+                    const EdgeRecord& a = records[active[k]];
+                    if (!(a.minX <= m && m < a.maxX))
+                        continue;
+                    const double ya = a.slope * m + a.intercept;
+                    if (std::fabs(ya - y0) < 0.001 && std::fabs(a.slope - r.slope) < 0.001 &&
+                        std::fabs(a.intercept - r.intercept) < 0.001)
+                        continue;
+                    if (ya > y0)
+                        above += a.direction;
+                    else
+                        below += a.direction;
+                }
+                int32_t cls;
+                if (above == 0)
+                    cls = r.direction < 0 ? -1 : 0;
+                else if (below == 0)
+                    cls = r.direction > 0 ? -1 : 0;
+                else
+                    cls = r.direction < 0 ? -below : above;
+                classes[r.entry] = cls;
+            }
+        }
+    }
+    return 0;
+}
+
+int PolyShape2::removeCollinearVertices(double d)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i < prec.count; ++i) {
+            if (!isLive(i))
+                continue;
+            const int32_t j = liveNext(i);
+            const int32_t k = j >= 0 ? liveNext(j) : -1;
+            if (k < 0 || k == i || prec[k].next < 0)
+                continue;
+            const Line2 line = Line2::fromPoints(vertexOf(i), vertexOf(k));
+            if (!(std::fabs(line.signedDistance(vertexOf(j))) < d))
+                continue;
+            const bool triangle = prec[k].next == i;
+            prec[i].next = k;
+            prec[j] = PrecEntry{-1, -1};
+            if (triangle) {
+                prec[i] = PrecEntry{-1, -1};
+                prec[k] = PrecEntry{-1, -1};
+            }
+            changed = true;
+        }
+    }
+    return 0;
+}
+
+int PolyShape2::compact()
+{
+    GrowArray<int32_t> entryMap(prec.count, 10), vertexMap(vertices.count, 10);
+    entryMap.setCount(prec.count);
+    vertexMap.setCount(vertices.count);
+    for (int32_t v = 0; v < vertices.count; ++v)
+        vertexMap[v] = -1;
+    GrowArray<PrecEntry> newPrec(0, prec.step);
+    GrowArray<Vec2> newVertices(0, vertices.step), newNormals(0, vertexNormals.step);
+    const bool normals = vertexNormals.count == vertices.count && vertices.count > 0;
+    for (int32_t i = 0; i < prec.count; ++i) {
+        entryMap[i] = -1;
+        if (!isLive(i) || prec[i].next < 0)
+            continue;
+        entryMap[i] = newPrec.append(prec[i]);
+        const int32_t v = prec[i].vertexID;
+        vertexMap[v] = newVertices.append(vertices[v]);
+        if (normals)
+            newNormals.append(vertexNormals[v]);
+    }
+    for (PrecEntry& e : newPrec) {
+        e.vertexID = vertexMap[e.vertexID];
+        e.next = isEntry(e.next) ? entryMap[e.next] : -1;
+    }
+    prec = std::move(newPrec);
+    vertices = std::move(newVertices);
+    vertexNormals = std::move(newNormals);
+    return 0;
+}
+
+int PolyShape2::mergeSharedVertices()
+{
+    separateNearContacts(0.001);
+    splitAtIntersections();
+    GrowArray<int32_t> classes(0, 20);
+    classifyEdgesByWinding(classes);
+    for (int32_t e = 0; e < prec.count; ++e)
+        if (classes[e] != 0)
+            prec[e].next = -1;
+
+    // Reconnection at shared vertices, entries grouped by vertex number.
+    GrowArray<int32_t> start(vertices.count + 1, 10), order(prec.count, 10);
+    start.setCount(vertices.count + 1);
+    for (int32_t v = 0; v <= vertices.count; ++v)
+        start[v] = 0;
+    for (int32_t e = 0; e < prec.count; ++e)
+        if (isLive(e))
+            ++start[prec[e].vertexID + 1];
+    for (int32_t v = 0; v < vertices.count; ++v)
+        start[v + 1] += start[v];
+    order.setCount(start[vertices.count]);
+    for (int32_t e = 0; e < prec.count; ++e)
+        if (isLive(e))
+            order[start[prec[e].vertexID]++] = e;
+    for (int32_t k = 1; k < order.count; ++k) {
+        PrecEntry& a = prec[order[k - 1]];
+        PrecEntry& b = prec[order[k]];
+        if (a.vertexID != b.vertexID)
+            continue;
+        const bool aHas = a.next >= 0, bHas = b.next >= 0;
+        if (!aHas && bHas) {
+            a.next = b.next;
+            b.next = -1;
+        } else if (aHas && !bHas) {
+            b.next = a.next;
+            a.next = -1;
+        } else if (aHas && bHas) {
+            std::printf("vertex %d shared without merge.\n", a.vertexID);
+            std::printf("  prec[%d].vertexID = %d, .next = %d\n", order[k - 1], a.vertexID, a.next);
+            std::printf("  prec[%d].vertexID = %d, .next = %d\n", order[k], b.vertexID, b.next);
+        }
+    }
+    for (int32_t e = 0; e < prec.count; ++e)
+        if (prec[e].next < 0)
+            prec[e].vertexID = -1;
+    removeCollinearVertices(0.001);
+    compact();
+    return 0;
+}

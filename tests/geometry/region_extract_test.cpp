@@ -1,0 +1,136 @@
+#include "geometry/poly_shape2.h"
+
+#include "region_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<Loop> extractAll(PolyShape2& s, int32_t n, int* fallbacks = nullptr)
+{
+    s.buildPointGrid();
+    std::vector<Loop> pieces;
+    GrowArray<int32_t> piece;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (s.extractPolygon(piece, n) != 1) {
+            if (fallbacks)
+                ++*fallbacks;
+            if (s.extractLoop(piece, n) == 0)
+                break;
+        }
+        pieces.push_back(piecePoints(s, piece));
+    }
+    return pieces;
+}
+
+}  // namespace
+
+TEST(RegionExtract, ConvexPieces)
+{
+    struct Case {
+        Loop loop;
+        int32_t n;
+        std::vector<Loop> pieces;
+    };
+    const Loop hex = {{2, 0}, {4, 1}, {4, 3}, {2, 4}, {0, 3}, {0, 1}};
+    const Case cases[] = {
+        {rect(0, 0, 1, 1), 256, {rect(0, 0, 1, 1)}},
+        {hex, 4, {{hex[0], hex[1], hex[2], hex[3]}, {hex[0], hex[3], hex[4], hex[5]}}},
+        {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}},
+         256,
+         {{{0, 0}, {2, 0}, {2, 1}, {1, 1}}, {{0, 0}, {1, 1}, {1, 2}, {0, 2}}}},
+        {hex, 3, {{hex[0], hex[1], hex[2]}, {hex[0], hex[2], hex[3]}, {hex[0], hex[3], hex[4]}, {hex[0], hex[4], hex[5]}}},
+    };
+    for (const Case& c : cases) {
+        PolyShape2 s = makeShape({c.loop});
+        s.buildPointGrid();
+        GrowArray<int32_t> piece;
+        for (const Loop& want : c.pieces) {
+            ASSERT_EQ(s.extractPolygon(piece, c.n), 1);
+            EXPECT_EQ(piecePoints(s, piece), want);
+        }
+        EXPECT_EQ(s.extractPolygon(piece, c.n), 0);
+    }
+}
+
+TEST(RegionExtract, HoleIsBridged)
+{
+    Loop hole = rect(1, 1, 2, 2);
+    PolyShape2 s = makeShape({rect(0, 0, 3, 3), hole});
+    s.orientAllLoops();
+    int fallbacks = 0;
+    std::vector<Loop> pieces = extractAll(s, 256, &fallbacks);
+    EXPECT_EQ(fallbacks, 1);  // only the final, empty call
+    double area = 0;
+    for (const Loop& p : pieces) {
+        EXPECT_GT(signedArea(p), 0.0);
+        area += signedArea(p);
+        // No piece covers the hole's centre.
+        PolyShape2 one = makeShape({p});
+        int32_t v = one.vertices.append(Vec2(1.5, 1.5));
+        EXPECT_EQ(one.loopContainsPoint(0, v), 0);
+    }
+    EXPECT_DOUBLE_EQ(area, 8.0);
+    for (int32_t i = 0; i < s.prec.count; ++i)
+        EXPECT_EQ(s.prec[i].vertexID, -1);
+}
+
+TEST(RegionExtract, CandidateWithoutPredecessorEndsThePiece)
+{
+    // A filed point inside the square that no entry leads to cannot be bridged
+    // to: the chain stops before the corner whose triangle holds it.
+    PolyShape2 s = makeShape({rect(0, 0, 4, 4), {{3, 1}}});
+    s.buildPointGrid();
+    s.prec[4].next = -1;
+    GrowArray<int32_t> piece;
+    ASSERT_EQ(s.extractPolygon(piece, 256), 1);
+    EXPECT_EQ(piecePoints(s, piece), (Loop{{4, 4}, {0, 4}, {0, 0}}));
+    EXPECT_EQ(s.prec.count, 5);  // no diagonal
+}
+
+TEST(RegionExtract, ExtractLoopChunks)
+{
+    PolyShape2 s = makeShape({{{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}});
+    GrowArray<int32_t> out;
+    const int32_t want[][4] = {{3, 0, 1, 2}, {2, 3, 4, 0}};
+    for (const auto& w : want) {
+        ASSERT_EQ(s.extractLoop(out, 3), 1);
+        ASSERT_EQ(out.count, w[0]);
+        for (int32_t k = 0; k < out.count; ++k)
+            EXPECT_EQ(out[k], w[1 + k]);
+    }
+    out.append(42);
+    EXPECT_EQ(s.extractLoop(out, 3), 0);
+    EXPECT_EQ(out.count, 3);  // left as it was
+
+    // The resume point belongs to its shape, and a new loop forgets it.
+    PolyShape2 a = makeShape({rect(0, 0, 1, 1)}), b = makeShape({rect(5, 5, 6, 6)});
+    a.extractLoop(out, 2);
+    ASSERT_EQ(b.extractLoop(out, 4), 1);
+    EXPECT_EQ(out.count, 4);
+    addLoop(a, rect(2, 2, 3, 3));
+    a.extractLoop(out, 8);
+    EXPECT_EQ(out.count, 2);  // starts over at the first live entry
+    ASSERT_EQ(a.extractLoopAt(4, out, 4), 1);
+    EXPECT_EQ(out.count, 4);
+    EXPECT_EQ(a.extractLoop(out, 4), 1);
+    EXPECT_EQ(out.count, 0);  // a loop of exactly n entries: one empty call
+    EXPECT_EQ(a.extractLoop(out, 4), 0);
+}
+
+TEST(RegionExtract, DeletedEntryInAChain)
+{
+    PolyShape2 s = makeShape({{{0, 0}, {2, 0}, {2, 2}, {1, 3}, {0, 2}}});
+    s.buildPointGrid();
+    s.prec[2].vertexID = -1;  // the chain walks into it
+    GrowArray<int32_t> piece;
+    int got = 0;
+    EXPECT_EQ(captured([&] { got = s.extractPolygon(piece, 256); }), "ASSERTION: prec list contains deleted entry.\n");
+    EXPECT_EQ(got, -1);
+    PolyShape2 open = makeShape({rect(0, 0, 1, 1)});
+    open.prec[2].next = -1;
+    captured([&] { got = open.extractPolygon(piece, 256); });
+    EXPECT_EQ(got, -1);  // no successor reads as no entry
+    EXPECT_EQ(open.extractLoop(piece, 256), 1);
+    EXPECT_EQ(piece.count, 3);
+}
