@@ -201,7 +201,9 @@ TEST(TransformValue, CopiesCarryMatrixStateAndOrders)
 TEST(TransformValue, NewOrdersRebuildTheMatrixButKeepASetMatrix)
 {
     // After the orders change, the matrix is the one a value made with the
-    // new orders from the start would have.
+    // new orders from the start would have, whether or not the matrix was
+    // read before: a kept matrix would give two values with the same
+    // numbers and orders two different matrices.
     const Vec3 origin(0, 1, 0), translate(1, 0, 0), rotate(30, 40, 0), scale(2, 1, 1);
     TransformValue u = makeTransform(origin, translate, rotate, scale);
     u.matrix();
