@@ -320,6 +320,8 @@ void ImageBuffer::clearForLoad()
 {
     releasePixels();
     layout = NoPixels;
+    width = 0;
+    height = 0;
 }
 
 void ImageBuffer::allocatePixels(int32_t w, int32_t h, int32_t code, void* initialMemory, int64_t memoryLimit)

@@ -182,5 +182,6 @@ public:
     int gaussianBlur(double radius, int64_t memoryLimit);
 
 private:
+    // What a reader leaves until it succeeds: no pixels, layout 7, size 0 x 0.
     void clearForLoad();
 };

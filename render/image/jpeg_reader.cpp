@@ -195,10 +195,15 @@ int ImageBuffer::readJPEG(const char* filePath)
     jpeg_decompress_struct decoder;
     JpegErrorRecord error;
     decoder.err = jpegJumpingErrors(&error);
+    volatile bool allRows = false;
     if (setjmp(error.jump)) {
-        // A decode error is a failed load, not a partial success.
         jpeg_destroy_decompress(&decoder);
         freeBlock(block);
+        // Damage after the last row (a broken trailing marker) costs nothing
+        // of the picture, and the message has gone out; an error before it is
+        // a failed load, not a partial success.
+        if (allRows)
+            return 0;
         clearForLoad();
         return -1;
     }
@@ -249,6 +254,7 @@ int ImageBuffer::readJPEG(const char* filePath)
             }
         }
     }
+    allRows = true;
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
     freeBlock(block);

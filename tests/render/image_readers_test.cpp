@@ -134,6 +134,8 @@ TEST(TargaReader, BadFilesFailCleanly)
         EXPECT_EQ(l.result, -1);
         EXPECT_EQ(l.image->layout, NoPixels);
         EXPECT_EQ(l.image->pixels, nullptr);
+        EXPECT_EQ(l.image->width, 0);
+        EXPECT_EQ(l.image->height, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
     ImageBuffer image(".none");
@@ -182,6 +184,9 @@ int loadSgi(const Bytes& file, std::unique_ptr<ImageBuffer>* out = nullptr)
     int result = image->layout == NoPixels ? -1 : 0;
     if (result == 0) {
         EXPECT_STREQ(image->name, path.c_str());
+    } else {
+        EXPECT_EQ(image->width, 0);
+        EXPECT_EQ(image->height, 0);
     }
     if (out)
         *out = std::move(image);

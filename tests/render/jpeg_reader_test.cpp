@@ -159,6 +159,25 @@ TEST(JpegReader, TruncatedFileLoadsWithTheWarning)
     EXPECT_NE(messages.find("Premature end of JPEG file"), std::string::npos) << messages;
 }
 
+TEST(JpegReader, DamageAfterTheLastRowKeepsThePicture)
+{
+    // The end marker gives way to a second frame header: the library stops
+    // with an error only once every row has been decoded.
+    Bytes whole = encodeJpeg(16, 24, 3, JCS_RGB, bands(16, 8));
+    ASSERT_EQ(whole.size() - findMarker(whole, 0xD9), 2u);
+    Bytes damaged(whole.begin(), whole.end() - 2);
+    damaged = damaged + Bytes{0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00};
+    testing::internal::CaptureStderr();
+    auto image = loadJpeg(damaged);
+    std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(image->layout, RGB8);
+    EXPECT_EQ(image->width, 16);
+    EXPECT_EQ(image->height, 24);
+    expectPixelNear(*image, 8, 23, 255, 0, 0, 12);
+    expectPixelNear(*image, 8, 0, 0, 0, 255, 12);
+    EXPECT_NE(messages.find("two SOF markers"), std::string::npos) << messages;
+}
+
 TEST(JpegReader, BadFilesFailWithoutPixels)
 {
     Bytes good = encodeJpeg(16, 16, 3, JCS_RGB, bands(16, 5) + Bytes(16 * 3, 0));
@@ -193,6 +212,8 @@ TEST(JpegReader, BadFilesFailWithoutPixels)
         std::string messages = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image.layout, NoPixels);
         EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.width, 0) << "not the size the header claimed";
+        EXPECT_EQ(image.height, 0);
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
