@@ -16,7 +16,7 @@ const size_t kPendingSize = 64 * 1024;
 }  // namespace
 
 BinaryFile::BinaryFile(const char* fileName)
-    : name(nullptr), handle(-1), markPosition(0), pending(nullptr), pendingCount(0), writable(false), writeFailed(false)
+    : name(nullptr), handle(-1), markPosition(0), pending(nullptr), pendingCount(0), writable(false), writeErrno(0)
 {
     BinaryFile::reset();
     name = fileName;
@@ -62,7 +62,7 @@ int BinaryFile::openWith(int flags, bool mustBeRegular)
     }
     handle = fd;
     writable = (flags & O_ACCMODE) != O_RDONLY;
-    writeFailed = false;
+    writeErrno = 0;
     return 0;
 }
 
@@ -92,12 +92,21 @@ int BinaryFile::openReadWrite()
     return openWith(O_RDWR | O_CREAT, true);
 }
 
+void BinaryFile::noteWriteError()
+{
+    if (writeErrno == 0)
+        writeErrno = errno != 0 ? errno : EIO;
+}
+
 bool BinaryFile::flush()
 {
+    if (pendingCount == 0)
+        return true;
+    errno = 0;
     bool complete = writeFully(handle, pending, pendingCount) == pendingCount;
     pendingCount = 0;
     if (!complete)
-        writeFailed = true;
+        noteWriteError();
     return complete;
 }
 
@@ -105,22 +114,24 @@ int BinaryFile::flushToDisk()
 {
     if (handle < 0)
         return -1;
-    if (!flush() || writeFailed)
+    if (!flush() || writeErrno != 0)
         return -1;
     if (writable && ::fsync(handle) != 0) {
-        writeFailed = true;
+        noteWriteError();
         return -1;
     }
     return 0;
 }
 
-void BinaryFile::close()
+int BinaryFile::close()
 {
     if (handle < 0)
-        return;
+        return 0;
     flush();
-    ::close(handle);
+    if (::close(handle) != 0 && writable)
+        noteWriteError();
     handle = -1;
+    return writeErrno != 0 ? -1 : 0;
 }
 
 int64_t BinaryFile::size()
@@ -165,16 +176,19 @@ int BinaryFile::seekFromMark(int64_t offset)
 
 size_t BinaryFile::write(const void* bytes, size_t count)
 {
-    if (handle < 0 || !writable || !bytes || count == 0)
+    // After a lost write the file has a hole: nothing more goes in.
+    if (handle < 0 || !writable || !bytes || count == 0 || writeErrno != 0)
         return 0;
     if (!pending)
         pending = static_cast<char*>(allocateOrThrow(kPendingSize));
     if (pendingCount + count > kPendingSize && !flush())
         return 0;
     if (count >= kPendingSize) {
-        size_t written = writeFully(handle, bytes, count);  // large blocks go straight out
+        // Large blocks go straight out.
+        errno = 0;
+        size_t written = writeFully(handle, bytes, count);
         if (written != count)
-            writeFailed = true;
+            noteWriteError();
         return written;
     }
     std::memcpy(pending + pendingCount, bytes, count);

@@ -6,6 +6,9 @@
 // Writes are gathered in a small buffer of the object's own and handed to the
 // system when it fills and before any other operation (read, seek, tell,
 // size, close), so the file always looks as if every write went straight out.
+// A write the system refuses (a full disk, an I/O error) is remembered until
+// the next open: later writes answer 0, and close answers -1, so a loss that
+// surfaces only at the final flush is still reported.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +28,9 @@ public:
     virtual int openAppend();
     virtual int openWrite(uint32_t type = 0, uint32_t creator = 0, int32_t bufferSize = 0);
     virtual int openReadWrite();
-    virtual void close();
+    // 0, or -1 when a write since the open was lost (the final flush
+    // included) or the system reports an error on closing.
+    virtual int close();
     virtual int64_t size();
     virtual int mark();
     virtual int64_t tell();
@@ -51,6 +56,9 @@ public:
 
     const char* fileName() const { return name; }
     bool isOpen() const { return handle >= 0; }
+    // The system's error number for the first write lost since the last
+    // open (closing included), or 0.
+    int writeError() const { return writeErrno; }
 
 private:
     const char* name;  // the caller's string, not copied
@@ -59,8 +67,9 @@ private:
     char* pending;     // write buffer, allocated on first write
     size_t pendingCount;
     bool writable;     // opened for writing
-    bool writeFailed;  // a write since opening did not reach the system
+    int writeErrno;    // first lost write since the open, 0 when none
 
     int openWith(int flags, bool mustBeRegular);
     bool flush();
+    void noteWriteError();
 };

@@ -39,7 +39,7 @@ int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& 
         BinaryFile file(temporary.c_str());
         if (file.openWrite() == 0)
             result = fill(file);
-        if (result == 0 && file.flushToDisk() != 0)
+        if (result == 0 && (file.flushToDisk() != 0 || file.close() != 0))
             result = -1;
     } catch (...) {
         ::unlink(temporary.c_str());

@@ -356,9 +356,11 @@ int FileStream::writeTo(BinaryFile* file)
         return -1;
     writeIndent(file, depth());
     size_t n = static_cast<size_t>(lineLength());
-    if (n > 0 && file->write(line.get(), n) != n)
+    if ((n > 0 && file->write(line.get(), n) != n) || file->write("\n", 1) != 1) {
+        lostWrite = true;
         return -1;
-    return file->write("\n", 1) == 1 ? 0 : -1;
+    }
+    return 0;
 }
 
 int FileStream::writeLine()
@@ -377,7 +379,16 @@ int FileStream::writeBytes(const void* bytes, int32_t count)
         return 0;
     if (!out)
         return -1;
-    return out->write(bytes, static_cast<size_t>(count)) == static_cast<size_t>(count) ? 0 : -1;
+    if (out->write(bytes, static_cast<size_t>(count)) != static_cast<size_t>(count)) {
+        lostWrite = true;
+        return -1;
+    }
+    return 0;
+}
+
+bool FileStream::writeFailed()
+{
+    return lostWrite || (out && out->writeError() != 0) || (secondary && secondary->writeError() != 0);
 }
 
 bool FileStream::isOpen()
@@ -410,7 +421,7 @@ bool FileStream::readChunk()
 
 int FileStream::readToken(char* buffer, int32_t length)
 {
-    enum { kIdle, kComment, kWord, kQuoted };
+    enum { kIdle, kComment, kWord, kQuoted, kDamaged };
     if (!in) {
         noteEndOfData();
         return -3;
@@ -450,7 +461,9 @@ int FileStream::readToken(char* buffer, int32_t length)
             while (p < end && isBlank(*p))
                 ++p;
             if (p < end) {
-                if (*p == '#') {
+                if (*p == '\0') {
+                    state = kDamaged;
+                } else if (*p == '#') {
                     state = kComment;
                     ++p;
                 } else if (*p == '"') {
@@ -463,20 +476,34 @@ int FileStream::readToken(char* buffer, int32_t length)
             cursor = p;
             continue;
         }
+        if (state == kDamaged) {
+            // Keyword text holds no NUL bytes: one ends the token as damaged
+            // data, so that a source of nothing but zeros cannot hold a
+            // reader forever.
+            cursor = p + 1;
+            if (length > 0)
+                buffer[0] = '\0';
+            return -1;
+        }
         if (state == kComment) {
-            while (p < end && *p != '\r' && *p != '\n')
+            while (p < end && *p != '\r' && *p != '\n' && *p != '\0')
                 ++p;
             if (p < end)
-                state = kIdle;
+                state = *p == '\0' ? kDamaged : kIdle;
             cursor = p;
             continue;
         }
         if (state == kWord) {
             const char* s = p;
-            while (p < end && !isBlank(*p))
+            while (p < end && !isBlank(*p) && *p != '\0')
                 ++p;
             add(s, static_cast<size_t>(p - s));
             if (p == end) {
+                cursor = p;
+                continue;
+            }
+            if (*p == '\0') {
+                state = kDamaged;
                 cursor = p;
                 continue;
             }
@@ -496,7 +523,7 @@ int FileStream::readToken(char* buffer, int32_t length)
         const char* s = p;
         bool closed = false;
         while (p < end) {
-            if (*p == '"') {
+            if (*p == '"' || *p == '\0') {
                 closed = true;
                 break;
             }
@@ -518,6 +545,11 @@ int FileStream::readToken(char* buffer, int32_t length)
             ++p;
         }
         add(s, static_cast<size_t>(p - s));
+        if (closed && *p == '\0') {
+            state = kDamaged;
+            cursor = p;
+            continue;
+        }
         if (closed) {
             cursor = p + 1;  // the closing quote is consumed
             break;
@@ -662,6 +694,10 @@ int StringTableStream::writeLine()
         previous = c;
     }
     std::fputs("\",\n", mainOutput);
+    if (std::ferror(mainOutput)) {
+        lostWrite = true;
+        return -1;
+    }
     return 0;
 }
 
@@ -671,6 +707,10 @@ int StringTableStream::writeSecondaryLine()
         return 0;
     writeIndent(secondaryOutput, depth());
     std::fputs(line.get(), secondaryOutput);
+    if (std::ferror(secondaryOutput)) {
+        lostWrite = true;
+        return -1;
+    }
     return 0;
 }
 

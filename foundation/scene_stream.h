@@ -87,11 +87,15 @@ public:
     // Called by readers when they meet the end of the data.
     void noteEndOfData() { endOfData = true; }
     bool reachedEndOfData() const { return endOfData; }
+    // True once a write through the stream was lost; writers' results are
+    // often ignored on the way up, so whoever saves asks this at the end.
+    virtual bool writeFailed() { return lostWrite; }
 
 protected:
     std::unique_ptr<char[]> line;
     int32_t lineLength();  // length of the text in the line buffer
     bool endOfData;
+    bool lostWrite = false;
 
 private:
     void appendRaw(const char* text, size_t n);
@@ -114,8 +118,11 @@ public:
     int writeSecondaryLine() override;
     bool isOpen() override;
     int32_t bytePosition() override;
+    // NUL bytes are no keyword text: a token that meets one answers -1.
     int readToken(char* buffer, int32_t length) override;
     int readBytes(void* buffer, int32_t count) override;
+    // Also a write the output file lost when it flushed, up to its next open.
+    bool writeFailed() override;
 
 private:
     BinaryFile* in;

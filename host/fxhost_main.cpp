@@ -3,6 +3,7 @@
 //                     prints what was read to standard output.
 // Exit status: 0 success, 1 failure, 2 bad usage.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,12 +33,19 @@ int runDemo(const char* outPath)
         std::fprintf(stderr, "fxhost: cannot write %s\n", outPath);
         return 1;
     }
+    bool lost;
     {
         FileStream writer(&scene);
         writer.setOutput(&outFile);
         scene.writeObject(writer);
+        lost = writer.writeFailed();
     }
-    outFile.close();
+    // The last buffered bytes reach the file only now.
+    if (outFile.close() != 0 || lost) {
+        int error = outFile.writeError();
+        std::fprintf(stderr, "fxhost: cannot write %s: %s\n", outPath, std::strerror(error != 0 ? error : EIO));
+        return 1;
+    }
 
     DemoScene copy;
     BinaryFile inFile(outPath);
@@ -80,6 +88,10 @@ int runDemo(const char* outPath)
     hostDisposeHandle(handle);
 
     std::fwrite(readText.data(), 1, readText.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "fxhost: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
     if (readText != fileText) {
         std::fprintf(stderr, "fxhost: what was read back differs from %s\n", outPath);
         return 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -213,4 +214,31 @@ TEST(BinaryFile, BufferedWritesShowImmediately)
     EXPECT_EQ(r.fileName(), nullptr);
     EXPECT_EQ(readFile(path), "kept");
     EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST(BinaryFile, LostWritesAreReportedUpToTheClose)
+{
+    // /dev/full refuses every write: a small one waits in the buffer and is
+    // lost at the close, a large one at once, and nothing goes in after it.
+    BinaryFile full("/dev/full");
+    ASSERT_EQ(full.openWrite(), 0);
+    EXPECT_EQ(full.write("abc", 3), 3u);
+    EXPECT_EQ(full.writeError(), 0);
+    EXPECT_EQ(full.close(), -1);
+    EXPECT_EQ(full.writeError(), ENOSPC);
+
+    ASSERT_EQ(full.openWrite(), 0);
+    EXPECT_EQ(full.writeError(), 0) << "a new open starts clean";
+    std::string big(100000, 'x');
+    EXPECT_LT(full.write(big.data(), big.size()), big.size());
+    EXPECT_EQ(full.writeError(), ENOSPC);
+    EXPECT_EQ(full.write("abc", 3), 0u);
+    EXPECT_EQ(full.close(), -1);
+
+    std::string path = outputPath("closed");
+    BinaryFile fine(path.c_str());
+    ASSERT_EQ(fine.openWrite(), 0);
+    fine.write("abc", 3);
+    EXPECT_EQ(fine.close(), 0);
+    EXPECT_EQ(fine.close(), 0) << "closing a closed file";
 }

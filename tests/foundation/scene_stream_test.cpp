@@ -470,3 +470,53 @@ TEST(HandleStream, FailsCleanly)
     EXPECT_EQ(hostMemoryLockCount(h), 0);
     hostDisposeHandle(h);
 }
+
+TEST(FileStream, LostWritesAndEndlessZerosFail)
+{
+    // Written to a full device: the loss shows once the file is flushed, or
+    // at once for output beyond the file's buffer.
+    std::unique_ptr<TestBox> box(makeSampleBox());
+    BinaryFile full("/dev/full");
+    ASSERT_EQ(full.openWrite(), 0);
+    FileStream writer(box.get());
+    writer.setOutput(&full);
+    box->writeObject(writer);
+    EXPECT_FALSE(writer.writeFailed()) << "still in the file's buffer";
+    EXPECT_EQ(full.close(), -1);
+    EXPECT_TRUE(writer.writeFailed());
+
+    ASSERT_EQ(full.openWrite(), 0);
+    FileStream lines(nullptr);
+    lines.setOutput(&full);
+    int failed = 0;
+    for (int i = 0; i < 2000 && failed == 0; ++i) {
+        lines.formatLine("line %d of a long text that does not fit the buffer of the file\n", i);
+        failed = lines.writeLine() != 0;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(lines.writeFailed());
+    full.close();
+
+    // Read back, the same device answers nothing but zeros: an error, not a
+    // token that never ends.
+    BinaryFile zeros("/dev/full");
+    ASSERT_EQ(zeros.openRead(), 0);
+    TestShelf shelf;
+    FileStream reader(&shelf);
+    reader.setInput(&zeros);
+    char t[256];
+    EXPECT_EQ(reader.readToken(t, sizeof t), -1);
+    EXPECT_EQ(readAll(reader), -1);
+    EXPECT_NE(std::string(sceneMessage()).find("Scene error"), std::string::npos) << sceneMessage();
+
+    // A NUL inside a word or a quoted string ends that token as damaged; the
+    // text after it still reads.
+    FileSource source("nul.txt", std::string("begin\0 \"two\0words\" # note\0\nend", 30));
+    EXPECT_EQ(source.stream.readToken(t, sizeof t), -1);
+    EXPECT_EQ(source.stream.readToken(t, sizeof t), -1);
+    EXPECT_EQ(source.stream.readToken(t, sizeof t), 0);
+    EXPECT_STREQ(t, "words\"");
+    EXPECT_EQ(source.stream.readToken(t, sizeof t), -1);
+    EXPECT_EQ(source.stream.readToken(t, sizeof t), 0);
+    EXPECT_STREQ(t, "end");
+}
