@@ -1,6 +1,8 @@
 #include "scene/child_factory.h"
 
 #include "animation/anim_track.h"
+#include "scene/camera.h"
+#include "scene/light.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
@@ -26,6 +28,16 @@ NamedObject* createGroup(SceneX* scene, const char* name)
     return new Group(scene, name);
 }
 
+NamedObject* createCamera(SceneX* scene, const char* name)
+{
+    return new CameraX(scene, name);
+}
+
+NamedObject* createLight(SceneX* scene, const char* name)
+{
+    return new LightX(scene, name);
+}
+
 // The tags in the order the begin command compares them; "AnimGlobals" is
 // answered by the scene itself and never created.
 ChildClass* childClasses(size_t& count)
@@ -37,12 +49,12 @@ ChildClass* childClasses(size_t& count)
         {"ObjectX", "object%d", nullptr},
         {"ObjectP", "object%d", nullptr},
         {"Group", "|LUMO_GROUP%d", createGroup},
-        {"CameraX", "camera%d", nullptr},
+        {"CameraX", "camera%d", createCamera},
         {"ProfileI", "profile%d", nullptr},
         {"ProfileM", "profile%d", nullptr},
         {"ProfileL", "profile%d", nullptr},
         {"ProfileT", "profile%d", nullptr},
-        {"LightX", "light%d", nullptr},
+        {"LightX", "light%d", createLight},
         {"MaterialX", "material%d", nullptr},
         {"ImageMap", "imagemap%d", nullptr},
         {"ImageFile", "imagefile%d", nullptr},

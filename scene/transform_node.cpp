@@ -146,11 +146,13 @@ void TransformNode::refreshWorldMatrix()
     collectChain(this, chain);
     // From the top of the chain down: each world matrix is the local matrix
     // followed by the parent's world matrix.
+    // The local matrix comes through localTransform, where cameras and lights
+    // store their placement.
     TransformNode* top = chain.back();
-    top->world_ = top->local_.matrix();
+    top->world_ = top->localTransform().matrix();
     for (size_t i = chain.size() - 1; i-- > 0;) {
         TransformNode* n = chain[i];
-        n->world_ = Matrix4::multiply(n->local_.matrix(), chain[i + 1]->world_);
+        n->world_ = Matrix4::multiply(n->localTransform().matrix(), chain[i + 1]->world_);
         n->worldMatrixRefreshed();
     }
 }
@@ -347,7 +349,8 @@ int vectorKeyword(SceneStream& stream, KeywordObject* object)
     Vec3 v;
     if (stream.readVec3(&v) != 0)
         return -1;
-    (node(object).localTransform().*setter)(v);
+    // The node's own stored value: a camera's placement is not computed into it here.
+    (node(object).TransformNode::localTransform().*setter)(v);
     return 0;
 }
 

@@ -199,4 +199,29 @@ inline int readText(KeywordObject* object, const std::string& text, const std::s
     return result;
 }
 
+// Like readText, but a failed command does not stop the reading: the block
+// reads on to its end. The messages of the failed commands, one a line.
+inline std::string readTextGoingOn(KeywordObject* object, const std::string& text, const std::string& leaf)
+{
+    std::string path = tempPath(leaf);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    BinaryFile file(path.c_str());
+    file.openRead();
+    FileStream stream(object);
+    stream.setInput(&file);
+    stream.pushObject(object);
+    std::string failures;
+    for (int result = 0; stream.depth() > 1 && result != -3 && stream.isOpen();) {
+        result = stream.processNextCommand();
+        if (result == -1)
+            failures += std::string(sceneMessage()) + "\n";
+    }
+    file.close();
+    std::remove(path.c_str());
+    return failures;
+}
+
 }  // namespace fixtures
