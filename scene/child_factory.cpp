@@ -1,6 +1,8 @@
 #include "scene/child_factory.h"
 
 #include "animation/anim_track.h"
+// The factory makes the polygon objects of scene files.
+#include "objects/object_p.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
@@ -47,7 +49,7 @@ ChildClass* childClasses(size_t& count)
         {"AnimTrack", "anim_track%d", createAnimTrack},
         {"TextBlock", "text_block%d", nullptr},
         {"ObjectX", "object%d", nullptr},
-        {"ObjectP", "object%d", nullptr},
+        {"ObjectP", "object%d", createObjectP},
         {"Group", "|LUMO_GROUP%d", createGroup},
         {"CameraX", "camera%d", createCamera},
         {"ProfileI", "profile%d", nullptr},

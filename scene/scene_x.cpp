@@ -387,6 +387,23 @@ void SceneX::deleteSelected()
     selection_.setCapacity(0);
 }
 
+void SceneX::deleteObjectsExcept(const GrowArray<NamedObject*>& keep)
+{
+    GrowArray<NamedObject*>& objects = *childList(kKindObject);
+    for (int32_t i = objects.count - 1; i >= 0; --i) {
+        if (i >= objects.count)
+            continue;  // a destructor took others with it
+        NamedObject* o = objects[i];
+        bool kept = false;
+        for (int32_t k = 0; k < keep.count && !kept; ++k)
+            kept = keep[k] && std::strcmp(keep[k]->name(), o->name()) == 0;
+        if (!kept)
+            destroyChild(o);
+    }
+    purgeUnused(1);
+    markUsed(true);
+}
+
 // ---- Mark and sweep ------------------------------------------------------
 
 void SceneX::clearMarks()

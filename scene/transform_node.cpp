@@ -262,12 +262,8 @@ bool TransformNode::isFirstSelected() const
     return s->selectionCount() > 0 && s->selected(0) == this;
 }
 
-int TransformNode::intersectsSegment(const Vec3& worldP0, const Vec3& worldP1)
+int segmentCrossesBox(const Vec3& p0, const Vec3& p1, const Box3& box)
 {
-    Matrix4 toLocal = worldMatrix().inverse();
-    Vec3 p0 = toLocal.transformPoint(worldP0);
-    Vec3 p1 = toLocal.transformPoint(worldP1);
-    Box3 box = localBounds(0);
     const double start[3] = {p0.x, p0.y, p0.z};
     const double end[3] = {p1.x, p1.y, p1.z};
     const Range* ranges[3] = {&box.x, &box.y, &box.z};
@@ -291,6 +287,26 @@ int TransformNode::intersectsSegment(const Vec3& worldP0, const Vec3& worldP1)
     return 1;
 }
 
+Box3 transformedBox(const Box3& box, const Matrix4& m)
+{
+    Box3 out;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vec3 p((corner & 1) ? box.x.max : box.x.min, (corner & 2) ? box.y.max : box.y.min,
+               (corner & 4) ? box.z.max : box.z.min);
+        Vec3 q = m.transformPoint(p);
+        out.x.include(q.x);
+        out.y.include(q.y);
+        out.z.include(q.z);
+    }
+    return out;
+}
+
+int TransformNode::intersectsSegment(const Vec3& worldP0, const Vec3& worldP1)
+{
+    Matrix4 toLocal = worldMatrix().inverse();
+    return segmentCrossesBox(toLocal.transformPoint(worldP0), toLocal.transformPoint(worldP1), localBounds(0));
+}
+
 Box3 TransformNode::localBounds(int /*meshMode*/)
 {
     return Box3();
@@ -299,17 +315,7 @@ Box3 TransformNode::localBounds(int /*meshMode*/)
 Box3 TransformNode::worldBounds()
 {
     Box3 local = localBounds(0);
-    const Matrix4& w = worldMatrix();
-    Box3 out;
-    for (int corner = 0; corner < 8; ++corner) {
-        Vec3 p((corner & 1) ? local.x.max : local.x.min, (corner & 2) ? local.y.max : local.y.min,
-               (corner & 4) ? local.z.max : local.z.min);
-        Vec3 q = w.transformPoint(p);
-        out.x.include(q.x);
-        out.y.include(q.y);
-        out.z.include(q.z);
-    }
-    return out;
+    return transformedBox(local, worldMatrix());
 }
 
 int TransformNode::centerOriginOnChildren(bool flatten)

@@ -104,6 +104,13 @@ TransformNode* asTransformNode(NamedObject* object);
 // replaces the current one.
 void unionBox(Box3& box, const Box3& other);
 
+// The box of the eight corners of box carried through m.
+Box3 transformedBox(const Box3& box, const Matrix4& m);
+
+// 1 when the segment p0-p1 crosses the box (slab test on the segment's
+// parameter from 0 to 1; touching counts), else 0.
+int segmentCrossesBox(const Vec3& p0, const Vec3& p1, const Box3& box);
+
 class Root : public TransformNode {
 public:
     explicit Root(SceneX* scene);

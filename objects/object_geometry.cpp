@@ -1,0 +1,167 @@
+// ObjectP's data derived from its mesh: local bounds, tangent frames,
+// world-space vertices and normals, spherical texture coordinates.
+
+#include "objects/object_p.h"
+
+#include "objects/primitive_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+int ObjectP::updateMesh(int mode)
+{
+    // The generator refreshes the derived data of the mesh it made.
+    if (needsRebuild(mode))
+        return buildPrimitiveMesh(this, mode);
+    Box3 box;
+    for (const Vec3& v : mesh_.vertices()) {
+        if (v.x < box.x.min)
+            box.x.min = v.x;
+        if (v.x > box.x.max)
+            box.x.max = v.x;
+        if (v.y < box.y.min)
+            box.y.min = v.y;
+        if (v.y > box.y.max)
+            box.y.max = v.y;
+        if (v.z < box.z.min)
+            box.z.min = v.z;
+        if (v.z > box.z.max)
+            box.z.max = v.z;
+    }
+    localBounds_ = box;
+    if ((flags_ & kRefreshDerived) || mesh_.texCoordCount() > 0)
+        computeTangents();
+    flags_ &= ~kRefreshDerived;
+    return 0;
+}
+
+int computeTriangleTangents(const Vec3 p[3], const Vec3 t[3], Vec3* tangent, Vec3* bitangent)
+{
+    const Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+    const Vec3 n = e1.cross(e2);
+    const double nn = vec3LengthSquared(n);
+    if (!(nn > 0.0) || std::sqrt(nn) < 0.00001)
+        return -1;
+    // The solution of g . e1 = d1, g . e2 = d2, g . n = 0 (the rows e1, e2, n
+    // inverted): g = (d1 (e2 x n) + d2 (n x e1)) / |n|^2, as det = |n|^2.
+    const Vec3 a = e2.cross(n), b = n.cross(e1);
+    const double du1 = t[1].x - t[0].x, du2 = t[2].x - t[0].x;
+    const double dv1 = t[1].y - t[0].y, dv2 = t[2].y - t[0].y;
+    *tangent = (a * du1 + b * du2) * (1.0 / nn);
+    *bitangent = (a * dv1 + b * dv2) * (1.0 / nn);
+    return 0;
+}
+
+int ObjectP::computeTangents()
+{
+    const int32_t c = mesh_.texCoordCount();
+    if (c == 0) {
+        // No texture coordinates: nothing for old frames to belong to.
+        tangents_.count = 0;
+        bitangents_.count = 0;
+        return 0;
+    }
+    tangents_.setCount(c);
+    bitangents_.setCount(c);
+    std::fill(tangents_.begin(), tangents_.end(), Vec3::zero());
+    std::fill(bitangents_.begin(), bitangents_.end(), Vec3::zero());
+    const int32_t total = mesh_.polygonCount();
+    PolygonRefs refs;
+    for (int32_t i = 0; i < total; ++i) {
+        if (i % 5000 == 0)
+            reportMeshProgress(i, total);
+        mesh_.polygonRefs(i, refs);
+        if (refs.cornerCount < 3 || mesh_.isPolygonDegenerate(i, 0.00001))
+            continue;
+        for (int32_t k = 1; k + 1 < refs.cornerCount; ++k) {
+            const int32_t corners[3] = {0, k, k + 1};
+            Vec3 p[3], t[3];
+            int32_t texIndex[3];
+            bool usable = true;
+            for (int c3 = 0; c3 < 3; ++c3) {
+                p[c3] = mesh_.vertex(refs.vertexIndices[corners[c3]]);
+                texIndex[c3] = refs.texCoordIndices ? refs.texCoordIndices[corners[c3]] : 0;
+                usable = usable && texIndex[c3] >= 0 && texIndex[c3] < c;
+                t[c3] = mesh_.texCoord(texIndex[c3]);
+            }
+            Vec3 tangent, bitangent;
+            if (!usable || computeTriangleTangents(p, t, &tangent, &bitangent) != 0)
+                continue;
+            for (int32_t index : texIndex) {
+                tangents_[index] = tangents_[index] + tangent;
+                bitangents_[index] = bitangents_[index] + bitangent;
+            }
+        }
+    }
+    for (int32_t i = 0; i < c; ++i) {
+        tangents_[i] = normalizeVec3(tangents_[i]);
+        bitangents_[i] = normalizeVec3(bitangents_[i]);
+    }
+    return 0;
+}
+
+const GrowArray<Vec3>& ObjectP::updateWorldArrays()
+{
+    // Also when the arrays no longer match the mesh (vertices added or moved
+    // without a world-matrix change).
+    if (!(flags_ & kWorldStale) && worldVertices_.count == mesh_.vertexCount() &&
+        worldNormals_.count == mesh_.normalCount())
+        return worldVertices_;
+    // Reading the world matrix marks the world data stale again: clear after.
+    const Matrix4 w = worldMatrix();
+    const Matrix4 v = w.inverse();
+    const GrowArray<Vec3>& vertices = mesh_.vertices();
+    worldVertices_.setCount(vertices.count);
+    for (int32_t i = 0; i < vertices.count; ++i)
+        worldVertices_[i] = w.transformPoint(vertices[i]);
+    const GrowArray<Vec3>& normals = mesh_.normals();
+    worldNormals_.setCount(normals.count);
+    for (int32_t i = 0; i < normals.count; ++i) {
+        const Vec3& n = normals[i];
+        worldNormals_[i] = Vec3(v.m[0] * n.x + v.m[1] * n.y + v.m[2] * n.z, v.m[4] * n.x + v.m[5] * n.y + v.m[6] * n.z,
+                                v.m[8] * n.x + v.m[9] * n.y + v.m[10] * n.z);
+    }
+    flags_ &= ~kWorldStale;
+    return worldVertices_;
+}
+
+const GrowArray<Vec3>& ObjectP::worldNormals()
+{
+    updateWorldArrays();
+    return worldNormals_;
+}
+
+const GrowArray<Vec3>& ObjectP::tangents()
+{
+    updateWorldArrays();
+    return tangents_;
+}
+
+const GrowArray<Vec3>& ObjectP::bitangents()
+{
+    updateWorldArrays();
+    return bitangents_;
+}
+
+void ObjectP::ensureTextureCoordinates()
+{
+    if (mesh_.texCoordCount() > 0)
+        return;
+    const int32_t count = mesh_.vertexCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec3 p = mesh_.vertex(i);
+        const Vec3 d = normalizeVec3(p);
+        const Vec3 w = normalizeVec3(Vec3(d.x, 0.0, d.z));
+        const double a = std::acos(std::max(-1.0, std::min(1.0, w.z))) * 0.31830988148145367;
+        const double u = d.x > 0.0 ? (a + 1.0) * 0.5 : 0.5 - a * 0.5;
+        const double v = 1.0 - (1.0 - d.y) * 0.5;
+        mesh_.addTexCoord(Vec3(u, v, 0.0));
+    }
+    PolygonRefs refs;
+    for (int32_t i = 0; i < mesh_.polygonCount(); ++i) {
+        mesh_.polygonRefs(i, refs);
+        mesh_.setPolygonTexCoordIndices(i, refs.cornerCount, refs.vertexIndices);
+    }
+    flags_ |= kWorldStale;
+    computeTangents();
+}

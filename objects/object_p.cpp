@@ -1,0 +1,534 @@
+#include "objects/object_p.h"
+
+#include "foundation/scene_stream.h"
+#include "objects/primitive_mesh.h"
+#include "scene/geometry_cmd.h"
+#include "scene/scene_x.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kPrimitiveNames[] = {"CUSTOM",   "SPHERE",   "PLANE",    "CUBE", "CYLINDER", "CONE",
+                                       "TORUS",    "PYRAMID3", "PYRAMID4", "DISK", "NULL"};
+const char* const kFileTypeNames[] = {"QVO", "FACT", "C4D", "OBJ", "DXF", "LWO", "3DS"};
+
+ObjectP& objectOf(KeywordObject* object)
+{
+    return *static_cast<ObjectP*>(object);
+}
+
+// ---- Keyword handlers --------------------------------------------------------
+
+int hardShadingAngleKeyword(SceneStream& stream, KeywordObject* object)
+{
+    double angle = 0.0;
+    if (stream.readDouble(&angle) != 0)
+        return -1;
+    objectOf(object).setHardShadingAngle(angle, 0);
+    return 0;
+}
+
+int selectedKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    if (value != 0)
+        objectOf(object).scene()->addToSelection(&objectOf(object));
+    return 0;
+}
+
+int materialKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t slot = 0;
+    char name[256];
+    if (stream.readInt(&slot) != 0 || stream.readToken(name, sizeof name) != 0)
+        return -1;
+    cleanObjectName(name);
+    objectOf(object).setSlotMaterial(slot, name, 1);
+    return 0;
+}
+
+int filenameKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char text[PathString::kSize];
+    if (stream.readToken(text, sizeof text) != 0)
+        return -1;
+    PathString path(text, true);
+    objectOf(object).setFileName(path.c_str());
+    return 0;
+}
+
+int fileTypeKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char word[PathString::kSize];
+    if (stream.readToken(word, sizeof word) != 0)
+        return -1;
+    objectOf(object).parseFileType(word);
+    return 0;
+}
+
+int origNameKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char text[256];
+    if (stream.readToken(text, sizeof text) != 0)
+        return -1;
+    objectOf(object).setOrigName(text);
+    return 0;
+}
+
+// The texture-mapping lines are read and dropped: a read object keeps the defaults.
+int discardIntKeyword(SceneStream& stream, KeywordObject*)
+{
+    int32_t value = 0;
+    return stream.readInt(&value) == 0 ? 0 : -1;
+}
+
+int discardWordKeyword(SceneStream& stream, KeywordObject*)
+{
+    char word[256];
+    return stream.readToken(word, sizeof word) == 0 ? 0 : -1;
+}
+
+int discardVectorKeyword(SceneStream& stream, KeywordObject*)
+{
+    Vec3 v;
+    return stream.readVec3(&v) == 0 ? 0 : -1;
+}
+
+int primitiveTypeKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char word[256];
+    if (stream.readToken(word, sizeof word) != 0)
+        return -1;
+    for (int32_t type = ObjectP::kSphere; type <= ObjectP::kNull; ++type)
+        if (std::strcmp(word, kPrimitiveNames[type]) == 0)
+            objectOf(object).setPrimitiveType(type);
+    return 0;
+}
+
+template <void (ObjectP::*set)(double)>
+int doubleKeyword(SceneStream& stream, KeywordObject* object)
+{
+    double value = 0.0;
+    if (stream.readDouble(&value) != 0)
+        return -1;
+    (objectOf(object).*set)(value);
+    return 0;
+}
+
+template <int32_t index>
+int faceOnKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    objectOf(object).setFaceOn(index, value != 0 ? 1 : 0);
+    return 0;
+}
+
+}  // namespace
+
+// An inline mesh block: a reader over the mesh goes on top of the stream.
+int objectPBeginKeyword(SceneStream& stream, KeywordObject* object)
+{
+    ObjectP& o = objectOf(object);
+    char word[64];
+    if (stream.readToken(word, sizeof word) != 0)
+        return -1;
+    if (std::strcmp(word, "GeometryCmd") != 0)
+        return -1;
+    // A second block in one object appends to the mesh with a reader of its own.
+    delete o.geometryReader_;
+    o.geometryReader_ = nullptr;
+    o.geometryReader_ = new GeometryCmd(&o.mesh_);
+    stream.pushObject(o.geometryReader_);
+    return 0;
+}
+
+int objectPEndKeyword(SceneStream& stream, KeywordObject* object)
+{
+    ObjectP& o = objectOf(object);
+    char word[64];
+    if (stream.readToken(word, sizeof word) != 0)
+        return -1;
+    if (std::strcmp(word, "ObjectP") != 0)
+        return -1;
+    delete o.geometryReader_;
+    o.geometryReader_ = nullptr;
+    stream.popObject();
+    o.markDirty(ObjectP::kRebuildPrimitive | ObjectP::kRefreshDerived);
+    return 0;
+}
+
+NamedObject* createObjectP(SceneX* scene, const char* name)
+{
+    return new ObjectP(scene, name);
+}
+
+// ---- Construction --------------------------------------------------------------
+
+ObjectP::ObjectP(SceneX* scene, const char* name) : ObjectBase(scene, name)
+{
+    setOrigName(name);
+    hardShadingAngle_ = -1.0;
+    registerObjectKeywords();
+    initSlots();
+    localTransform().setOrder("trs");
+}
+
+ObjectP::ObjectP(SceneX* scene, const char* name, const ObjectP& source) : ObjectBase(scene, name, source)
+{
+    copyGeometryFrom(source);
+    frontList_.assign(source.frontList_);
+    backList_.assign(source.backList_);
+    displayCache_ = source.displayCache_;
+    displayStamp_ = source.displayStamp_;
+    displayVersion_ = 1;
+    flags_ = source.flags_ | kRefreshDerived;
+    geometryVersion_ = 1;
+    localTransform().setOrder("trs");
+}
+
+ObjectP::~ObjectP()
+{
+    delete geometryReader_;
+}
+
+void ObjectP::initSlots()
+{
+    frontList_.step = 10;
+    backList_.step = 10;
+    worldVertices_.step = worldNormals_.step = tangents_.step = bitangents_.step = 10;
+    frontList_.setCount(kSlotCount);
+    backList_.setCount(kSlotCount);
+    resolveMaterials();
+}
+
+// What both copies take of the source besides settings and material slots.
+void ObjectP::copyGeometryFrom(const ObjectP& source)
+{
+    filename_ = source.filename_;
+    fileType_ = source.fileType_;
+    std::memcpy(origName_, source.origName_, sizeof origName_);
+    hardShadingAngle_ = source.hardShadingAngle_;
+    primitiveType_ = source.primitiveType_;
+    std::memcpy(primVal_, source.primVal_, sizeof primVal_);
+    std::memcpy(faceOn_, source.faceOn_, sizeof faceOn_);
+    flatPreview_ = source.flatPreview_;
+    flatRender_ = source.flatRender_;
+    mesh_.assign(source.mesh_);
+    localBounds_ = source.localBounds_;
+    worldVertices_.assign(source.worldVertices_);
+    worldNormals_.assign(source.worldNormals_);
+    tangents_.assign(source.tangents_);
+    bitangents_.assign(source.bitangents_);
+}
+
+Registry* ObjectP::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+void ObjectP::registerObjectKeywords()
+{
+    TransformNode::registerKeywords();
+    registerKeyword("hardShadingAngle", hardShadingAngleKeyword);
+    registerKeyword("selected", selectedKeyword);
+    registerKeyword("material", materialKeyword);
+    registerKeyword("filename", filenameKeyword);
+    registerKeyword("fileType", fileTypeKeyword);
+    registerKeyword("origName", origNameKeyword);
+    for (const char* word : {"mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
+        registerKeyword(word, discardIntKeyword);
+    registerKeyword("mapType", discardWordKeyword);
+    for (const char* word : {"mapScale", "mapPosition", "mapRotation"})
+        registerKeyword(word, discardVectorKeyword);
+    registerKeyword("primitiveType", primitiveTypeKeyword);
+    registerKeyword("primVal1", doubleKeyword<&ObjectP::setPrimVal1>);
+    registerKeyword("primVal2", doubleKeyword<&ObjectP::setPrimVal2>);
+    registerKeyword("primVal3", doubleKeyword<&ObjectP::setPrimVal3>);
+    registerKeyword("faceOn1", faceOnKeyword<0>);
+    registerKeyword("faceOn2", faceOnKeyword<1>);
+    registerKeyword("faceOn3", faceOnKeyword<2>);
+    registerKeyword("faceOn4", faceOnKeyword<3>);
+    registerKeyword("faceOn5", faceOnKeyword<4>);
+    registerKeyword("faceOn6", faceOnKeyword<5>);
+    registerKeyword("flatPreview", doubleKeyword<&ObjectP::setFlatPreview>);
+    registerKeyword("flatRender", doubleKeyword<&ObjectP::setFlatRender>);
+    registerKeyword("begin", objectPBeginKeyword);
+    registerKeyword("end", objectPEndKeyword);
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+int ObjectP::writeKeywords(SceneStream& stream)
+{
+    int result = ObjectBase::writeKeywords(stream);
+    auto line = [&result](int r) {
+        if (r != 0)
+            result = -1;
+    };
+    // Paths and names may hold quotes: they are written escaped.
+    auto quotedLine = [&stream](const char* keyword, const char* text) {
+        stream.formatLine("%s", keyword);
+        stream.appendQuoted(text);
+        stream.appendLineFeed();
+        return stream.writeLine();
+    };
+    char typeName[8];
+    fileTypeName(typeName);
+    line(quotedLine("filename", filename_.c_str()));
+    line(writeFormattedLine(stream, "fileType \"%s\"\n", typeName));
+    line(quotedLine("origName", origName_));
+    line(writeFormattedLine(stream, "selected %d\n", isSelected() ? 1 : 0));
+    const char* primitive =
+        primitiveType_ >= kSphere && primitiveType_ <= kNull ? kPrimitiveNames[primitiveType_] : "CUSTOM";
+    line(writeFormattedLine(stream, "primitiveType %s\n", primitive));
+    line(writeFormattedLine(stream, "primVal1 %f\n", primVal_[0]));
+    line(writeFormattedLine(stream, "primVal2 %f\n", primVal_[1]));
+    line(writeFormattedLine(stream, "primVal3 %f\n", primVal_[2]));
+    for (int k = 1; k <= 6; ++k) {
+        char word[16];
+        std::snprintf(word, sizeof word, "faceOn%d", k);
+        line(writeFormattedLine(stream, "%s %d\n", word, faceOn_[k - 1] ? 1 : 0));
+    }
+    line(writeFormattedLine(stream, "flatPreview %f\n", flatPreview_));
+    line(writeFormattedLine(stream, "flatRender %f\n", flatRender_));
+    for (int32_t i = 0; i < frontList_.count; ++i) {
+        stream.formatLine("material %d", static_cast<int>(i));
+        stream.appendQuoted(frontList_[i].name());
+        stream.appendLineFeed();
+        line(stream.writeLine());
+    }
+    if (primitiveType_ == kCustom) {
+        GeometryCmd block(&mesh_);
+        line(block.writeObject(stream));
+    }
+    return result;
+}
+
+// ---- Slots and settings ------------------------------------------------------------
+
+void ObjectP::markInUse()
+{
+    NamedObject::markInUse();
+    for (GrowArray<NameHandle>* list : {&frontList_, &backList_})
+        for (int32_t i = 0; i < list->count; ++i)
+            if (NamedObject* m = static_cast<NamedObject*>((*list)[i].value()))
+                if (m->kindCode() == kKindMaterial)
+                    m->markInUse();
+}
+
+void ObjectP::resolveMaterials()
+{
+    Registry& names = scene()->nameRegistry();
+    for (GrowArray<NameHandle>* list : {&frontList_, &backList_})
+        for (int32_t i = 0; i < list->count; ++i)
+            (*list)[i].bind(names, "defaultMtl");
+}
+
+void ObjectP::setSlotMaterial(int32_t slot, const char* name, uint8_t front)
+{
+    GrowArray<NameHandle>& list = meshForMode(front);
+    if (slot < 0 || slot >= list.count || !name)
+        return;
+    list[slot].bind(scene()->nameRegistry(), name);
+}
+
+NameHandle* ObjectP::materialSlot(int32_t slot, uint8_t front)
+{
+    GrowArray<NameHandle>& list = meshForMode(front);
+    return slot >= 0 && slot < list.count ? &list[slot] : nullptr;
+}
+
+int32_t ObjectP::faceMaterialSlot(int32_t face, uint8_t front)
+{
+    if (face < 0 || face >= mesh_.polygonCount())
+        return -1;
+    const MeshPolygon& p = mesh_.polygonRecord(face);
+    return front ? p.group : p.backSlot;
+}
+
+bool ObjectP::sameGeometry(int kind, ObjectBase* other)
+{
+    ObjectP* o = dynamic_cast<ObjectP*>(other);
+    if (kind != 1 || !o || std::strcmp(o->className(), "ObjectP") != 0)
+        return false;
+    for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
+        GrowArray<NameHandle>& mine = meshForMode(front);
+        GrowArray<NameHandle>& theirs = o->meshForMode(front);
+        if (mine.count != theirs.count)
+            return false;
+        for (int32_t i = 0; i < mine.count; ++i)
+            if (mine[i].resolve() != theirs[i].resolve())
+                return false;
+    }
+    return true;
+}
+
+MeshDisplayArrays* ObjectP::displayCache(int32_t* outStamp, int32_t* outVersion)
+{
+    if (outStamp)
+        *outStamp = displayStamp_;
+    if (outVersion)
+        *outVersion = displayVersion_;
+    return &displayCache_;
+}
+
+void ObjectP::setDisplayCache(int32_t stamp, uint8_t keepVersion)
+{
+    displayStamp_ = stamp;
+    if (!keepVersion)
+        displayVersion_ = geometryVersion_;
+}
+
+bool ObjectP::allFacesOn()
+{
+    int32_t parts = 0;
+    switch (primitiveType_) {
+    case kCube: parts = 6; break;
+    case kCylinder: parts = 3; break;
+    case kCone: parts = 2; break;
+    case kPyramid3: parts = 4; break;
+    case kPyramid4: parts = 5; break;
+    default: return true;
+    }
+    for (int32_t i = 0; i < parts; ++i)
+        if (!faceOn_[i])
+            return false;
+    return true;
+}
+
+void ObjectP::setHardShadingAngle(double angle, uint8_t resmooth)
+{
+    hardShadingAngle_ = angle;
+    if (!resmooth)
+        return;
+    markDirty(kRefreshDerived);
+    displayStamp_ = 0;
+    if (PolyMesh* m = mesh(1))
+        m->smoothNormals(angle, false);
+    updateMesh(1);
+}
+
+PolyMesh* ObjectP::mesh(int mode, int32_t* outVersion)
+{
+    if (needsRebuild(mode) && buildPrimitiveMesh(this, mode) != 0)
+        return nullptr;
+    if (outVersion)
+        *outVersion = geometryVersion_;
+    return &mesh_;
+}
+
+bool ObjectP::needsRebuild(int mode) const
+{
+    if (primitiveType_ == kCustom)
+        return false;
+    if (flags_ & kRebuildPrimitive)
+        return true;
+    return mode == 0 ? (flags_ & kBuiltForRender) != 0 : (flags_ & kBuiltForRender) == 0;
+}
+
+Box3 ObjectP::localBounds(int meshMode)
+{
+    if (flags_ & kRefreshDerived)
+        updateMesh(meshMode);
+    return localBounds_;
+}
+
+void ObjectP::meshChanged()
+{
+    displayStamp_ = 0;
+    // Moved vertices also leave the world copies stale.
+    flags_ |= kRefreshDerived | kWorldStale;
+}
+
+void ObjectP::setFileName(const char* path)
+{
+    filename_.assign(path ? path : "");
+    bumpChangeCounter(geometryVersion_);
+}
+
+void ObjectP::parseFileType(const char* text)
+{
+    fileType_ = 0;
+    for (int32_t type = kFACT; type <= k3DS; ++type)
+        if (text && std::strcmp(text, kFileTypeNames[type]) == 0)
+            fileType_ = type;
+}
+
+void ObjectP::fileTypeName(char* buffer) const
+{
+    std::snprintf(buffer, 8, "%s", fileType_ >= 0 && fileType_ <= k3DS ? kFileTypeNames[fileType_] : "Unknown");
+}
+
+int32_t ObjectP::setOrigName(const char* text)
+{
+    std::snprintf(origName_, sizeof origName_, "%s", text ? text : "");
+    return static_cast<int32_t>(std::strlen(origName_)) + 1;
+}
+
+void ObjectP::setPrimVal1(double value)
+{
+    primVal_[0] = value;
+    applyPrimitiveRule();
+}
+
+void ObjectP::setPrimVal2(double value)
+{
+    primVal_[1] = value;
+    applyPrimitiveRule();
+}
+
+void ObjectP::setPrimVal3(double value)
+{
+    primVal_[2] = value;
+    applyPrimitiveRule();
+}
+
+void ObjectP::applyPrimitiveRule()
+{
+    switch (primitiveType_) {
+    case kSphere:
+        primVal_[1] = primVal_[0];
+        primVal_[2] = primVal_[0];
+        break;
+    case kCylinder:
+    case kCone:
+    case kPyramid3:
+    case kPyramid4:
+        primVal_[2] = primVal_[0];
+        break;
+    default:
+        break;
+    }
+}
+
+void ObjectP::setFaceOn(int32_t index, uint8_t on)
+{
+    if (index >= 0 && index < 6)
+        faceOn_[index] = on;
+}
+
+uint8_t ObjectP::faceOn(int32_t index) const
+{
+    return index >= 0 && index < 6 ? faceOn_[index] : 1;
+}
+
+void ObjectP::setFlatPreview(double value)
+{
+    if (value == flatPreview_)
+        return;
+    flatPreview_ = value;
+    flags_ |= kRebuildPrimitive;
+}
+
+void ObjectP::setFlatRender(double value)
+{
+    if (value != flatRender_)
+        flatRender_ = value;
+}
