@@ -4,7 +4,10 @@
 // The factory makes the polygon objects of scene files.
 #include "objects/object_p.h"
 #include "scene/camera.h"
+#include "scene/image_file.h"
+#include "scene/image_map.h"
 #include "scene/light.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
@@ -40,6 +43,21 @@ NamedObject* createLight(SceneX* scene, const char* name)
     return new LightX(scene, name);
 }
 
+NamedObject* createMaterialX(SceneX* scene, const char* name)
+{
+    return new MaterialX(scene, name);
+}
+
+NamedObject* createImageMap(SceneX* scene, const char* name)
+{
+    return new ImageMap(scene, name);
+}
+
+NamedObject* createImageFile(SceneX* scene, const char* name)
+{
+    return new ImageFile(scene, name);
+}
+
 // The tags in the order the begin command compares them; "AnimGlobals" is
 // answered by the scene itself and never created.
 ChildClass* childClasses(size_t& count)
@@ -57,9 +75,9 @@ ChildClass* childClasses(size_t& count)
         {"ProfileL", "profile%d", nullptr},
         {"ProfileT", "profile%d", nullptr},
         {"LightX", "light%d", createLight},
-        {"MaterialX", "material%d", nullptr},
-        {"ImageMap", "imagemap%d", nullptr},
-        {"ImageFile", "imagefile%d", nullptr},
+        {"MaterialX", "material%d", createMaterialX},
+        {"ImageMap", "imagemap%d", createImageMap},
+        {"ImageFile", "imagefile%d", createImageFile},
         {"ObjectXStyle", "objectstyle%d", nullptr},
     };
     count = sizeof table / sizeof table[0];

@@ -1,6 +1,7 @@
 #include "scene/scene_x.h"
 
 #include "animation/anim_globals.h"
+#include "render/media/media_library.h"
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
 
@@ -207,6 +208,8 @@ void SceneX::construct(const char* name)
 
 SceneX::~SceneX()
 {
+    // Media entries made for this scene's maps hold names of its registry.
+    MediaLibrary::forgetNames(names_);
     {
         // Objects leave their groups first. A damaged file can move the name
         // "root" to another object; the objects then stay where they are

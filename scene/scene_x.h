@@ -17,7 +17,9 @@ class NamedObject;
 class TransformNode;
 class Root;
 class AnimGlobals;
+class PathString;
 class SceneStream;
+class qvBitmap;
 
 // The undo history a scene owns; the snapshot ring derives from it.
 class SceneHistory {
@@ -172,6 +174,12 @@ public:
     // The largest N such that prefix followed by the digits of N is a name
     // of the registry; 0 when none.
     int32_t highestNameNumber(const char* prefix);
+
+    // Merges image files of equal paths into the first of them (their maps
+    // follow) and checks that every file still exists, offering a missing
+    // one to the loader while allowed. 0, or -1 when the loader was cancelled.
+    int mergeDuplicateImageFiles(int (*loader)(const char* fileName, PathString& path, qvBitmap** thumbnail),
+                                 uint8_t* changed, bool allow);
 
     // Object-only writer used to export objects: persistent children (all
     // with the write-all flag) of the object lists, no name, no globals.

@@ -79,6 +79,9 @@ const std::vector<MessageBoxRecord>& messageBoxRecords();
 // Paints what is pending in the window's tree, then writes the window with its
 // frame (for a top-level window) and its visible children as an RGB PNG.
 bool snapshotWindowPng(HWND hwnd, const char* path);
+// Writes width x height pixels of red, green and blue bytes, rows from the
+// top, as an RGB PNG; false when the file cannot be written.
+bool writeRgbPng(int width, int height, const uint8_t* rgb, const char* path);
 // The client-area colour of one pixel of a window's own surface, or CLR_INVALID.
 COLORREF windowPixel(HWND hwnd, int x, int y);
 // The resource id a cursor was loaded from (32512 for the arrow), or 0.

@@ -1,0 +1,73 @@
+#pragma once
+// MediaEntry: one picture of the media library, held as a summed-area
+// texture: a still image read from a file, the frame of a movie at a time, or
+// a texture that the effect front end made from a host layer.
+//
+// Movies need a movie platform, and this one has none (movieServicesReady
+// stays 0): every file is read as a still by the engine's own readers. The
+// movie side of the entry (its handles, size, duration and frame timing) is
+// kept, so an entry whose size and duration are known picks its frames by the
+// same rules; a frame that would need the platform comes out as none.
+
+#include <cstdint>
+
+#include "foundation/name_registry.h"
+#include "foundation/path_string.h"
+
+class ImageMap;
+class SummedAreaTexture;
+
+// Set once by the document's start-up when a movie platform was found and
+// started; without one it stays 0.
+extern uint8_t movieServicesReady;
+
+class MediaEntry {
+public:
+    // Opens a file as a still (or a movie) and fetches its picture for the
+    // time: the map's timing applies when a map is given, else the middle of
+    // a movie. The entry takes the map's name.
+    explicit MediaEntry(const char* path, ImageMap* map = nullptr, double time = 0.0, uint8_t premultiply = 0);
+    // Around an existing texture; path empty, name "unnamed".
+    MediaEntry(SummedAreaTexture* texture, uint8_t ownsTexture);
+    ~MediaEntry();
+    MediaEntry(const MediaEntry&) = delete;
+    MediaEntry& operator=(const MediaEntry&) = delete;
+
+    // Every field to zero or none, owns texture 1, current time -10000.
+    void reset();
+    // The movie time in seconds for a scene time, or -1.0 for no frame;
+    // scene time -2.0 asks for the middle of the movie.
+    double movieTimeAt(double sceneTime, double start, uint8_t holdFirst, uint8_t holdLast, uint8_t loop) const;
+    // The texture for a movie time (kept by the entry): a still's own
+    // texture, a fully transparent picture for no frame (t < 0), else the
+    // movie's frame; none when there is no picture.
+    SummedAreaTexture* frameAt(double t);
+    bool hasVideoTrack() const;
+    // The entry's name refers to the same registry entry as handle.
+    void assignName(const NameHandle& handle);
+
+    PathString path;              // the file it was loaded from; empty for host maps
+    void* movie = nullptr;        // movie platform handles, none for stills
+    void* movieController = nullptr;
+    void* offscreenSurface = nullptr;
+    int16_t movieFileRef = 0;
+    int16_t resourceId = 0;
+    int32_t width = 0, height = 0;  // the picture's size in pixels, 0 until known
+    uint8_t hasAlpha = 0;           // the movie's frames carry alpha
+    int32_t timeScale = 0;          // movie time units per second
+    double duration = 0.0;          // seconds; 0 for stills
+    uint8_t ownsTexture = 1;        // the destructor deletes the texture only when set
+    SummedAreaTexture* texture = nullptr;
+    double currentTime = -10000.0;  // time of the frame held
+    // "unnamed", or the name entry of the image map the entry was made for:
+    // its value is the map while the map exists.
+    NameHandle name;
+
+private:
+    void releaseMovie();
+    void deleteTexture();
+};
+
+// A new buffer (delete[]) with the text's length in its first byte and the
+// characters after it, no terminator; texts over 255 characters are cut.
+unsigned char* toLengthPrefixedString(const char* text);

@@ -1,0 +1,436 @@
+#include "scene/image_map.h"
+
+#include "foundation/scene_stream.h"
+#include "render/media/media_entry.h"
+#include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
+#include "scene/image_file.h"
+#include "scene/scene_format.h"
+#include "scene/scene_x.h"
+#include "ui/bitmap.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+ImageMap& mapOf(KeywordObject* object)
+{
+    return *static_cast<ImageMap*>(object);
+}
+
+// The image file an entry of a registry is bound to, or null (unbound, or
+// bound to another kind of object).
+ImageFile* imageFileOf(const RegEntry* entry)
+{
+    return entry ? dynamic_cast<ImageFile*>(static_cast<NamedObject*>(entry->value)) : nullptr;
+}
+
+int imageFileKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[256];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    mapOf(object).setImageFileName(token);
+    return 0;
+}
+
+int domainKeyword(SceneStream& stream, KeywordObject* object)
+{
+    double d[4];
+    for (double& v : d)
+        if (stream.readDouble(&v) != 0)
+            return -1;
+    mapOf(object).setDomain(d[0], d[1], d[2], d[3]);
+    return 0;
+}
+
+template <void (TransformValue::*Set)(const Vec3&)>
+int transformKeyword(SceneStream& stream, KeywordObject* object)
+{
+    Vec3 v;
+    if (stream.readVec3(&v) != 0)
+        return -1;
+    (mapOf(object).transform.*Set)(v);
+    return 0;
+}
+
+int startTimeKeyword(SceneStream& stream, KeywordObject* object)
+{
+    double t = 0;
+    if (stream.readDouble(&t) != 0)
+        return -1;
+    mapOf(object).startTime = t;
+    return 0;
+}
+
+template <uint8_t ImageMap::*Byte>
+int byteKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t v = 0;
+    if (stream.readInt(&v) != 0)
+        return -1;
+    mapOf(object).*Byte = v != 0;
+    return 0;
+}
+
+// Older files carry the path and the thumbnail in the map's own block.
+int imageKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char token[PathString::kSize];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    PathString path;
+    path.assignWithoutTrailingNumbers(token);
+    mapOf(object).setImageFile(path.c_str());
+    return 0;
+}
+
+int thumbnailSizeKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t w = 0, h = 0;
+    ImageFile* file = mapOf(object).imageFile();
+    if (stream.readInt(&w) != 0 || stream.readInt(&h) != 0) {
+        if (file)
+            file->setThumbnail(nullptr, false);
+        return -1;
+    }
+    if (file)
+        file->makeThumbnailOfSize(w, h);
+    return 0;
+}
+
+int thumbnailKeyword(SceneStream& stream, KeywordObject* object)
+{
+    if (ImageFile* file = mapOf(object).imageFile())
+        file->readThumbnailData(stream, "Thumbnail");
+    return 0;
+}
+
+int endKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char tag[256];
+    if (stream.readToken(tag, sizeof tag) != 0 || std::strcmp(tag, object->className()) != 0)
+        return -1;
+    stream.popObject();
+    ImageMap& map = mapOf(object);
+    if (!map.imageFile())
+        map.setImageFileName(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+ImageMap::ImageMap(SceneX* scene, const char* name)
+    : NamedObject(scene, kKindImageMap, name), imageFile_(scene->nameRegistry(), "unnamed")
+{
+    construct();
+}
+
+ImageMap::ImageMap(SceneX* scene, const char* name, const ImageMap& source)
+    : NamedObject(scene, kKindImageMap, name), imageFile_(source.imageFile_)
+{
+    construct();
+    copySettings(source);
+    matrix = source.matrix;
+    premultiply = source.premultiply;
+}
+
+ImageMap::ImageMap(SceneX* scene, const ImageMap& source, int32_t namingMode)
+    : NamedObject(scene, kKindImageMap, source, namingMode)
+{
+    construct();
+    copySettings(source);
+    matrix = source.matrix;
+    premultiply = source.premultiply;
+
+    ImageFile* file = source.imageFile();
+    if (namingMode == kNamingUniqueNamesOnly) {
+        imageFile_ = source.imageFile_;
+        return;
+    }
+    Registry& names = scene->nameRegistry();
+    if (!file) {
+        imageFile_.bind(names, "unnamed");
+        return;
+    }
+    RegEntry* entry = names.find(file->name());
+    if (!entry) {
+        referToCopyOf(*file, kNamingKeep);
+    } else if (scene == source.scene()) {
+        imageFile_.bind(names, file->name());
+    } else if (ImageFile* held = imageFileOf(entry)) {
+        if (namingMode != kNamingUniqueNewCopies && std::strcmp(held->path(), file->path()) == 0) {
+            held->assign(*file);
+            imageFile_.bind(names, held->name());
+        } else {
+            char name[256] = "ImageFile";
+            scene->makeNameUnique(name);
+            new ImageFile(scene, name, *file);
+            imageFile_.bind(names, name);
+        }
+    } else {
+        // Bound to nothing, or held by another kind of object: never used as a file.
+        referToCopyOf(*file, entry->value ? kNamingUnique : kNamingKeep);
+    }
+}
+
+ImageMap::~ImageMap()
+{
+    // Media entries made for this map now belong to no map.
+    MediaLibrary::invalidateLookups();
+}
+
+void ImageMap::construct()
+{
+    registerKeywords();
+    registerKeyword("imageFile", imageFileKeyword);
+    registerKeyword("domain", domainKeyword);
+    registerKeyword("translate", transformKeyword<&TransformValue::setTranslate>);
+    registerKeyword("rotate", transformKeyword<&TransformValue::setRotate>);
+    registerKeyword("scale", transformKeyword<&TransformValue::setScale>);
+    registerKeyword("startTime", startTimeKeyword);
+    registerKeyword("holdFirstFrame", byteKeyword<&ImageMap::holdFirstFrame>);
+    registerKeyword("holdLastFrame", byteKeyword<&ImageMap::holdLastFrame>);
+    registerKeyword("loop", byteKeyword<&ImageMap::loop>);
+    registerKeyword("image", imageKeyword);
+    registerKeyword("ThumbnailSize", thumbnailSizeKeyword);
+    registerKeyword("Thumbnail", thumbnailKeyword);
+    registerKeyword("end", endKeyword);
+}
+
+Registry* ImageMap::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+void ImageMap::copySettings(const ImageMap& source)
+{
+    uRange = source.uRange;
+    vRange = source.vRange;
+    uScale = source.uScale;
+    vScale = source.vScale;
+    transform = source.transform;
+    startTime = source.startTime;
+    holdFirstFrame = source.holdFirstFrame;
+    holdLastFrame = source.holdLastFrame;
+    loop = source.loop;
+}
+
+void ImageMap::referToCopyOf(const ImageFile& file, int32_t namingMode)
+{
+    auto* copy = new ImageFile(scene(), file, namingMode);
+    imageFile_.bind(scene()->nameRegistry(), copy->name());
+    MediaLibrary::invalidateLookups();
+}
+
+void ImageMap::assign(const ImageMap& other)
+{
+    if (&other == this)
+        return;
+    copySettings(other);
+    Registry& names = scene()->nameRegistry();
+    ImageFile* file = other.imageFile();
+    if (!file) {
+        imageFile_.bind(names, "unnamed");
+    } else if (RegEntry* entry = names.find(file->name()); !entry) {
+        referToCopyOf(*file, kNamingKeep);
+    } else if (scene() == other.scene()) {
+        imageFile_.bind(names, file->name());
+    } else if (ImageFile* held = imageFileOf(entry)) {
+        held->assign(*file);
+        imageFile_.bind(names, held->name());
+    } else {
+        referToCopyOf(*file, entry->value ? kNamingUnique : kNamingKeep);
+    }
+    MediaLibrary::invalidateLookups();
+}
+
+void ImageMap::mergeFrom(const ImageMap& other)
+{
+    if (&other == this)
+        return;
+    uRange = other.uRange;
+    vRange = other.vRange;
+    uScale = other.uScale;
+    vScale = other.vScale;
+    transform = other.transform;
+    Registry& names = scene()->nameRegistry();
+    ImageFile* file = other.imageFile();
+    if (!file)
+        imageFile_.bind(names, "unnamed");
+    else if (imageFileOf(names.find(file->name())))
+        imageFile_.bind(names, file->name());
+    else
+        referToCopyOf(*file, kNamingUnique);
+    MediaLibrary::invalidateLookups();
+}
+
+void ImageMap::markInUse()
+{
+    NamedObject::markInUse();
+    if (ImageFile* file = imageFile())
+        file->markInUse();
+}
+
+void ImageMap::setImageFileName(const char* name)
+{
+    if (name)
+        imageFile_.bind(scene()->nameRegistry(), name);
+    else
+        imageFile_.bind(defaultNameRegistry(), "unnamed");
+    MediaLibrary::invalidateLookups();
+}
+
+ImageFile* ImageMap::imageFile() const
+{
+    return imageFileOf(imageFile_.resolve());
+}
+
+const char* ImageMap::imageFilePath() const
+{
+    ImageFile* file = imageFile();
+    return file ? file->path() : nullptr;
+}
+
+qvBitmap* ImageMap::thumbnail() const
+{
+    ImageFile* file = imageFile();
+    return file ? file->thumbnail() : nullptr;
+}
+
+void ImageMap::setThumbnail(qvBitmap* bitmap, bool copy)
+{
+    if (ImageFile* file = imageFile())
+        file->setThumbnail(bitmap, copy);
+    else if (!copy)
+        delete bitmap;  // handed over with nowhere to go
+}
+
+void ImageMap::setImageFile(const char* path)
+{
+    if (!path)
+        return;
+    ImageFile* current = imageFile();
+    if (current && std::strcmp(current->path(), path) == 0)
+        return;
+    Registry& names = scene()->nameRegistry();
+    GrowArray<NamedObject*>& files = *scene()->childList(kKindImageFile);
+    for (int32_t i = 0; i < files.count; ++i) {
+        auto* file = dynamic_cast<ImageFile*>(files[i]);
+        if (file && std::strcmp(file->path(), path) == 0) {
+            file->setMissing(0);
+            imageFile_.bind(names, file->name());
+            MediaLibrary::invalidateLookups();
+            return;
+        }
+    }
+    char name[256] = "ImageFile";
+    scene()->makeNameUnique(name);
+    auto* file = new ImageFile(scene(), name);
+    file->setPath(path);
+    imageFile_.bind(names, file->name());
+    MediaLibrary::invalidateLookups();
+}
+
+void ImageMap::setDomain(double uMin, double vMin, double uMax, double vMax)
+{
+    uRange = Range(uMin, uMax);
+    vRange = Range(vMin, vMax);
+    uScale = 1.0 / (uMax - uMin);
+    vScale = 1.0 / (vMax - vMin);
+}
+
+// ---- Sampling -------------------------------------------------------------
+
+MediaEntry* ImageMap::media(double time)
+{
+    if (cachedMedia_ && cachedGeneration_ == MediaLibrary::generation())
+        return cachedMedia_;
+    cachedMedia_ = nullptr;
+    const char* path = imageFilePath();
+    if (!path)
+        return nullptr;
+    MediaEntry* entry = MediaLibrary::findOrLoadMedia(path, this, time, false);
+    // A still stays the answer until the library changes; a movie's frame
+    // depends on the time and is looked up every time.
+    if (entry && entry->duration <= 0.0 &&
+        (path[0] == '|' || entry->name.value() == static_cast<NamedObject*>(this))) {
+        cachedMedia_ = entry;
+        cachedGeneration_ = MediaLibrary::generation();
+    }
+    return entry;
+}
+
+namespace {
+
+// The entry's texture over the rectangle mapped through the domain.
+int sampleTexture(ImageMap& map, MediaEntry* entry, double uA, double vA, double uB, double vB, int32_t* found,
+                  ColorRGBA* colour)
+{
+    if (!entry || !entry->texture)
+        return -1;
+    int32_t w = 0, h = 0;
+    if (entry->texture->size(&w, &h) != 0)
+        return -1;
+    double sx = map.uScale * (w - 1), sy = map.vScale * (h - 1);
+    double x0 = (uA - map.uRange.min) * sx, x1 = (uB - map.uRange.min) * sx;
+    double y0 = (vA - map.vRange.min) * sy, y1 = (vB - map.vRange.min) * sy;
+    if (x1 < x0)
+        std::swap(x0, x1);
+    if (y1 < y0)
+        std::swap(y0, y1);
+    if (found)
+        *found = 1;
+    return entry->texture->sampleArea(x0, y0, x1, y1, colour);
+}
+
+}  // namespace
+
+int ImageMap::sampleArea(double uA, double vA, double uB, double vB, double time, int32_t* found,
+                         ColorRGBA* colour)
+{
+    if (found)
+        *found = 0;
+    // A domain without extent maps nothing.
+    if (uRange.max == uRange.min || vRange.max == vRange.min)
+        return -1;
+    return sampleTexture(*this, media(time), uA, vA, uB, vB, found, colour);
+}
+
+int ImageMap::sampleAreaChannel(double uA, double vA, double uB, double vB, int channel, double time,
+                                int32_t* found, float* value)
+{
+    if (found)
+        *found = 0;
+    if (uRange.max == uRange.min || vRange.max == vRange.min)
+        return -1;
+    MediaEntry* entry = media(time);
+    ColorRGBA colour;
+    if (sampleTexture(*this, entry, uA, vA, uB, vB, found, &colour) != 0)
+        return -1;
+    return entry->texture->channelValue(colour, channel, value);
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+int ImageMap::writeKeywords(SceneStream& stream)
+{
+    int result = NamedObject::writeKeywords(stream);
+    if (result != 0)
+        return result;
+    if (ImageFile* file = imageFile())
+        result |= writeQuotedNameLine(stream, "imageFile", file->name());
+    result |= writeFormattedLine(stream, "domain %f %f %f %f\n", uRange.min, vRange.min, uRange.max, vRange.max);
+    TransformValue t(transform);
+    Vec3 tr = t.translate(), ro = t.rotate(), sc = t.scale();
+    result |= writeFormattedLine(stream, "translate %lf %lf %lf\n", tr.x, tr.y, tr.z);
+    result |= writeFormattedLine(stream, "rotate %lf %lf %lf\n", ro.x, ro.y, ro.z);
+    result |= writeFormattedLine(stream, "scale %lf %lf %lf\n", sc.x, sc.y, sc.z);
+    result |= writeFormattedLine(stream, "startTime %lf\n", startTime);
+    result |= writeFormattedLine(stream, "holdFirstFrame %d\n", holdFirstFrame ? 1 : 0);
+    result |= writeFormattedLine(stream, "holdLastFrame %d\n", holdLastFrame ? 1 : 0);
+    result |= writeFormattedLine(stream, "loop %d\n", loop ? 1 : 0);
+    return result != 0 ? -1 : 0;
+}
