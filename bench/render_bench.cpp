@@ -6,6 +6,7 @@
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"
 #include "render/media/summed_area_texture.h"
+#include "render/software/shadow_map.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,5 +142,29 @@ void BM_GaussianBlur1920x1080(benchmark::State& state)
         image.gaussianBlur(1.5, 0);
 }
 BENCHMARK(BM_GaussianBlur1920x1080)->Unit(benchmark::kMillisecond);
+
+// litFraction at softness 6 (11 x 11 kernel), at points inside the written
+// area (a square occluder with soft edges around it) and outside it.
+void BM_ShadowLitFraction(benchmark::State& state)
+{
+    const bool inside = state.range(0) == 0;
+    ShadowMap map(ShadowMap::kPerspective, Matrix4::identity(), 512, 512, 6);
+    for (int y = 192; y < 320; ++y)
+        for (int x = 192; x < 320; ++x)
+            map.setDepth(x, y, 1.0, 1.0);
+    int grow = map.kernelSide() + 1;
+    map.writtenX = Range(map.writtenX.min - grow, map.writtenX.max + grow);
+    map.writtenY = Range(map.writtenY.min - grow, map.writtenY.max + grow);
+    const int base = inside ? 180 : 0;
+    int i = 0;
+    for (auto _ : state) {
+        int x = base + (i * 7) % 150, y = base + (i * 13) % 150;
+        if (!inside)
+            y = (i * 13) % 170;
+        benchmark::DoNotOptimize(map.litFraction(x, y, 5.0));
+        ++i;
+    }
+}
+BENCHMARK(BM_ShadowLitFraction)->ArgName("outside")->Arg(0)->Arg(1);
 
 }  // namespace

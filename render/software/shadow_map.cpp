@@ -43,35 +43,33 @@ void ShadowMap::setDepth(int32_t x, int32_t y, double depth, double opacity)
     }
 }
 
-double ShadowMap::occlusionAt(int32_t x, int32_t y, double depth) const
-{
-    double pixel[2];
-    if (pixels->data) {
-        std::memcpy(pixel, pixels->address(x, y), sizeof pixel);
-    } else {
-        pixels->fetch16(x, y, pixel);
-    }
-    return (pixel[0] > 0.00001 && pixel[0] + 0.001 < depth) ? pixel[1] : 0.0;
-}
-
 double ShadowMap::litFraction(int32_t x, int32_t y, double depth) const
 {
     if (x < writtenX.min || x > writtenX.max || y < writtenY.min || y > writtenY.max || !pixels)
         return 1.0;
-    int32_t n = kernelSide_;
-    int32_t half = n / 2;
-    double outside = 1.0 / (double(n) * n);
-    double sum = 0.0;
-    for (int32_t b = 0; b < n; ++b) {
-        int32_t k = y - half + b;
+    const int32_t n = kernelSide_;
+    const int32_t half = n / 2;
+    // The kernel's columns a0 .. a1 - 1 and rows b0 .. b1 - 1 lie on the image;
+    // every sample beyond it counts as occluded with the uniform weight.
+    const int32_t a0 = std::max(0, half - x), a1 = std::min(n, width + half - x);
+    const int32_t b0 = std::max(0, half - y), b1 = std::min(n, height + half - y);
+    const int32_t inside = std::max(0, a1 - a0) * std::max(0, b1 - b0);
+    double sum = double(n * n - inside) / (double(n) * n);
+    for (int32_t b = b0; b < b1; ++b) {
+        const int32_t k = y - half + b;
         const float* weights = kernel_.data + b * n;
-        for (int32_t a = 0; a < n; ++a) {
-            int32_t i = x - half + a;
-            if (i < 0 || i >= width || k < 0 || k >= height)
-                sum += outside;
+        const uint8_t* row = pixels->data ? pixels->address(x - half + a0, k) : nullptr;
+        for (int32_t a = a0; a < a1; ++a) {
+            double pixel[2];
+            if (row)
+                std::memcpy(pixel, row + size_t(a - a0) * sizeof pixel, sizeof pixel);
             else
-                sum += weights[a] * occlusionAt(i, k, depth);
+                pixels->fetch16(x - half + a, k, pixel);
+            double occluded = pixel[0] > 0.00001 && pixel[0] + 0.001 < depth ? pixel[1] : 0.0;
+            sum += weights[a] * occluded;
         }
     }
-    return 1.0 - sum;
+    // The uniform weight of the samples beyond the image can outweigh their
+    // kernel weight: a fraction is never below 0.
+    return std::max(0.0, 1.0 - sum);
 }

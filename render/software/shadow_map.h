@@ -48,7 +48,8 @@ public:
     void setDepth(int32_t x, int32_t y, double depth, double opacity);
     // 1.0 outside the written area without reading a pixel; otherwise 1 minus
     // the kernel-weighted occlusion of the neighbourhood of (x, y) at depth.
-    // Kernel samples beyond the image count as occluded with weight 1/n^2.
+    // Kernel samples beyond the image count as occluded with weight 1/n^2;
+    // the fraction is never below 0.
     double litFraction(int32_t x, int32_t y, double depth) const;
 
     // Set by the creator for a spot light: the focal length of the light
@@ -59,8 +60,6 @@ public:
     Range writtenY;
 
 private:
-    double occlusionAt(int32_t x, int32_t y, double depth) const;
-
     int32_t projectionKind_;
     Matrix4 lightMatrix_;
     ShadowExtents extents_;

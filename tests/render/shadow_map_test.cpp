@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <png.h>
+#include <string>
+#include <vector>
 
 #include "render/software/shadow_map.h"
 
@@ -130,4 +133,81 @@ TEST(ShadowMap, OutsideTheWrittenAreaNoPixelIsRead)
     map.setDepth(3, 8, 1.0, 1.0);
     EXPECT_EQ(6.0, map.writtenX.min);
     EXPECT_EQ(6.0, map.writtenY.max);
+}
+
+TEST(ShadowMap, SoftKernelAtTheBorderAndUnwrittenDepths)
+{
+    ShadowMap map(ShadowMap::kPerspective, Matrix4::identity(), 20, 20, 6);
+    fill(map, 10.0, 1.0);  // behind every lookup: nothing occludes
+    // Each of the 11 x 11 samples beyond the image darkens by 1/121.
+    struct Case {
+        int32_t x, y, beyond;
+    } cases[] = {{0, 0, 85}, {2, 7, 33}, {19, 10, 55}, {5, 5, 0}, {14, 19, 55}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(1.0 - c.beyond / 121.0, map.litFraction(c.x, c.y, 5.0), 1e-12) << c.x << " " << c.y;
+
+    // Occluded everywhere: at a corner the uniform weight of the 85 samples
+    // beyond (0.70) and the kernel weight of the 36 inside (over 0.3) add up
+    // to more than 1, and the fraction stops at 0.
+    fill(map, 1.0, 1.0);
+    EXPECT_EQ(0.0, map.litFraction(0, 0, 5.0));
+    EXPECT_NEAR(0.0, map.litFraction(10, 10, 5.0), 1e-6);
+
+    // A stored depth of 0 inside the written area never occludes.
+    fill(map, 0.0, 1.0);
+    map.writtenX = Range(0.0, 19.0);
+    map.writtenY = Range(0.0, 19.0);
+    EXPECT_NEAR(1.0, map.litFraction(10, 10, 5.0), 1e-12);
+}
+
+TEST(ShadowMap, PictureOfASquareAtThreeSoftnesses)
+{
+    // Three maps, softness 1, 3 and 6, each with a square occluder written as
+    // the renderer writes it (the area widened by the kernel side plus 1),
+    // looked up at a depth behind it: black under the square, grey edges.
+    const int side = 96, scale = 2, gap = 8;
+    const int softness[3] = {1, 3, 6};
+    const int width = 3 * side * scale + 2 * gap, height = side * scale;
+    std::vector<unsigned char> pixels(size_t(width) * height * 3, 128);  // grey between the panels
+    double previousPenumbra = -1.0;
+    for (int panel = 0; panel < 3; ++panel) {
+        ShadowMap map(ShadowMap::kPerspective, Matrix4::identity(), side, side, softness[panel]);
+        for (int y = 32; y < 64; ++y)
+            for (int x = 32; x < 64; ++x)
+                map.setDepth(x, y, 1.0, 1.0);
+        int grow = map.kernelSide() + 1;
+        map.writtenX = Range(map.writtenX.min - grow, map.writtenX.max + grow);
+        map.writtenY = Range(map.writtenY.min - grow, map.writtenY.max + grow);
+        int penumbra = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                double lit = map.litFraction(x, y, 5.0);
+                ASSERT_GE(lit, 0.0);
+                ASSERT_LE(lit, 1.0);
+                penumbra += lit > 0.001 && lit < 0.999;
+                auto v = static_cast<unsigned char>(std::lround(lit * 255.0));
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx) {
+                        int px = panel * (side * scale + gap) + x * scale + dx;
+                        int py = (side - 1 - y) * scale + dy;  // row 0 of the map at the bottom
+                        unsigned char* out = &pixels[(size_t(py) * width + px) * 3];
+                        out[0] = out[1] = out[2] = v;
+                    }
+            }
+        // A hard edge at softness 1; the soft edge widens with the softness.
+        if (panel == 0) {
+            EXPECT_EQ(0, penumbra);
+        }
+        EXPECT_GT(penumbra, previousPenumbra);
+        previousPenumbra = penumbra;
+        EXPECT_NEAR(0.0, map.litFraction(48, 48, 5.0), 1e-6);
+        EXPECT_EQ(1.0, map.litFraction(5, 5, 5.0));
+    }
+    std::string path = std::string(TEST_OUTPUT_DIR) + "/shadow_softness.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
 }
