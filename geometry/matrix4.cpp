@@ -167,25 +167,25 @@ Matrix4 Matrix4::rotationAboutAxis(const Vec3& unitAxis, double radians)
     return rotationFromVector(unitAxis.scaledBy(radians));
 }
 
-namespace {
-
-Matrix4 rotationX(double radians)
+Matrix4 Matrix4::rotationX(double radians)
 {
     double c = std::cos(radians), s = std::sin(radians);
     return Matrix4(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
 }
 
-Matrix4 rotationY(double radians)
+Matrix4 Matrix4::rotationY(double radians)
 {
     double c = std::cos(radians), s = std::sin(radians);
     return Matrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
 }
 
-Matrix4 rotationZ(double radians)
+Matrix4 Matrix4::rotationZ(double radians)
 {
     double c = std::cos(radians), s = std::sin(radians);
     return Matrix4(c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
+
+namespace {
 
 enum class EulerOrder { XYZ, XZY, YXZ, ZXY, ZYX, Other };
 

@@ -53,6 +53,11 @@ public:
     Vec3 transformPoint(const Vec3& p) const;
     Vec3 transformPointTransposed(const Vec3& p) const;
 
+    // Rotations about one axis by an angle in radians; a point turned about z
+    // moves (x, y) to (x cos - y sin, x sin + y cos).
+    static Matrix4 rotationX(double radians);
+    static Matrix4 rotationY(double radians);
+    static Matrix4 rotationZ(double radians);
     // Rotation about v's direction by |v| radians; the identity for |v| < 0.00001.
     static Matrix4 rotationFromVector(const Vec3& v);
     static Matrix4 rotationAboutAxis(const Vec3& unitAxis, double radians);
