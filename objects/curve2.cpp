@@ -221,10 +221,9 @@ Vec2 Curve2::bisect(double value, Coordinate coordinate, Vec2* normal) const
     double parameter = std::isfinite(value) ? value : target;
     double lo = 0.0, hi = 1.0;
     for (;;) {
-        Vec2 p = evaluate(parameter, normal);
-        double c = coordinate(p);
+        double c = coordinate(parameter);
         if (std::fabs(c - target) <= 0.0001 || hi - lo <= 0.0001)
-            return p;
+            return evaluate(parameter, normal);
         if (target < c) {
             hi = parameter;
             parameter = lo + (parameter - lo) / 2.0;
@@ -235,14 +234,32 @@ Vec2 Curve2::bisect(double value, Coordinate coordinate, Vec2* normal) const
     }
 }
 
+double Curve2::coordinateAt(double t, int axis) const
+{
+    // A Bezier of a few points reduces one coordinate on the stack, with the
+    // same steps as evaluate, so both give the same value.
+    int32_t n = points.count;
+    if (type != Bezier || n < 2 || n > 16) {
+        Vec2 p = evaluate(t);
+        return axis == 0 ? p.x : p.y;
+    }
+    double v[16];
+    for (int32_t i = 0; i < n; ++i)
+        v[i] = axis == 0 ? points[i].x : points[i].y;
+    for (; n > 1; --n)
+        for (int32_t i = 0; i + 1 < n; ++i)
+            v[i] = (1.0 - t) * v[i] + t * v[i + 1];
+    return v[0];
+}
+
 Vec2 Curve2::pointAtX(double x, Vec2* normal) const
 {
-    return bisect(x, [](const Vec2& p) { return p.x; }, normal);
+    return bisect(x, [this](double t) { return coordinateAt(t, 0); }, normal);
 }
 
 double Curve2::xAtY(double y) const
 {
-    return bisect(y, [](const Vec2& p) { return p.y; }, nullptr).x;
+    return bisect(y, [this](double t) { return coordinateAt(t, 1); }, nullptr).x;
 }
 
 int Curve2::flatten(double tolerance, GrowArray<Vec2>& outPoints, GrowArray<Vec2>& outNormals) const

@@ -72,6 +72,8 @@ private:
     void registerKeywords();
     // The first and last of the two-point reduction of the Bezier at t.
     Vec2 evaluateBezier(double t, Vec2* normal) const;
+    // One coordinate (0 x, 1 y) of evaluate(t).
+    double coordinateAt(double t, int axis) const;
     template <class Coordinate>
     Vec2 bisect(double value, Coordinate coordinate, Vec2* normal) const;
 };

@@ -12,6 +12,8 @@
 
 namespace {
 
+const Matrix4 kIdentity = Matrix4::identity();
+
 // The stored constants of the formulas.
 const double kPi = 3.1415927;
 const double kTwoPi = 6.2831854;
@@ -48,11 +50,18 @@ Matrix4 affineProduct(const Matrix4& a, const Matrix4& b)
     return r;
 }
 
+// p x m, as Matrix4::transformPoint, for the loops over the vertices.
+inline Vec3 transformed(const Matrix4& m, const Vec3& p)
+{
+    return Vec3(p.x * m.m[0] + p.y * m.m[4] + p.z * m.m[8] + m.m[12], p.x * m.m[1] + p.y * m.m[5] + p.z * m.m[9] + m.m[13],
+                p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]);
+}
+
 // T(-c) R T(c): the rotation R about the point c.
 Matrix4 rotationAbout(const Matrix4& rotation, const Vec3& c)
 {
     Matrix4 r = rotation;
-    Vec3 turned = rotation.transformPoint(c);
+    Vec3 turned = transformed(rotation, c);
     r.m[12] = c.x - turned.x;
     r.m[13] = c.y - turned.y;
     r.m[14] = c.z - turned.z;
@@ -82,28 +91,39 @@ Matrix4 precede(const Vec3& t, const Matrix4& c)
     r.m[14] += t.x * c.m[2] + t.y * c.m[6] + t.z * c.m[10];
     return r;
 }
-Vec3 moved(const Matrix4& f, const Vec3& p) { return f.transformPoint(p); }
+// F times an identity cache.
+Matrix4 start(const Matrix4& f) { return f; }
+Matrix4 start(const Vec3& t)
+{
+    Matrix4 r = kIdentity;
+    r.m[12] = t.x;
+    r.m[13] = t.y;
+    r.m[14] = t.z;
+    return r;
+}
+Vec3 moved(const Matrix4& f, const Vec3& p) { return transformed(f, p); }
 Vec3 moved(const Vec3& t, const Vec3& p) { return p + t; }
 
-// One run of a deformer over the vertices.
-struct VertexPass {
-    bool global;
-    const Matrix4* rot;
+// The grids and the matrix cache one warp works on, and its frame.
+struct Target {
+    const Matrix4* rot;  // none without a frame
     const Matrix4& inv;
     GrowArray<Matrix4>& cache;
     PolyMesh& warped;
     const PolyMesh& reference;
+    // Local mode: the cache was empty and stands for identities not written
+    // yet; the first run writes each matrix whole instead of composing.
+    bool freshCache;
+};
+
+// One run of a deformer over the vertices.
+struct VertexPass {
+    bool global;
+    Target& target;
     Vec3 c0;  // the warp's centre
 
-    VertexPass(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot_, const Matrix4& inv_,
-               GrowArray<Matrix4>& cache_, PolyMesh& warped_, const PolyMesh& reference_)
-        : global(unit.GlobLoc == kGlobal),
-          rot(rot_),
-          inv(inv_),
-          cache(cache_),
-          warped(warped_),
-          reference(reference_),
-          c0(warp.Center)
+    VertexPass(const WarpUnit& unit, const WarpInstance& warp, Target& target_)
+        : global(unit.GlobLoc == kGlobal), target(target_), c0(warp.Center)
     {
     }
 
@@ -113,27 +133,40 @@ struct VertexPass {
     template <class Step, class Derive>
     void run(Derive derive)
     {
-        const int32_t n = warped.vertexCount();
-        if (reference.vertexCount() != n || (!global && cache.count != n))
+        const int32_t n = target.warped.vertexCount();
+        if (target.reference.vertexCount() != n || (!global && target.cache.count != n))
             return;
-        const Vec3* source = (global ? warped : reference).vertices().data;
-        const Vec3* original = reference.vertices().data;
+        const Matrix4* rot = target.rot;
+        const Matrix4& inv = target.inv;
+        PolyMesh& warped = target.warped;
+        const Vec3* source = (global ? warped : target.reference).vertices().data;
+        const Vec3* original = target.reference.vertices().data;
+        Matrix4* cache = target.cache.data;
+        const bool fresh = !global && target.freshCache;
         Step f;
         for (int32_t i = 0; i < n; ++i) {
-            Vec3 p = rot ? rot->transformPoint(source[i]) : source[i];
-            if (!derive(p - c0, f))
+            Vec3 p = rot ? transformed(*rot, source[i]) : source[i];
+            if (!derive(p - c0, f)) {
+                if (fresh)
+                    cache[i] = kIdentity;
                 continue;
+            }
             if (global) {
                 Vec3 q = moved(f, p);
-                warped.setVertex(i, rot ? inv.transformPoint(q) : q);
-            } else {
-                Matrix4 c = precede(f, cache[i]);
-                if (rot)
-                    c = affineProduct(affineProduct(*rot, c), inv);
-                cache[i] = c;
-                warped.setVertex(i, c.transformPoint(original[i]));
+                warped.setVertex(i, rot ? transformed(inv, q) : q);
+                continue;
             }
+            Matrix4& c = cache[i];
+            if (fresh)
+                c = start(f);
+            else
+                c = precede(f, c);
+            if (rot)
+                c = affineProduct(affineProduct(*rot, c), inv);
+            warped.setVertex(i, transformed(c, original[i]));
         }
+        if (!global)
+            target.freshCache = false;
     }
 };
 
@@ -161,89 +194,7 @@ double rippleHeight(const WarpUnit& unit, const WarpInstance& warp, double j, do
     return -std::sin(kTwoPi * j / wl - kTwoPi * warp.Propagation) * warp.Amount * w;
 }
 
-}  // namespace
-
-double blendLinear(double a, double b, double t) { return t * a + (1.0 - t) * b; }
-
-double blendQuadratic(double a, double b, double t) { return (1.0 - t * t) * a + t * t * b; }
-
-int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped, const PolyMesh& reference,
-                      GrowArray<Matrix4>& cache, bool copyVertices)
-{
-    if (warp.Style < kBendFromCenter || warp.Style > kSpherifyCustom)
-        return 0;
-    const int32_t n = warped.vertexCount();
-    if (warped.texCoordCount() != n || reference.vertexCount() != n)
-        return 0;
-    if (copyVertices)
-        for (int32_t i = 0; i < n; ++i)
-            warped.setVertex(i, reference.vertices()[i]);
-    if (cache.count == 0) {
-        cache.setCount(n);
-        for (Matrix4& m : cache)
-            m = Matrix4::identity();
-    }
-    // The shift stays in the record: the next build from the same record
-    // shifts the centre again unless the front end sets it anew.
-    if (unit.SizeLeft != unit.SizeRight)
-        warp.Center.x += (unit.SizeLeft - unit.SizeRight) * 0.5;
-    if (unit.SizeTop != unit.SizeBottom)
-        warp.Center.y += (unit.SizeBottom - unit.SizeTop) * 0.5;
-
-    Matrix4 frame, inv = Matrix4::identity();
-    const Matrix4* rot = nullptr;
-    if (warp.Direction != 0.0 || warp.Rotation != 0.0) {
-        switch (axisOf(warp.Axis)) {
-        case 0:
-            frame = Matrix4::rotationFromEuler(warp.Direction, 0.0, warp.Rotation, nullptr);
-            break;
-        case 1:
-            frame = Matrix4::rotationFromEuler(0.0, warp.Direction, warp.Rotation, nullptr);
-            break;
-        default:
-            frame = Matrix4::rotationFromEuler(warp.Rotation, 0.0, warp.Direction, nullptr);
-            break;
-        }
-        rot = &frame;
-        inv = frame.inverse();
-    }
-
-    switch (warp.Style) {
-    case kBendFromCenter:
-    case kBendOneSide:
-        warpBend(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kFoldFromCenter:
-    case kFoldOneSide:
-        warpFold(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kTwistFromCenter:
-    case kTwistOneSide:
-        warpTwist(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kBulge:
-    case kHump:
-        warpBulge(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kFlatten:
-    case kTaper:
-        warpFlatten(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kLinearWave:
-        warpLinearWave(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    case kRadialWave:
-        warpRadialWave(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    default:
-        warpSpherify(unit, warp, rot, inv, cache, warped, reference);
-        break;
-    }
-    return 0;
-}
-
-void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-              GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference, const double* amountOverride,
+void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, const double* amountOverride,
               const double* blend, int32_t axisOverride, double c30, double c38, double c40, const Vec3* offset)
 {
     if (warp.Amount == 0.0)
@@ -274,7 +225,7 @@ void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
     const bool spherify = style >= kSpherify && style <= kSpherifyCustom;
     const double limits = warp.Limits;
     const Vec3 pivot = P * k;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     const Vec3 c0 = pass.c0;
     Vec3 backShift = -c0 - pivot;  // TB without its per-vertex part
     if (offset)
@@ -309,13 +260,13 @@ void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
         // F = T(back) Rot(theta about the axis) T(forward), back = backShift - m Q.
         Matrix4 r = axisRotation(axis, theta);
         f = r;
-        Vec3 back = r.transformPoint(backShift - Q * m) + forward;
+        Vec3 back = transformed(r, backShift - Q * m) + forward;
         f.m[12] = back.x;
         f.m[13] = back.y;
         f.m[14] = back.z;
         if (excess > 0.0) {
             // Beyond the limit the grid runs on straight along the tangent.
-            Vec3 tangent = r.transformPoint(Q * sign(m));
+            Vec3 tangent = transformed(r, Q * sign(m));
             f.m[12] += excess * tangent.x;
             f.m[13] += excess * tangent.y;
             f.m[14] += excess * tangent.z;
@@ -326,15 +277,14 @@ void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
     });
 }
 
-void warpFold(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-              GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformFold(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     if (warp.Amount == 0.0)
         return;
     const int axis = axisOf(warp.Axis);
     const double h0 = warp.Amount * 0.01 * (axis == 1 ? -1.0 : 1.0) * 90.0;
     const bool oneSide = warp.Style == kFoldOneSide;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     // Each half turns about the fold line through the centre, the halves in
     // opposite senses.
     const Matrix4 positive = rotationAbout(axisRotation(axis, h0), pass.c0);
@@ -350,8 +300,7 @@ void warpFold(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
     });
 }
 
-void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformTwist(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     const double smoothing = warp.Smoothing;
     Curve2 ease;
@@ -368,7 +317,7 @@ void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* ro
     const int axis = axisOf(warp.Axis);
     const double L = warp.Limits;
     const bool oneSide = warp.Style == kTwistOneSide;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     // One side starts at the lower limit, for this run only.
     if (oneSide)
         (axis == 0 ? pass.c0.x : (axis == 1 ? pass.c0.y : pass.c0.z)) -= L * 0.5;
@@ -403,8 +352,7 @@ void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* ro
     });
 }
 
-void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformBulge(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     const Curve2 ease = responseCurve(Vec2(0, 0), Vec2(warp.Smoothing, 0), Vec2(warp.Smoothing, 1), Vec2(1, 1));
     if (warp.Amount == 0.0)
@@ -418,7 +366,7 @@ void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* ro
     const double r0 = axis == 0 ? (unit.SizeBottom + unit.SizeTop) / 2.0 : (unit.SizeRight + unit.SizeLeft) / 2.0;
     if (!hump && r0 == 0.0)
         return;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     pass.run<Vec3>([&](const Vec3& d, Vec3& shift) {
         double r1 = hump ? (axis == 0 ? d.y : (axis == 1 ? d.x : d.length())) : component(d, axis);
         if (!(std::fabs(r1) < L))
@@ -440,8 +388,7 @@ void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* ro
     });
 }
 
-void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-                 GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformFlatten(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     const double smoothing = warp.Smoothing;
     Curve2 ease;
@@ -458,7 +405,7 @@ void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* 
         h = 0.0;
     const bool taper = warp.Style == kTaper;
     const double L = warp.Limits;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     pass.run<Vec3>([&](const Vec3& d, Vec3& shift) {
         const double along = component(d, axis);
         const double lateral = axis == 1 ? d.x : d.y;
@@ -492,8 +439,7 @@ void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* 
     });
 }
 
-void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-                    GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformLinearWave(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     if (warp.Amount == 0.0 || warp.WaveLength == 0.0)
         return;
@@ -503,7 +449,7 @@ void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix
     const int axis = axisOf(warp.Axis);
     const Vec3 up = unitVector(axis);
     const bool ripples = unit.UseRippleControls != 0;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     pass.run<Vec3>([&](const Vec3& d, Vec3& shift) {
         const double m = axis == 0 ? d.y : d.x;
         double fade = 1.0, height = 0.0;
@@ -527,8 +473,7 @@ void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix
     });
 }
 
-void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-                    GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformRadialWave(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     if (warp.Amount == 0.0 || warp.WaveLength == 0.0)
         return;
@@ -537,7 +482,7 @@ void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix
     const double wl = warp.WaveLength;
     const Vec3 up = unitVector(axisOf(warp.Axis));
     const bool ripples = unit.UseRippleControls != 0;
-    VertexPass pass(unit, warp, rot, inv, cache, warped, reference);
+    VertexPass pass(unit, warp, target);
     pass.run<Vec3>([&](const Vec3& d, Vec3& shift) {
         const double r = d.length();
         double fade = 1.0, height = 0.0;
@@ -555,8 +500,7 @@ void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix
     });
 }
 
-void warpSpherify(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-                  GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+void deformSpherify(const WarpUnit& unit, const WarpInstance& warp, Target& target)
 {
     double f = warp.Amount * 0.01;
     f = f > 1.0 ? 1.0 : (f < -1.0 ? -1.0 : f);
@@ -604,6 +548,150 @@ void warpSpherify(const WarpUnit& unit, const WarpInstance& warp, const Matrix4*
     }
     for (const Bend& b : bends)
         if (b.usable)
-            warpBend(unit, warp, rot, inv, cache, warped, reference, &b.amount, &f, b.axis, b.c30, b.c38, b.c40,
-                     &b.offset);
+            deformBend(unit, warp, target, &b.amount, &f, b.axis, b.c30, b.c38, b.c40, &b.offset);
+}
+
+}  // namespace
+
+double blendLinear(double a, double b, double t) { return t * a + (1.0 - t) * b; }
+
+double blendQuadratic(double a, double b, double t) { return (1.0 - t * t) * a + t * t * b; }
+
+int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped, const PolyMesh& reference,
+                      GrowArray<Matrix4>& cache, bool copyVertices)
+{
+    if (warp.Style < kBendFromCenter || warp.Style > kSpherifyCustom)
+        return 0;
+    const int32_t n = warped.vertexCount();
+    if (warped.texCoordCount() != n || reference.vertexCount() != n)
+        return 0;
+    if (copyVertices)
+        for (int32_t i = 0; i < n; ++i)
+            warped.setVertex(i, reference.vertices()[i]);
+    // Local mode keeps one matrix per vertex; an empty cache stands for
+    // identities, which the first run writes as it goes (the block of a cache
+    // kept between builds is reused). Global mode does not use the cache.
+    const bool local = unit.GlobLoc != kGlobal;
+    const bool fresh = local && cache.count == 0;
+    if (fresh)
+        cache.setCount(n);
+    // The shift stays in the record: the next build from the same record
+    // shifts the centre again unless the front end sets it anew.
+    if (unit.SizeLeft != unit.SizeRight)
+        warp.Center.x += (unit.SizeLeft - unit.SizeRight) * 0.5;
+    if (unit.SizeTop != unit.SizeBottom)
+        warp.Center.y += (unit.SizeBottom - unit.SizeTop) * 0.5;
+
+    Matrix4 frame, inv = Matrix4::identity();
+    const Matrix4* rot = nullptr;
+    if (warp.Direction != 0.0 || warp.Rotation != 0.0) {
+        switch (axisOf(warp.Axis)) {
+        case 0:
+            frame = Matrix4::rotationFromEuler(warp.Direction, 0.0, warp.Rotation, nullptr);
+            break;
+        case 1:
+            frame = Matrix4::rotationFromEuler(0.0, warp.Direction, warp.Rotation, nullptr);
+            break;
+        default:
+            frame = Matrix4::rotationFromEuler(warp.Rotation, 0.0, warp.Direction, nullptr);
+            break;
+        }
+        rot = &frame;
+        inv = frame.inverse();
+    }
+    Target target{rot, inv, cache, warped, reference, fresh};
+
+    switch (warp.Style) {
+    case kBendFromCenter:
+    case kBendOneSide:
+        deformBend(unit, warp, target, nullptr, nullptr, 0, 1.0, 1.0, 1.0, nullptr);
+        break;
+    case kFoldFromCenter:
+    case kFoldOneSide:
+        deformFold(unit, warp, target);
+        break;
+    case kTwistFromCenter:
+    case kTwistOneSide:
+        deformTwist(unit, warp, target);
+        break;
+    case kBulge:
+    case kHump:
+        deformBulge(unit, warp, target);
+        break;
+    case kFlatten:
+    case kTaper:
+        deformFlatten(unit, warp, target);
+        break;
+    case kLinearWave:
+        deformLinearWave(unit, warp, target);
+        break;
+    case kRadialWave:
+        deformRadialWave(unit, warp, target);
+        break;
+    default:
+        deformSpherify(unit, warp, target);
+        break;
+    }
+    // A run that wrote nothing leaves the identities to be written.
+    if (target.freshCache)
+        for (Matrix4& m : cache)
+            m = kIdentity;
+    return 0;
+}
+
+void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+              GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference, const double* amountOverride,
+              const double* blend, int32_t axisOverride, double c30, double c38, double c40, const Vec3* offset)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformBend(unit, warp, target, amountOverride, blend, axisOverride, c30, c38, c40, offset);
+}
+
+void warpFold(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformFold(unit, warp, target);
+}
+
+void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformTwist(unit, warp, target);
+}
+
+void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformBulge(unit, warp, target);
+}
+
+void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformFlatten(unit, warp, target);
+}
+
+void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformLinearWave(unit, warp, target);
+}
+
+void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformRadialWave(unit, warp, target);
+}
+
+void warpSpherify(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
+        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+{
+    Target target{rot, inv, cache, warped, reference, false};
+    deformSpherify(unit, warp, target);
 }

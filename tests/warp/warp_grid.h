@@ -39,14 +39,19 @@ struct WarpGrid {
     }
 
     // The builder's order: copy the reference vertices, then the three slots
-    // over one matrix cache.
-    void warp(WarpUnit& unit)
+    // over one matrix cache, emptied first.
+    void warp(WarpUnit& unit, GrowArray<Matrix4>& cache)
     {
         for (int32_t i = 0; i < reference.vertexCount(); ++i)
             warped.setVertex(i, reference.vertex(i));
-        GrowArray<Matrix4> cache;
+        cache.count = 0;
         for (WarpInstance& w : unit.warps)
             applyWarpInstance(unit, w, warped, reference, cache, false);
+    }
+    void warp(WarpUnit& unit)
+    {
+        GrowArray<Matrix4> cache;
+        warp(unit, cache);
     }
 
     Vec3 at(int32_t i, int32_t j) const { return warped.vertex(j * (nx + 1) + i); }

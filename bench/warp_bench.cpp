@@ -1,0 +1,97 @@
+// The warp deformers on a grid of 1000 x 1000 vertices, one thread, local and
+// global: one warp slot as the scene builder runs it (the reference vertices
+// copied in, a fresh matrix cache, the slot applied), and the builder's three
+// slots stacked. Counters: nanoseconds per vertex, and that time as a
+// fraction of the budget of its kind (at most 1 is within it).
+
+#include <benchmark/benchmark.h>
+
+#include "tests/warp/warp_grid.h"
+
+namespace {
+
+const int kCells = 999;  // 1000 x 1000 vertices
+
+struct Case {
+    int32_t style;
+    double smoothing;
+    double budget;  // nanoseconds per vertex
+};
+
+// Waves 30 ns; bend, fold and twist 60; spherify 120; what reads the response curve 150.
+const Case kCases[] = {
+    {kLinearWave, 0.2, 30},   {kRadialWave, 0.2, 30}, {kBendFromCenter, 0, 60}, {kFoldFromCenter, 0, 60},
+    {kTwistFromCenter, 0, 60}, {kSpherify, 0, 120},    {kBulge, 0.3, 150},      {kHump, 0.3, 150},
+    {kFlatten, 0.3, 150},     {kTaper, 0.3, 150},     {kTwistFromCenter, 0.5, 150},
+};
+
+WarpUnit benchUnit(int32_t mode)
+{
+    WarpUnit u;
+    u.GlobLoc = mode;
+    u.SizeLeft = u.SizeRight = 500;
+    u.SizeTop = u.SizeBottom = 500;
+    for (WarpInstance& w : u.warps)
+        w.Style = kStyleNone;
+    return u;
+}
+
+void report(benchmark::State& state, double vertices, double budget)
+{
+    state.counters["ns_per_vertex"] =
+        benchmark::Counter(vertices * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["of_budget"] = benchmark::Counter(vertices * 1e-9 * budget,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void oneSlot(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    WarpUnit u = benchUnit(static_cast<int32_t>(state.range(1)));
+    WarpInstance& w = u.warps[0];
+    w.Style = c.style;
+    w.Axis = kAxisY;
+    w.Amount = 60;
+    w.Limits = 300;
+    w.Smoothing = c.smoothing;
+    w.WaveLength = 200;
+    WarpGrid grid(u, kCells, kCells);
+    GrowArray<Matrix4> cache;  // kept between builds, as the builder may keep it
+    state.SetLabel(std::string(warpStyleName(c.style)) + (c.smoothing > 0 ? " smoothed" : "") +
+                   (state.range(1) == kGlobal ? " global" : " local"));
+    for (auto _ : state) {
+        cache.count = 0;
+        applyWarpInstance(u, w, grid.warped, grid.reference, cache, true);
+        benchmark::DoNotOptimize(grid.warped.vertices().data);
+    }
+    report(state, grid.count(), c.budget);
+}
+
+void stackedSlots(benchmark::State& state)
+{
+    // Bend 50, a linear wave of 30 over 200, a twist of 30.
+    WarpUnit u = benchUnit(static_cast<int32_t>(state.range(0)));
+    u.warps[0].Style = kBendFromCenter;
+    u.warps[0].Amount = 50;
+    u.warps[1].Style = kLinearWave;
+    u.warps[1].Amount = 30;
+    u.warps[1].WaveLength = 200;
+    u.warps[2].Style = kTwistFromCenter;
+    u.warps[2].Amount = 30;
+    for (WarpInstance& w : u.warps)
+        w.Limits = 300;
+    WarpGrid grid(u, kCells, kCells);
+    state.SetLabel(state.range(0) == kGlobal ? "global" : "local");
+    GrowArray<Matrix4> cache;
+    for (auto _ : state)
+        grid.warp(u, cache);
+    report(state, grid.count(), 150);
+}
+
+}  // namespace
+
+BENCHMARK(oneSlot)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, sizeof kCases / sizeof kCases[0] - 1, 1), {kLocal, kGlobal}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(stackedSlots)->Arg(kLocal)->Arg(kGlobal)->Unit(benchmark::kMillisecond);
