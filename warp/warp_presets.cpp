@@ -1,0 +1,188 @@
+#include "warp/warp_presets.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/binary_file.h"
+#include "foundation/folders.h"
+#include "foundation/path_string.h"
+#include "foundation/replace_file.h"
+#include "foundation/scene_stream.h"
+#include "ui/event.h"
+#include "warp/warp_unit.h"
+
+namespace WarpPresetLibrary {
+
+namespace {
+
+const char kPresetSuffix[] = ".qtn";
+const int32_t kSuffixLength = 4;
+const int32_t kMaxNameLength = 255;  // of a file name, and of an index line
+
+// A name that can safely become "<name>.qtn" in the preset folder.
+bool isUsableName(const char* name)
+{
+    if (!name || !*name || name[0] == '.')
+        return false;
+    size_t n = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c, ++n)
+        if (*c < 0x20 || *c == 0x7f || *c == '/' || *c == '\\')
+            return false;
+    return n + kSuffixLength <= static_cast<size_t>(kMaxNameLength);
+}
+
+bool presetFilePath(const char* pluginFolder, const char* presetFolder, const char* name, PathString& out)
+{
+    if (!isUsableName(name))
+        return false;
+    std::string file = std::string(name) + kPresetSuffix;
+    return presetPath(pluginFolder, presetFolder, file.c_str(), out);
+}
+
+std::string indexFileName(const char* presetFolder) { return std::string(presetFolder) + ".idx"; }
+
+// Loads the name into a default unit to see that it reads; appends it then.
+void appendWhenItLoads(const char* pluginFolder, const char* presetFolder, const char* name,
+                       GrowArray<TextString>& list)
+{
+    WarpUnit unit;
+    if (load(pluginFolder, presetFolder, name, unit) == 0)
+        list.append(TextString(name));
+}
+
+}  // namespace
+
+bool presetPath(const char* pluginFolder, const char* presetFolder, const char* fileName, PathString& out)
+{
+    return makerDocumentsPath(out, pluginFolder, nullptr, true) && out.appendComponent(presetFolder) &&
+           out.appendComponent(fileName);
+}
+
+int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextString>& list)
+{
+    const std::string indexName = indexFileName(presetFolder);
+    PathString path;
+    if (presetPath(pluginFolder, presetFolder, indexName.c_str(), path)) {
+        BinaryFile index(path.text);
+        if (index.openRead(512000) == 0) {
+            char line[kMaxNameLength + 1];
+            while (index.readLine(line, kMaxNameLength) > 0)
+                appendWhenItLoads(pluginFolder, presetFolder, line, list);
+        }
+        path.stripFileName();
+        ::mkdir(path.text, 0777);
+        for (const std::string& entry : sortedFolderEntries(path.text)) {
+            std::string name = entry.substr(0, kMaxNameLength);
+            if (name[0] == '.' || name == indexName)
+                continue;
+            if (name.size() > static_cast<size_t>(kSuffixLength) &&
+                name.compare(name.size() - kSuffixLength, kSuffixLength, kPresetSuffix) == 0)
+                name.resize(name.size() - kSuffixLength);
+            if (!contains(list, TextString(name.c_str(), static_cast<int32_t>(name.size()))))
+                appendWhenItLoads(pluginFolder, presetFolder, name.c_str(), list);
+        }
+    }
+    return 1;
+}
+
+GrowArray<TextString>& names()
+{
+    static GrowArray<TextString> list;
+    return list;
+}
+
+void setNames(const GrowArray<TextString>& list)
+{
+    GrowArray<TextString>& kept = names();
+    if (&list == &kept)
+        return;
+    // The elements keep their blocks, so the texts reuse them where they fit.
+    kept.count = 0;
+    for (const TextString& name : list)
+        kept.append(name);
+}
+
+bool contains(const GrowArray<TextString>& list, const TextString& name)
+{
+    for (const TextString& entry : list)
+        if (entry.equals(name))
+            return true;
+    return false;
+}
+
+bool exists(const char* pluginFolder, const char* presetFolder, const char* name)
+{
+    PathString path;
+    if (!presetFilePath(pluginFolder, presetFolder, name, path))
+        return false;
+    BinaryFile file(path.text);
+    return file.openRead(512000) == 0;
+}
+
+int load(const char* pluginFolder, const char* presetFolder, const char* name, WarpUnit& unit)
+{
+    PathString path;
+    if (!presetFilePath(pluginFolder, presetFolder, name, path))
+        return -1;
+    BinaryFile file(path.text);
+    if (file.openRead(512000) != 0)
+        return -1;
+    FileStream stream(&unit);
+    stream.setInput(&file);
+    int32_t depth = stream.depth();
+    stream.pushObject(&unit);
+    while (stream.depth() > depth && stream.isOpen()) {
+        int result = stream.processNextCommand();
+        if (result == -3)  // the end of the file
+            break;
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int save(const char* pluginFolder, const char* presetFolder, const char* name, WarpUnit& unit, bool rewriteIndex,
+         const GrowArray<TextString>* list)
+{
+    if (name && *name) {
+        PathString path;
+        int result = -1;
+        if (presetFilePath(pluginFolder, presetFolder, name, path)) {
+            result = writeFileReplacing(path.text, [&unit](BinaryFile& file) {
+                FileStream stream(&unit);
+                stream.setOutput(&file);
+                return unit.writeKeywords(stream);
+            });
+        }
+        if (result != 0) {
+            showAttention("Error while saving preset. Try a different name.");
+            return result;
+        }
+    }
+    if (rewriteIndex && list) {
+        PathString path;
+        const std::string indexName = indexFileName(presetFolder);
+        int result = -1;
+        if (presetPath(pluginFolder, presetFolder, indexName.c_str(), path)) {
+            result = writeFileReplacing(path.text, [list](BinaryFile& file) {
+                for (const TextString& entry : *list) {
+                    bool written = file.write(entry.data, static_cast<size_t>(entry.count)) ==
+                                       static_cast<size_t>(entry.count) &&
+                                   file.write("\n", 1) == 1;
+                    if (!written)
+                        return -1;
+                }
+                return 0;
+            });
+        }
+        if (result != 0) {
+            showAttention("Error while saving index file.");
+            return result;
+        }
+    }
+    return 0;
+}
+
+}  // namespace WarpPresetLibrary
