@@ -1,7 +1,8 @@
 // Image benchmarks: JPEG decoding through the engine's reader against
 // libjpeg-turbo's own djpeg on the same file (the ratio is reported as a
-// counter), building a 4096 x 4096 summed-area texture, and the box blur of
-// a 1920 x 1080 image at pass radius 2 and 20 (its cost must not grow).
+// counter), building a 4096 x 4096 summed-area texture, and the box and
+// Gaussian blurs of a 1920 x 1080 frame beside a memcpy of the same frame
+// (the box blur's cost must not grow with the radius).
 
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"
@@ -123,23 +124,75 @@ void BM_SummedAreaBuild4096(benchmark::State& state)
 }
 BENCHMARK(BM_SummedAreaBuild4096)->Unit(benchmark::kMillisecond);
 
-// Argument: the pass radius (amount x 2/3).
+constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
+constexpr size_t kFrameBytes = size_t(kFrameWidth) * kFrameHeight * 4;
+
+// The peer: one copy of a 1920 x 1080 RGBA frame.
+void copyFrame(std::vector<uint8_t>& to, const std::vector<uint8_t>& from)
+{
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+}
+
+// The best of many frame copies, in seconds, measured where it is compared.
+double frameCopySeconds()
+{
+    std::vector<uint8_t> from(kFrameBytes, 7), to(kFrameBytes, 9);
+    double best = 1e9;
+    for (int i = 0; i < 30; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        copyFrame(to, from);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+void BM_FrameCopy1920x1080(benchmark::State& state)
+{
+    std::vector<uint8_t> from(kFrameBytes, 7), to(kFrameBytes, 9);
+    for (auto _ : state)
+        copyFrame(to, from);
+}
+BENCHMARK(BM_FrameCopy1920x1080)->Unit(benchmark::kMillisecond);
+
+// Times of a loaded machine vary: the best run counts, beside the best copy.
+void reportAgainstFrameCopy(benchmark::State& state, double best)
+{
+    double copy = frameCopySeconds();
+    state.counters["best_ms"] = best * 1000;
+    state.counters["memcpy_ms"] = copy * 1000;
+    state.counters["frame_copies"] = copy > 0 ? best / copy : 0;
+}
+
+// Argument: the pass radius (amount x 2/3); the last one's boxes cover the
+// whole frame. The goal is at most 80 ms at every radius.
 void BM_BoxBlur1920x1080(benchmark::State& state)
 {
-    ImageBuffer image(1920, 1080, RGBA8);
-    fillPicture(image.pixels->data, 1920, 1080, 4);
+    ImageBuffer image(kFrameWidth, kFrameHeight, RGBA8);
+    fillPicture(image.pixels->data, kFrameWidth, kFrameHeight, 4);
     float amount = float(state.range(0)) * 1.5f;
-    for (auto _ : state)
+    double best = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         image.boxBlur(amount, 15);
+        best = std::min(best, secondsSince(start));
+    }
+    reportAgainstFrameCopy(state, best);
 }
-BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(3)->Arg(20)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_GaussianBlur1920x1080(benchmark::State& state)
 {
-    ImageBuffer image(1920, 1080, RGBA8);
-    fillPicture(image.pixels->data, 1920, 1080, 4);
-    for (auto _ : state)
+    ImageBuffer image(kFrameWidth, kFrameHeight, RGBA8);
+    fillPicture(image.pixels->data, kFrameWidth, kFrameHeight, 4);
+    double best = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         image.gaussianBlur(1.5, 0);
+        best = std::min(best, secondsSince(start));
+    }
+    reportAgainstFrameCopy(state, best);
 }
 BENCHMARK(BM_GaussianBlur1920x1080)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,14 @@
-// Blur filters of ImageBuffer: the box blur over summed-area tables, whose
-// cost does not depend on the radius, and the small Gaussian convolution.
+// Blur filters of ImageBuffer: the box blur, whose cost does not depend on
+// the radius, and the small Gaussian convolution.
+//
+// The box blur's sums are those of a summed-area table, taken row by row: for
+// each output row the columns keep running sums over the rows of the box (a
+// row enters, a row leaves), and prefixes over those column sums give any box
+// of the row with two lookups. The integers are the table's, so the averages
+// are too; the working memory is a few rows, kept from call to call.
+//
+// Eight pixels go through each step together where the image allows (see
+// eightAtATime); the scalar path is the same arithmetic one pixel at a time.
 #include "render/image/image_blur.h"
 
 #include "foundation/allocate.h"
@@ -12,37 +21,39 @@
 
 namespace {
 
-// Per pass values of one box: colour averages over the pixels with alpha,
-// alpha averaged over the whole box.
-struct BoxValues {
-    int r, g, b;
-    int a;
+// A block that only grows and is never cleared: every byte is written before
+// it is read.
+class KeptBlock {
+public:
+    void* reserve(size_t bytes)
+    {
+        if (bytes > size) {
+            freeBlock(data);
+            data = nullptr;
+            size = 0;
+            data = allocateOrThrow(bytes > 0 ? bytes : 1);
+            size = bytes;
+        }
+        return data;
+    }
+
+private:
+    void* data = nullptr;
+    size_t size = 0;
 };
 
-// The sum and count rows a box reads: the box's last row and the row just
-// before its first (a zero row at the image's top edge).
-struct BoxRows {
-    const uint32_t* sumsBottom;
-    const uint32_t* countsBottom;
-    const uint32_t* sumsTop;
-    const uint32_t* countsTop;
-    int32_t rows;  // bottom - top
-};
+// The five sums of a box, by channel: red, green and blue of the pixels with
+// alpha above 0, alpha of all pixels, and the count of pixels with alpha.
+enum { kRed, kGreen, kBlue, kAlpha, kCount, kSums };
 
-BoxRows boxRows(const uint32_t* sums, const uint32_t* counts, const uint32_t* zeros, int32_t width,
-                int32_t height, int32_t y, int32_t h)
-{
-    int32_t top = (y - h > 0 ? y - h : 0) - 1;
-    int32_t bottom = y + h < height - 1 ? y + h : height - 1;
-    size_t w = size_t(width);
-    BoxRows r;
-    r.sumsBottom = sums + size_t(bottom) * w * 4;
-    r.countsBottom = counts + size_t(bottom) * w;
-    r.sumsTop = top >= 0 ? sums + size_t(top) * w * 4 : zeros;
-    r.countsTop = top >= 0 ? counts + size_t(top) * w : zeros;
-    r.rows = bottom - top;
-    return r;
-}
+// Per-row arrays, one per sum: the column sums over the inner box's rows,
+// and prefixes (entry x is the sum of columns 0 ... x - 1) of the inner and
+// of the outer boxes' column sums.
+struct RowSums {
+    uint32_t* columns[kSums];
+    uint32_t* inner[kSums];
+    uint32_t* outer[kSums];
+};
 
 // Alpha is trunc(sum x table[area]) taken in extended precision: a box of
 // opaque pixels whose reciprocal lies just below 1/area (9, 49, ...) loses a
@@ -67,34 +78,410 @@ inline int alphaAverage(uint32_t sum, int32_t area, const double* reciprocal, co
     return int(q);
 }
 
-inline __attribute__((always_inline)) BoxValues boxValues(const BoxRows& rows, int32_t x, int32_t h, int32_t width,
-                                                          const double* reciprocal, const uint8_t* lowReciprocal)
+// What one pass needs besides the row sums.
+struct PassShape {
+    int32_t width;
+    int32_t half[2];  // inner and outer half sizes
+    int32_t rows[2];  // rows of the inner and outer boxes in this output row
+    double f, g;      // the outer and inner weights
+    const double* reciprocals;
+    const uint8_t* lowReciprocal;
+    uint32_t keep;  // the bytes of a pixel that stay: channels not selected
+};
+
+// One output pixel: both boxes, then the blend.
+void blurPixel(const RowSums& sums, const PassShape& shape, int32_t x, uint8_t* p)
 {
-    int32_t left = (x - h > 0 ? x - h : 0) - 1;
-    int32_t right = x + h < width - 1 ? x + h : width - 1;
-    const uint32_t* br = rows.sumsBottom + size_t(right) * 4;
-    const uint32_t* tr = rows.sumsTop + size_t(right) * 4;
-    uint32_t box[4], count;
-    if (left >= 0) {
-        const uint32_t* bl = rows.sumsBottom + size_t(left) * 4;
-        const uint32_t* tl = rows.sumsTop + size_t(left) * 4;
-        for (int c = 0; c < 4; ++c)
-            box[c] = br[c] + tl[c] - bl[c] - tr[c];
-        count = rows.countsBottom[right] + rows.countsTop[left] - rows.countsBottom[left] - rows.countsTop[right];
-    } else {
-        for (int c = 0; c < 4; ++c)
-            box[c] = br[c] - tr[c];
-        count = rows.countsBottom[right] - rows.countsTop[right];
+    int values[2][4];
+    for (int box = 0; box < 2; ++box) {
+        const int32_t h = shape.half[box];
+        const int32_t left = std::max(0, x - h), right = std::min(shape.width, x + h + 1);
+        uint32_t* const* prefix = box == 0 ? sums.inner : sums.outer;
+        uint32_t s[kSums];
+        for (int c = 0; c < kSums; ++c)
+            s[c] = prefix[c][right] - prefix[c][left];
+        double perCount = shape.reciprocals[s[kCount]];
+        // All values are positive, so the conversions truncate.
+        for (int c = 0; c < 3; ++c)
+            values[box][c] = int(s[c] * perCount + 0.001);
+        values[box][3] =
+            alphaAverage(s[kAlpha], shape.rows[box] * (right - left), shape.reciprocals, shape.lowReciprocal);
     }
-    int32_t area = rows.rows * (right - left);
-    double perCount = reciprocal[count];
-    BoxValues v;
-    // All values are positive, so the conversions truncate.
-    v.r = int(box[1] * perCount + 0.001);
-    v.g = int(box[2] * perCount + 0.001);
-    v.b = int(box[3] * perCount + 0.001);
-    v.a = alphaAverage(box[0], area, reciprocal, lowReciprocal);
+    const int* in = values[0];
+    const int* out = values[1];
+    int blended[4];
+    for (int c = 0; c < 4; ++c) {
+        if (in[3] == 0)
+            blended[c] = c < 3 ? out[c] : int(out[3] * shape.f);
+        else if (out[3] == 0)
+            blended[c] = c < 3 ? in[c] : int(in[3] * shape.g);
+        else
+            blended[c] = int(in[c] * shape.g + out[c] * shape.f);
+    }
+    for (int c = 0; c < 4; ++c)
+        if (!(shape.keep >> (8 * c) & 0xFF))
+            p[c] = uint8_t(blended[c]);
+}
+
+// One pixel's share of the row sums: its column takes the entering row and
+// loses the leaving one; the outer box also holds the leaving row and the row
+// below the inner box.
+inline void contributions(const uint8_t* p, uint32_t out[kSums])
+{
+    uint32_t m = p[3] > 0 ? ~0u : 0u;
+    out[kRed] = p[0] & m;
+    out[kGreen] = p[1] & m;
+    out[kBlue] = p[2] & m;
+    out[kAlpha] = p[3];
+    out[kCount] = m & 1;
+}
+
+void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,
+               uint32_t* inner, uint32_t* outer)
+{
+    uint32_t in[kSums], out[kSums], extra[kSums];
+    contributions(enters + 4 * x, in);
+    contributions(leaves + 4 * x, out);
+    contributions(below + 4 * x, extra);
+    for (int c = 0; c < kSums; ++c) {
+        uint32_t column = sums.columns[c][x] += in[c] - out[c];
+        sums.inner[c][x + 1] = inner[c] += column;
+        sums.outer[c][x + 1] = outer[c] += column + out[c] + extra[c];
+    }
+}
+
+// ---- eight pixels at a time
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The wide vectors live inside inlined helpers only: no call passes them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+constexpr int kLanes = 8;
+typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef double D8 __attribute__((vector_size(64)));
+
+#define BLUR_INLINE inline __attribute__((always_inline))
+
+BLUR_INLINE U8 load8(const void* p)
+{
+    U8 v;
+    std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+BLUR_INLINE void store8(void* p, U8 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename V, typename T>
+BLUR_INLINE V splat(T v)
+{
+    return V{v, v, v, v, v, v, v, v};
+}
+
+BLUR_INLINE D8 toDouble(I8 v)
+{
+    return __builtin_convertvector(v, D8);
+}
+
+// Truncates, as the scalar conversions do.
+BLUR_INLINE I8 toInt(D8 v)
+{
+    return __builtin_convertvector(v, I8);
+}
+
+BLUR_INLINE I8 select(I8 mask, I8 yes, I8 no)
+{
+    return (mask & yes) | (~mask & no);
+}
+
+// Running sums across the lanes, continuing from carry (all lanes alike).
+BLUR_INLINE U8 prefix8(U8 v, U8 carry)
+{
+    const U8 zero = splat<U8>(0u);
+    v += __builtin_shufflevector(zero, v, 0, 8, 9, 10, 11, 12, 13, 14);
+    v += __builtin_shufflevector(zero, v, 0, 1, 8, 9, 10, 11, 12, 13);
+    v += __builtin_shufflevector(zero, v, 0, 1, 2, 3, 8, 9, 10, 11);
+    return v + carry;
+}
+
+BLUR_INLINE U8 lastLane(U8 v)
+{
+    return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+}
+
+// Eight pixels (32-bit words, red in the low byte) as their shares of the sums.
+BLUR_INLINE void contributions8(U8 p, U8 out[kSums])
+{
+    const U8 byte = splat<U8>(0xFFu);
+    U8 alpha = p >> 24;
+    U8 m = (U8)(alpha != splat<U8>(0u));
+    out[kRed] = p & byte & m;
+    out[kGreen] = (p >> 8) & byte & m;
+    out[kBlue] = (p >> 16) & byte & m;
+    out[kAlpha] = alpha;
+    out[kCount] = m & splat<U8>(1u);
+}
+
+BLUR_INLINE void sumColumns8(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves,
+                             const uint8_t* below, U8* inner, U8* outer)
+{
+    U8 in[kSums], out[kSums], extra[kSums];
+    contributions8(load8(enters + 4 * x), in);
+    contributions8(load8(leaves + 4 * x), out);
+    contributions8(load8(below + 4 * x), extra);
+    for (int c = 0; c < kSums; ++c) {
+        U8 column = load8(sums.columns[c] + x) + in[c] - out[c];
+        store8(sums.columns[c] + x, column);
+        U8 i = prefix8(column, inner[c]);
+        U8 o = prefix8(column + out[c] + extra[c], outer[c]);
+        store8(sums.inner[c] + x + 1, i);
+        store8(sums.outer[c] + x + 1, o);
+        inner[c] = lastLane(i);
+        outer[c] = lastLane(o);
+    }
+}
+
+// What stays the same along a run of pixels for one box: whether its left
+// edge sits at the image's left side and its right edge at the right side
+// (else they follow x), and what follows from that.
+struct RunBox {
+    int32_t half;
+    uint32_t* const* prefix;
+    bool areaFixed;  // the same area for every pixel of the run
+    D8 areaReciprocal;
+    I8 area;
+    I8 lowReciprocal;  // -1 where the area's reciprocal is low
+};
+
+// Pixels x ... x + 7 of the row, whose box edges all lie as LeftFixed and
+// RightFixed say.
+template <bool LeftFixed, bool RightFixed>
+BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int32_t x, uint8_t* row)
+{
+    const I8 xs = I8{x, x + 1, x + 2, x + 3, x + 4, x + 5, x + 6, x + 7};
+    const I8 zero = splat<I8>(0);
+    I8 values[2][4];
+    for (int box = 0; box < 2; ++box) {
+        const RunBox& b = boxes[box];
+        I8 s[kSums];
+        for (int c = 0; c < kSums; ++c) {
+            U8 right = RightFixed ? splat<U8>(b.prefix[c][shape.width]) : load8(b.prefix[c] + x + b.half + 1);
+            s[c] = (I8)(LeftFixed ? right : right - load8(b.prefix[c] + x - b.half));
+        }
+        D8 perCount;
+        for (int i = 0; i < kLanes; ++i)
+            perCount[i] = shape.reciprocals[s[kCount][i]];
+        for (int c = 0; c < 3; ++c)
+            values[box][c] = toInt(toDouble(s[c]) * perCount + 0.001);
+
+        // Alpha as alphaAverage computes it, lane by lane.
+        I8 area = b.area, low = b.lowReciprocal;
+        D8 reciprocal = b.areaReciprocal;
+        if (!b.areaFixed) {
+            I8 left = LeftFixed ? zero : xs - splat<I8>(b.half);
+            I8 right = RightFixed ? splat<I8>(shape.width) : xs + splat<I8>(b.half + 1);
+            area = (right - left) * splat<I8>(shape.rows[box]);
+            for (int i = 0; i < kLanes; ++i) {
+                reciprocal[i] = shape.reciprocals[area[i]];
+                low[i] = -int32_t(shape.lowReciprocal[area[i]]);
+            }
+        }
+        I8 q = toInt(toDouble(s[kAlpha]) * reciprocal);
+        I8 r = s[kAlpha] - q * area;
+        I8 under = r < zero;
+        q += under;
+        r += area & under;
+        I8 over = r >= area;
+        q -= over;
+        r -= area & over;
+        values[box][3] = q + ((r == zero) & (q > zero) & low);
+    }
+    const I8* in = values[0];
+    const I8* out = values[1];
+    const I8 inClear = in[3] == zero, outClear = out[3] == zero;
+    const D8 g = splat<D8>(shape.g), f = splat<D8>(shape.f);
+    U8 pixels = splat<U8>(0u);
+    for (int c = 0; c < 4; ++c) {
+        D8 inner = toDouble(in[c]) * g, outer = toDouble(out[c]) * f;
+        I8 both = toInt(inner + outer);
+        I8 blended = c < 3 ? select(inClear, out[c], select(outClear, in[c], both))
+                           : select(inClear, toInt(outer), select(outClear, toInt(inner), both));
+        pixels |= (U8)blended << (8 * c);
+    }
+    const U8 keep = splat<U8>(shape.keep);
+    store8(row + 4 * x, (load8(row + 4 * x) & keep) | (pixels & ~keep));
+}
+
+// Eight pixels at a time need 32-bit words with red in the low byte, and sums
+// that convert to doubles as signed 32-bit lanes: 255 times the pixel count
+// must stay below 2^31.
+bool eightAtATime(int32_t width, int32_t height)
+{
+    const uint32_t one = 1;
+    bool littleEndian = *reinterpret_cast<const uint8_t*>(&one) == 1;
+    return littleEndian && int64_t(width) * height * 255 < (int64_t(1) << 31);
+}
+
+template <bool LeftFixed, bool RightFixed>
+BLUR_INLINE int32_t blurRun8(const PassShape& shape, const RowSums& sums, int32_t from, int32_t to, uint8_t* row)
+{
+    RunBox boxes[2];
+    for (int box = 0; box < 2; ++box) {
+        RunBox& b = boxes[box];
+        b.half = shape.half[box];
+        b.prefix = box == 0 ? sums.inner : sums.outer;
+        // Edges that both follow x, or both stay, keep the box's width.
+        b.areaFixed = LeftFixed == RightFixed;
+        int32_t columns = LeftFixed ? shape.width : 2 * b.half + 1;
+        int32_t area = b.areaFixed ? shape.rows[box] * columns : 0;
+        b.area = splat<I8>(area);
+        b.areaReciprocal = splat<D8>(shape.reciprocals[area]);
+        b.lowReciprocal = splat<I8>(-int32_t(shape.lowReciprocal[area]));
+    }
+    int32_t x = from;
+    for (; x + kLanes <= to; x += kLanes)
+        blurPixels8<LeftFixed, RightFixed>(shape, boxes, x, row);
+    return x;
+}
+
+// One output row: the row sums, then every pixel; runs of pixels whose box
+// edges lie alike go eight at a time.
+BLUR_INLINE void blurRowWith(const RowSums& sums, const PassShape& shape, bool wide, const uint8_t* enters,
+                             const uint8_t* leaves, const uint8_t* below, uint8_t* row)
+{
+    const int32_t w = shape.width;
+    int32_t x = 0;
+    uint32_t inner[kSums] = {0, 0, 0, 0, 0}, outer[kSums] = {0, 0, 0, 0, 0};
+    if (wide) {
+        U8 innerRun[kSums], outerRun[kSums];
+        for (int c = 0; c < kSums; ++c)
+            innerRun[c] = outerRun[c] = splat<U8>(0u);
+        for (; x + kLanes <= w; x += kLanes)
+            sumColumns8(sums, x, enters, leaves, below, innerRun, outerRun);
+        for (int c = 0; c < kSums; ++c) {
+            inner[c] = innerRun[c][0];
+            outer[c] = outerRun[c][0];
+        }
+    }
+    for (; x < w; ++x)
+        sumColumn(sums, x, enters, leaves, below, inner, outer);
+
+    // The edges change where a box reaches the image's sides. Between the
+    // cuts both boxes' edges lie alike, except in the one-pixel runs between
+    // the inner and the outer box's cut.
+    const int32_t a = shape.half[0];
+    int32_t cuts[6] = {0, w, a + 1, a + 2, w - a - 2, w - a - 1};
+    for (int32_t& c : cuts)
+        c = std::min(std::max(c, 0), w);
+    std::sort(cuts, cuts + 6);
+    for (int i = 0; i + 1 < 6; ++i) {
+        const int32_t from = cuts[i], to = cuts[i + 1];
+        x = from;
+        const bool leftFixed = from <= a, rightFixed = from >= w - a - 1;
+        const bool alike = leftFixed == (from <= a + 1) && rightFixed == (from >= w - a - 2);
+        if (wide && alike) {
+            if (leftFixed)
+                x = rightFixed ? blurRun8<true, true>(shape, sums, from, to, row)
+                               : blurRun8<true, false>(shape, sums, from, to, row);
+            else
+                x = rightFixed ? blurRun8<false, true>(shape, sums, from, to, row)
+                               : blurRun8<false, false>(shape, sums, from, to, row);
+        }
+        for (; x < to; ++x)
+            blurPixel(sums, shape, x, row + 4 * x);
+    }
+}
+
+// A row that only enters the columns (the inner box's first rows).
+BLUR_INLINE void addRowWith(const RowSums& sums, int32_t width, bool wide, const uint8_t* enters)
+{
+    int32_t x = 0;
+    if (wide)
+        for (; x + kLanes <= width; x += kLanes) {
+            U8 in[kSums];
+            contributions8(load8(enters + 4 * x), in);
+            for (int c = 0; c < kSums; ++c)
+                store8(sums.columns[c] + x, load8(sums.columns[c] + x) + in[c]);
+        }
+    for (; x < width; ++x) {
+        uint32_t in[kSums];
+        contributions(enters + 4 * x, in);
+        for (int c = 0; c < kSums; ++c)
+            sums.columns[c][x] += in[c];
+    }
+}
+
+// The row kernels, built for processors with AVX2 and for every other.
+struct RowKernels {
+    void (*blurRow)(const RowSums&, const PassShape&, bool, const uint8_t*, const uint8_t*, const uint8_t*,
+                    uint8_t*);
+    void (*addRow)(const RowSums&, int32_t, bool, const uint8_t*);
+};
+
+#define BLUR_KERNELS(suffix, attributes)                                                                       \
+    attributes void blurRow##suffix(const RowSums& sums, const PassShape& shape, bool wide,                   \
+                                    const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,       \
+                                    uint8_t* row)                                                             \
+    {                                                                                                          \
+        blurRowWith(sums, shape, wide, enters, leaves, below, row);                                            \
+    }                                                                                                          \
+    attributes void addRow##suffix(const RowSums& sums, int32_t width, bool wide, const uint8_t* enters)       \
+    {                                                                                                          \
+        addRowWith(sums, width, wide, enters);                                                                 \
+    }
+
+BLUR_KERNELS(Plain, )
+#if defined(__x86_64__) && defined(__GNUC__)
+BLUR_KERNELS(Avx2, __attribute__((target("avx2"))))
+#endif
+
+RowKernels rowKernels()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return RowKernels{blurRowAvx2, addRowAvx2};
+#endif
+    return RowKernels{blurRowPlain, addRowPlain};
+}
+
+}  // namespace
+
+// The box blur's working memory, kept between calls: a fresh mapping costs
+// more to fault in and clear than the blur spends on it.
+struct BoxBlurWork {
+    GrowArray<double> reciprocals{0, 10};  // entry i is 1/i, entry 0 is 0
+    GrowArray<uint8_t> lowReciprocal{0, 10};
+    KeptBlock ring;  // the pass's input rows that the output has overwritten
+    KeptBlock sums;  // the row sums' arrays
+    KeptBlock rows;  // a zero row, and rows read from a paged image
+
+    // Grows both tables to hold entries 0 ... last.
+    void reserveTables(int32_t last)
+    {
+        int32_t had = reciprocals.count;
+        if (last < had)
+            return;
+        reciprocals.setCapacity(last + 1);
+        reciprocals.setCount(last + 1);
+        lowReciprocal.setCapacity(last + 1);
+        lowReciprocal.setCount(last + 1);
+        for (int32_t i = had; i <= last; ++i) {
+            reciprocals[i] = i == 0 ? 0.0 : 1.0 / i;
+            lowReciprocal[i] = i > 0 && static_cast<long double>(reciprocals[i]) * i < 1.0L;
+        }
+    }
+};
+
+namespace {
+
+BoxBlurWork& boxBlurWork()
+{
+    static BoxBlurWork* work = new BoxBlurWork();
+    return *work;
 }
 
 }  // namespace
@@ -115,120 +502,95 @@ int ImageBuffer::boxBlur(float amount, int channelFlags)
     if (r > covering)
         r = (std::isfinite(r) ? std::fmod(r, 2.0f) : 0.0f) + covering;
 
-    // No count or box area exceeds the image's pixel count.
+    // No count or box area exceeds the image's pixel count or the largest box.
     int64_t side = int64_t(std::ceil(r)) + 3;
     int64_t entries = std::min(side * side * 3, int64_t(width) * height + 1);
     if (entries > INT32_MAX)
         throwBadAllocation();
-    GrowArray<double> reciprocals(0, 10);
-    reciprocals.setCapacity(int32_t(entries));
-    reciprocals.setCount(int32_t(entries));
-    reciprocals[0] = 0.0;
-    for (int32_t i = 1; i < reciprocals.count; ++i)
-        reciprocals[i] = 1.0 / i;
-
-    ImageBuffer work(width, height, Quad32);
-    HostBlock countBlock;
-    auto* counts = static_cast<uint32_t*>(countBlock.allocateZeroed(size_t(width) * size_t(height), sizeof(uint32_t)));
-    if (!counts)
-        throwBadAllocation();
+    BoxBlurWork& work = boxBlurWork();
+    work.reserveTables(int32_t(entries) - 1);
     for (int pass = 0; pass < 3; ++pass)
-        boxBlurPass(r, channelFlags, &work, counts, reciprocals.data);
+        boxBlurPass(r, channelFlags, work);
     return 0;
 }
 
-int ImageBuffer::buildBoxSums(ImageBuffer* work, uint32_t* counts, int channelFlags)
+int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
 {
-    auto* sums = reinterpret_cast<uint32_t*>(work->pixels->data);
-    size_t w = size_t(width);
-    uint32_t mask[4] = {(channelFlags & 8) ? ~0u : 0u, (channelFlags & 1) ? ~0u : 0u, (channelFlags & 2) ? ~0u : 0u,
-                        (channelFlags & 4) ? ~0u : 0u};
-    uint8_t* row = static_cast<uint8_t*>(allocateOrThrow(w * 4));
-    for (int32_t y = 0; y < height; ++y) {
-        pixels->readRow(y, row);
-        uint32_t running[5] = {0, 0, 0, 0, 0};
-        uint32_t* out = sums + size_t(y) * w * 4;
-        uint32_t* outCount = counts + size_t(y) * w;
-        const uint32_t* above = y > 0 ? out - w * 4 : nullptr;
-        const uint32_t* aboveCount = y > 0 ? outCount - w : nullptr;
-        for (size_t x = 0; x < w; ++x) {
-            const uint8_t* p = row + x * 4;
-            // The count always follows the pixels with alpha, so colour
-            // averages stay right when alpha itself is not blurred.
-            if (p[3] > 0) {
-                running[0] += p[3] & mask[0];
-                running[1] += p[0] & mask[1];
-                running[2] += p[1] & mask[2];
-                running[3] += p[2] & mask[3];
-                running[4] += 1;
-            }
-            for (int c = 0; c < 4; ++c)
-                out[x * 4 + size_t(c)] = running[c] + (above ? above[x * 4 + size_t(c)] : 0);
-            outCount[x] = running[4] + (aboveCount ? aboveCount[x] : 0);
-        }
-    }
-    freeBlock(row);
-    return 0;
-}
+    const int32_t w = width, h = height;
+    const int32_t a = int32_t(radius) / 2;  // the inner half size; the outer is a + 1
+    PassShape shape;
+    shape.width = w;
+    shape.half[0] = a;
+    shape.half[1] = a + 1;
+    shape.f = (double(radius) - 2 * a) / 2;
+    shape.g = 1.0 - shape.f;
+    shape.reciprocals = work.reciprocals.data;
+    shape.lowReciprocal = work.lowReciprocal.data;
+    shape.keep = 0;
+    for (int c = 0; c < 4; ++c)
+        if (!(channelFlags & (1 << c)))
+            shape.keep |= 0xFFu << (8 * c);
+    const bool wide = eightAtATime(w, h);
+    static const RowKernels kernels = rowKernels();
 
-int ImageBuffer::boxBlurPass(float radius, int channelFlags, ImageBuffer* work, uint32_t* counts,
-                             const double* reciprocals)
-{
-    int32_t whole = int32_t(radius);
-    int32_t a = whole / 2;
-    int32_t b = a + 1;
-    double f = (double(radius) - 2 * a) / 2;
-    double g = 1.0 - f;
-    // Alpha averages need the plain alpha sums even when alpha is not selected.
-    buildBoxSums(work, counts, channelFlags | 8);
-
-    const auto* sums = reinterpret_cast<const uint32_t*>(work->pixels->data);
-    size_t w = size_t(width);
-    uint8_t* row = static_cast<uint8_t*>(allocateOrThrow(w * 4));
-    auto* zeros = static_cast<uint32_t*>(allocateOrThrow(w * 4 * sizeof(uint32_t)));
-    std::memset(zeros, 0, w * 4 * sizeof(uint32_t));
-    bool selected[3] = {(channelFlags & 1) != 0, (channelFlags & 2) != 0, (channelFlags & 4) != 0};
-    bool alphaSelected = (channelFlags & 8) != 0;
-    int64_t largestBox = int64_t(2 * b + 1) * (2 * b + 1);
-    int32_t largestArea = int32_t(std::min(largestBox, int64_t(width) * height));
-    auto* lowReciprocal = static_cast<uint8_t*>(allocateOrThrow(size_t(largestArea) + 1));
-    for (int32_t area = 0; area <= largestArea; ++area)
-        lowReciprocal[area] = area > 0 && static_cast<long double>(reciprocals[area]) * area < 1.0L;
-    for (int32_t y = 0; y < height; ++y) {
-        pixels->readRow(y, row);
-        BoxRows innerRows = boxRows(sums, counts, zeros, width, height, y, a);
-        BoxRows outerRows = boxRows(sums, counts, zeros, width, height, y, b);
-        for (int32_t x = 0; x < width; ++x) {
-            BoxValues inner = boxValues(innerRows, x, a, width, reciprocals, lowReciprocal);
-            BoxValues outer = boxValues(outerRows, x, b, width, reciprocals, lowReciprocal);
-            int in[3] = {inner.r, inner.g, inner.b};
-            int out[3] = {outer.r, outer.g, outer.b};
-            uint8_t* p = row + size_t(x) * 4;
-            int alpha;
-            if (inner.a == 0) {
-                for (int c = 0; c < 3; ++c)
-                    if (selected[c])
-                        p[c] = uint8_t(out[c]);
-                alpha = int(outer.a * f);
-            } else if (outer.a == 0) {
-                for (int c = 0; c < 3; ++c)
-                    if (selected[c])
-                        p[c] = uint8_t(in[c]);
-                alpha = int(inner.a * g);
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    if (selected[c])
-                        p[c] = uint8_t(in[c] * g + out[c] * f);
-                alpha = int(inner.a * g + outer.a * f);
-            }
-            if (alphaSelected)
-                p[3] = uint8_t(alpha);
-        }
-        pixels->writeRow(y, row);
+    const size_t rowBytes = size_t(w) * 4;
+    // Input rows behind the output (the last a + 2) are kept in a ring: the
+    // image holds their output by then. Boxes taller than the image leave no
+    // row behind.
+    const int32_t ringRows = a + 1 < h ? a + 2 : 1;
+    auto* ring = static_cast<uint8_t*>(work.ring.reserve(rowBytes * size_t(ringRows)));
+    const size_t stride = size_t(w) + 8;
+    auto* arrays = static_cast<uint32_t*>(work.sums.reserve(3 * kSums * stride * sizeof(uint32_t)));
+    RowSums sums;
+    for (int c = 0; c < kSums; ++c) {
+        sums.columns[c] = arrays + size_t(c) * stride;
+        sums.inner[c] = arrays + size_t(kSums + c) * stride;
+        sums.outer[c] = arrays + size_t(2 * kSums + c) * stride;
+        std::memset(sums.columns[c], 0, size_t(w) * sizeof(uint32_t));
+        sums.inner[c][0] = sums.outer[c][0] = 0;
     }
-    freeBlock(zeros);
-    freeBlock(lowReciprocal);
-    freeBlock(row);
+    auto* rows = static_cast<uint8_t*>(work.rows.reserve(rowBytes * 4));
+    uint8_t* zeros = rows;  // stands for rows outside the image
+    uint8_t* ahead[2] = {rows + rowBytes, rows + 2 * rowBytes};
+    uint8_t* outRow = rows + 3 * rowBytes;
+    std::memset(zeros, 0, rowBytes);
+
+    // A row the output has not reached: the image's own, or read into scratch.
+    const bool inMemory = pixels->data != nullptr;
+    auto inputAhead = [&](int32_t y, int slot) -> const uint8_t* {
+        if (y < 0 || y >= h)
+            return zeros;
+        if (inMemory)
+            return pixels->address(0, y);
+        pixels->readRow(y, ahead[slot]);
+        return ahead[slot];
+    };
+    auto inputBehind = [&](int32_t y) -> const uint8_t* {
+        return y < 0 ? zeros : ring + size_t(y % ringRows) * rowBytes;
+    };
+    // The inner box's rows of output row 0, all but its last.
+    for (int32_t y = 0; y < a && y < h; ++y)
+        kernels.addRow(sums, w, wide, inputAhead(y, 0));
+
+    for (int32_t y = 0; y < h; ++y) {
+        // The inner rows move down by one: row y + a enters, row y - a - 1
+        // leaves. The outer box has those two rows beyond the inner one.
+        const uint8_t* enters = inputAhead(y + a, 0);
+        const uint8_t* below = inputAhead(y + a + 1, 1);
+        const uint8_t* leaves = inputBehind(y - a - 1);
+        // Row y's input goes into the ring before its output replaces it,
+        // when a later row's box still leaves it behind.
+        uint8_t* row = inMemory ? pixels->address(0, y) : outRow;
+        if (!inMemory)
+            pixels->readRow(y, row);
+        if (y + a + 1 < h)
+            std::memcpy(ring + size_t(y % ringRows) * rowBytes, row, rowBytes);
+        shape.rows[0] = std::min(h - 1, y + a) - std::max(0, y - a) + 1;
+        shape.rows[1] = std::min(h - 1, y + a + 1) - std::max(0, y - a - 1) + 1;
+        kernels.blurRow(sums, shape, wide, enters, leaves, below, row);
+        if (!inMemory)
+            pixels->writeRow(y, row);
+    }
     return 0;
 }
 
@@ -344,7 +706,12 @@ int ImageBuffer::gaussianBlur(double radius, int64_t memoryLimit)
     kernel.setCount(n * n);
     buildGaussianKernel(radius, n, kernel.data);
 
-    ImageBuffer copy(width, height, PixelLayout(layout), nullptr, memoryLimit);
+    // An in-memory copy goes into memory kept from call to call (fresh pages
+    // cost their clearing); one over the memory limit is paged as always.
+    static KeptBlock keptCopy;
+    const int64_t bytes = int64_t(width) * height * pixels->bytesPerPixel;
+    void* memory = memoryLimit <= 0 || memoryLimit > bytes ? keptCopy.reserve(size_t(bytes)) : nullptr;
+    ImageBuffer copy(width, height, PixelLayout(layout), memory, memoryLimit);
     uint8_t* row = static_cast<uint8_t*>(allocateOrThrow(size_t(width) * size_t(pixels->bytesPerPixel) + 1));
     for (int32_t y = 0; y < height; ++y) {
         pixels->readRow(y, row);

@@ -16,6 +16,7 @@
 #include "platform/host/host_block.h"
 
 class PagedImageStore;
+struct BoxBlurWork;
 
 enum PixelLayout : int32_t {
     RGB8 = 0,        // bytes r, g, b
@@ -176,8 +177,8 @@ public:
     // Three box passes of radius amount x 2/3 on an RGBA8 image; channel flags
     // 1 red, 2 green, 4 blue, 8 alpha. -1 for other layouts.
     int boxBlur(float amount, int channelFlags);
-    int buildBoxSums(ImageBuffer* work, uint32_t* counts, int channelFlags);
-    int boxBlurPass(float radius, int channelFlags, ImageBuffer* work, uint32_t* counts, const double* reciprocals);
+    // One pass of pass radius r, with the working memory boxBlur keeps.
+    int boxBlurPass(float radius, int channelFlags, BoxBlurWork& work);
     // Gaussian-like n x n convolution of an RGB8 or RGBA8 image; -1 for other layouts.
     int gaussianBlur(double radius, int64_t memoryLimit);
 

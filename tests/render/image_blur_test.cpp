@@ -43,7 +43,7 @@ void fillNoise(ImageBuffer& image, unsigned seed, bool someTransparent)
 }
 
 // One box pass computed straight from the pixels, box by box.
-void referencePass(ImageBuffer& image, float r)
+void referencePass(ImageBuffer& image, float r, int channelFlags = 15)
 {
     int w = image.width, h = image.height;
     std::vector<uint8_t> src(image.pixels->data, image.pixels->data + size_t(w) * h * 4);
@@ -71,19 +71,23 @@ void referencePass(ImageBuffer& image, float r)
             double in[4], out[4];
             box(x, y, a, in);
             box(x, y, b, out);
-            uint8_t* p = image.pixels->address(x, y);
+            uint8_t v[4];
             if (in[3] == 0) {
                 for (int c = 0; c < 3; ++c)
-                    p[c] = uint8_t(out[c]);
-                p[3] = uint8_t(std::trunc(out[3] * f));
+                    v[c] = uint8_t(out[c]);
+                v[3] = uint8_t(std::trunc(out[3] * f));
             } else if (out[3] == 0) {
                 for (int c = 0; c < 3; ++c)
-                    p[c] = uint8_t(in[c]);
-                p[3] = uint8_t(std::trunc(in[3] * (1 - f)));
+                    v[c] = uint8_t(in[c]);
+                v[3] = uint8_t(std::trunc(in[3] * (1 - f)));
             } else {
                 for (int c = 0; c < 4; ++c)
-                    p[c] = uint8_t(in[c] * (1 - f) + out[c] * f);
+                    v[c] = uint8_t(in[c] * (1 - f) + out[c] * f);
             }
+            uint8_t* p = image.pixels->address(x, y);
+            for (int c = 0; c < 4; ++c)
+                if (channelFlags & (1 << c))
+                    p[c] = v[c];
         }
 }
 
@@ -92,22 +96,63 @@ void referencePass(ImageBuffer& image, float r)
 TEST(BoxBlur, MatchesBoxesSummedDirectly)
 {
     struct Case {
+        int width, height;
         float amount, passRadius;
+        int channelFlags;
     } cases[] = {
-        {3.0f, 3.0f * 0.6666667f}, {4.5f, 4.5f * 0.6666667f}, {7.0f, 7.0f * 0.6666667f}, {1.6f, 1.6f * 0.6666667f},
+        {23, 17, 3.0f, 3.0f * 0.6666667f, 15},
+        {23, 17, 4.5f, 4.5f * 0.6666667f, 15},
+        {23, 17, 7.0f, 7.0f * 0.6666667f, 15},
+        {23, 17, 1.6f, 1.6f * 0.6666667f, 15},
+        // Boxes that reach past both sides of narrow and short images.
+        {1, 9, 4.5f, 4.5f * 0.6666667f, 15},
+        {9, 1, 7.0f, 7.0f * 0.6666667f, 15},
+        {7, 5, 30.0f, 30.0f * 0.6666667f, 15},
+        {64, 6, 16.0f, 16.0f * 0.6666667f, 15},
+        // Only some channels: the others keep their bytes.
+        {37, 11, 4.5f, 4.5f * 0.6666667f, 1 | 8},
+        {37, 11, 4.5f, 4.5f * 0.6666667f, 2 | 4},
         // Amounts far beyond the image (a preset may hold any) act as a radius
         // whose boxes cover it all, with the same blend weight.
-        {3e12f, 60.0f}, {INFINITY, 60.0f},
+        {23, 17, 3e12f, 60.0f, 15},
+        {23, 17, INFINITY, 60.0f, 15},
     };
+    // Each case runs after a larger image: what the blur keeps between calls
+    // must not leak from one image into the next.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.amount);
-        ImageBuffer image(23, 17, RGBA8), expected(23, 17, RGBA8);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " amount " << c.amount << " flags "
+                                        << c.channelFlags);
+        ImageBuffer larger(90, 40, RGBA8);
+        fillNoise(larger, 5, true);
+        ASSERT_EQ(larger.boxBlur(c.amount, 15), 0);
+
+        ImageBuffer image(c.width, c.height, RGBA8), expected(c.width, c.height, RGBA8);
         fillNoise(image, 11, true);
-        std::memcpy(expected.pixels->data, image.pixels->data, 23 * 17 * 4);
-        ASSERT_EQ(image.boxBlur(c.amount, 15), 0);
+        size_t bytes = size_t(c.width) * c.height * 4;
+        std::memcpy(expected.pixels->data, image.pixels->data, bytes);
+        ASSERT_EQ(image.boxBlur(c.amount, c.channelFlags), 0);
         for (int pass = 0; pass < 3; ++pass)
-            referencePass(expected, c.passRadius);
-        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, 23 * 17 * 4), 0);
+            referencePass(expected, c.passRadius, c.channelFlags);
+        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, bytes), 0);
+    }
+}
+
+TEST(BoxBlur, PagedImagesBlurAsInMemory)
+{
+    // Above a memory limit the pixels live in tiles on disk.
+    const int w = 700, h = 500;
+    ImageBuffer inMemory(w, h, RGBA8);
+    fillNoise(inMemory, 21, true);
+    ImageBuffer paged(w, h, RGBA8, nullptr, 1400000);
+    ASSERT_EQ(paged.pixels->data, nullptr);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+        paged.pixels->writeRow(y, inMemory.pixels->address(0, y));
+    ASSERT_EQ(inMemory.boxBlur(5.0f, 15), 0);
+    ASSERT_EQ(paged.boxBlur(5.0f, 15), 0);
+    for (int y = 0; y < h; ++y) {
+        paged.pixels->readRow(y, row.data());
+        ASSERT_EQ(std::memcmp(row.data(), inMemory.pixels->address(0, y), row.size()), 0) << "row " << y;
     }
 }
 
