@@ -13,6 +13,7 @@
 
 class SceneX;
 class SceneStream;
+class TransformNode;
 
 // Kind codes; each concrete class answers one of them.
 enum SceneKind : int32_t {
@@ -69,6 +70,9 @@ public:
     virtual void setPersistent(uint8_t value);
     // Sets the mark byte; classes that name other objects also mark those.
     virtual void markInUse() = 0;
+    // The object as a node of the tree, or null; cheaper than a dynamic cast
+    // on the paths that walk up the tree for every world matrix.
+    virtual TransformNode* asNode() { return nullptr; }
 
     const char* name() const;
     // Cleans the name and renames the registry entry so that every reference

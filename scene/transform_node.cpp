@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 TransformNode* asTransformNode(NamedObject* object)
 {
-    return dynamic_cast<TransformNode*>(object);
+    return object ? object->asNode() : nullptr;
 }
 
 namespace {
@@ -26,18 +27,51 @@ void unionRange(Range& r, const Range& o)
         r.max = o.max;
 }
 
+// A node and its ancestors, nearest first. Shallow trees, the usual case,
+// stay on the stack: every world matrix request walks one.
+class NodeChain {
+public:
+    size_t size() const { return count_; }
+    TransformNode* operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+    TransformNode* back() const { return (*this)[count_ - 1]; }
+    bool contains(TransformNode* n) const
+    {
+        for (size_t i = 0; i < count_; ++i)
+            if ((*this)[i] == n)
+                return true;
+        return false;
+    }
+    void push_back(TransformNode* n)
+    {
+        if (count_ < kInline)
+            inline_[count_] = n;
+        else
+            more_.push_back(n);
+        ++count_;
+    }
+
+private:
+    static const size_t kInline = 16;
+    TransformNode* inline_[kInline];
+    std::vector<TransformNode*> more_;
+    size_t count_ = 0;
+};
+
 // Parent names resolve at every use, so a rename can close a loop that no
 // re-parenting made; every walk up the tree stops at a node seen before.
-void collectChain(TransformNode* start, std::vector<TransformNode*>& chain)
+void collectChain(TransformNode* start, NodeChain& chain)
 {
-    std::unordered_set<TransformNode*> seen;
+    std::optional<std::unordered_set<TransformNode*>> seen;  // made only for deep chains
     for (TransformNode* n = start; n; n = n->parent()) {
         if (chain.size() >= 64) {
-            if (seen.empty())
-                seen.insert(chain.begin(), chain.end());
-            if (!seen.insert(n).second)
+            if (!seen) {
+                seen.emplace();
+                for (size_t i = 0; i < chain.size(); ++i)
+                    seen->insert(chain[i]);
+            }
+            if (!seen->insert(n).second)
                 break;
-        } else if (std::find(chain.begin(), chain.end(), n) != chain.end()) {
+        } else if (chain.contains(n)) {
             break;
         }
         chain.push_back(n);
@@ -142,7 +176,7 @@ const Matrix4& TransformNode::worldMatrix()
 
 void TransformNode::refreshWorldMatrix()
 {
-    std::vector<TransformNode*> chain;
+    NodeChain chain;
     collectChain(this, chain);
     // From the top of the chain down: each world matrix is the local matrix
     // followed by the parent's world matrix.
@@ -171,9 +205,9 @@ TransformNode* TransformNode::child(int32_t i) const
 
 bool TransformNode::isAncestorOf(const TransformNode* node) const
 {
-    std::vector<TransformNode*> chain;
+    NodeChain chain;
     collectChain(const_cast<TransformNode*>(node), chain);
-    return std::find(chain.begin(), chain.end(), this) != chain.end();
+    return chain.contains(const_cast<TransformNode*>(this));
 }
 
 int TransformNode::setParent(const NameHandle& h)

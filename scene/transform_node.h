@@ -27,6 +27,7 @@ public:
     ~TransformNode() override;
 
     int writeKeywords(SceneStream& stream) override;
+    TransformNode* asNode() override { return this; }
 
     // Copies the flags word and the local transform.
     virtual void copyTransform(const TransformNode& other);
