@@ -2,6 +2,7 @@
 
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
+#include "scene/scene_format.h"
 #include "scene/scene_x.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ void CameraSnapshot::takeOptics(CameraBase& camera)
     orthoWidth = camera.orthoWidth();
 }
 
-void CameraSnapshot::applyOptics(CameraBase& camera)
+void CameraSnapshot::applyOptics(CameraBase& camera) const
 {
     camera.setMode(mode);
     camera.setProjection(projection);
@@ -145,10 +146,8 @@ void CameraBase::applySnapshot(const CameraSnapshot& snapshot, bool withOptics)
     setTumbleLeftRight(snapshot.tumbleLeftRight);
     setTumbleUpDown(snapshot.tumbleUpDown);
     setRoll(snapshot.roll);
-    if (withOptics) {
-        CameraSnapshot optics(snapshot);
-        optics.applyOptics(*this);
-    }
+    if (withOptics)
+        snapshot.applyOptics(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -281,38 +280,23 @@ CameraBase& camera(KeywordObject* object)
     return *static_cast<CameraBase*>(object);
 }
 
-// The index of token in words, or -1.
-template <size_t N>
-int wordIndex(const char* const (&words)[N], const char* token)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (std::strcmp(words[i], token) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // A word of the list, or -1 and no change.
-template <size_t N, void (CameraBase::*setter)(int32_t)>
-int wordKeyword(SceneStream& stream, KeywordObject* object, const char* const (&words)[N])
-{
-    char token[256];
-    if (stream.readToken(token, sizeof token) != 0)
-        return -1;
-    int index = wordIndex(words, token);
-    if (index < 0)
-        return -1;
-    (camera(object).*setter)(index);
-    return 0;
-}
-
 int modeKeyword(SceneStream& stream, KeywordObject* object)
 {
-    return wordKeyword<4, &CameraBase::setMode>(stream, object, kModeWords);
+    int mode = readListedWord(stream, kModeWords);
+    if (mode < 0)
+        return -1;
+    camera(object).setMode(mode);
+    return 0;
 }
 
 int projectionKeyword(SceneStream& stream, KeywordObject* object)
 {
-    return wordKeyword<2, &CameraBase::setProjection>(stream, object, kProjectionWords);
+    int projection = readListedWord(stream, kProjectionWords);
+    if (projection < 0)
+        return -1;
+    camera(object).setProjection(projection);
+    return 0;
 }
 
 int lensTypeKeyword(SceneStream& stream, KeywordObject* object)
@@ -323,16 +307,9 @@ int lensTypeKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-// A number that cannot be read leaves the field as it was; the keyword
-// succeeds either way.
+// Numbers on the camera: see doubleKeyword.
 template <class Result, Result (CameraBase::*setter)(double)>
-int numberKeyword(SceneStream& stream, KeywordObject* object)
-{
-    double value = 0.0;
-    if (stream.readDouble(&value) == 0)
-        (camera(object).*setter)(value);
-    return 0;
-}
+constexpr KeywordHandler numberKeyword = doubleKeyword<CameraBase, Result, setter>;
 
 template <void (CameraBase::*setter)(const Vec3&)>
 int vectorKeyword(SceneStream& stream, KeywordObject* object)

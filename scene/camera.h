@@ -39,7 +39,7 @@ struct CameraSnapshot {
     double roll = 0.0;
 
     void takeOptics(CameraBase& camera);
-    void applyOptics(CameraBase& camera);
+    void applyOptics(CameraBase& camera) const;
     // Eye, target, distance and the three angles; not the optics.
     void copyPlacement(const CameraSnapshot& other);
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
+#include "scene/scene_format.h"
 // The lights read the maps of the software renderer.
 #include "render/software/shadow_map.h"
 
@@ -328,21 +329,9 @@ LightX& light(KeywordObject* object)
     return *static_cast<LightX*>(object);
 }
 
-template <size_t N>
-int readWord(SceneStream& stream, const char* const (&words)[N])
-{
-    char token[256];
-    if (stream.readToken(token, sizeof token) != 0)
-        return -1;
-    for (size_t i = 0; i < N; ++i)
-        if (std::strcmp(words[i], token) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 int typeKeyword(SceneStream& stream, KeywordObject* object)
 {
-    int type = readWord(stream, kTypeWords);
+    int type = readListedWord(stream, kTypeWords);
     if (type < 0)
         return -1;
     light(object).setType(type);
@@ -351,38 +340,19 @@ int typeKeyword(SceneStream& stream, KeywordObject* object)
 
 int falloffKeyword(SceneStream& stream, KeywordObject* object)
 {
-    int falloff = readWord(stream, kFalloffWords);
+    int falloff = readListedWord(stream, kFalloffWords);
     if (falloff < 0)
         return -1;
     light(object).setFalloff(falloff);
     return 0;
 }
 
-// Numbers that cannot be read leave the field as it was; the keyword
-// succeeds either way.
+// Numbers that cannot be read leave the colour as it was.
 int colorKeyword(SceneStream& stream, KeywordObject* object)
 {
     float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (stream.readFloats(c, 4) == 0)
         light(object).setColor(ColorRGBA(c[0], c[1], c[2], c[3]));
-    return 0;
-}
-
-template <void (LightX::*setter)(double)>
-int numberKeyword(SceneStream& stream, KeywordObject* object)
-{
-    double value = 0.0;
-    if (stream.readDouble(&value) == 0)
-        (light(object).*setter)(value);
-    return 0;
-}
-
-template <void (LightX::*setter)(int32_t)>
-int integerKeyword(SceneStream& stream, KeywordObject* object)
-{
-    int32_t value = 0;
-    if (stream.readInt(&value) == 0)
-        (light(object).*setter)(value);
     return 0;
 }
 
@@ -409,14 +379,14 @@ void LightX::registerLightKeywords()
 {
     registerKeyword("type", typeKeyword);
     registerKeyword("color", colorKeyword);
-    registerKeyword("intensity", numberKeyword<&LightX::setIntensity>);
+    registerKeyword("intensity", doubleKeyword<LightX, void, &LightX::setIntensity>);
     registerKeyword("falloff", falloffKeyword);
     // "distance" is the camera keyword: on a light it reaches the light's range.
     registerKeyword("angles", anglesKeyword);
     registerKeyword("shadow", shadowKeyword);
-    registerKeyword("shadow-softness", integerKeyword<&LightX::setShadowSoftness>);
-    registerKeyword("shadow-darkness", numberKeyword<&LightX::setShadowDarkness>);
-    registerKeyword("shadowmap-xres", integerKeyword<&LightX::setShadowMapWidth>);
-    registerKeyword("shadowmap-yres", integerKeyword<&LightX::setShadowMapHeight>);
+    registerKeyword("shadow-softness", intKeyword<LightX, &LightX::setShadowSoftness>);
+    registerKeyword("shadow-darkness", doubleKeyword<LightX, void, &LightX::setShadowDarkness>);
+    registerKeyword("shadowmap-xres", intKeyword<LightX, &LightX::setShadowMapWidth>);
+    registerKeyword("shadowmap-yres", intKeyword<LightX, &LightX::setShadowMapHeight>);
     registerKeyword("end", endKeywordHandler);
 }

@@ -691,4 +691,20 @@ TEST(ViewFrustum, FindsMeshesByVertexOrClippingAndRejectsOutsideOnes)
         addTriangle(mesh, c.a, c.b, c.c);
         EXPECT_EQ(c.found, frustum.intersectsMesh(mesh));
     }
+
+    // A vertex inside is enough: no polygon is looked at.
+    PolyMesh points;
+    points.addVertex(at(500, 0, -50));
+    points.addVertex(at(0, 0, -50));
+    EXPECT_TRUE(frustum.intersectsMesh(points));
+    // A point exactly on a plane is inside for its outcode but dropped by the
+    // clipping: a polygon lying in the near plane (z = 99 for an unturned
+    // camera at z = 100) is not found.
+    CameraX* straight = new CameraX(&scene, "Straight");
+    ViewFrustum ahead = frustumOf(*straight);
+    EXPECT_EQ(ViewFrustum::kInsideAll, ahead.outcode(Vec3(0.0, 0.0, 99.0)));
+    const Vec3 onNear[3] = {Vec3(-0.1, -0.1, 99.0), Vec3(0.1, -0.1, 99.0), Vec3(0.0, 0.1, 99.0)};
+    EXPECT_FALSE(ahead.intersectsPolygon(onNear, 3));
+    const Vec3 justInside[3] = {Vec3(-0.1, -0.1, 98.5), Vec3(0.1, -0.1, 98.5), Vec3(0.0, 0.1, 98.5)};
+    EXPECT_TRUE(ahead.intersectsPolygon(justInside, 3));
 }

@@ -173,29 +173,53 @@ std::string writeText(KeywordObject* root, const std::string& leaf, Write write)
     return text;
 }
 
+// A text file read through a file stream with object pushed on it; the file
+// goes when the reader does.
+class TextReader {
+public:
+    TextReader(KeywordObject* object, const std::string& text, const std::string& leaf)
+        : path_(tempPath(leaf)), file_(writeFile(path_, text)), stream(object)
+    {
+        file_.openRead();
+        stream.setInput(&file_);
+        stream.pushObject(object);
+    }
+    ~TextReader()
+    {
+        file_.close();
+        std::remove(path_.c_str());
+    }
+
+private:
+    static const char* writeFile(const std::string& path, const std::string& text)
+    {
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        return path.c_str();
+    }
+
+    std::string path_;
+    BinaryFile file_;
+
+public:
+    FileStream stream;
+};
+
 // Reads keyword text into object, which is on the stack below it: runs
 // commands until object's own end pops it, the data end, or a command fails.
 // Returns the last command's result; the message is left in sceneMessage().
 inline int readText(KeywordObject* object, const std::string& text, const std::string& leaf,
                     int32_t* depthAfter = nullptr)
 {
-    std::string path = tempPath(leaf);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    BinaryFile file(path.c_str());
-    file.openRead();
-    FileStream stream(object);
-    stream.setInput(&file);
-    stream.pushObject(object);
+    TextReader reader(object, text, leaf);
+    FileStream& stream = reader.stream;
     int result = 0;
     while (stream.depth() > 1 && (result = stream.processNextCommand()) == 0 && stream.isOpen()) {
     }
     if (depthAfter)
         *depthAfter = stream.depth();
-    file.close();
-    std::remove(path.c_str());
     return result;
 }
 
@@ -203,24 +227,14 @@ inline int readText(KeywordObject* object, const std::string& text, const std::s
 // reads on to its end. The messages of the failed commands, one a line.
 inline std::string readTextGoingOn(KeywordObject* object, const std::string& text, const std::string& leaf)
 {
-    std::string path = tempPath(leaf);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    BinaryFile file(path.c_str());
-    file.openRead();
-    FileStream stream(object);
-    stream.setInput(&file);
-    stream.pushObject(object);
+    TextReader reader(object, text, leaf);
+    FileStream& stream = reader.stream;
     std::string failures;
     for (int result = 0; stream.depth() > 1 && result != -3 && stream.isOpen();) {
         result = stream.processNextCommand();
         if (result == -1)
             failures += std::string(sceneMessage()) + "\n";
     }
-    file.close();
-    std::remove(path.c_str());
     return failures;
 }
 
