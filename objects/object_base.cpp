@@ -4,6 +4,7 @@
 #include "geometry/poly_mesh.h"
 // Every object owns the tile renderer's edge table (the renderer fills it).
 #include "render/software/render_mesh.h"
+#include "scene/view_frustum.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +156,17 @@ int ObjectBase::intersectsSegment(const Vec3& worldP0, const Vec3& worldP1)
     int32_t face = -1;
     double t = 0.0;
     return pickFace(worldP0, worldP1, &face, &t);
+}
+
+bool ObjectBase::isVisibleIn(const Vec3 corners[8])
+{
+    const Matrix4 toLocal = worldMatrix().inverse();
+    ViewFrustum frustum;
+    for (int i = 0; i < 8; ++i)
+        frustum.corners[i] = toLocal.transformPoint(corners[i]);
+    frustum.computePlanes();
+    PolyMesh* m = mesh(0, nullptr);
+    return m && frustum.intersectsMesh(*m);
 }
 
 Box3 ObjectBase::boundsOfMode()

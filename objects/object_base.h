@@ -81,6 +81,9 @@ public:
     // The slot's name handle; null outside the list.
     virtual NameHandle* materialSlot(int32_t slot, uint8_t front) = 0;
     virtual int32_t faceMaterialSlot(int32_t face, uint8_t front) = 0;
+    // Whether the preview mesh reaches into the frustum of the eight world
+    // corners (near corners 0-3, far corners 4-7 of the view's four rays).
+    virtual bool isVisibleIn(const Vec3 corners[8]);
     // The local box of the preview mesh.
     virtual Box3 boundsOfMode();
     // The object's size standing on the ground plane, centred in x and z,

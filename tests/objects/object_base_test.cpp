@@ -70,6 +70,35 @@ TEST(ObjectBasePick, TheNearestCrossedFaceIsPicked)
     }
 }
 
+TEST(ObjectBase, VisibleInAFrustumOfWorldCorners)
+{
+    // A box-shaped view down -z: x and y from -1 to 1, z from -1 to -100.
+    const Vec3 corners[8] = {Vec3(-1, 1, -1),   Vec3(1, 1, -1),   Vec3(-1, -1, -1),   Vec3(1, -1, -1),
+                             Vec3(-1, 1, -100), Vec3(1, 1, -100), Vec3(-1, -1, -100), Vec3(1, -1, -100)};
+    struct Case {
+        double size, flat;  // a plane of this side and preview tessellation
+        Vec3 at;
+        bool visible;
+    };
+    const Case cases[] = {
+        {4, 3.0, Vec3(0, 0, -50), true},     // vertices inside
+        {100, 10.0, Vec3(0, 0, -50), true},  // one quad around the view: found by clipping
+        {4, 3.0, Vec3(10, 0, -50), false},   // beside it
+        {4, 3.0, Vec3(0, 0, 50), false},     // behind the eye
+    };
+    for (const Case& c : cases) {
+        SceneX scene;
+        ObjectP* o = new ObjectP(&scene, "plane");
+        o->setPrimitiveType(ObjectP::kPlane);
+        o->setPrimVal1(c.size);
+        o->setPrimVal2(c.size);
+        o->setFlatPreview(c.flat);
+        o->markDirty(ObjectP::kRebuildPrimitive);
+        o->localTransform().setTranslate(c.at);
+        EXPECT_EQ(c.visible, o->isVisibleIn(corners)) << c.size << " " << c.at.x << " " << c.at.z;
+    }
+}
+
 TEST(ObjectBaseOutline, SharedEdgesCancelPerGroup)
 {
     SceneX scene;
