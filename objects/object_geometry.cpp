@@ -66,6 +66,9 @@ int ObjectP::computeTangents()
     std::fill(tangents_.begin(), tangents_.end(), Vec3::zero());
     std::fill(bitangents_.begin(), bitangents_.end(), Vec3::zero());
     const int32_t total = mesh_.polygonCount();
+    const GrowArray<Vec3>& vertices = mesh_.vertices();
+    const GrowArray<Vec3>& texCoords = mesh_.texCoords();
+    auto vertexAt = [&vertices](int32_t i) { return i >= 0 && i < vertices.count ? vertices[i] : Vec3::zero(); };
     PolygonRefs refs;
     for (int32_t i = 0; i < total; ++i) {
         if (i % 5000 == 0)
@@ -79,10 +82,11 @@ int ObjectP::computeTangents()
             int32_t texIndex[3];
             bool usable = true;
             for (int c3 = 0; c3 < 3; ++c3) {
-                p[c3] = mesh_.vertex(refs.vertexIndices[corners[c3]]);
+                p[c3] = vertexAt(refs.vertexIndices[corners[c3]]);
                 texIndex[c3] = refs.texCoordIndices ? refs.texCoordIndices[corners[c3]] : 0;
                 usable = usable && texIndex[c3] >= 0 && texIndex[c3] < c;
-                t[c3] = mesh_.texCoord(texIndex[c3]);
+                if (usable)
+                    t[c3] = texCoords[texIndex[c3]];
             }
             Vec3 tangent, bitangent;
             if (!usable || computeTriangleTangents(p, t, &tangent, &bitangent) != 0)

@@ -1,0 +1,127 @@
+// Polygon objects on the warp engine's road, one thread:
+// - planeBuild: a PLANE of n x n quads made for rendering with its bounds,
+//   tangents, world arrays and display arrays (n = 100 at flatRender 0.0222,
+//   n = 1000 at 0.00202); planeBuildRatio reports the 1000 build against the
+//   100 one (the peer) as ratio_1000_to_100.
+// - planeFrame: the per-frame work after the deformers moved the vertices:
+//   meshChanged, updateMesh (1) and updateWorldArrays, each in ms.
+
+#include "geometry/mesh_display_arrays.h"
+#include "objects/object_p.h"
+#include "scene/scene_x.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+double flatFor(int n)
+{
+    return n >= 1000 ? 0.00202 : 0.0222;
+}
+
+ObjectP* makePlane(SceneX& scene, int n)
+{
+    ObjectP* o = new ObjectP(&scene, "sheet");
+    o->setPrimitiveType(ObjectP::kPlane);
+    o->setPrimVal1(1920);
+    o->setPrimVal2(1080);
+    o->setFlatRender(flatFor(n));
+    return o;
+}
+
+// The whole build: generate (with smoothing), bounds and tangents, world
+// arrays, display arrays.
+void buildAll(ObjectP& o)
+{
+    o.markDirty(ObjectP::kRebuildPrimitive);
+    o.updateMesh(1);
+    o.updateWorldArrays();
+    o.displayCache(nullptr, nullptr)->build(o.storedMesh(), nullptr, nullptr, Matrix4::identity());
+}
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double bestBuildSeconds(int n, int runs)
+{
+    SceneX scene;
+    ObjectP* o = makePlane(scene, n);
+    buildAll(*o);  // blocks had once, as in the steady state
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        buildAll(*o);
+        best = std::min(best, seconds(start));
+    }
+    return best;
+}
+
+void planeBuild(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    SceneX scene;
+    ObjectP* o = makePlane(scene, n);
+    buildAll(*o);
+    for (auto _ : state) {
+        buildAll(*o);
+        benchmark::DoNotOptimize(o->storedMesh().vertexCount());
+    }
+    state.counters["vertices"] = o->storedMesh().vertexCount();
+}
+
+void planeBuildRatio(benchmark::State& state)
+{
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = bestBuildSeconds(100, 20);
+        large = bestBuildSeconds(1000, 3);
+    }
+    state.counters["ms_100"] = small * 1e3;
+    state.counters["ms_1000"] = large * 1e3;
+    state.counters["ratio_1000_to_100"] = large / small;
+}
+
+void planeFrame(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    SceneX scene;
+    ObjectP* o = makePlane(scene, n);
+    buildAll(*o);
+    PolyMesh& mesh = o->storedMesh();
+    double changed = 0, update = 0, world = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        // The deformers' part: every vertex moves a little.
+        state.PauseTiming();
+        for (int32_t i = 0; i < mesh.vertexCount(); ++i) {
+            Vec3 v = mesh.vertex(i);
+            mesh.setVertex(i, Vec3(v.x, v.y, 0.001 * ((i + frames) % 7)));
+        }
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        o->meshChanged();
+        auto t1 = std::chrono::steady_clock::now();
+        o->updateMesh(1);
+        auto t2 = std::chrono::steady_clock::now();
+        o->updateWorldArrays();
+        auto t3 = std::chrono::steady_clock::now();
+        changed += std::chrono::duration<double>(t1 - t0).count();
+        update += std::chrono::duration<double>(t2 - t1).count();
+        world += std::chrono::duration<double>(t3 - t2).count();
+        ++frames;
+    }
+    state.counters["meshChanged_ms"] = changed * 1e3 / frames;
+    state.counters["updateMesh_ms"] = update * 1e3 / frames;
+    state.counters["updateWorldArrays_ms"] = world * 1e3 / frames;
+}
+
+}  // namespace
+
+BENCHMARK(planeBuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(planeBuildRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(planeFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
