@@ -4,6 +4,7 @@
 #include "geometry/poly_mesh.h"
 // Every object owns the tile renderer's edge table (the renderer fills it).
 #include "render/software/render_mesh.h"
+#include "scene/material.h"
 #include "scene/view_frustum.h"
 
 #include <algorithm>
@@ -260,6 +261,12 @@ int ObjectBase::pickFace(const Vec3& worldS, const Vec3& worldE, int32_t* face, 
     if (face)
         *face = found;
     return found >= 0 ? 1 : 0;
+}
+
+bool displayPolygonIsCartoon(ObjectBase* object, int32_t polygon)
+{
+    MaterialX* m = object ? object->slotMaterial(polygon, 1) : nullptr;
+    return m && m->style == CARTOON;
 }
 
 void collectOutlineEdges(ObjectBase* object, const PolyMesh& mesh)

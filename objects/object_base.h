@@ -21,10 +21,13 @@
 #include "foundation/vec.h"
 #include "scene/transform_node.h"
 
+class MaterialX;
 class MeshDisplayArrays;
 class PolyMesh;
 class RenderMesh;
 class SceneStream;
+struct ShadingRecord;
+struct TriangleRef;
 
 enum MapType : int32_t {
     MAP_TYPE_UV = 0,
@@ -73,6 +76,9 @@ public:
     // The front or the back material-slot list itself.
     virtual GrowArray<NameHandle>& meshForMode(uint8_t front) = 0;
     virtual bool sameGeometry(int kind, ObjectBase* other) = 0;
+    // Fills the tile renderer's record of one triangle; the triangle's
+    // material sets its request bits. 0, or -1 for a triangle the mesh lacks.
+    virtual int buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record) = 0;
     // Points every slot of both lists at "defaultMtl".
     virtual void resolveMaterials() = 0;
     // Binds slot of the list to name; a slot outside the list changes nothing.
@@ -80,7 +86,13 @@ public:
     virtual int32_t materialSlotCount(uint8_t front) = 0;
     // The slot's name handle; null outside the list.
     virtual NameHandle* materialSlot(int32_t slot, uint8_t front) = 0;
+    // The material the slot's name is bound to; null when unbound or outside the list.
+    virtual MaterialX* slotMaterialName(int32_t slot, uint8_t front) = 0;
+    // The material of a face: its slot's material, else the scene's "defaultMtl".
+    virtual MaterialX* slotMaterial(int32_t face, uint8_t front) = 0;
     virtual int32_t faceMaterialSlot(int32_t face, uint8_t front) = 0;
+    // Whether the object needs the renderers' transparency handling.
+    virtual bool hasMappedMaterial(uint8_t flag) = 0;
     // Whether the preview mesh reaches into the frustum of the eight world
     // corners (near corners 0-3, far corners 4-7 of the view's four rays).
     virtual bool isVisibleIn(const Vec3 corners[8]);

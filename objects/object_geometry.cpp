@@ -4,6 +4,9 @@
 #include "objects/object_p.h"
 
 #include "objects/primitive_mesh.h"
+#include "render/software/shading_record.h"
+#include "render/software/triangle_ref.h"
+#include "scene/material.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,4 +171,81 @@ void ObjectP::ensureTextureCoordinates()
     }
     flags_ |= kWorldStale;
     computeTangents();
+}
+
+namespace {
+
+// An entry of a derived array, or zero for an index outside it.
+Vec3 entryOrZero(const GrowArray<Vec3>& list, int32_t i)
+{
+    return i >= 0 && i < list.count ? list[i] : Vec3::zero();
+}
+
+// The value at the third corner and the differences from there to the first two.
+void cornerTerms(const Vec3& v0, const Vec3& v1, const Vec3& v2, Vec3& a, Vec3& b, Vec3& c)
+{
+    a = v0 - v2;
+    b = v1 - v2;
+    c = v2;
+}
+
+}  // namespace
+
+int ObjectP::buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record)
+{
+    record.object = this;
+    record.backFacing = triangle.backFacing;
+    const uint8_t front = useBackMaterials && triangle.backFacing ? 0 : 1;
+    MaterialX* material = slotMaterial(triangle.polygonIndex, front);
+    if (material)
+        material->requirements(triangle);
+    record.requestBits = triangle.requestBits;
+    record.material = material;
+
+    PolygonRefs p;
+    mesh_.polygonRefs(triangle.polygonIndex, p);
+    const int32_t k = triangle.fanIndex;
+    if (k < 0 || k + 2 >= p.cornerCount)
+        return -1;
+    const int32_t corner[3] = {0, k + 1, k + 2};
+
+    // Terms the request bits or the mesh do not provide stay zero.
+    record.textureA = record.textureB = record.textureC = Vec3::zero();
+    record.tangentA = record.tangentB = record.tangentC = Vec3::zero();
+    record.bitangentA = record.bitangentB = record.bitangentC = Vec3::zero();
+    const GrowArray<Vec3>& positions = updateWorldArrays();
+    const Vec3 p0 = entryOrZero(positions, p.vertexIndices[corner[0]]);
+    const Vec3 p1 = entryOrZero(positions, p.vertexIndices[corner[1]]);
+    const Vec3 p2 = entryOrZero(positions, p.vertexIndices[corner[2]]);
+    cornerTerms(p0, p1, p2, record.positionA, record.positionB, record.positionBase);
+
+    if (p.normalIndices) {
+        cornerTerms(entryOrZero(worldNormals_, p.normalIndices[corner[0]]),
+                    entryOrZero(worldNormals_, p.normalIndices[corner[1]]),
+                    entryOrZero(worldNormals_, p.normalIndices[corner[2]]), record.normalA, record.normalB,
+                    record.normalC);
+    } else {
+        const Vec3 n = normalizeVec3((p0 - p2).cross(p1 - p2));
+        record.normalA = record.normalB = record.normalC = n;
+    }
+    if (triangle.backFacing) {
+        record.normalA = -record.normalA;
+        record.normalB = -record.normalB;
+        record.normalC = -record.normalC;
+    }
+
+    if (!p.texCoordIndices)
+        return 0;
+    const int32_t t0 = p.texCoordIndices[corner[0]], t1 = p.texCoordIndices[corner[1]],
+                  t2 = p.texCoordIndices[corner[2]];
+    if (record.requestBits & kRequestTexture)
+        cornerTerms(mesh_.texCoord(t0), mesh_.texCoord(t1), mesh_.texCoord(t2), record.textureA, record.textureB,
+                    record.textureC);
+    if ((record.requestBits & kRequestTangents) && tangents_.count > 0) {
+        cornerTerms(entryOrZero(tangents_, t0), entryOrZero(tangents_, t1), entryOrZero(tangents_, t2),
+                    record.tangentA, record.tangentB, record.tangentC);
+        cornerTerms(entryOrZero(bitangents_, t0), entryOrZero(bitangents_, t1), entryOrZero(bitangents_, t2),
+                    record.bitangentA, record.bitangentB, record.bitangentC);
+    }
+    return 0;
 }

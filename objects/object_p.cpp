@@ -3,6 +3,7 @@
 #include "foundation/scene_stream.h"
 #include "objects/primitive_mesh.h"
 #include "scene/geometry_cmd.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
 
 #include <cstdio>
@@ -17,6 +18,23 @@ const char* const kFileTypeNames[] = {"QVO", "FACT", "C4D", "OBJ", "DXF", "LWO",
 ObjectP& objectOf(KeywordObject* object)
 {
     return *static_cast<ObjectP*>(object);
+}
+
+MaterialX* materialOf(const NameHandle& slot)
+{
+    return dynamic_cast<MaterialX*>(static_cast<NamedObject*>(slot.value()));
+}
+
+MaterialX* materialOf(const RegEntry* entry)
+{
+    return entry ? dynamic_cast<MaterialX*>(static_cast<NamedObject*>(entry->value)) : nullptr;
+}
+
+// A name held by an object that is not a material is never taken for one:
+// the copy then gets a unique name of its own.
+int32_t modeBeside(const RegEntry* entry)
+{
+    return entry && entry->value ? kNamingUnique : kNamingKeep;
 }
 
 // ---- Keyword handlers --------------------------------------------------------
@@ -192,6 +210,105 @@ ObjectP::ObjectP(SceneX* scene, const char* name, const ObjectP& source) : Objec
     localTransform().setOrder("trs");
 }
 
+ObjectP::ObjectP(SceneX* scene, const ObjectP& source, int32_t namingMode) : ObjectBase(scene, source, namingMode)
+{
+    copyGeometryFrom(source);
+    flags_ = source.flags_ | kRebuildPrimitive | kRefreshDerived;
+    geometryVersion_ = 1;
+    localTransform().setOrder("trs");
+    frontList_.setCount(kSlotCount);
+    backList_.setCount(kSlotCount);
+    for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
+        const GrowArray<NameHandle>& from = front ? source.frontList_ : source.backList_;
+        GrowArray<NameHandle>& to = meshForMode(front);
+        for (int32_t i = 0; i < kSlotCount; ++i) {
+            if (i < from.count)
+                copySlot(to[i], from[i], source, namingMode);
+            else
+                to[i].bind(scene->nameRegistry(), "defaultMtl");
+        }
+    }
+}
+
+void ObjectP::copySlot(NameHandle& slot, const NameHandle& from, const ObjectP& source, int32_t namingMode)
+{
+    Registry& names = scene()->nameRegistry();
+    if (namingMode == kNamingUniqueNamesOnly) {
+        slot = from;
+        return;
+    }
+    MaterialX* material = materialOf(from);
+    if (!material) {
+        slot.bind(names, "defaultMtl");
+        return;
+    }
+    RegEntry* entry = names.find(material->name());
+    if (namingMode == kNamingUniqueNewCopies || !entry) {
+        slot.bind(names, (new MaterialX(scene(), *material, namingMode))->name());
+    } else if (namingMode != kNamingKeep) {
+        // Modes 1, 3 and 4 name the target's entry and leave its material alone.
+        slot.bind(names, material->name());
+    } else if (source.scene() == scene()) {
+        slot = from;
+    } else if (MaterialX* held = materialOf(entry)) {
+        held->assign(*material);
+        slot.bind(names, held->name());
+    } else {
+        slot.bind(names, (new MaterialX(scene(), *material, modeBeside(entry)))->name());
+    }
+}
+
+void ObjectP::assign(const ObjectP& source)
+{
+    takeFrom(source, true);
+}
+
+void ObjectP::mergeFrom(const ObjectP& source)
+{
+    takeFrom(source, false);
+}
+
+void ObjectP::takeFrom(const ObjectP& source, bool overwrite)
+{
+    if (&source == this)
+        return;
+    copySettings(source);
+    Registry& names = scene()->nameRegistry();
+    for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
+        const GrowArray<NameHandle>& from = front ? source.frontList_ : source.backList_;
+        GrowArray<NameHandle>& to = meshForMode(front);
+        to.setCount(kSlotCount);
+        for (int32_t i = 0; i < kSlotCount; ++i) {
+            MaterialX* material = i < from.count ? materialOf(from[i]) : nullptr;
+            if (!material) {
+                to[i].bind(names, "defaultMtl");
+                continue;
+            }
+            RegEntry* entry = names.find(material->name());
+            if (!entry) {
+                to[i].bind(names, (new MaterialX(scene(), *material, overwrite ? kNamingKeep : kNamingUnique))->name());
+            } else if (!overwrite) {
+                to[i].bind(names, material->name());
+            } else if (source.scene() == scene()) {
+                to[i] = from[i];
+            } else if (MaterialX* held = materialOf(entry)) {
+                held->assign(*material);
+                to[i].bind(names, held->name());
+            } else {
+                to[i].bind(names, (new MaterialX(scene(), *material, modeBeside(entry)))->name());
+            }
+        }
+    }
+    copyGeometryFrom(source);
+    flags_ = source.flags_ | kRefreshDerived;
+    bumpChangeCounter(geometryVersion_);
+    if (overwrite) {
+        displayCache_ = source.displayCache_;
+        displayStamp_ = source.displayStamp_;
+        displayVersion_ = geometryVersion_;
+    }
+}
+
 ObjectP::~ObjectP()
 {
     delete geometryReader_;
@@ -343,6 +460,35 @@ NameHandle* ObjectP::materialSlot(int32_t slot, uint8_t front)
 {
     GrowArray<NameHandle>& list = meshForMode(front);
     return slot >= 0 && slot < list.count ? &list[slot] : nullptr;
+}
+
+MaterialX* ObjectP::slotMaterialName(int32_t slot, uint8_t front)
+{
+    NameHandle* handle = materialSlot(slot, front);
+    return handle ? materialOf(*handle) : nullptr;
+}
+
+MaterialX* ObjectP::slotMaterial(int32_t face, uint8_t front)
+{
+    GrowArray<NameHandle>& list = meshForMode(front);
+    if (list.count > 0) {
+        int32_t slot = faceMaterialSlot(face, front);
+        if (slot >= 0 && slot < list.count)
+            if (MaterialX* m = materialOf(list[slot]))
+                return m;
+    }
+    return dynamic_cast<MaterialX*>(scene()->findMaterial("defaultMtl"));
+}
+
+bool ObjectP::hasMappedMaterial(uint8_t flag)
+{
+    if (!flag || frontList_.count == 0)
+        return false;
+    for (int32_t i = 0; i < frontList_.count; ++i)
+        if (MaterialX* m = slotMaterialName(i, 1))
+            if (m->transparency() > 0.0 || m->transparencyMap())
+                return true;
+    return false;
 }
 
 int32_t ObjectP::faceMaterialSlot(int32_t face, uint8_t front)

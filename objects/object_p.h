@@ -54,6 +54,9 @@ public:
     ObjectP(SceneX* scene, const char* name);
     // A copy in the same scene under a new name, display cache included.
     ObjectP(SceneX* scene, const char* name, const ObjectP& source);
+    // A copy into a scene under a naming mode; the materials of the slots are
+    // reused, overwritten or copied by the mode.
+    ObjectP(SceneX* scene, const ObjectP& source, int32_t namingMode);
     ~ObjectP() override;
 
     int writeKeywords(SceneStream& stream) override;
@@ -70,12 +73,18 @@ public:
     PolyMesh* mesh(int mode, int32_t* outVersion = nullptr) override;
     GrowArray<NameHandle>& meshForMode(uint8_t front) override { return front ? frontList_ : backList_; }
     bool sameGeometry(int kind, ObjectBase* other) override;
+    int buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record) override;
     void resolveMaterials() override;
     void setSlotMaterial(int32_t slot, const char* name, uint8_t front) override;
     int32_t materialSlotCount(uint8_t front) override { return meshForMode(front).count; }
     NameHandle* materialSlot(int32_t slot, uint8_t front) override;
+    MaterialX* slotMaterialName(int32_t slot, uint8_t front) override;
+    MaterialX* slotMaterial(int32_t face, uint8_t front) override;
     // The face's group (front) or back-slot word; -1 for a face outside the mesh.
     int32_t faceMaterialSlot(int32_t face, uint8_t front) override;
+    // False for flag 0; else whether a front material is transparent or has a
+    // transparency map.
+    bool hasMappedMaterial(uint8_t flag) override;
     MeshDisplayArrays* displayCache(int32_t* outStamp, int32_t* outVersion) override;
     void setDisplayCache(int32_t stamp, uint8_t keepVersion) override;
     bool allFacesOn() override;
@@ -122,6 +131,12 @@ public:
     double flatPreview() const { return flatPreview_; }
     double flatRender() const { return flatRender_; }
 
+    // Settings, slots, primitive and mesh of another object, for scene copies:
+    // assign overwrites this scene's same-named materials with the source's
+    // (and takes the display cache), mergeFrom names them as they are.
+    void assign(const ObjectP& source);
+    void mergeFrom(const ObjectP& source);
+
     int32_t dirtyFlags() const { return flags_; }
     // The mesh as it is, with no rebuild.
     PolyMesh& storedMesh() { return mesh_; }
@@ -147,6 +162,10 @@ private:
     void registerObjectKeywords();
     void initSlots();
     void copyGeometryFrom(const ObjectP& source);
+    // Binds slot to the material of source slot from as a copy by naming mode does.
+    void copySlot(NameHandle& slot, const NameHandle& from, const ObjectP& source, int32_t namingMode);
+    // assign (overwrite) or mergeFrom (!overwrite).
+    void takeFrom(const ObjectP& source, bool overwrite);
 
     PathString filename_;
     int32_t fileType_ = 7;
