@@ -7,12 +7,19 @@
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"
 #include "render/media/summed_area_texture.h"
+#include "render/media/media_library.h"
+#include "render/software/shading_sample.h"
 #include "render/software/shadow_map.h"
+#include "scene/image_map.h"
+#include "scene/light.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,5 +226,101 @@ void BM_ShadowLitFraction(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShadowLitFraction)->ArgName("outside")->Arg(0)->Arg(1);
+
+// ---- Material shading -------------------------------------------------------
+
+// A scene with one material of a style, a 256 x 256 colour map and n point
+// lights without shadow maps; 256 samples over a lit hemisphere.
+struct ShadingBench {
+    SceneX scene;
+    MaterialX* material;
+    std::vector<ShadingSample> samples;
+
+    ShadingBench(int style, int lights, bool rotated)
+    {
+        ImageBuffer image(256, 256, RGBA8);
+        fillPicture(image.pixels->data, 256, 256, 4);
+        MediaLibrary::clearHostMaps();
+        MediaLibrary::registerHostMap(new SummedAreaTexture(&image, "|BenchMap", false, false), 1);
+        (new ImageMap(&scene, "map"))->setImageFile("|BenchMap");
+        material = new MaterialX(&scene, "m");
+        material->style = style;
+        material->setColorMap("map");
+        material->channelFlags |= kChannelColorMap;
+        MaterialShadingBlock& b = material->shading;
+        // GRID_WIREFRAME draws the grid, GRID_HIDDENLINE circles, GRID_SOLID_WITH_LINES triangles.
+        int layout = style == GRID_HIDDENLINE ? 1 : style == GRID_SOLID_WITH_LINES ? 3 : 0;
+        b.lineLayout = rotated ? 0 : layout;
+        b.lineSpacing[0] = 0.1;
+        b.lineSpacing[1] = layout == 0 || rotated ? 0.1 : 30.0;
+        b.lineFrequency[0] = 1 / b.lineSpacing[0];
+        b.lineFrequency[1] = 1 / b.lineSpacing[1];
+        b.lineCenter[0] = b.lineCenter[1] = 0.5;
+        b.lineRotation = rotated ? 20.0 : 0.0;
+        b.mapAspect = b.inverseMapAspect = 1.0;
+        b.showULines = b.showVLines = 1;
+        material->setLineWidth(0.01);
+        material->setLineWidth2(0.01);
+        for (int i = 0; i < lights; ++i) {
+            auto* light = new LightX(&scene, "light");
+            double a = i * 0.785398;
+            light->localTransform().setTranslate(Vec3(6 * std::cos(a), 6 * std::sin(a), 8));
+            light->setIntensity(1.0 / lights);
+        }
+        for (int i = 0; i < 256; ++i) {
+            ShadingSample s;
+            double x = (i % 16) / 16.0 - 0.47, y = (i / 16) / 16.0 - 0.47;
+            s.viewPoint = Vec3(0, 0, 10);
+            s.normal = normalizeVec3(Vec3(x, y, 1));
+            s.position = s.normal;
+            s.footprintMin = Vec3(x + 0.5, y + 0.5, 0);
+            s.footprintMax = Vec3(x + 0.5 + 1 / 512.0, y + 0.5 + 1 / 512.0, 0);
+            s.tangent = Vec3(1, 0, 0);
+            s.bitangent = Vec3(0, 1, 0);
+            samples.push_back(s);
+        }
+    }
+    ~ShadingBench() { MediaLibrary::clearHostMaps(); }
+
+    // Nanoseconds per sample over count samples.
+    double time(int count)
+    {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            ShadingSample s = samples[i & 255];
+            ColorRGBA c;
+            benchmark::DoNotOptimize(material->shade(c, s, false, false, false));
+        }
+        return secondsSince(start) * 1e9 / count;
+    }
+};
+
+// Arguments: the style (10 is the grid turned by 20 degrees, as style 7) and
+// the number of lights. Reports ns per sample and the ratio to STANDARD at
+// the same light count.
+void BM_ShadeSample(benchmark::State& state)
+{
+    int style = int(state.range(0)), lights = int(state.range(1));
+    bool rotated = style == 10;
+    ShadingBench bench(rotated ? GRID_WIREFRAME : style, lights, rotated);
+    int i = 0;
+    for (auto _ : state) {
+        ShadingSample s = bench.samples[i++ & 255];
+        ColorRGBA c;
+        benchmark::DoNotOptimize(bench.material->shade(c, s, false, false, false));
+    }
+    double own = 1e9, standard = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        own = std::min(own, bench.time(20000));
+        bench.material->style = STANDARD;
+        standard = std::min(standard, bench.time(20000));
+        bench.material->style = rotated ? GRID_WIREFRAME : style;
+    }
+    state.counters["ns_per_sample"] = own;
+    state.counters["ratio_to_standard"] = own / standard;
+}
+BENCHMARK(BM_ShadeSample)
+    ->ArgNames({"style", "lights"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 8}});
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 class ImageFile;
 class ImageMap;
+struct ShadingSample;
 struct TriangleRef;
 
 // Channel flags: which values and maps the renderer uses.
@@ -92,6 +93,12 @@ public:
     int32_t kindCode() const override { return kKindMaterial; }
     // Sets the triangle's request bits: what its samples need set up.
     virtual void requirements(TriangleRef& triangle) = 0;
+    // The premultiplied colour of one surface sample, every channel at most 1,
+    // into result. premultiplied: the colour map holds premultiplied colour;
+    // still: maps are sampled as a still frame; shadowPass: only the opacity
+    // is wanted. May replace the sample's normals (bump).
+    virtual ColorRGBA shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still,
+                            bool shadowPass) = 0;
     // 1 when the material is opaque to the renderer's first pass.
     virtual int prepare() = 0;
 };
@@ -114,6 +121,9 @@ public:
     // Marks the material and the image maps of its slots (not the companion).
     void markInUse() override;
     void requirements(TriangleRef& triangle) override;
+    // The renderer's code: render/software/material_shading.cpp.
+    ColorRGBA shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still,
+                    bool shadowPass) override;
     int prepare() override;
 
     // The values of a new material; the map slots become "unnamed".

@@ -2,6 +2,7 @@
 
 #include "geometry/matrix4.h"
 #include "render/software/shading_color.h"
+#include "scene/material.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,19 +107,20 @@ double lineBandCoverage(double lo, double hi, double halfWidth, double fullWidth
     return (d1 + w) / (d1 - d0);
 }
 
-LineCoverage gridLineCoverage(const GridLineSettings& m, double s0, double t0, double s1, double t1)
+LineCoverage gridLineCoverage(const MaterialX& material, double s0, double t0, double s1, double t1)
 {
+    const MaterialShadingBlock& m = material.shading;
     // The pattern is placed in units of the plane's width (grid: V lines in s,
     // U lines in t) and each family is scaled by its own frequency afterwards,
     // so that one family's spacing never enters the other's lines.
     LineCoverage cov;
-    if (m.layout < 1 || m.layout > 3) {
-        bool showV = m.showVLines && usable(m.spacing[0], m.frequency[0]);
-        bool showU = m.showULines && usable(m.spacing[1], m.frequency[1]);
-        Corners p(s0 - m.center[1], t0 - m.center[0], s1 - m.center[1], t1 - m.center[0]);
-        if (m.rotation != 0.0) {
+    if (m.lineLayout < 1 || m.lineLayout > 3) {
+        bool showV = m.showVLines && usable(m.lineSpacing[0], m.lineFrequency[0]);
+        bool showU = m.showULines && usable(m.lineSpacing[1], m.lineFrequency[1]);
+        Corners p(s0 - m.lineCenter[1], t0 - m.lineCenter[0], s1 - m.lineCenter[1], t1 - m.lineCenter[0]);
+        if (m.lineRotation != 0.0) {
             // Turn in a space where both axes have the same unit.
-            Turn turn(m.rotation);
+            Turn turn(m.lineRotation);
             for (int i = 0; i < 4; ++i) {
                 double x = p.x[i] * m.mapAspect;
                 double y = p.y[i];
@@ -127,26 +129,26 @@ LineCoverage gridLineCoverage(const GridLineSettings& m, double s0, double t0, d
             }
         }
         if (showV) {
-            double kV = m.frequency[0];
+            double kV = m.lineFrequency[0];
             Interval v = rangeOf(p.x);
-            cov.v = lineBandCoverage(v.lo * kV - m.phase[0], v.hi * kV - m.phase[0], kV * m.halfLineWidth2,
-                                     kV * m.lineWidth2, false);
+            cov.v = lineBandCoverage(v.lo * kV - m.linePhase[0], v.hi * kV - m.linePhase[0], kV * material.halfLineWidth2(),
+                                     kV * material.lineWidth2(), false);
         }
         if (showU) {
-            double kU = m.mapAspect * m.frequency[1];
+            double kU = m.mapAspect * m.lineFrequency[1];
             Interval u = rangeOf(p.y);
-            cov.u = lineBandCoverage(u.lo * m.frequency[1] - m.phase[1], u.hi * m.frequency[1] - m.phase[1],
-                                     kU * m.halfLineWidth, kU * m.lineWidth, false);
+            cov.u = lineBandCoverage(u.lo * m.lineFrequency[1] - m.linePhase[1], u.hi * m.lineFrequency[1] - m.linePhase[1],
+                                     kU * material.halfLineWidth(), kU * material.lineWidth(), false);
         }
         return cov;
     }
 
-    bool showU = m.showULines && usable(m.spacing[0], m.frequency[0]);
-    bool spokes = usable(m.spacing[1]);
+    bool showU = m.showULines && usable(m.lineSpacing[0], m.lineFrequency[0]);
+    bool spokes = usable(m.lineSpacing[1]);
     bool showV = m.showVLines && spokes;
-    Corners p(s0 - m.center[0], (t0 - m.center[1]) * m.inverseMapAspect, s1 - m.center[0],
-              (t1 - m.center[1]) * m.inverseMapAspect);
-    double turnBy = m.rotation + (spokes && m.phase[1] != 0.0 ? m.phase[1] * m.spacing[1] : 0.0);
+    Corners p(s0 - m.lineCenter[0], (t0 - m.lineCenter[1]) * m.inverseMapAspect, s1 - m.lineCenter[0],
+              (t1 - m.lineCenter[1]) * m.inverseMapAspect);
+    double turnBy = m.lineRotation + (spokes && m.linePhase[1] != 0.0 ? m.linePhase[1] * m.lineSpacing[1] : 0.0);
     if (turnBy != 0.0) {
         Turn turn(turnBy);
         Corners q = p;
@@ -161,47 +163,52 @@ LineCoverage gridLineCoverage(const GridLineSettings& m, double s0, double t0, d
         return cov;
 
     if (showU) {
-        double f = m.frequency[0];
-        Interval ring = ringInterval(m.layout, p);
-        cov.u = lineBandCoverage(ring.lo * f - m.phase[0], ring.hi * f - m.phase[0], f * m.halfLineWidth,
-                                 f * m.lineWidth, false);
+        double f = m.lineFrequency[0];
+        Interval ring = ringInterval(m.lineLayout, p);
+        cov.u = lineBandCoverage(ring.lo * f - m.linePhase[0], ring.hi * f - m.linePhase[0], f * material.halfLineWidth(),
+                                 f * material.lineWidth(), false);
     }
     if (showV) {
         // Turn the nearest spoke onto +y; the turned x is the offset from it.
         double x0 = p.x[0], x1 = p.x[1];
         double cy = (p.y[0] + p.y[1]) * 0.5;
-        double steps = directionAngleDegrees(Vec3((x0 + x1) * 0.5, cy, 0.0)) / m.spacing[1];
+        double steps = directionAngleDegrees(Vec3((x0 + x1) * 0.5, cy, 0.0)) / m.lineSpacing[1];
         double n = std::trunc(steps);
         if (steps - n > 0.5)
             n += 1.0;
-        Turn toSpoke(n * m.spacing[1]);
+        Turn toSpoke(n * m.lineSpacing[1]);
         double x[4];
         for (int i = 0; i < 4; ++i)
             x[i] = toSpoke.x(p.x[i], p.y[i]);
         Interval v = rangeOf(x);
-        double w = m.halfLineWidth2;
-        cov.v = lineBandCoverage(v.lo, v.hi, w, m.lineWidth2, true);
+        double w = material.halfLineWidth2();
+        cov.v = lineBandCoverage(v.lo, v.hi, w, material.lineWidth2(), true);
         // Just left of +y the spoke at 0 degrees lies on the other side of the seam.
         if (x0 < 0.0 && cy >= 0.0 && x1 >= -w)
-            cov.v = std::max(cov.v, lineBandCoverage(x0, x1, w, m.lineWidth2, true));
+            cov.v = std::max(cov.v, lineBandCoverage(x0, x1, w, material.lineWidth2(), true));
     }
     return cov;
 }
 
-GridLineShade shadeGridLines(const GridLineSettings& m, const LineCoverage& coverage, bool solidWithLines,
+GridLineShade shadeGridLines(const MaterialX& material, const LineCoverage& coverage, bool solidWithLines,
                              bool litWireframe, bool colorMapOn)
 {
-    const float fa = m.fill.a;
+    const MaterialShadingBlock& m = material.shading;
+    const ColorRGBA& uColor = material.diffuse();
+    const ColorRGBA& vColor = material.secondaryColor();
+    const ColorRGBA& fill = material.hiddenFillColor();
+    const float fa = fill.a;
     const ColorRGBA none = ColorRGBA::zero();
-    const ColorRGBA f0 = fa > 0.0f ? m.fill : none;
+    const ColorRGBA f0 = fa > 0.0f ? fill : none;
 
+    const bool showU = m.showULines != 0, showV = m.showVLines != 0;
     GridLineShade g;
     double k = 1.0;
     double u0;  // the line colour's alpha before the coverage
     ColorRGBA lc;
-    if (m.showULines != m.showVLines) {
-        const ColorRGBA& line = m.showULines ? m.uColor : m.vColor;
-        double cov = m.showULines ? coverage.u : coverage.v;
+    if (showU != showV) {
+        const ColorRGBA& line = showU ? uColor : vColor;
+        double cov = showU ? coverage.u : coverage.v;
         lc = line;
         if (litWireframe && fa > 0.0f)
             lc.overStraight(f0);
@@ -210,18 +217,18 @@ GridLineShade shadeGridLines(const GridLineSettings& m, const LineCoverage& cove
         k = cov;
         if (litWireframe && !(lc.a > 0.0f))
             k = 0.0;
-    } else if (m.showULines) {
-        ColorRGBA both = m.uColor;
-        both.overStraight(m.vColor);
+    } else if (showU) {
+        ColorRGBA both = uColor;
+        both.overStraight(vColor);
         u0 = both.a;
-        lc = m.uColor;
+        lc = uColor;
         lc.a = float(lc.a * coverage.u);
-        ColorRGBA under = m.vColor;
+        ColorRGBA under = vColor;
         under.a = float(under.a * coverage.v);
         lc.overStraight(under);
         k = coverage.u + coverage.v - coverage.u * coverage.v;
     } else {
-        lc = m.uColor;
+        lc = uColor;
         u0 = lc.a;
     }
 
@@ -229,11 +236,11 @@ GridLineShade shadeGridLines(const GridLineSettings& m, const LineCoverage& cove
 
     const bool fillShows = fa > 0.0001f || m.fillsAreGlassy;
     if (fillShows && !(solidWithLines && colorMapOn) && k < 1.0) {
-        ColorRGBA fill = fa < 0.0001f ? none : m.fill;
-        fill.a = float((fa < 0.0001f ? 0.0 : double(fa)) * (1.0 - k));
+        ColorRGBA under = fa < 0.0001f ? none : fill;
+        under.a = float((fa < 0.0001f ? 0.0 : double(fa)) * (1.0 - k));
         float before = lc.a;
-        lc.overStraight(fill);
-        lc.a = before + fill.a;
+        lc.overStraight(under);
+        lc.a = before + under.a;
     }
 
     double glassFill = m.fillsAreGlassy ? 1.0 : double(fa);

@@ -8,28 +8,16 @@
 // layouts; V lines are lines of constant s in the grid and spokes through the
 // centre otherwise. Texture coordinates s and t run 0 .. 1 across the plane's
 // width and height; line widths are fractions of the width.
+//
+// The lines read the material's shading block (layout, spacings and their
+// reciprocals, centre, phases, rotation, aspect, shown families, glass
+// flags), its line widths, and three colours: the diffuse colour for the U
+// lines, the secondary colour for the V lines and the hidden fill colour
+// between them.
 
 #include "foundation/color.h"
 
-struct GridLineSettings {
-    int layout = 0;                     // 1 circles, 2 squares, 3 triangles; any other value the grid
-    double spacing[2] = {1.0, 1.0};     // grid: V lines by [0], U lines by [1]; radial: rings by [0], spokes every [1] degrees
-    double frequency[2] = {1.0, 1.0};   // the reciprocals of the spacings
-    double center[2] = {0.0, 0.0};      // grid: t of a U line by [0], s of a V line by [1]; radial: the centre (s, t)
-    double phase[2] = {0.0, 0.0};       // fractions of a spacing; radial: [1] turns the spokes by [1] x spacing[1] degrees
-    double rotation = 0.0;              // degrees, counter-clockwise
-    double mapAspect = 1.0;             // plane width / height
-    double inverseMapAspect = 1.0;
-    double lineWidth = 1.0, halfLineWidth = 0.5;    // U lines
-    double lineWidth2 = 1.0, halfLineWidth2 = 0.5;  // V lines
-    bool showULines = false;
-    bool showVLines = false;
-    bool linesAreGlassy = false;  // the lines' highlights take full opacity
-    bool fillsAreGlassy = false;  // the fill's highlights take full opacity, even without a fill colour
-    ColorRGBA uColor{0.0f, 0.0f, 0.0f, 0.0f};  // the material's diffuse colour
-    ColorRGBA vColor{0.0f, 0.0f, 0.0f, 0.0f};  // the material's secondary colour
-    ColorRGBA fill{0.0f, 0.0f, 0.0f, 0.0f};    // the hidden fill colour, between the lines
-};
+class MaterialX;
 
 struct LineCoverage {
     double u = 0.0;
@@ -43,7 +31,7 @@ double lineBandCoverage(double lo, double hi, double halfWidth, double fullWidth
 
 // Coverage of the shown families over the footprint (s0, t0)-(s1, t1); a family
 // that is not shown, or whose spacing is 0 or below, covers nothing.
-LineCoverage gridLineCoverage(const GridLineSettings& settings, double s0, double t0, double s1, double t1);
+LineCoverage gridLineCoverage(const MaterialX& material, double s0, double t0, double s1, double t1);
 
 struct GridLineShade {
     ColorRGBA lineColor;          // straight alpha
@@ -57,5 +45,5 @@ struct GridLineShade {
 // The line colour and factors from the coverage. solidWithLines: the material
 // draws its surface under the lines; litWireframe: the lighting style is the
 // lit grid wireframe; colorMapOn: the colour-map channel is on.
-GridLineShade shadeGridLines(const GridLineSettings& settings, const LineCoverage& coverage, bool solidWithLines,
+GridLineShade shadeGridLines(const MaterialX& material, const LineCoverage& coverage, bool solidWithLines,
                              bool litWireframe, bool colorMapOn);

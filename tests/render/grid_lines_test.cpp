@@ -1,5 +1,8 @@
 #include "render/software/grid_lines.h"
 
+#include "scene/material.h"
+#include "scene/scene_x.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,24 +10,25 @@
 
 namespace {
 
-GridLineSettings pattern(int layout, double spacing0, double spacing1, double width, double width2)
+// A grid-line material of the scene with both families shown, square texture space.
+MaterialX& pattern(SceneX& scene, int layout, double spacing0, double spacing1, double width, double width2)
 {
-    GridLineSettings m;
-    m.layout = layout;
-    m.spacing[0] = spacing0;
-    m.spacing[1] = spacing1;
-    m.frequency[0] = 1.0 / spacing0;
-    m.frequency[1] = 1.0 / spacing1;
-    m.lineWidth = width;
-    m.halfLineWidth = width / 2;
-    m.lineWidth2 = width2;
-    m.halfLineWidth2 = width2 / 2;
-    m.showULines = m.showVLines = true;
+    MaterialX& m = *new MaterialX(&scene, "lines");
+    MaterialShadingBlock& b = m.shading;
+    b.lineLayout = layout;
+    b.lineSpacing[0] = spacing0;
+    b.lineSpacing[1] = spacing1;
+    b.lineFrequency[0] = 1.0 / spacing0;
+    b.lineFrequency[1] = 1.0 / spacing1;
+    b.mapAspect = b.inverseMapAspect = 1.0;
+    b.showULines = b.showVLines = 1;
+    m.setLineWidth(width);
+    m.setLineWidth2(width2);
     return m;
 }
 
 // Coverage over a footprint of side 2e centred on (s, t).
-LineCoverage at(const GridLineSettings& m, double s, double t, double e = 1e-5)
+LineCoverage at(const MaterialX& m, double s, double t, double e = 1e-5)
 {
     return gridLineCoverage(m, s - e, t - e, s + e, t + e);
 }
@@ -69,42 +73,44 @@ TEST(GridLines, BandCoverageOfAFootprint)
 
 TEST(GridLines, GridAndRingsPairTheCentresWithSAndTInOppositeOrders)
 {
-    GridLineSettings grid = pattern(0, 0.25, 0.25, 0.02, 0.02);
-    grid.center[0] = 0.1;
-    grid.center[1] = 0.3;
+    SceneX scene;
+    MaterialX& grid = pattern(scene, 0, 0.25, 0.25, 0.02, 0.02);
+    grid.shading.lineCenter[0] = 0.1;
+    grid.shading.lineCenter[1] = 0.3;
     // V lines (constant s) at s = 0.3 + k / 4, U lines (constant t) at t = 0.1 + k / 4.
     EXPECT_EQ(at(grid, 0.55, 0.2).v, 1.0);
     EXPECT_EQ(at(grid, 0.1, 0.2).v, 0.0);
     EXPECT_EQ(at(grid, 0.4, 0.35).u, 1.0);
     EXPECT_EQ(at(grid, 0.4, 0.3).u, 0.0);
     // The first phase moves the V lines by half a spacing.
-    grid.phase[0] = 0.5;
+    grid.shading.linePhase[0] = 0.5;
     EXPECT_EQ(at(grid, 0.55, 0.2).v, 0.0);
     EXPECT_EQ(at(grid, 0.425, 0.2).v, 1.0);
 
-    GridLineSettings rings = pattern(1, 0.25, 45, 0.02, 0.02);
-    rings.center[0] = 0.1;
-    rings.center[1] = 0.3;
-    rings.showVLines = false;
+    MaterialX& rings = pattern(scene, 1, 0.25, 45, 0.02, 0.02);
+    rings.shading.lineCenter[0] = 0.1;
+    rings.shading.lineCenter[1] = 0.3;
+    rings.shading.showVLines = 0;
     EXPECT_EQ(at(rings, 0.1, 0.3).u, 1.0);  // the ring of radius 0 at the centre (s, t) = (0.1, 0.3)
     EXPECT_EQ(at(rings, 0.3, 0.1).u, 0.0);
     EXPECT_EQ(at(rings, 0.35, 0.3).u, 1.0);
     // t is measured in widths: on a plane twice as wide as high, the first
     // ring is a quarter of the height above the centre at half the distance.
-    rings.inverseMapAspect = 0.5;
+    rings.shading.inverseMapAspect = 0.5;
     EXPECT_EQ(at(rings, 0.1, 0.55).u, 0.0);
     EXPECT_EQ(at(rings, 0.1, 0.8).u, 1.0);
 }
 
 TEST(GridLines, RotatedGridKeepsItsSpacingAcrossTheAspect)
 {
+    SceneX scene;
     // A plane twice as wide as high, spacings a quarter of each side: turned by
     // 90 degrees the V lines run along s, half the height apart.
-    GridLineSettings m = pattern(0, 0.25, 0.25, 0.02, 0.02);
-    m.mapAspect = 2.0;
-    m.inverseMapAspect = 0.5;
-    m.rotation = 90.0;
-    m.showULines = false;
+    MaterialX& m = pattern(scene, 0, 0.25, 0.25, 0.02, 0.02);
+    m.shading.mapAspect = 2.0;
+    m.shading.inverseMapAspect = 0.5;
+    m.shading.lineRotation = 90.0;
+    m.shading.showULines = 0;
     for (double s : {0.13, 0.5, 0.71}) {
         EXPECT_EQ(at(m, s, 0.5).v, 1.0) << s;
         EXPECT_EQ(at(m, s, 0.25).v, 0.0) << s;
@@ -114,10 +120,11 @@ TEST(GridLines, RotatedGridKeepsItsSpacingAcrossTheAspect)
 
 TEST(GridLines, SpokesJustLeftOfUpTakeTheSpokeAcrossTheSeam)
 {
+    SceneX scene;
     // Spokes every 50 degrees about the middle: 0, 50, ..., 350.
-    GridLineSettings m = pattern(1, 1.0, 50.0, 0.02, 0.02);
-    m.center[0] = m.center[1] = 0.5;
-    m.showULines = false;
+    MaterialX& m = pattern(scene, 1, 1.0, 50.0, 0.02, 0.02);
+    m.shading.lineCenter[0] = m.shading.lineCenter[1] = 0.5;
+    m.shading.showULines = 0;
     // Just left of the +y axis the nearest spoke by number is the one at
     // 350 degrees; the spoke at 0 is still taken, as just right of it.
     LineCoverage left = at(m, 0.5 - 0.004, 0.8, 0.001);
@@ -132,7 +139,7 @@ TEST(GridLines, SpokesJustLeftOfUpTakeTheSpokeAcrossTheSeam)
     EXPECT_EQ(at(m, 0.5 + 0.3 * std::sin(b), 0.5 + 0.3 * std::cos(b)).v, 0.0);
     // The second phase turns the spokes: a quarter spacing moves the spoke at
     // 0 degrees to 12.5 degrees.
-    m.phase[1] = 0.25;
+    m.shading.linePhase[1] = 0.25;
     double c = 12.5 * 3.14159265358979 / 180.0;
     EXPECT_EQ(at(m, 0.5 + 0.3 * std::sin(c), 0.5 + 0.3 * std::cos(c)).v, 1.0);
     EXPECT_EQ(at(m, 0.5, 0.8).v, 0.0);
@@ -140,21 +147,22 @@ TEST(GridLines, SpokesJustLeftOfUpTakeTheSpokeAcrossTheSeam)
 
 TEST(GridLines, RingShapesReadTheirCorners)
 {
+    SceneX scene;
     // Centre at the origin and unit spacing: pattern coordinates equal (s, t).
     // Squares read the lower-left and upper-right corners only: both lie on
     // the square of side 0.95, inside the band round the square of side 1.
-    GridLineSettings squares = pattern(2, 1.0, 90.0, 0.2, 0.02);
-    squares.showVLines = false;
+    MaterialX& squares = pattern(scene, 2, 1.0, 90.0, 0.2, 0.02);
+    squares.shading.showVLines = 0;
     EXPECT_EQ(gridLineCoverage(squares, -0.95, 0.3, 0.3, 0.95).u, 1.0);
 
     // Circles read all four: the corner (-0.6, 1.0) reaches out to 1.166.
-    GridLineSettings circles = pattern(1, 1.0, 90.0, 0.1, 0.02);
-    circles.showVLines = false;
+    MaterialX& circles = pattern(scene, 1, 1.0, 90.0, 0.1, 0.02);
+    circles.shading.showVLines = 0;
     EXPECT_NEAR(gridLineCoverage(circles, -0.6, 0.8, 0.0, 1.0).u, 0.1 / (std::hypot(0.6, 1.0) - 0.8), 1e-9);
 
     // Triangles too: the corner (0.1, 0.1) comes within the band round the centre.
-    GridLineSettings triangles = pattern(3, 1.0, 90.0, 0.3, 0.02);
-    triangles.showVLines = false;
+    MaterialX& triangles = pattern(scene, 3, 1.0, 90.0, 0.3, 0.02);
+    triangles.shading.showVLines = 0;
     double lo = 0.5 * (0.1 * 1.732050807568877 + 0.1), hi = 0.5 * (0.2 + 0.4 * 1.732050807568877);
     EXPECT_NEAR(gridLineCoverage(triangles, -0.4, 0.1, 0.1, 0.2).u, (0.15 - lo) / (hi - lo), 1e-9);
     // An upright triangle: its base one spacing below the centre, its apex two above.
@@ -165,27 +173,28 @@ TEST(GridLines, RingShapesReadTheirCorners)
 
 TEST(GridLines, SpacingOfZeroOrBelowDrawsNoLineOfThatFamily)
 {
+    SceneX scene;
     for (double bad : {0.0, -0.5, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        GridLineSettings grid = pattern(0, bad, 0.25, 0.02, 0.02);
-        grid.frequency[0] = bad == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / bad;
+        MaterialX& grid = pattern(scene, 0, bad, 0.25, 0.02, 0.02);
+        grid.shading.lineFrequency[0] = bad == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / bad;
         LineCoverage c = at(grid, 0.0, 0.0);
         EXPECT_EQ(c.v, 0.0) << bad;
         EXPECT_EQ(c.u, 1.0) << bad;
 
-        GridLineSettings spokes = pattern(1, 0.25, bad, 0.02, 0.02);
+        MaterialX& spokes = pattern(scene, 1, 0.25, bad, 0.02, 0.02);
         c = at(spokes, 0.0, 0.5);
         EXPECT_EQ(c.v, 0.0) << bad;
         EXPECT_EQ(c.u, 1.0) << bad;
 
-        GridLineSettings rings = pattern(3, bad, 45.0, 0.02, 0.02);
-        rings.frequency[0] = grid.frequency[0];
-        rings.rotation = 45.0;
+        MaterialX& rings = pattern(scene, 3, bad, 45.0, 0.02, 0.02);
+        rings.shading.lineFrequency[0] = grid.shading.lineFrequency[0];
+        rings.shading.lineRotation = 45.0;
         c = at(rings, 0.0, 0.5);
         EXPECT_EQ(c.u, 0.0) << bad;
         EXPECT_EQ(c.v, 1.0) << bad;
     }
     // A footprint that is not a number covers nothing.
-    GridLineSettings grid = pattern(1, 0.25, 45, 0.02, 0.02);
+    MaterialX& grid = pattern(scene, 1, 0.25, 45, 0.02, 0.02);
     LineCoverage c = gridLineCoverage(grid, std::nan(""), 0.0, 0.1, 0.1);
     EXPECT_EQ(c.u, 0.0);
     EXPECT_EQ(c.v, 0.0);
@@ -223,15 +232,16 @@ TEST(GridLines, LineColourCoverageAndFactors)
         {"solid over a colour map", true, false, false, true, true, false, false, red, green,
          1, 0, 0, 0.2, 0.4, 0.2, 1.0, 0.38, false},
     };
+    SceneX scene;
     for (const Case& c : cases) {
-        GridLineSettings m;
-        m.showULines = c.u;
-        m.showVLines = c.v;
-        m.linesAreGlassy = c.linesGlassy;
-        m.fillsAreGlassy = c.fillsGlassy;
-        m.uColor = c.d;
-        m.vColor = blue;
-        m.fill = c.fill;
+        MaterialX& m = pattern(scene, 0, 0.25, 0.25, 0.02, 0.02);
+        m.shading.showULines = c.u;
+        m.shading.showVLines = c.v;
+        m.shading.linesAreGlassy = c.linesGlassy;
+        m.shading.fillsAreGlassy = c.fillsGlassy;
+        m.setDiffuse(c.d);
+        m.setSecondaryColor(blue);
+        m.setHiddenFillColor(c.fill);
         LineCoverage cov;
         cov.u = 0.4;
         cov.v = 0.6;
@@ -247,9 +257,11 @@ TEST(GridLines, LineColourCoverageAndFactors)
 
 TEST(GridLines, WireframeSampleNoLineTouchesEndsUnlit)
 {
-    GridLineSettings m = pattern(0, 0.25, 0.25, 0.02, 0.02);
-    m.uColor = ColorRGBA(1, 1, 1, 1);
-    m.vColor = ColorRGBA(1, 1, 0, 1);
+    SceneX scene;
+    MaterialX& m = pattern(scene, 0, 0.25, 0.25, 0.02, 0.02);
+    m.setDiffuse(ColorRGBA(1, 1, 1, 1));
+    m.setSecondaryColor(ColorRGBA(1, 1, 0, 1));
+    m.setHiddenFillColor(ColorRGBA::zero());
     LineCoverage none = at(m, 0.125, 0.125);
     ASSERT_EQ(none.u + none.v, 0.0);
     for (bool lit : {false, true}) {
@@ -260,6 +272,6 @@ TEST(GridLines, WireframeSampleNoLineTouchesEndsUnlit)
         EXPECT_FALSE(shadeGridLines(m, at(m, 0.25, 0.125), false, lit, false).finished);
         EXPECT_FALSE(shadeGridLines(m, none, true, lit, false).finished);
     }
-    m.fill = ColorRGBA(0, 0, 0, 0.5f);
+    m.setHiddenFillColor(ColorRGBA(0, 0, 0, 0.5f));
     EXPECT_FALSE(shadeGridLines(m, none, false, true, false).finished);
 }
