@@ -110,3 +110,170 @@ BENCHMARK(smoothAndBuild)
 BENCHMARK(smoothOnly)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildOnly)->Args({300, 0})->Args({1000, 0})->Args({300, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(dicedBuild)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// ---- 2D regions ----
+// The union, slicing and extraction of glyph rows with holes, against
+// Clipper's union of the same loops in this binary (the ratio counters are
+// our time over the peer's), and the weld of a flat sheet whose x-intervals
+// all overlap against the same sheet spread in x.
+
+#include "foundation/system_utils.h"
+#include "geometry/mesh_convert.h"
+#include "geometry/poly_shape2.h"
+#include "tests/geometry/clipper_peer.h"
+#include "tests/support/glyph_loops.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Loops = std::vector<std::vector<Vec2>>;
+
+Loops glyphRow(int glyphCount)
+{
+    static glyphs::GlyphSource font;
+    std::string text;
+    const char* cycle = "B8AeQ@&%g#Robd";
+    for (int i = 0; i < glyphCount; ++i)
+        text += cycle[i % 14];
+    return font.text(text, 100, Vec2(0, 0), 0.3, true, 4);
+}
+
+Loops randomPolygons(int count)
+{
+    seededRandom(97);
+    Loops loops;
+    for (int k = 0; k < count; ++k) {
+        Vec2 c(seededRandom(0) * 400, seededRandom(0) * 400);
+        std::vector<Vec2> l;
+        const int n = 3 + int(seededRandom(0) * 12);
+        for (int i = 0; i < n; ++i)
+            l.push_back(c + Vec2(seededRandom(0) * 60 - 30, seededRandom(0) * 60 - 30));
+        loops.push_back(l);
+    }
+    return loops;
+}
+
+PolyShape2 shapeOf(const Loops& loops)
+{
+    PolyShape2 s;
+    GrowArray<Vec2> a;
+    for (const auto& l : loops) {
+        a.count = 0;
+        for (const Vec2& p : l)
+            a.append(p);
+        s.addLoop(a, a);
+    }
+    return s;
+}
+
+size_t pointCount(const Loops& loops)
+{
+    size_t n = 0;
+    for (const auto& l : loops)
+        n += l.size();
+    return n;
+}
+
+// Seconds per Clipper union of the loops, measured here.
+double clipperSeconds(const Loops& loops)
+{
+    const ClipperLib::Paths paths = clipperpeer::toPaths(loops);
+    const int reps = 20;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i)
+        benchmark::DoNotOptimize(clipperpeer::unite(paths).size());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+template <class Work>
+void timeWithPeer(benchmark::State& state, const Loops& loops, Work work)
+{
+    // The kernel's diagnostic lines go nowhere while it is timed.
+    std::fflush(stdout);
+    const int saved = dup(1), quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    auto t0 = std::chrono::steady_clock::now();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        work();
+        ++runs;
+    }
+    double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(runs);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(quiet);
+    state.counters["points"] = double(pointCount(loops));
+    state.counters["ms_per_run"] = ours * 1e3;
+    state.counters["vs_clipper"] = ours / clipperSeconds(loops);
+}
+
+void unionGlyphRow(benchmark::State& state)
+{
+    const Loops loops = glyphRow(200);
+    timeWithPeer(state, loops, [&] {
+        seededRandom(1);
+        PolyShape2 s = shapeOf(loops);
+        s.mergeSharedVertices();
+        benchmark::DoNotOptimize(s.prec.count);
+    });
+}
+
+void unionRandomPolygons(benchmark::State& state)
+{
+    const Loops loops = randomPolygons(int(state.range(0)));
+    timeWithPeer(state, loops, [&] {
+        seededRandom(1);
+        PolyShape2 s = shapeOf(loops);
+        s.mergeSharedVertices();
+        benchmark::DoNotOptimize(s.prec.count);
+    });
+}
+
+// Orientation, union, optional slicing at 15 units, extraction to the end.
+void faceOfGlyphRow(benchmark::State& state)
+{
+    const Loops loops = glyphRow(int(state.range(0)));
+    const bool slice = state.range(1) != 0;
+    timeWithPeer(state, loops, [&] {
+        seededRandom(1);
+        PolyShape2 s = shapeOf(loops);
+        s.orientAllLoops();
+        s.mergeSharedVertices();
+        if (slice)
+            s.sliceByGrid(15, 15, 0, 0, 0);
+        s.buildPointGrid();
+        GrowArray<int32_t> piece;
+        for (;;)
+            if (s.extractPolygon(piece, 256) != 1 && s.extractLoop(piece, 256) == 0)
+                break;
+        benchmark::DoNotOptimize(piece.count);
+    });
+}
+
+void weldSheet(benchmark::State& state)
+{
+    const int n = 500;
+    const bool yz = state.range(0) != 0;
+    PolyMesh sheet;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            sheet.addVertex(yz ? Vec3(0, i, j) : Vec3(i, j, 0));
+    for (auto _ : state) {
+        PolyMesh target;
+        weldVertices(sheet, target, 0.01);
+        benchmark::DoNotOptimize(target.vertexCount());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(unionGlyphRow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(unionRandomPolygons)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(faceOfGlyphRow)->Args({200, 1})->Args({200, 0})->Args({400, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(weldSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
