@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -182,11 +183,16 @@ void TransformNode::refreshWorldMatrix()
     // followed by the parent's world matrix.
     // The local matrix comes through localTransform, where cameras and lights
     // store their placement.
+    // Under an unmoved parent (the root, as a rule) the world matrix is the
+    // local one and the product is skipped.
+    static const Matrix4 identity = Matrix4::identity();
     TransformNode* top = chain.back();
     top->world_ = top->localTransform().matrix();
     for (size_t i = chain.size() - 1; i-- > 0;) {
         TransformNode* n = chain[i];
-        n->world_ = Matrix4::multiply(n->localTransform().matrix(), chain[i + 1]->world_);
+        const Matrix4& above = chain[i + 1]->world_;
+        const Matrix4& local = n->localTransform().matrix();
+        n->world_ = std::memcmp(above.m, identity.m, sizeof identity.m) == 0 ? local : Matrix4::multiply(local, above);
         n->worldMatrixRefreshed();
     }
 }
