@@ -182,26 +182,32 @@ bool lightEquals(const LightX& a, const LightX& b)
 // ---------------------------------------------------------------------------
 // Shading
 
-bool LightX::falloffFactor(const Vec3& point, const Vec3& position, double& s) const
+bool LightX::pointFactor(const Vec3& point, double& s, Vec3& toLight)
 {
+    double r = 0.0;
+    if (needsPosition()) {
+        // The distance and the unit vector toward the light's position, once
+        // for the falloff, the cone and the light vector.
+        Vec3 toPosition = worldMatrix().origin() - point;
+        Vec3 unit = normalizeVec3(toPosition, &r);
+        if (type_ != DIRECTIONAL)
+            toLight = unit;
+    }
     if (falloff_ == NONE) {
         s = intensity_;
+    } else if (falloff_ == INVERSE_SQUARE) {
+        s = intensity_ * (1.0 / r) * (1.0 / r);
     } else {
-        double r = (position - point).length();
-        if (falloff_ == INVERSE_SQUARE) {
-            s = intensity_ * (1.0 / r) * (1.0 / r);
-        } else {
-            if (r > lightDistance_)
-                return false;
-            s = falloff_ == LINEAR ? (1.0 - r / lightDistance_) * intensity_ : intensity_;
-        }
+        if (r > lightDistance_)
+            return false;
+        s = falloff_ == LINEAR ? (1.0 - r / lightDistance_) * intensity_ : intensity_;
     }
-    return s > 0.0;
-}
-
-bool LightX::coneFactor(const Vec3& point, const Vec3& position, double& s) const
-{
-    double c = towardLight_.negated().dot(normalizeVec3(point - position));
+    if (!(s > 0.0))
+        return false;
+    if (type_ != SPOT)
+        return true;
+    // The cosine between the beam axis and the direction to the point.
+    double c = towardLight_.dot(toLight);
     if (c < outerCos_)
         return false;
     if (c < innerCos_) {
@@ -217,16 +223,10 @@ double LightX::intensityAt(const Vec3& point, const Vec3& normal)
     // Ambient light is shaded on its own; it has no direction.
     if (type_ == AMBIENT)
         return 0.0;
-    Vec3 position = needsPosition() ? worldMatrix().origin() : Vec3::zero();
     double s = 0.0;
-    if (!falloffFactor(point, position, s))
-        return 0.0;
     Vec3 toLight = towardLight_;
-    if (type_ != DIRECTIONAL) {
-        if (type_ == SPOT && !coneFactor(point, position, s))
-            return 0.0;
-        toLight = normalizeVec3(position - point);
-    }
+    if (!pointFactor(point, s, toLight))
+        return 0.0;
     return std::max(0.0, toLight.dot(normal) * s);
 }
 
@@ -236,17 +236,14 @@ ColorRGBA LightX::illuminate(ColorRGBA& out, const Vec3& viewPoint, const Vec3& 
     out = ColorRGBA::zero();
     if (type_ == AMBIENT)
         return out;
-    Vec3 position = needsPosition() ? worldMatrix().origin() : Vec3::zero();
     double s = 0.0;
-    if (!falloffFactor(point, position, s))
-        return out;
-    Vec3 toViewer = normalizeVec3(viewPoint - point);
-    // A spot's highlight follows its beam axis, not the direction to its position.
     Vec3 toLight = towardLight_;
-    if (type_ == POINT)
-        toLight = normalizeVec3(position - point);
-    else if (type_ == SPOT && !coneFactor(point, position, s))
+    if (!pointFactor(point, s, toLight))
         return out;
+    // A spot's highlight follows its beam axis, not the direction to its position.
+    if (type_ == SPOT)
+        toLight = towardLight_;
+    Vec3 toViewer = normalizeVec3(viewPoint - point);
     double h = normalizeVec3(toViewer + toLight).dot(normalizeVec3(normal));
     if (h <= 0.0)
         return out;

@@ -115,11 +115,11 @@ private:
     void registerLightKeywords();
     void setLightDefaults();
     void copyLightFields(const LightX& light);
-    // The falloff factor s at point; false when the light gives nothing there.
-    // position is the light's world position, computed only when needed.
-    bool falloffFactor(const Vec3& point, const Vec3& position, double& s) const;
-    // The spot cone applied to s; false outside the outer cone.
-    bool coneFactor(const Vec3& point, const Vec3& position, double& s) const;
+    // The falloff factor s at point, with a spot's cone applied; false when
+    // the light gives nothing there. For POINT and SPOT toLight becomes the
+    // unit vector toward the light's position (else it is left alone).
+    bool pointFactor(const Vec3& point, double& s, Vec3& toLight);
+    // The light's position is needed by all but a DIRECTIONAL light without falloff.
     bool needsPosition() const { return type_ != DIRECTIONAL || falloff_ != NONE; }
 
     int32_t flags_ = 0;

@@ -175,24 +175,46 @@ const Matrix4& TransformNode::worldMatrix()
     return world_;
 }
 
+namespace {
+
+// The product local x above, or local itself under an unmoved parent (the
+// root, as a rule).
+void composeWorld(Matrix4& out, const Matrix4& local, const Matrix4& above)
+{
+    static const Matrix4 identity = Matrix4::identity();
+    if (std::memcmp(above.m, identity.m, sizeof identity.m) == 0)
+        out = local;
+    else
+        out = Matrix4::multiply(local, above);
+}
+
+}  // namespace
+
 void TransformNode::refreshWorldMatrix()
 {
+    // The local matrix comes through localTransform, where cameras and lights
+    // store their placement. Each world matrix is the local matrix followed
+    // by the parent's world matrix.
+    TransformNode* up = parent();
+    if (!up) {
+        world_ = localTransform().matrix();
+        return;
+    }
+    // Most nodes hang directly under the root: no chain to walk.
+    TransformNode* upper = up->parent();
+    if (!upper && up != this) {
+        up->world_ = up->localTransform().matrix();
+        composeWorld(world_, localTransform().matrix(), up->world_);
+        worldMatrixRefreshed();
+        return;
+    }
     NodeChain chain;
     collectChain(this, chain);
-    // From the top of the chain down: each world matrix is the local matrix
-    // followed by the parent's world matrix.
-    // The local matrix comes through localTransform, where cameras and lights
-    // store their placement.
-    // Under an unmoved parent (the root, as a rule) the world matrix is the
-    // local one and the product is skipped.
-    static const Matrix4 identity = Matrix4::identity();
     TransformNode* top = chain.back();
     top->world_ = top->localTransform().matrix();
     for (size_t i = chain.size() - 1; i-- > 0;) {
         TransformNode* n = chain[i];
-        const Matrix4& above = chain[i + 1]->world_;
-        const Matrix4& local = n->localTransform().matrix();
-        n->world_ = std::memcmp(above.m, identity.m, sizeof identity.m) == 0 ? local : Matrix4::multiply(local, above);
+        composeWorld(n->world_, n->localTransform().matrix(), chain[i + 1]->world_);
         n->worldMatrixRefreshed();
     }
 }
