@@ -62,7 +62,7 @@ void reflectionUV(const Vec3& viewPoint, const Vec3& p, const Vec3& n, double& u
     if (u < 0.0)
         u += 6.2831854;
     u *= 0.1591549;
-    // Rounding can carry a unit vector's component just past 1.
+    // asin must not see a component that rounding carried past 1.
     double y = std::max(-1.0, std::min(1.0, r.y));
     v = std::min(1.0, (std::asin(y) + 1.5707963) * 0.3183098);
 }
@@ -134,10 +134,9 @@ void applyBump(ImageMap* map, double amount, const Footprint& f, double time, bo
 
 }  // namespace
 
-
 ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still, bool shadowPass)
 {
-    // 1. Set-up. The grid styles keep their line style; unlit, they shade as ABSOLUTE.
+    // Set-up. The grid styles keep their line style; unlit, they shade as ABSOLUTE.
     const int32_t lineStyle = style;
     const bool grid = isGridStyle(lineStyle);
     const int32_t lit = grid && !respondToLighting ? int32_t(ABSOLUTE) : lineStyle;
@@ -166,14 +165,14 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         highlightAlphaFactor = lines.highlightAlphaFactor;
     }
 
-    // 2. Bump.
+    // Bump.
     if (!shadowPass && (flags & kChannelBumpMap))
         if (ImageMap* bump = usableMap(bumpMap()))
             applyBump(bump, bumpAmount_, f, time, flags & kChannelReflectionMap, sample);
     const Vec3& position = sample.position;
     const Vec3& normal = sample.normal;
 
-    // 3. Colour map.
+    // Colour map.
     ColorRGBA m = ColorRGBA::zero();
     bool sampled = false;
     float mapAlpha = diffuse_.a;
@@ -209,7 +208,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         mapAlphaFactor = 1.0;
     }
 
-    // 4. Surface colour, straight; the premultiplied argument says how a map was stored.
+    // Surface colour, straight; the premultiplied argument says how a map was stored.
     ColorRGBA straight = diffuse_;
     if (sampled && mapAlpha > 0.0f)
         straight = mapAlpha >= 1.0f ? m : mix(diffuse_, m, mapAlpha);
@@ -221,12 +220,12 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
     ColorRGBA litLines(0.0f, 0.0f, 0.0f, lines.lineColor.a);
     double diffuseSum = 0.0;
 
-    // 5. The shadow pass wants only the opacity, unless the map's alpha makes it.
+    // The shadow pass wants only the opacity, unless the map's alpha makes it.
     const bool opacityOnly = shadowPass && !warpOptions[1];
     const bool unlit = lit == ABSOLUTE || !lightingOn ||
                        ((lineStyle == WIREFRAME || lineStyle == HIDDENLINE) && !respondToLighting);
     if (!opacityOnly && !unlit) {
-        // 6. Lights.
+        // Lights.
         SceneX* sc = scene();
         const int32_t count = sc ? sc->lightCount() : 0;
         const bool ambientLit = lit == STANDARD || isGridStyle(lit);
@@ -306,7 +305,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
             }
         }
 
-        // 7. Cartoon bands by the diffuse sum.
+        // Cartoon bands by the diffuse sum.
         if (lit == CARTOON && diffuseOn) {
             if (diffuseSum > 0.76) {
                 q = lightenColor(q, 0.5, 1.0);
@@ -325,12 +324,12 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
             }
         }
     } else if (!opacityOnly) {
-        // 8. Unlit.
+        // Unlit.
         q = surface;
         litLines = lines.lineColor;
     }
 
-    // 9. Opacity.
+    // Opacity.
     ColorRGBA r = ambientSum.add(q);
     float transparencyWeight = 1.0f;
     if (warpOptions[1]) {
@@ -353,7 +352,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         }
     }
 
-    // 10. Lines over or under the surface.
+    // Lines over or under the surface.
     if (grid) {
         if (lineStyle == GRID_SOLID_WITH_LINES) {
             if (colorMapOn) {
@@ -378,7 +377,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         highlightAlphaFactor *= fillAlpha;
     }
 
-    // 11 to 13. Highlights before or after premultiplying.
+    // Highlights before or after premultiplying.
     const bool highlightsFirst = warpOptions[2] && specularOn;
     if (highlightsFirst) {
         if (highlightAlphaFactor == 0.0 && (r.a == 0.0f || highlight.a == 0.0f))
@@ -404,7 +403,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         }
     }
 
-    // 14. Reflection.
+    // Reflection.
     if (flags & kChannelReflectionMap) {
         ColorRGBA refl;
         ImageMap* map = usableMap(reflectionMap());
@@ -426,7 +425,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
         }
     }
 
-    // 15. No channel above 1.
+    // No channel above 1.
     r = ColorRGBA(std::min(r.r, 1.0f), std::min(r.g, 1.0f), std::min(r.b, 1.0f), std::min(r.a, 1.0f));
     return result = r;
 }

@@ -4,6 +4,7 @@
 
 #include "scene/material.h"
 
+#include "platform/win/win_script.h"
 #include "render/frame_number.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_entry.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <png.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -690,10 +690,5 @@ TEST_F(Shading, PictureOfTheStyles)
     }
 
     std::string path = std::string(TEST_OUTPUT_DIR) + "/shading_styles.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    ASSERT_TRUE(writeRgbPng(width, height, pixels.data(), path.c_str()));
 }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <png.h>
 #include <string>
 #include <vector>
 
+#include "platform/win/win_script.h"
 #include "render/software/shadow_map.h"
 
 namespace {
@@ -204,10 +204,5 @@ TEST(ShadowMap, PictureOfASquareAtThreeSoftnesses)
         EXPECT_EQ(1.0, map.litFraction(5, 5, 5.0));
     }
     std::string path = std::string(TEST_OUTPUT_DIR) + "/shadow_softness.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    ASSERT_TRUE(writeRgbPng(width, height, pixels.data(), path.c_str()));
 }

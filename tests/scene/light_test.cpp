@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "foundation/keyword_object.h"
+#include "platform/win/win_script.h"
 #include "render/software/shadow_map.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
@@ -459,10 +459,5 @@ TEST(LightPicture, SpotLightWithSquareShadow)
     EXPECT_GT(penumbra, 200);
 
     std::string path = std::string(TEST_OUTPUT_DIR) + "/spot_light.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = size;
-    image.height = size;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    ASSERT_TRUE(writeRgbPng(size, size, pixels.data(), path.c_str()));
 }
