@@ -1,15 +1,19 @@
 // Image benchmarks: JPEG decoding through the engine's reader against
 // libjpeg-turbo's own djpeg on the same file (the ratio is reported as a
-// counter), building a 4096 x 4096 summed-area texture, and the box and
+// counter), building a 4096 x 4096 summed-area texture, the box and
 // Gaussian blurs of a 1920 x 1080 frame beside a memcpy of the same frame
-// (the box blur's cost must not grow with the radius).
+// (the box blur's cost must not grow with the radius), and area samples
+// through an image map against the same samples taken from its summed-area
+// texture directly (the ratio is a counter).
 
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"
-#include "render/media/summed_area_texture.h"
+#include "render/media/media_entry.h"
 #include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
 #include "render/software/shading_sample.h"
 #include "render/software/shadow_map.h"
+#include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
 #include "scene/material.h"
@@ -322,5 +326,102 @@ void BM_ShadeSample(benchmark::State& state)
 BENCHMARK(BM_ShadeSample)
     ->ArgNames({"style", "lights"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 8}});
+// An uncompressed Targa file of the bench picture, removed at exit.
+std::string targaFile(const std::string& leaf, int width, int height)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" +
+                       std::to_string(::getpid()) + "-" + leaf + ".tga";
+    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width & 255), uint8_t(width >> 8),
+                                  uint8_t(height & 255), uint8_t(height >> 8), 24, 0};
+    size_t header = bytes.size();
+    bytes.resize(header + size_t(width) * height * 3);
+    fillPicture(bytes.data() + header, width, height, 3);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& p : made)
+                std::remove(p.c_str());
+        });
+    made.push_back(path);
+    return path;
+}
+
+ImageMap* mapOfFile(SceneX& scene, const std::string& name, const std::string& path)
+{
+    auto* map = new ImageMap(&scene, name.c_str());
+    map->setImageFile(path.c_str());
+    return map;
+}
+
+// Argument: the footprint's side in texels. The 1920 x 1080 picture is the
+// oldest of eleven cached stills, so a lookup that searched the list would
+// pass ten others first.
+void BM_ImageMapSampleArea(benchmark::State& state)
+{
+    const int width = 1920, height = 1080, count = 4096;
+    const double side = double(state.range(0));
+    MediaLibrary::clearFileMedia();
+    SceneX scene;
+    ImageMap* map = mapOfFile(scene, "frame", targaFile("frame", width, height));
+    ColorRGBA c;
+    map->sampleArea(0, 0, 1, 1, 0.0, nullptr, &c);
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "still" + std::to_string(i);
+        mapOfFile(scene, name, targaFile(name, 64, 64))->sampleArea(0, 0, 1, 1, 0.0, nullptr, &c);
+    }
+    SummedAreaTexture* texture = MediaLibrary::fileMedia()[0]->texture;
+    if (MediaLibrary::fileMedia().count != 11 || !texture) {
+        state.SkipWithError("the stills did not load");
+        return;
+    }
+
+    // The same rectangles in texture units for the map and in texels for the texture.
+    struct Rect {
+        double u0, v0, u1, v1, x0, y0, x1, y1;
+    };
+    std::vector<Rect> rects(count);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (Rect& r : rects) {
+        r.x0 = next() * (width - 1 - side);
+        r.y0 = next() * (height - 1 - side);
+        r.x1 = r.x0 + side;
+        r.y1 = r.y0 + side;
+        r.u0 = r.x0 / (width - 1);
+        r.u1 = r.x1 / (width - 1);
+        r.v0 = r.y0 / (height - 1);
+        r.v1 = r.y1 / (height - 1);
+    }
+    double bestMap = 1e9, bestTexture = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (const Rect& r : rects) {
+            map->sampleArea(r.u0, r.v0, r.u1, r.v1, 0.0, nullptr, &c);
+            benchmark::DoNotOptimize(c);
+        }
+        bestMap = std::min(bestMap, secondsSince(start));
+        start = std::chrono::steady_clock::now();
+        for (const Rect& r : rects) {
+            texture->sampleArea(r.x0, r.y0, r.x1, r.y1, &c);
+            benchmark::DoNotOptimize(c);
+        }
+        bestTexture = std::min(bestTexture, secondsSince(start));
+    }
+    state.counters["map_ns"] = bestMap * 1e9 / count;
+    state.counters["texture_ns"] = bestTexture * 1e9 / count;
+    state.counters["ratio_to_texture"] = bestMap / bestTexture;
+    MediaLibrary::clearFileMedia();
+}
+BENCHMARK(BM_ImageMapSampleArea)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

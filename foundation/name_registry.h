@@ -76,6 +76,19 @@ public:
     RegEntry* resolve() const;
     // Interns name (with value, when given) into a registry and refers to it.
     void bind(Registry& in, const char* name, void* value = nullptr);
+    // bind and assign for a handle that may still sit on a renamed entry:
+    // resolving first lets go of that entry cleanly (a plain release of a
+    // renamed entry loses it).
+    void rebind(Registry& in, const char* name, void* value = nullptr)
+    {
+        resolve();
+        bind(in, name, value);
+    }
+    void reassign(const NameHandle& other)
+    {
+        resolve();
+        assign(other);
+    }
     const char* name() const;
     void* value() const;
 };

@@ -28,34 +28,11 @@ NamedObject* createAnimTrack(SceneX* scene, const char* name)
     return new AnimTrack(scene, name, 0);
 }
 
-NamedObject* createGroup(SceneX* scene, const char* name)
+// The classes made from their scene and default name alone.
+template <class T>
+NamedObject* createChild(SceneX* scene, const char* name)
 {
-    return new Group(scene, name);
-}
-
-NamedObject* createCamera(SceneX* scene, const char* name)
-{
-    return new CameraX(scene, name);
-}
-
-NamedObject* createLight(SceneX* scene, const char* name)
-{
-    return new LightX(scene, name);
-}
-
-NamedObject* createMaterialX(SceneX* scene, const char* name)
-{
-    return new MaterialX(scene, name);
-}
-
-NamedObject* createImageMap(SceneX* scene, const char* name)
-{
-    return new ImageMap(scene, name);
-}
-
-NamedObject* createImageFile(SceneX* scene, const char* name)
-{
-    return new ImageFile(scene, name);
+    return new T(scene, name);
 }
 
 // The tags in the order the begin command compares them; "AnimGlobals" is
@@ -68,16 +45,16 @@ ChildClass* childClasses(size_t& count)
         {"TextBlock", "text_block%d", nullptr},
         {"ObjectX", "object%d", nullptr},
         {"ObjectP", "object%d", createObjectP},
-        {"Group", "|LUMO_GROUP%d", createGroup},
-        {"CameraX", "camera%d", createCamera},
+        {"Group", "|LUMO_GROUP%d", createChild<Group>},
+        {"CameraX", "camera%d", createChild<CameraX>},
         {"ProfileI", "profile%d", nullptr},
         {"ProfileM", "profile%d", nullptr},
         {"ProfileL", "profile%d", nullptr},
         {"ProfileT", "profile%d", nullptr},
-        {"LightX", "light%d", createLight},
-        {"MaterialX", "material%d", createMaterialX},
-        {"ImageMap", "imagemap%d", createImageMap},
-        {"ImageFile", "imagefile%d", createImageFile},
+        {"LightX", "light%d", createChild<LightX>},
+        {"MaterialX", "material%d", createChild<MaterialX>},
+        {"ImageMap", "imagemap%d", createChild<ImageMap>},
+        {"ImageFile", "imagefile%d", createChild<ImageFile>},
         {"ObjectXStyle", "objectstyle%d", nullptr},
     };
     count = sizeof table / sizeof table[0];

@@ -46,24 +46,16 @@ ImageFile& fileOf(KeywordObject* object)
 
 int imageKeyword(SceneStream& stream, KeywordObject* object)
 {
-    char token[PathString::kSize];
-    if (stream.readToken(token, sizeof token) != 0)
-        return -1;
     PathString path;
-    path.assignWithoutTrailingNumbers(token);
+    if (readImagePath(stream, path) != 0)
+        return -1;
     fileOf(object).setPath(path.c_str());
     return 0;
 }
 
 int thumbnailSizeKeyword(SceneStream& stream, KeywordObject* object)
 {
-    int32_t w = 0, h = 0;
-    if (stream.readInt(&w) != 0 || stream.readInt(&h) != 0) {
-        fileOf(object).setThumbnail(nullptr, false);
-        return -1;
-    }
-    fileOf(object).makeThumbnailOfSize(w, h);
-    return 0;
+    return fileOf(object).readThumbnailSize(stream);
 }
 
 template <const char* const* Keyword>
@@ -79,6 +71,15 @@ const char* const kJpegThumbnail = "JPEGThumbnail";
 const char* const kJpegBinaryThumbnail = "JPEGBinaryThumbnail";
 
 }  // namespace
+
+int readImagePath(SceneStream& stream, PathString& path)
+{
+    char token[PathString::kSize];
+    if (stream.readToken(token, sizeof token) != 0)
+        return -1;
+    path.assignWithoutTrailingNumbers(token);
+    return 0;
+}
 
 qvBitmap& missingImagePlaceholder()
 {
@@ -253,16 +254,21 @@ int ImageFile::locateFile(ImageFileLoader loader, uint8_t* changed, bool allow)
     return answer == -3 ? -3 : 0;
 }
 
-void ImageFile::makeThumbnailOfSize(int32_t width, int32_t height)
+int ImageFile::readThumbnailSize(SceneStream& stream)
 {
     deleteThumbnail();
-    if (width < 1 || height < 1 || width > kLargestThumbnailSide || height > kLargestThumbnailSide)
-        return;
+    int32_t w = 0, h = 0;
+    if (stream.readInt(&w) != 0 || stream.readInt(&h) != 0)
+        return -1;
+    // Checked before anything is made: the sizes come from the file.
+    if (w < 1 || h < 1 || w > kLargestThumbnailSide || h > kLargestThumbnailSide)
+        return 0;
     try {
-        thumbnail_ = new qvBitmap(width, height, 24);
+        thumbnail_ = new qvBitmap(w, h, 24);
     } catch (int) {
         throwBadAllocation();
     }
+    return 0;
 }
 
 void ImageFile::readThumbnailData(SceneStream& stream, const char* keyword)

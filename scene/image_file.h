@@ -62,9 +62,9 @@ public:
     // loader answered -3.
     int locateFile(ImageFileLoader loader, uint8_t* changed, bool allow);
 
-    // A size line from a file: a new empty thumbnail of w x h, or none when a
-    // side is not within 1 ... 4096.
-    void makeThumbnailOfSize(int32_t width, int32_t height);
+    // The values of a size line: a new empty thumbnail of w x h, or none
+    // when they do not read (-1) or a side is not within 1 ... 4096 (0).
+    int readThumbnailSize(SceneStream& stream);
     // Reads a thumbnail form's data into the thumbnail; drops it when they do
     // not read. Nothing without a thumbnail.
     void readThumbnailData(SceneStream& stream, const char* keyword);
@@ -82,3 +82,7 @@ private:
 
 // The picture shown for a missing file; made on first use and kept until exit.
 qvBitmap& missingImagePlaceholder();
+
+// The path of an image line: a token of up to 259 characters, without a
+// trailing pair of comma-separated numbers. 0, or -1 when it does not read.
+int readImagePath(SceneStream& stream, PathString& path);

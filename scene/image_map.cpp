@@ -77,27 +77,19 @@ int byteKeyword(SceneStream& stream, KeywordObject* object)
 // Older files carry the path and the thumbnail in the map's own block.
 int imageKeyword(SceneStream& stream, KeywordObject* object)
 {
-    char token[PathString::kSize];
-    if (stream.readToken(token, sizeof token) != 0)
-        return -1;
     PathString path;
-    path.assignWithoutTrailingNumbers(token);
+    if (readImagePath(stream, path) != 0)
+        return -1;
     mapOf(object).setImageFile(path.c_str());
     return 0;
 }
 
 int thumbnailSizeKeyword(SceneStream& stream, KeywordObject* object)
 {
+    if (ImageFile* file = mapOf(object).imageFile())
+        return file->readThumbnailSize(stream);
     int32_t w = 0, h = 0;
-    ImageFile* file = mapOf(object).imageFile();
-    if (stream.readInt(&w) != 0 || stream.readInt(&h) != 0) {
-        if (file)
-            file->setThumbnail(nullptr, false);
-        return -1;
-    }
-    if (file)
-        file->makeThumbnailOfSize(w, h);
-    return 0;
+    return stream.readInt(&w) == 0 && stream.readInt(&h) == 0 ? 0 : -1;
 }
 
 int thumbnailKeyword(SceneStream& stream, KeywordObject* object)
@@ -146,28 +138,28 @@ ImageMap::ImageMap(SceneX* scene, const ImageMap& source, int32_t namingMode)
 
     ImageFile* file = source.imageFile();
     if (namingMode == kNamingUniqueNamesOnly) {
-        imageFile_ = source.imageFile_;
+        imageFile_.reassign(source.imageFile_);
         return;
     }
     Registry& names = scene->nameRegistry();
     if (!file) {
-        imageFile_.bind(names, "unnamed");
+        imageFile_.rebind(names, "unnamed");
         return;
     }
     RegEntry* entry = names.find(file->name());
     if (!entry) {
         referToCopyOf(*file, kNamingKeep);
     } else if (scene == source.scene()) {
-        imageFile_.bind(names, file->name());
+        imageFile_.rebind(names, file->name());
     } else if (ImageFile* held = imageFileOf(entry)) {
         if (namingMode != kNamingUniqueNewCopies && std::strcmp(held->path(), file->path()) == 0) {
             held->assign(*file);
-            imageFile_.bind(names, held->name());
+            imageFile_.rebind(names, held->name());
         } else {
             char name[256] = "ImageFile";
             scene->makeNameUnique(name);
             new ImageFile(scene, name, *file);
-            imageFile_.bind(names, name);
+            imageFile_.rebind(names, name);
         }
     } else {
         // Bound to nothing, or held by another kind of object: never used as a file.
@@ -177,6 +169,7 @@ ImageMap::ImageMap(SceneX* scene, const ImageMap& source, int32_t namingMode)
 
 ImageMap::~ImageMap()
 {
+    imageFile_.resolve();  // a renamed file's old name entry is let go of cleanly
     // Media entries made for this map now belong to no map.
     MediaLibrary::invalidateLookups();
 }
@@ -221,7 +214,7 @@ void ImageMap::copySettings(const ImageMap& source)
 void ImageMap::referToCopyOf(const ImageFile& file, int32_t namingMode)
 {
     auto* copy = new ImageFile(scene(), file, namingMode);
-    imageFile_.bind(scene()->nameRegistry(), copy->name());
+    imageFile_.rebind(scene()->nameRegistry(), copy->name());
     MediaLibrary::invalidateLookups();
 }
 
@@ -233,14 +226,14 @@ void ImageMap::assign(const ImageMap& other)
     Registry& names = scene()->nameRegistry();
     ImageFile* file = other.imageFile();
     if (!file) {
-        imageFile_.bind(names, "unnamed");
+        imageFile_.rebind(names, "unnamed");
     } else if (RegEntry* entry = names.find(file->name()); !entry) {
         referToCopyOf(*file, kNamingKeep);
     } else if (scene() == other.scene()) {
-        imageFile_.bind(names, file->name());
+        imageFile_.rebind(names, file->name());
     } else if (ImageFile* held = imageFileOf(entry)) {
         held->assign(*file);
-        imageFile_.bind(names, held->name());
+        imageFile_.rebind(names, held->name());
     } else {
         referToCopyOf(*file, entry->value ? kNamingUnique : kNamingKeep);
     }
@@ -259,9 +252,9 @@ void ImageMap::mergeFrom(const ImageMap& other)
     Registry& names = scene()->nameRegistry();
     ImageFile* file = other.imageFile();
     if (!file)
-        imageFile_.bind(names, "unnamed");
+        imageFile_.rebind(names, "unnamed");
     else if (imageFileOf(names.find(file->name())))
-        imageFile_.bind(names, file->name());
+        imageFile_.rebind(names, file->name());
     else
         referToCopyOf(*file, kNamingUnique);
     MediaLibrary::invalidateLookups();
@@ -277,9 +270,9 @@ void ImageMap::markInUse()
 void ImageMap::setImageFileName(const char* name)
 {
     if (name)
-        imageFile_.bind(scene()->nameRegistry(), name);
+        imageFile_.rebind(scene()->nameRegistry(), name);
     else
-        imageFile_.bind(defaultNameRegistry(), "unnamed");
+        imageFile_.rebind(defaultNameRegistry(), "unnamed");
     MediaLibrary::invalidateLookups();
 }
 
@@ -321,7 +314,7 @@ void ImageMap::setImageFile(const char* path)
         auto* file = dynamic_cast<ImageFile*>(files[i]);
         if (file && std::strcmp(file->path(), path) == 0) {
             file->setMissing(0);
-            imageFile_.bind(names, file->name());
+            imageFile_.rebind(names, file->name());
             MediaLibrary::invalidateLookups();
             return;
         }
@@ -330,7 +323,7 @@ void ImageMap::setImageFile(const char* path)
     scene()->makeNameUnique(name);
     auto* file = new ImageFile(scene(), name);
     file->setPath(path);
-    imageFile_.bind(names, file->name());
+    imageFile_.rebind(names, file->name());
     MediaLibrary::invalidateLookups();
 }
 

@@ -23,26 +23,16 @@ MaterialX& materialOf(KeywordObject* object)
     return *static_cast<MaterialX*>(object);
 }
 
-// "ambient": the alpha becomes 0.
-int ambientKeyword(SceneStream& stream, KeywordObject* object)
+// Three components; the alpha becomes Alpha (0 for ambient, 1 for diffuse).
+template <void (MaterialX::*Set)(const ColorRGBA&), int Alpha, int32_t Channel>
+int colourKeyword(SceneStream& stream, KeywordObject* object)
 {
     float c[3];
     if (stream.readFloats(c, 3) != 0)
         return -1;
     MaterialX& m = materialOf(object);
-    m.setAmbient(ColorRGBA(c[0], c[1], c[2], 0.0f));
-    m.channelFlags |= kChannelAmbient;
-    return 0;
-}
-
-int diffuseKeyword(SceneStream& stream, KeywordObject* object)
-{
-    float c[3];
-    if (stream.readFloats(c, 3) != 0)
-        return -1;
-    MaterialX& m = materialOf(object);
-    m.setDiffuse(ColorRGBA(c[0], c[1], c[2], 1.0f));
-    m.channelFlags |= kChannelDiffuse;
+    (m.*Set)(ColorRGBA(c[0], c[1], c[2], float(Alpha)));
+    m.channelFlags |= Channel;
     return 0;
 }
 
@@ -176,13 +166,17 @@ MaterialX::MaterialX(SceneX* scene, const char* name) : MaterialBase(scene, name
 MaterialX::~MaterialX()
 {
     destroyFillCompanion();
+    // Renamed maps' old name entries are let go of cleanly.
+    for (NameHandle& handle : maps_)
+        handle.resolve();
+    fillCompanion_.resolve();
 }
 
 void MaterialX::construct()
 {
     registerKeywords();
-    registerKeyword("ambient", ambientKeyword);
-    registerKeyword("diffuse", diffuseKeyword);
+    registerKeyword("ambient", colourKeyword<&MaterialX::setAmbient, 0, kChannelAmbient>);
+    registerKeyword("diffuse", colourKeyword<&MaterialX::setDiffuse, 1, kChannelDiffuse>);
     registerKeyword("specular", specularKeyword);
     registerKeyword("transparency", doubleKeyword<&MaterialX::setTransparency, kChannelTransparency>);
     registerKeyword("reflectivity", doubleKeyword<&MaterialX::setReflectivity, 0>);
@@ -289,9 +283,9 @@ void MaterialX::setMap(int32_t slot, const char* name)
     if (slot < 0 || slot >= kMapSlotCount)
         return;
     if (name) {
-        maps_[slot].bind(scene()->nameRegistry(), name);
+        maps_[slot].rebind(scene()->nameRegistry(), name);
     } else {
-        maps_[slot].bind(defaultNameRegistry(), "unnamed");
+        maps_[slot].rebind(defaultNameRegistry(), "unnamed");
         channelFlags &= ~channelOfSlot(slot);
     }
 }
@@ -305,7 +299,7 @@ ImageMap* MaterialX::map(int32_t slot) const
 
 void MaterialX::bindUnnamed(int32_t slot)
 {
-    maps_[slot].bind(scene()->nameRegistry(), "unnamed");
+    maps_[slot].rebind(scene()->nameRegistry(), "unnamed");
 }
 
 void MaterialX::markInUse()
@@ -347,7 +341,7 @@ void MaterialX::destroyFillCompanion()
 void MaterialX::setHiddenFillColor(const ColorRGBA& c)
 {
     destroyFillCompanion();
-    fillCompanion_.bind(scene()->nameRegistry(), "");
+    fillCompanion_.rebind(scene()->nameRegistry(), "");
     hiddenFillColor_ = c;
 }
 
@@ -363,7 +357,7 @@ MaterialX* MaterialX::hiddenFillMaterial()
         companion = new MaterialX(scene(), name);
         companion->setDiffuse(ColorRGBA(hiddenFillColor_.r, hiddenFillColor_.g, hiddenFillColor_.b, 0.0f));
         companion->style = ABSOLUTE;
-        fillCompanion_.bind(scene()->nameRegistry(), companion->name());
+        fillCompanion_.rebind(scene()->nameRegistry(), companion->name());
     }
     return companion;
 }

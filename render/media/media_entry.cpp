@@ -62,6 +62,7 @@ MediaEntry::~MediaEntry()
 {
     releaseMovie();
     deleteTexture();
+    name.resolve();  // a renamed map's old name entry is let go of cleanly
 }
 
 void MediaEntry::reset()
@@ -147,7 +148,7 @@ bool MediaEntry::hasVideoTrack() const
 
 void MediaEntry::assignName(const NameHandle& handle)
 {
-    name.assign(handle);
+    name.reassign(handle);
 }
 
 unsigned char* toLengthPrefixedString(const char* text)

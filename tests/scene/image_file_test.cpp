@@ -21,21 +21,9 @@
 
 namespace {
 
-std::string written(ImageFile& file)
-{
-    return fixtures::writeText(&file, "file_out.txt", [&](SceneStream& s) { file.writeKeywords(s); });
-}
-
-int read(ImageFile& file, const std::string& text)
-{
-    return fixtures::readText(&file, text + "\nend ImageFile\n", "file_in.txt");
-}
-
-// The lines after the name line: reading a name would rename the reader.
-std::string body(const std::string& text)
-{
-    return text.substr(text.find("\n\n") + 2);
-}
+using fixtures::afterNameLine;
+using fixtures::keywordLines;
+using fixtures::readKeywordLines;
 
 std::string picturePath(const std::string& leaf)
 {
@@ -67,7 +55,7 @@ TEST(ImageFile, ImageLinesCutTheTrailingNumberPair)
     };
     for (const Case& c : cases) {
         auto* file = new ImageFile(&scene, "f");
-        ASSERT_EQ(read(*file, c.line), 0);
+        ASSERT_EQ(readKeywordLines(*file, c.line), 0);
         EXPECT_STREQ(file->path(), c.path) << c.line;
         delete file;
     }
@@ -79,17 +67,17 @@ TEST(ImageFile, WritesNameImageAndThumbnailAndReadsThemBack)
     ImageFile file(&scene, "Wood dark");
     file.setPath("/pics/a \"quoted\" name.tga");
     file.setThumbnail(smallThumbnail(), false);
-    std::string text = written(file);
+    std::string text = keywordLines(file);
     EXPECT_EQ(text, " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n"
                     " ThumbnailSize 2 1\n\n Thumbnail\n\n 0102030a0b0c\n");
 
     ImageFile back(&scene, "other");
-    ASSERT_EQ(read(back, body(text)), 0);
-    EXPECT_EQ(body(written(back)), body(text));
+    ASSERT_EQ(readKeywordLines(back, afterNameLine(text)), 0);
+    EXPECT_EQ(afterNameLine(keywordLines(back)), afterNameLine(text));
 
     // Without thumbnails only the name and the image lines.
     noThumbnailsFlag = 1;
-    EXPECT_EQ(written(file), " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n");
+    EXPECT_EQ(keywordLines(file), " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n");
     noThumbnailsFlag = 0;
 }
 
@@ -102,16 +90,16 @@ TEST(ImageFile, ThumbnailSizesOutsideTheLimitsDropTheThumbnail)
         file.setThumbnail(smallThumbnail(), false);
         // Reading goes on after the size: the path that follows is taken.
         std::string text = std::string("ThumbnailSize ") + size + "\nimage \"/after.tga\"";
-        ASSERT_EQ(read(file, text), 0) << size;
+        ASSERT_EQ(readKeywordLines(file, text), 0) << size;
         EXPECT_EQ(file.thumbnail(), nullptr) << size;
         EXPECT_STREQ(file.path(), "/after.tga");
     }
     ImageFile file(&scene, "f");
-    ASSERT_EQ(read(file, "ThumbnailSize 3 2"), 0);
+    ASSERT_EQ(readKeywordLines(file, "ThumbnailSize 3 2"), 0);
     ASSERT_NE(file.thumbnail(), nullptr);
     EXPECT_EQ(file.thumbnail()->width(), 3);
     // Rows that do not read drop the thumbnail.
-    ASSERT_EQ(read(file, "ThumbnailSize 2 1\nThumbnail\n0102030a0b\nimage \"/x.tga\""), 0);
+    ASSERT_EQ(readKeywordLines(file, "ThumbnailSize 2 1\nThumbnail\n0102030a0b\nimage \"/x.tga\""), 0);
     EXPECT_EQ(file.thumbnail(), nullptr);
 }
 
@@ -255,7 +243,7 @@ TEST(ImageFile, CopiesTakePathFlagAndThumbnail)
     EXPECT_EQ(copy.missing(), 1);
     ASSERT_NE(copy.thumbnail(), nullptr);
     EXPECT_NE(copy.thumbnail(), source.thumbnail());
-    EXPECT_EQ(written(copy).substr(written(copy).find("image")), written(source).substr(written(source).find("image")));
+    EXPECT_EQ(keywordLines(copy), keywordLines(source));
 
     ImageFile bare(&two, "bare");
     copy.assign(bare);

@@ -21,21 +21,9 @@
 
 namespace {
 
-std::string written(ImageMap& map)
-{
-    return fixtures::writeText(&map, "map_out.txt", [&](SceneStream& s) { map.writeKeywords(s); });
-}
-
-int read(ImageMap& map, const std::string& text)
-{
-    return fixtures::readText(&map, text + "\nend ImageMap\n", "map_in.txt");
-}
-
-// The lines after the name line: reading a name would rename the reader.
-std::string body(const std::string& text)
-{
-    return text.substr(text.find("\n\n") + 2);
-}
+using fixtures::afterNameLine;
+using fixtures::keywordLines;
+using fixtures::readKeywordLines;
 
 int readScene(SceneX& scene, const std::string& text)
 {
@@ -69,14 +57,14 @@ TEST(ImageMap, DomainReadsAndWritesInOrder)
 {
     SceneX scene;
     ImageMap map(&scene, "m");
-    ASSERT_EQ(read(map, "domain 0.25 0 0.75 1"), 0);
+    ASSERT_EQ(readKeywordLines(map, "domain 0.25 0 0.75 1"), 0);
     EXPECT_EQ(map.uRange.min, 0.25);
     EXPECT_EQ(map.uRange.max, 0.75);
     EXPECT_EQ(map.vRange.min, 0.0);
     EXPECT_EQ(map.vRange.max, 1.0);
     EXPECT_EQ(map.uScale, 2.0);
     EXPECT_EQ(map.vScale, 1.0);
-    std::string text = written(map);
+    std::string text = keywordLines(map);
     EXPECT_NE(text.find(" domain 0.250000 0.000000 0.750000 1.000000\n\n"), std::string::npos);
     // An unnamed image file writes no imageFile line.
     EXPECT_EQ(text.find("imageFile"), std::string::npos);
@@ -96,15 +84,15 @@ TEST(ImageMap, EveryFieldReadsBackEqual)
     map.holdFirstFrame = 0;
     map.holdLastFrame = 1;
     map.loop = 0;
-    std::string text = written(map);
+    std::string text = keywordLines(map);
     EXPECT_EQ(text,
               " name \"m\"\n\n imageFile \"pic \\\"1\\\"\"\n\n domain 0.100000 0.200000 0.900000 0.700000\n\n"
               " translate 1.500000 -2.000000 3.000000\n\n rotate 10.000000 20.000000 30.000000\n\n"
               " scale 2.000000 3.000000 4.000000\n\n startTime 2.500000\n\n holdFirstFrame 0\n\n"
               " holdLastFrame 1\n\n loop 0\n\n");
     ImageMap back(&scene, "other");
-    ASSERT_EQ(read(back, body(text)), 0);
-    EXPECT_EQ(body(written(back)), body(text));
+    ASSERT_EQ(readKeywordLines(back, afterNameLine(text)), 0);
+    EXPECT_EQ(afterNameLine(keywordLines(back)), afterNameLine(text));
     EXPECT_STREQ(back.imageFile()->name(), "pic \"1\"");
 }
 
@@ -132,7 +120,7 @@ TEST(ImageMap, OlderBlocksMakeOrReuseImageFilesByPath)
     // A file that never came is "unnamed" after the block.
     EXPECT_EQ(d->imageFile(), nullptr);
     EXPECT_STREQ(d->imageFileName().name(), "unnamed");
-    EXPECT_EQ(written(*a).find("Thumbnail"), std::string::npos);
+    EXPECT_EQ(keywordLines(*a).find("Thumbnail"), std::string::npos);
 }
 
 // The map "m" in a scene, with its image file "pic" at path.

@@ -16,21 +16,9 @@
 
 namespace {
 
-std::string written(MaterialX& m)
-{
-    return fixtures::writeText(&m, "material_out.txt", [&](SceneStream& s) { m.writeKeywords(s); });
-}
-
-int read(MaterialX& m, const std::string& text)
-{
-    return fixtures::readText(&m, text + "\nend MaterialX\n", "material_in.txt");
-}
-
-// The lines after the name line: reading a name would rename the reader.
-std::string body(const std::string& text)
-{
-    return text.substr(text.find("\n\n") + 2);
-}
+using fixtures::afterNameLine;
+using fixtures::keywordLines;
+using fixtures::readKeywordLines;
 
 // An image map "name" of the scene whose image file has that path.
 ImageMap* addMap(SceneX& scene, const char* name, const char* path)
@@ -59,7 +47,7 @@ TEST(MaterialX, ANewMaterialWritesTheDefaults)
 {
     SceneX scene;
     MaterialX m(&scene, "m");
-    EXPECT_EQ(written(m), kDefaultLines);
+    EXPECT_EQ(keywordLines(m), kDefaultLines);
     EXPECT_EQ(m.ambient().a, 1.0f);
     EXPECT_EQ(m.halfLineWidth(), 0.5);
     EXPECT_EQ(m.lightingOn, 1);
@@ -96,7 +84,7 @@ TEST(MaterialX, EveryWrittenFieldReadsBackEqual)
     m.setUseHiddenFillMaterial(1);
     m.setHiddenFillColor(ColorRGBA(0.9f, 0.8f, 0.7f, 0.5f));
     m.setThickenSilhouette(0);
-    std::string text = written(m);
+    std::string text = keywordLines(m);
     EXPECT_NE(text.find(" colorMap \"colour \\\"a\\\"\"\n specularMap \"spec\"\n transparencyMap \"see\"\n"
                         " reflectionMap \"mirror\"\n reflectivity 0.400000\n bumpMap \"bumps\" 1.500000\n"
                         " style \"SHADOW_CATCHER\"\n"),
@@ -104,8 +92,8 @@ TEST(MaterialX, EveryWrittenFieldReadsBackEqual)
         << text;
 
     MaterialX back(&scene, "other");
-    ASSERT_EQ(read(back, body(text)), 0);
-    EXPECT_EQ(body(written(back)), body(text));
+    ASSERT_EQ(readKeywordLines(back, afterNameLine(text)), 0);
+    EXPECT_EQ(afterNameLine(keywordLines(back)), afterNameLine(text));
     EXPECT_EQ(back.channelFlags, m.channelFlags);
     EXPECT_EQ(back.halfLineWidth2(), 0.25);
     EXPECT_EQ(back.bumpMap(), m.bumpMap());
@@ -118,12 +106,12 @@ TEST(MaterialX, ValueKeywordsTurnChannelsOnAndLaterFlagLinesWin)
     addMap(scene, "cm", "/c.tga");
     MaterialX m(&scene, "m");
     m.channelFlags = 0;
-    ASSERT_EQ(read(m, "ambient 0.5 0.5 0.5 diffuse 0.1 0.2 0.3 specular 10 0.5 transparency 0.5 "
+    ASSERT_EQ(readKeywordLines(m, "ambient 0.5 0.5 0.5 diffuse 0.1 0.2 0.3 specular 10 0.5 transparency 0.5 "
                       "colorMap \"cm\" bumpMap \"bb\" 2 specularMap \"sm\" transparencyMap \"tm\" "
                       "reflectionMap \"rm\""),
               0);
     EXPECT_EQ(m.channelFlags, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x400);
-    ASSERT_EQ(read(m, "colorMapFlag 0 specularFlag 0 bumpMapFlag 0 ambientFlag 3"), 0);
+    ASSERT_EQ(readKeywordLines(m, "colorMapFlag 0 specularFlag 0 bumpMapFlag 0 ambientFlag 3"), 0);
     EXPECT_EQ(m.channelFlags, 0x1 | 0x2 | 0x8 | 0x20 | 0x40 | 0x400);
     // The slot stays bound with its channel off.
     EXPECT_NE(m.colorMap(), nullptr);
@@ -132,7 +120,7 @@ TEST(MaterialX, ValueKeywordsTurnChannelsOnAndLaterFlagLinesWin)
     EXPECT_EQ(m.diffuse().a, 1.0f);
     // Reflectivity is written only after a reflection map, so it is lost without one.
     m.setReflectivity(0.4);
-    EXPECT_EQ(written(m).find("reflectivity"), std::string::npos);
+    EXPECT_EQ(keywordLines(m).find("reflectivity"), std::string::npos);
     // Setting a slot to null clears its channel.
     m.setColorMap(nullptr);
     m.setReflectionMap(nullptr);
@@ -151,12 +139,12 @@ TEST(MaterialX, StyleWordsAreCaseSensitive)
                  {"HIDDENLINE", HIDDENLINE}, {"Cartoon", STANDARD},      {"GRID_WIREFRAME", STANDARD}};
     for (const auto& c : cases) {
         m.style = MATTE;
-        ASSERT_EQ(read(m, std::string("style \"") + c.word + "\""), 0);
+        ASSERT_EQ(readKeywordLines(m, std::string("style \"") + c.word + "\""), 0);
         EXPECT_EQ(m.style, c.style) << c.word;
     }
     // The grid styles write no style line.
     m.style = GRID_SOLID_WITH_LINES;
-    EXPECT_EQ(written(m).find("style"), std::string::npos);
+    EXPECT_EQ(keywordLines(m).find("style"), std::string::npos);
 }
 
 TEST(MaterialX, RequestBitsFollowChannelsAndStyle)
@@ -367,7 +355,7 @@ TEST(MaterialX, EqualityIsWithinTolerances)
 
     // A material read from a file has ambient alpha 0: not equal to a new one.
     MaterialX fresh(&scene, "fresh"), readBack(&scene, "read");
-    ASSERT_EQ(read(readBack, body(written(fresh))), 0);
+    ASSERT_EQ(readKeywordLines(readBack, afterNameLine(keywordLines(fresh))), 0);
     EXPECT_FALSE(fresh.materialEquals(readBack));
 }
 

@@ -238,4 +238,24 @@ inline std::string readTextGoingOn(KeywordObject* object, const std::string& tex
     return failures;
 }
 
+// The keyword lines an object writes, without begin and end.
+template <class Object>
+std::string keywordLines(Object& object)
+{
+    return writeText(&object, "keywords_out.txt", [&](SceneStream& s) { object.writeKeywords(s); });
+}
+
+// Reads keyword lines into the object, closed by its own end line.
+inline int readKeywordLines(KeywordObject& object, const std::string& text)
+{
+    return readText(&object, text + "\nend " + object.className() + "\n", "keywords_in.txt");
+}
+
+// The lines after the name line (and the empty line it leaves): read into
+// another object, a name line would rename that object.
+inline std::string afterNameLine(const std::string& text)
+{
+    return text.substr(text.find("\n\n") + 2);
+}
+
 }  // namespace fixtures
