@@ -402,24 +402,38 @@ void BM_ImageMapSampleArea(benchmark::State& state)
         r.v0 = r.y0 / (height - 1);
         r.v1 = r.y1 / (height - 1);
     }
-    double bestMap = 1e9, bestTexture = 1e9;
+    // Short batches, each timed on its own and kept at its best, so that a
+    // busy machine disturbs the figures less. Each batch runs twice for both,
+    // so that both meet the same warm cache.
+    const int batch = 256, batches = count / batch;
+    std::vector<double> bestMap(size_t(batches), 1e9), bestTexture(size_t(batches), 1e9);
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (const Rect& r : rects) {
-            map->sampleArea(r.u0, r.v0, r.u1, r.v1, 0.0, nullptr, &c);
-            benchmark::DoNotOptimize(c);
+        for (int b = 0; b < batches; ++b) {
+            const Rect* first = rects.data() + size_t(b) * batch;
+            for (int round = 0; round < 2; ++round) {
+                auto start = std::chrono::steady_clock::now();
+                for (const Rect* r = first; r < first + batch; ++r) {
+                    map->sampleArea(r->u0, r->v0, r->u1, r->v1, 0.0, nullptr, &c);
+                    benchmark::DoNotOptimize(c);
+                }
+                bestMap[size_t(b)] = std::min(bestMap[size_t(b)], secondsSince(start));
+                start = std::chrono::steady_clock::now();
+                for (const Rect* r = first; r < first + batch; ++r) {
+                    texture->sampleArea(r->x0, r->y0, r->x1, r->y1, &c);
+                    benchmark::DoNotOptimize(c);
+                }
+                bestTexture[size_t(b)] = std::min(bestTexture[size_t(b)], secondsSince(start));
+            }
         }
-        bestMap = std::min(bestMap, secondsSince(start));
-        start = std::chrono::steady_clock::now();
-        for (const Rect& r : rects) {
-            texture->sampleArea(r.x0, r.y0, r.x1, r.y1, &c);
-            benchmark::DoNotOptimize(c);
-        }
-        bestTexture = std::min(bestTexture, secondsSince(start));
     }
-    state.counters["map_ns"] = bestMap * 1e9 / count;
-    state.counters["texture_ns"] = bestTexture * 1e9 / count;
-    state.counters["ratio_to_texture"] = bestMap / bestTexture;
+    double mapSeconds = 0, textureSeconds = 0;
+    for (int b = 0; b < batches; ++b) {
+        mapSeconds += bestMap[size_t(b)];
+        textureSeconds += bestTexture[size_t(b)];
+    }
+    state.counters["map_ns"] = mapSeconds * 1e9 / count;
+    state.counters["texture_ns"] = textureSeconds * 1e9 / count;
+    state.counters["ratio_to_texture"] = mapSeconds / textureSeconds;
     MediaLibrary::clearFileMedia();
 }
 BENCHMARK(BM_ImageMapSampleArea)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -285,7 +285,9 @@ int ImageFile::writeKeywords(SceneStream& stream)
     stream.formatLine("image");
     stream.appendQuoted(path_.c_str());
     stream.appendLineFeed();
-    stream.writeLine();
+    if (stream.writeLine() != 0)
+        return -1;
+    // A thumbnail that cannot be written (the placeholder is a resource) is left out.
     if (thumbnail_ && !noThumbnailsFlag)
         thumbnail_->writeThumbnail(&stream, false, false);
     return 0;
