@@ -326,6 +326,9 @@ void BM_ShadeSample(benchmark::State& state)
 BENCHMARK(BM_ShadeSample)
     ->ArgNames({"style", "lights"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 8}});
+
+// ---- Image map samples ------------------------------------------------------
+
 // An uncompressed Targa file of the bench picture, removed at exit.
 std::string targaFile(const std::string& leaf, int width, int height)
 {
