@@ -1,24 +1,49 @@
 // fxhost: the command-line effect host.
-//   fxhost demo OUT   writes a nested keyword object to OUT, reads it back and
-//                     prints what was read to standard output.
-// Exit status: 0 success, 1 failure, 2 bad usage.
+//   fxhost demo OUT        writes a nested keyword object to OUT, reads it back
+//                          and prints what was read.
+//   fxhost info PLUGIN     the plug-in's property record, about text, flags and
+//                          parameter table.
+//   fxhost project PLUGIN -o P   makes or edits a project: one instance of the
+//                          effect with its values, layers, composition and
+//                          flattened sequence data.
+// Options of info and project: --appl-id XXXX (host id, "FXTC"), --api M.N
+// (effect API version, 12.11). Of project: --project P0 (start from a
+// project), --comp C, --set P=V, --key P@FRAME=V, --layer P=ID|FILE|none,
+// where P is a parameter id or name.
+// Exit status: 0 success, 1 failure (the plug-in's error, a damaged file),
+// 2 bad usage.
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/binary_file.h"
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
 #include "host/demo_scene.h"
+#include "host/effect_host.h"
 #include "host/host_session.h"
+#include "host/param_values.h"
+#include "host/plugin_info.h"
+#include "host/project_file.h"
 
 namespace {
 
-int usage()
+const char* const kUsage =
+    "usage: fxhost demo OUT\n"
+    "       fxhost info PLUGIN [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost project PLUGIN -o PROJECT [--project P] [--comp C] [--set P=V]... [--key P@FRAME=V]...\n"
+    "                      [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n";
+
+int usage(const std::string& problem = std::string())
 {
-    std::fprintf(stderr, "usage: fxhost demo OUT\n");
+    if (!problem.empty())
+        std::fprintf(stderr, "fxhost: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -99,16 +124,406 @@ int runDemo(const char* outPath)
     return 0;
 }
 
+// ---- plug-in commands ----
+
+const char* commandName(PF_Cmd cmd)
+{
+    static const char* const names[] = {
+        "ABOUT",          "GLOBAL_SETUP",      "UNUSED_0",        "GLOBAL_SETDOWN",
+        "PARAMS_SETUP",   "SEQUENCE_SETUP",    "SEQUENCE_RESETUP", "SEQUENCE_FLATTEN",
+        "SEQUENCE_SETDOWN", "DO_DIALOG",       "FRAME_SETUP",     "RENDER",
+        "FRAME_SETDOWN",  "USER_CHANGED_PARAM", "UPDATE_PARAMS_UI",
+    };
+    return cmd >= 0 && cmd < 15 ? names[cmd] : "?";
+}
+
+// Prints the faults; false (with the plug-in's code and message on stderr)
+// when the command failed.
+bool succeeded(const CommandOutcome& outcome, PF_Cmd cmd)
+{
+    for (const std::string& fault : outcome.faults)
+        std::fprintf(stderr, "fxhost: warning: after %s: %s\n", commandName(cmd), fault.c_str());
+    if (outcome.result == PF_Err_NONE)
+        return true;
+    std::fprintf(stderr, "fxhost: the plug-in answered %d to %s", int(outcome.result), commandName(cmd));
+    if (outcome.out.return_msg[0])
+        std::fprintf(stderr, ": %s", outcome.out.return_msg);
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+struct Arguments {
+    std::string plugin;
+    std::string output;
+    std::string project;
+    std::string comp;
+    std::vector<std::string> sets, keys, layers;
+    HostOptions options;
+};
+
+bool parseApi(const std::string& text, PF_SpecVersion* version)
+{
+    size_t dot = text.find('.');
+    int64_t major, minor;
+    if (dot == std::string::npos || !parseWholeInt(text.substr(0, dot), &major) ||
+        !parseWholeInt(text.substr(dot + 1), &minor) || major < 0 || major > 32767 || minor < 0 || minor > 32767)
+        return false;
+    version->major = int16_t(major);
+    version->minor = int16_t(minor);
+    return true;
+}
+
+// Parses the options after the plug-in; the project-only ones when allowed.
+bool parseArguments(int argc, char** argv, bool projectOptions, Arguments* args, std::string* problem)
+{
+    args->plugin = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            *problem = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "--appl-id") {
+            if (value.size() != 4) {
+                *problem = "a host id has four characters";
+                return false;
+            }
+            char code[5];
+            std::memcpy(code, value.c_str(), 5);
+            args->options.applId = fourCharCode(code);
+        } else if (option == "--api") {
+            if (!parseApi(value, &args->options.api)) {
+                *problem = "an API version is MAJOR.MINOR";
+                return false;
+            }
+        } else if (projectOptions && option == "-o") {
+            args->output = value;
+        } else if (projectOptions && option == "--project") {
+            args->project = value;
+        } else if (projectOptions && option == "--comp") {
+            args->comp = value;
+        } else if (projectOptions && option == "--set") {
+            args->sets.push_back(value);
+        } else if (projectOptions && option == "--key") {
+            args->keys.push_back(value);
+        } else if (projectOptions && option == "--layer") {
+            args->layers.push_back(value);
+        } else {
+            *problem = "unknown option " + option;
+            return false;
+        }
+    }
+    if (projectOptions && args->output.empty()) {
+        *problem = "the project to write is missing (-o PROJECT)";
+        return false;
+    }
+    return true;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+std::unique_ptr<EffectPlugin> loadPlugin(const Arguments& args)
+{
+    std::string problem;
+    std::unique_ptr<EffectPlugin> plugin = EffectPlugin::load(args.plugin, &problem);
+    if (!plugin) {
+        std::fprintf(stderr, "fxhost: cannot load %s: %s\n", args.plugin.c_str(), problem.c_str());
+        return nullptr;
+    }
+    plugin->options = args.options;
+    return plugin;
+}
+
+int runInfo(int argc, char** argv)
+{
+    Arguments args;
+    std::string problem;
+    if (!parseArguments(argc, argv, false, &args, &problem))
+        return usage(problem);
+    std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
+    if (!plugin)
+        return 1;
+    if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP))
+        return 1;
+    CommandOutcome about = plugin->about();
+    if (!succeeded(about, PF_Cmd_ABOUT))
+        return 1;
+    if (!succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
+        return 1;
+    std::string text = describePlugin(*plugin, about.out.return_msg);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "fxhost: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return succeeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) ? 0 : 1;
+}
+
+// ---- project ----
+
+// Applies the project's values and layers to the instance; false (the
+// file's error printed) for an id the plug-in does not have or a value it
+// does not take.
+bool applyProject(const Project& project, EffectInstance& instance)
+{
+    const std::vector<ParamDeclaration>& params = instance.plugin().params();
+    auto refuse = [&](int line, int code, const std::string& message) {
+        HostFileError error{code, message, project.path, line};
+        std::fprintf(stderr, "fxhost: %s\n", error.text().c_str());
+        return false;
+    };
+    std::string problem;
+    for (const auto& entry : project.values) {
+        int index = indexOfId(params, entry.first);
+        if (index < 0)
+            return refuse(entry.second.line, kFileUnknownParameter,
+                          "the effect has no parameter with the id " + std::to_string(entry.first));
+        ParamValue value;
+        if (entry.second.keys.empty()) {
+            if (!checkParamNumbers(params[size_t(index)], entry.second.values, &value, &problem))
+                return refuse(entry.second.line, kFileBadValue, problem);
+            instance.setValue(index, value);
+            continue;
+        }
+        for (const ProjectKey& key : entry.second.keys) {
+            if (!checkParamNumbers(params[size_t(index)], key.values, &value, &problem))
+                return refuse(entry.second.line, kFileBadValue, problem);
+            instance.setKey(index, key.frame, value);
+        }
+    }
+    for (const auto& entry : project.layers) {
+        int index = indexOfId(params, entry.first);
+        if (index < 0 || params[size_t(index)].def.param_type != PF_Param_LAYER || entry.first == 0)
+            return refuse(entry.second.line, kFileUnknownParameter,
+                          "the effect has no layer parameter with the id " + std::to_string(entry.first));
+        LayerBinding binding;
+        binding.compLayer = entry.second.compLayer;
+        if (binding.compLayer && !instance.plugin().composition().layerById(binding.compLayer))
+            return refuse(entry.second.line, kFileBadValue,
+                          "the composition has no layer " + std::to_string(binding.compLayer));
+        if (!entry.second.file.empty()) {
+            binding.file = project.resolve(entry.second.file);
+            HostPicture picture;
+            if (!readPictureFile(binding.file, &picture, &problem))
+                return refuse(entry.second.line, kFileBadImage, binding.file + ": " + problem);
+        }
+        instance.bindLayer(index, binding);
+    }
+    return true;
+}
+
+// Applies --set, --key and --layer to the instance and to the project that
+// will be written; false with a reason for anything it cannot take.
+bool applyOptions(const Arguments& args, EffectInstance& instance, Project* out, std::string* problem)
+{
+    const std::vector<ParamDeclaration>& params = instance.plugin().params();
+    auto split = [&](const std::string& text, std::string* name, std::string* value) {
+        size_t equals = text.find('=');
+        if (equals == std::string::npos) {
+            *problem = "\"" + text + "\" is not NAME=VALUE";
+            return false;
+        }
+        *name = text.substr(0, equals);
+        *value = text.substr(equals + 1);
+        return true;
+    };
+    std::string name, text;
+    for (const std::string& set : args.sets) {
+        if (!split(set, &name, &text))
+            return false;
+        int index = findParameter(params, name, problem);
+        if (index < 0)
+            return false;
+        const ParamDeclaration& param = params[size_t(index)];
+        if (param.def.param_type == PF_Param_LAYER) {
+            *problem = "parameter " + name + " is a layer: use --layer";
+            return false;
+        }
+        ParamValue value;
+        if (!parseParamValue(param, text, &value, problem))
+            return false;
+        instance.setValue(index, value);
+        ProjectValue& stored = out->values[param.def.id];
+        stored.keys.clear();
+        stored.values = paramNumbers(param, value);
+    }
+    for (const std::string& key : args.keys) {
+        if (!split(key, &name, &text))
+            return false;
+        size_t at = name.rfind('@');
+        double frame;
+        if (at == std::string::npos || !parseWholeDouble(name.substr(at + 1), &frame) || frame < -1e9 ||
+            frame > 1e9) {
+            *problem = "\"" + key + "\" is not NAME@FRAME=VALUE";
+            return false;
+        }
+        int index = findParameter(params, name.substr(0, at), problem);
+        if (index < 0)
+            return false;
+        const ParamDeclaration& param = params[size_t(index)];
+        ParamValue value;
+        if (param.def.param_type == PF_Param_LAYER) {
+            *problem = "a layer parameter has no keys";
+            return false;
+        }
+        if (!parseParamValue(param, text, &value, problem))
+            return false;
+        instance.setKey(index, frame, value);
+        ProjectValue& stored = out->values[param.def.id];
+        stored.values.clear();
+        stored.keys.clear();
+        for (const ParamKeyframe& k : instance.keys(index))
+            stored.keys.push_back(ProjectKey{k.frame, paramNumbers(param, k.value)});
+    }
+    for (const std::string& layer : args.layers) {
+        if (!split(layer, &name, &text))
+            return false;
+        int index = findParameter(params, name, problem);
+        if (index < 0)
+            return false;
+        const int32_t id = params[size_t(index)].def.id;
+        if (params[size_t(index)].def.param_type != PF_Param_LAYER) {
+            *problem = "parameter " + name + " is not a layer";
+            return false;
+        }
+        LayerBinding binding;
+        int64_t layerId;
+        if (text == "none") {
+            out->layers.erase(id);
+        } else if (parseWholeInt(text, &layerId)) {
+            if (layerId < 1 || layerId > INT32_MAX || !instance.plugin().composition().layerById(int32_t(layerId))) {
+                *problem = "the composition has no layer " + text;
+                return false;
+            }
+            binding.compLayer = int32_t(layerId);
+            out->layers[id] = ProjectLayer{0, binding.compLayer, std::string()};
+        } else {
+            binding.file = absolutePath(text);
+            HostPicture picture;
+            std::string reason;
+            if (binding.file.empty() || !readPictureFile(binding.file, &picture, &reason)) {
+                *problem = text + ": not a picture the host can read" + (reason.empty() ? "" : " (" + reason + ")");
+                return false;
+            }
+            out->layers[id] = ProjectLayer{0, 0, binding.file};
+        }
+        instance.bindLayer(index, binding);
+    }
+    return true;
+}
+
+int runProject(int argc, char** argv)
+{
+    Arguments args;
+    std::string problem;
+    if (!parseArguments(argc, argv, true, &args, &problem))
+        return usage(problem);
+
+    Project project;
+    HostFileError error;
+    if (!args.project.empty() && !openProject(args.project, &project, &error)) {
+        std::fprintf(stderr, "fxhost: %s\n", error.text().c_str());
+        return 1;
+    }
+    std::string compPath;
+    if (!args.comp.empty()) {
+        compPath = absolutePath(args.comp);
+        if (compPath.empty())
+            return usage("cannot find the composition " + args.comp);
+    } else if (!project.comp.empty()) {
+        compPath = project.resolve(project.comp);
+    }
+
+    std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
+    if (!plugin)
+        return 1;
+    if (!project.matchName.empty() && project.matchName != plugin->properties().match_name) {
+        HostFileError wrong{kFileRefused, "the project is for the effect \"" + project.matchName + "\", not \"" +
+                                              plugin->properties().match_name + "\"",
+                            project.path, 0};
+        std::fprintf(stderr, "fxhost: %s\n", wrong.text().c_str());
+        return 1;
+    }
+    if (!compPath.empty()) {
+        auto comp = std::make_unique<Composition>();
+        if (!openComposition(compPath, comp.get(), &error)) {
+            std::fprintf(stderr, "fxhost: %s\n", error.text().c_str());
+            return 1;
+        }
+        plugin->setComposition(std::move(comp));
+    }
+    if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
+        !succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
+        return 1;
+
+    Project out = project;
+    out.matchName = plugin->properties().match_name;
+    if (!args.comp.empty())
+        out.comp = compPath;
+    int status = 0;
+    {
+        EffectInstance instance(*plugin);
+        if (!applyProject(project, instance)) {
+            status = 1;
+        } else if (!applyOptions(args, instance, &out, &problem)) {
+            status = usage(problem);
+        } else {
+            CommandOutcome setup = project.hasFlat ? instance.resetupFrom(project.flat) : instance.sequenceSetup();
+            const PF_Cmd setupCmd = project.hasFlat ? PF_Cmd_SEQUENCE_RESETUP : PF_Cmd_SEQUENCE_SETUP;
+            if (!succeeded(setup, setupCmd)) {
+                if (project.hasFlat) {
+                    HostFileError refused{kFileRefused,
+                                          "the effect refused the flattened data (code " +
+                                              std::to_string(setup.result) + ")",
+                                          project.path, project.flatLine};
+                    std::fprintf(stderr, "fxhost: %s\n", refused.text().c_str());
+                }
+                status = 1;
+            } else {
+                out.hasFlat = false;
+                CommandOutcome saved = instance.flattenAndResetup(&out.flat);
+                if (!succeeded(saved, PF_Cmd_SEQUENCE_FLATTEN))
+                    status = 1;
+                else
+                    out.hasFlat = !out.flat.empty();
+            }
+            if (!succeeded(instance.sequenceSetdown(), PF_Cmd_SEQUENCE_SETDOWN))
+                status = 1;
+        }
+    }
+    if (!succeeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) && status == 0)
+        status = 1;
+    if (status != 0)
+        return status;
+    if (!saveProject(args.output, out, &problem)) {
+        std::fprintf(stderr, "fxhost: cannot write %s: %s\n", args.output.c_str(), problem.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage();
-    if (std::strcmp(argv[1], "demo") == 0) {
+    const std::string command = argv[1];
+    if (command == "demo") {
         if (argc != 3)
             return usage();
         return runDemo(argv[2]);
     }
+    if ((command == "info" || command == "project") && argc >= 3)
+        return command == "info" ? runInfo(argc, argv) : runProject(argc, argv);
     return usage();
 }

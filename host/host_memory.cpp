@@ -1,26 +1,30 @@
 #include "host/host_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
-struct PF_HandleBlock {
+namespace {
+
+struct Block {
     unsigned char* bytes;
     PF_HandleSize size;
     int locks;
 };
 
-namespace {
-
-std::unordered_set<PF_Handle>& liveHandles()
+// A handle is a number that is never given out twice, so a disposed handle
+// stays refused even after its memory went to a new one.
+std::unordered_map<PF_Handle, Block>& liveHandles()
 {
-    static std::unordered_set<PF_Handle> handles;
+    static std::unordered_map<PF_Handle, Block> handles;
     return handles;
 }
 
-bool isLive(PF_Handle handle)
+Block* blockOf(PF_Handle handle)
 {
-    return handle && liveHandles().count(handle) != 0;
+    auto found = liveHandles().find(handle);
+    return found == liveHandles().end() ? nullptr : &found->second;
 }
 
 // Zeroed, and at least one byte, so that a lock never answers null for a live handle.
@@ -33,51 +37,51 @@ unsigned char* newBytes(PF_HandleSize size)
 
 PF_Handle hostMemoryNew(PF_HandleSize size)
 {
+    static uintptr_t next = 0;
     unsigned char* bytes = newBytes(size);
     if (!bytes)
         return nullptr;
-    PF_Handle handle = new (std::nothrow) PF_HandleBlock{bytes, size, 0};
-    if (!handle) {
-        std::free(bytes);
-        return nullptr;
-    }
-    liveHandles().insert(handle);
+    PF_Handle handle = reinterpret_cast<PF_Handle>(++next << 4);
+    liveHandles()[handle] = Block{bytes, size, 0};
     return handle;
 }
 
 void* hostMemoryLock(PF_Handle handle)
 {
-    if (!isLive(handle))
+    Block* block = blockOf(handle);
+    if (!block)
         return nullptr;
-    ++handle->locks;
-    return handle->bytes;
+    ++block->locks;
+    return block->bytes;
 }
 
 void hostMemoryUnlock(PF_Handle handle)
 {
-    if (isLive(handle) && handle->locks > 0)
-        --handle->locks;
+    Block* block = blockOf(handle);
+    if (block && block->locks > 0)
+        --block->locks;
 }
 
 void hostMemoryDispose(PF_Handle handle)
 {
-    if (!isLive(handle))
+    Block* block = blockOf(handle);
+    if (!block)
         return;
+    std::free(block->bytes);
     liveHandles().erase(handle);
-    std::free(handle->bytes);
-    delete handle;
 }
 
 PF_HandleSize hostMemorySize(PF_Handle handle)
 {
-    return isLive(handle) ? handle->size : 0;
+    Block* block = blockOf(handle);
+    return block ? block->size : 0;
 }
 
 PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle)
 {
-    if (!handle || !isLive(*handle) || (*handle)->locks > 0)
+    Block* h = handle ? blockOf(*handle) : nullptr;
+    if (!h || h->locks > 0)
         return PF_Err_BAD_CALLBACK_PARAM;
-    PF_Handle h = *handle;
     // Always a new block, so that a pointer kept from before the resize is never silently valid.
     unsigned char* bytes = newBytes(newSize);
     if (!bytes)
@@ -91,10 +95,19 @@ PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle)
 
 int hostMemoryLockCount(PF_Handle handle)
 {
-    return isLive(handle) ? handle->locks : -1;
+    Block* block = blockOf(handle);
+    return block ? block->locks : -1;
 }
 
 size_t hostMemoryLiveCount()
 {
     return liveHandles().size();
+}
+
+std::map<PF_Handle, int> hostMemoryLockCounts()
+{
+    std::map<PF_Handle, int> counts;
+    for (const auto& entry : liveHandles())
+        counts[entry.first] = entry.second.locks;
+    return counts;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The host's memory handles: the blocks behind PF_Handle. Every live handle
-// is tracked, so a disposed or made-up handle is refused instead of used.
+// is tracked, and no handle value is given out twice, so a disposed or
+// made-up handle is refused instead of used.
+
+#include <map>
 
 #include "platform/host/host_api.h"
 
@@ -15,3 +18,5 @@ PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle);
 int hostMemoryLockCount(PF_Handle handle);
 // The number of live handles (for leak checks).
 size_t hostMemoryLiveCount();
+// Every live handle with its lock count.
+std::map<PF_Handle, int> hostMemoryLockCounts();

@@ -1,23 +1,21 @@
 #include "host/host_session.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <vector>
 
+#include "foundation/c_locale.h"
 #include "host/host_memory.h"
-
-// The host's per-instance record: the session itself, behind the opaque type.
-struct PF_ProgressInfo {
-    HostSession* session;
-};
 
 namespace {
 
 PF_Err getPlatformData(PF_ProgPtr effectRef, PF_PlatDataID which, void* data)
 {
-    if (!effectRef || !effectRef->session || !data)
+    if (!effectRef || !data)
         return PF_Err_BAD_CALLBACK_PARAM;
     if (which != PF_PlatData_EXE_FILE_PATH)
         return PF_Err_BAD_CALLBACK_PARAM;
-    const std::string& path = effectRef->session->pluginPath();
+    const std::string& path = effectRef->pluginPath;
     char* out = static_cast<char*>(data);
     size_t n = path.size() < PF_PLUGIN_PATH_SIZE - 1 ? path.size() : PF_PLUGIN_PATH_SIZE - 1;
     std::memcpy(out, path.data(), n);
@@ -25,29 +23,59 @@ PF_Err getPlatformData(PF_ProgPtr effectRef, PF_PlatDataID which, void* data)
     return PF_Err_NONE;
 }
 
+// As the C library's: no bound is known, so the whole text is written.
+int hostSprintf(char* buffer, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = vformatInCLocale(nullptr, 0, format, args);
+    va_end(args);
+    if (n >= 0) {
+        std::vector<char> text(size_t(n) + 1);
+        vformatInCLocale(text.data(), text.size(), format, again);
+        std::memcpy(buffer, text.data(), text.size());
+    }
+    va_end(again);
+    return n;
+}
+
+char* hostStrcpy(char* destination, const char* source)
+{
+    return std::strcpy(destination, source);
+}
+
 }  // namespace
 
-HostSession::HostSession(const std::string& pluginPath)
-    : utils_(), inData_(), pluginPath_(pluginPath), previous_(currentHostInData)
+void fillUtilCallbacks(PF_UtilCallbacks* utils)
 {
-    utils_.host_new_handle = hostMemoryNew;
-    utils_.host_lock_handle = hostMemoryLock;
-    utils_.host_unlock_handle = hostMemoryUnlock;
-    utils_.host_dispose_handle = hostMemoryDispose;
-    utils_.host_get_handle_size = hostMemorySize;
-    utils_.host_resize_handle = hostMemoryResize;
-    utils_.get_platform_data = getPlatformData;
+    *utils = PF_UtilCallbacks();
+    utils->host_new_handle = hostMemoryNew;
+    utils->host_lock_handle = hostMemoryLock;
+    utils->host_unlock_handle = hostMemoryUnlock;
+    utils->host_dispose_handle = hostMemoryDispose;
+    utils->host_get_handle_size = hostMemorySize;
+    utils->host_resize_handle = hostMemoryResize;
+    utils->get_platform_data = getPlatformData;
+    utils->ansi.sprintf = hostSprintf;
+    utils->ansi.strcpy = hostStrcpy;
+}
+
+HostSession::HostSession(const std::string& pluginPath) : utils_(), inData_(), previous_(currentInData)
+{
+    fillUtilCallbacks(&utils_);
+    ref_.pluginPath = pluginPath;
     inData_.utils = &utils_;
-    inData_.effect_ref = new PF_ProgressInfo{this};
-    inData_.version.major = 13;
-    inData_.version.minor = 0;
-    inData_.appl_id = ('F' << 24) | ('X' << 16) | ('H' << 8) | 'O';
+    inData_.effect_ref = &ref_;
+    inData_.version.major = 12;
+    inData_.version.minor = 11;
+    inData_.appl_id = fourCharCode("FXTC");
     inData_.sequence_data = nullptr;
-    currentHostInData = &inData_;
+    currentInData = &inData_;
 }
 
 HostSession::~HostSession()
 {
-    currentHostInData = previous_;
-    delete inData_.effect_ref;
+    currentInData = previous_;
 }

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-PF_InData* currentHostInData = nullptr;
+PF_InData* currentInData = nullptr;
 
 namespace {
 
 const PF_UtilCallbacks* utilities()
 {
-    if (!currentHostInData)
+    if (!currentInData)
         return nullptr;
-    return currentHostInData->utils;
+    return currentInData->utils;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ PF_Err hostPluginFilePath(PF_PlatDataID kind, char* buffer, size_t bufferSize)
         return PF_Err_BAD_CALLBACK_PARAM;
     // The host writes into a buffer of its own fixed size; cut it to the caller's.
     char path[PF_PLUGIN_PATH_SIZE] = {};
-    PF_Err err = u->get_platform_data(currentHostInData->effect_ref, kind, path);
+    PF_Err err = u->get_platform_data(currentInData->effect_ref, kind, path);
     if (err != PF_Err_NONE)
         return err;
     path[PF_PLUGIN_PATH_SIZE - 1] = '\0';

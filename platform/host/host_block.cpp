@@ -56,7 +56,7 @@ void HostBlock::release()
 void* HostBlock::allocate(size_t size)
 {
     release();
-    if (!currentHostInData || !currentHostInData->utils) {
+    if (!currentInData || !currentInData->utils) {
         if (size >= kLargeBlock && (heap = mapLargeBlock(size)) != nullptr) {
             mappedBytes = size;
             return heap;
@@ -67,8 +67,8 @@ void* HostBlock::allocate(size_t size)
     handle = hostNewHandle(size ? size : 1);
     if (!handle)
         return nullptr;
-    unlockHandle = currentHostInData->utils->host_unlock_handle;
-    disposeHandle = currentHostInData->utils->host_dispose_handle;
+    unlockHandle = currentInData->utils->host_unlock_handle;
+    disposeHandle = currentInData->utils->host_dispose_handle;
     locked = hostLockHandle(handle);
     if (!locked) {
         hostDisposeHandle(handle);

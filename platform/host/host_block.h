@@ -2,8 +2,8 @@
 // HostBlock: memory obtained through the host's memory-handle callbacks and
 // held locked while the block lives.
 //
-// While a host command is being served the block is a host handle. Outside
-// one (tests, command-line tools, an image made between commands) it comes
+// Once a host has handed the engine an in-data record (`currentInData`) the
+// block is a host handle. Before that (tests, command-line tools) it comes
 // from the heap, so images work without a host. The handle is unlocked and
 // disposed of through the callbacks that made it, also when the block dies
 // after its command has ended.

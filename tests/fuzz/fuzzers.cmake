@@ -1,4 +1,11 @@
 # One engine_fuzz(name sources...) line per fuzz target.
+# The host's own files (fxhostcore).
+foreach(file composition project)
+  engine_fuzz(${file} host_files_fuzz.cpp)
+  target_link_libraries(${file}_fuzz PRIVATE fxhostcore)
+endforeach()
+target_compile_definitions(composition_fuzz PRIVATE HOST_FILE=1)
+target_compile_definitions(project_fuzz PRIVATE HOST_FILE=2)
 engine_fuzz(path_text path_text_fuzz.cpp)
 engine_fuzz(keyword_reader keyword_reader_fuzz.cpp)
 target_link_libraries(keyword_reader_fuzz PRIVATE fxhostcore)

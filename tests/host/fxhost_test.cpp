@@ -1,7 +1,9 @@
-// The command-line host as a program: exit codes and the demo's output.
+// The command-line host as a program: exit codes, the demo, `info` against
+// its golden file and `project` files that read back to the same bytes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,27 +13,46 @@
 
 namespace {
 
+const std::string kData = std::string(TEST_DATA_DIR) + "/host/";
+const std::string kOut = std::string(TEST_OUTPUT_DIR) + "/";
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int run(const std::string& arguments)
+void writeFile(const std::string& path, const std::string& text)
 {
-    std::string command = std::string("'") + FXHOST_PATH + "' " + arguments + " </dev/null";
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs fxhost with a home of its own; stderr into errors when given.
+int run(const std::string& arguments, std::string* errors = nullptr)
+{
+    static std::string home;
+    if (home.empty()) {
+        char pattern[] = "/tmp/fxhost-home-XXXXXX";
+        home = ::mkdtemp(pattern);
+    }
+    const std::string errorFile = kOut + "fxhost_stderr.txt";
+    std::string command = "HOME='" + home + "' '" + FXHOST_PATH + "' " + arguments + " </dev/null 2>'" + errorFile + "'";
     int status = std::system(command.c_str());
+    if (errors)
+        *errors = readFile(errorFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+const std::string kPlugin = std::string("'") + TORVALEN_PATH + "'";
 
 }  // namespace
 
 TEST(Fxhost, DemoWritesReadsAndPrints)
 {
-    std::string out = std::string(TEST_OUTPUT_DIR) + "/fxhost_demo.txt";
-    std::string printed = std::string(TEST_OUTPUT_DIR) + "/fxhost_demo_stdout.txt";
+    std::string out = kOut + "fxhost_demo.txt";
+    std::string printed = kOut + "fxhost_demo_stdout.txt";
     std::remove(out.c_str());
-    ASSERT_EQ(run("demo '" + out + "' >'" + printed + "' 2>/dev/null"), 0);
+    ASSERT_EQ(run("demo '" + out + "' >'" + printed + "'"), 0);
     std::string file = readFile(out);
     EXPECT_EQ(readFile(printed), file);
     EXPECT_EQ(file.substr(0, 19), " begin DemoScene\n\n ");
@@ -41,11 +62,108 @@ TEST(Fxhost, DemoWritesReadsAndPrints)
 
 TEST(Fxhost, ExitCodes)
 {
-    EXPECT_EQ(run("2>/dev/null"), 2);
-    EXPECT_EQ(run("demo 2>/dev/null"), 2);
-    EXPECT_EQ(run("demo a b 2>/dev/null"), 2);
-    EXPECT_EQ(run("frobnicate x 2>/dev/null"), 2);
-    EXPECT_EQ(run("demo '" + std::string(TEST_OUTPUT_DIR) + "/no/such/folder/x.txt' >/dev/null 2>&1"), 1);
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("demo"), 2);
+    EXPECT_EQ(run("demo a b"), 2);
+    EXPECT_EQ(run("frobnicate x"), 2);
+    EXPECT_EQ(run("demo '" + kOut + "no/such/folder/x.txt' >/dev/null"), 1);
+    EXPECT_EQ(run("info"), 2);
+    EXPECT_EQ(run("info " + kPlugin + " --appl-id TOOLONG"), 2);
+    EXPECT_EQ(run("info " + kPlugin + " --api twelve"), 2);
+    EXPECT_EQ(run("info '" + kData + "comp.txt'"), 1);  // not a plug-in
+}
+
+TEST(Fxhost, InfoMatchesItsGoldenFile)
+{
+    const std::string out = kOut + "torvalen_info.txt";
+    ASSERT_EQ(run("info " + kPlugin + " >'" + out + "'"), 0);
+    EXPECT_EQ(readFile(out), readFile(kData + "torvalen_info.txt"));
+
+    // In "KeyG" only the preset popup differs.
+    ASSERT_EQ(run("info " + kPlugin + " --appl-id KeyG >'" + out + "'"), 0);
+    std::string keyG = readFile(out);
+    const std::string line =
+        "1  id 1  group -  popup  \"Effect Presets\"  default 1  n 1  flags CANNOT_TIME_VARY|SUPERVISE  "
+        "ui NO_ECW_UI|DISABLED\n    entries: 1 \"<Unavailable in this host>\"\n";
+    EXPECT_NE(keyG.find(line), std::string::npos);
+}
+
+TEST(Fxhost, ProjectsReadBackToTheSameBytes)
+{
+    const std::string first = kOut + "fxhost_project_1.txt", second = kOut + "fxhost_project_2.txt";
+    ASSERT_EQ(run("project " + kPlugin + " -o '" + first + "' --comp '" + kData + "comp.txt' --set 'Grid Spacing=12.5'" +
+                  " --set 102=1,2,3 --set 'Make Black Pixels Transparent=on' --set 41='Twist From Center'" +
+                  " --key 43@0=-5 --key 43@30=90.25 --layer 'Color Map=3' --layer 24='" + kData + "palette.png'"),
+              0);
+    const std::string text = readFile(first);
+    EXPECT_EQ(text.rfind("fxhost project 1\neffect \"KS_TN_Devel\"\ncomp \"", 0), 0u);
+    for (const char* expected : {"\nvalue 3 12.5\n", "\nvalue 37 1\n", "\nvalue 41 6\n", "\nkey 43 0 -5\nkey 43 30 90.25\n",
+                                 "\nvalue 102 1 2 3\n", "\nlayer 23 comp 3\n", "palette.png\"\nflat "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    // The flattened settings carry the values the instance was set up with.
+    EXPECT_NE(text.find("RotOrder xzy"), std::string::npos);
+
+    ASSERT_EQ(run("project " + kPlugin + " --project '" + first + "' -o '" + second + "'"), 0);
+    EXPECT_EQ(readFile(second), text);
+    // A change on top of a project keeps the rest.
+    ASSERT_EQ(run("project " + kPlugin + " --project '" + first + "' -o '" + second + "' --set 3=40 --layer 23=none"), 0);
+    std::string changed = readFile(second);
+    EXPECT_NE(changed.find("\nvalue 3 40\n"), std::string::npos);
+    EXPECT_EQ(changed.find("layer 23"), std::string::npos);
+    EXPECT_NE(changed.find("\nkey 43 30 90.25\n"), std::string::npos);
+}
+
+TEST(Fxhost, BadInputIsRefusedWithItsReason)
+{
+    const std::string project = kOut + "fxhost_bad_project.txt";
+    const std::string out = "-o '" + kOut + "fxhost_bad_out.txt'";
+    ASSERT_EQ(run("project " + kPlugin + " -o '" + project + "'"), 0);
+    const std::string good = readFile(project);
+    const size_t flatAt = good.find("\nflat ");
+    ASSERT_NE(flatAt, std::string::npos);
+    const std::string head = good.substr(0, flatAt + 1);
+    const std::string damagedFlat = std::string("FLAT\x20\0\0\0", 8) + " begin WarpInstance 9\n\n**EndOfStream**";
+    auto withFlat = [&](const std::string& bytes) { return head + "flat " + std::to_string(bytes.size()) + "\n" + bytes + "\n"; };
+
+    struct Case {
+        std::string arguments;
+        std::string file;  // written to the project path first, when not empty
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--set", "", 2, "needs a value"},
+        {"--frobnicate 1", "", 2, "unknown option"},
+        {"--set 'No Such=1'", "", 2, "no parameter is called"},
+        {"--set 'Warp Style=2'", "", 2, "ids 41, 55, 69"},
+        {"--set 3=0", "", 2, "takes 1 to 10000"},
+        {"--set 41=18", "", 2, "from 1 to 17"},
+        {"--set 102=1,2", "", 2, "takes 3 numbers"},
+        {"--set 6=1", "", 2, "holds no value"},
+        {"--set 23=1", "", 2, "use --layer"},
+        {"--key 43=1", "", 2, "NAME@FRAME=VALUE"},
+        {"--layer 23=99", "", 2, "no layer 99"},
+        {"--layer 3=1", "", 2, "not a layer"},
+        {"--layer 23='" + kData + "not_a_picture.png'", "", 2, "not a picture"},
+        {"--comp '" + kData + "no_such_comp.txt'", "", 2, "cannot find"},
+        {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\nvalue 3\n", 1,
+         "fxhost_bad_project.txt:3: \"value\" takes an id and one to three numbers (error 4)"},
+        {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\n\nvalue 999 1\n", 1,
+         "fxhost_bad_project.txt:4: the effect has no parameter with the id 999 (error 8)"},
+        {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\nvalue 3 0\n", 1,
+         "fxhost_bad_project.txt:3: parameter 3 takes 1 to 10000 (error 5)"},
+        {"--project '" + project + "'", "fxhost project 1\neffect \"KS_QS_Devel\"\n", 1, "for the effect \"KS_QS_Devel\""},
+        {"--project '" + project + "'", withFlat(damagedFlat), 1, ":" + std::to_string(1 + std::count(head.begin(), head.end(), '\n')) + ": the effect refused the flattened data (code 512)"},
+        {"--comp '" + kData + "bad_image_comp.txt'", "", 1, "bad_image_comp.txt:3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        if (!c.file.empty())
+            writeFile(project, c.file);
+        std::string errors;
+        EXPECT_EQ(run("project " + kPlugin + " " + out + " " + c.arguments, &errors), c.status);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
 }
 
 TEST(Fxhost, ALostSaveIsAFailure)

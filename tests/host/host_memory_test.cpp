@@ -9,7 +9,7 @@
 
 TEST(HostMemory, WrappersFailCleanlyOutsideACommand)
 {
-    ASSERT_EQ(currentHostInData, nullptr);
+    ASSERT_EQ(currentInData, nullptr);
     EXPECT_EQ(hostNewHandle(16), nullptr);
     PF_Handle bogus = nullptr;
     EXPECT_EQ(hostLockHandle(bogus), nullptr);
@@ -66,7 +66,7 @@ TEST(HostMemory, SessionsNestAndGivePluginPath)
 {
     {
         HostSession outer("/opt/fx/Torvalen.so");
-        EXPECT_EQ(currentHostInData, &outer.inData());
+        EXPECT_EQ(currentInData, &outer.inData());
         {
             HostSession inner(std::string(300, 'a'));
             char path[PF_PLUGIN_PATH_SIZE];
@@ -81,5 +81,5 @@ TEST(HostMemory, SessionsNestAndGivePluginPath)
         EXPECT_STREQ(full, "/opt/fx/Torvalen.so");
         EXPECT_NE(hostPluginFilePath(99, full, sizeof full), PF_Err_NONE);
     }
-    EXPECT_EQ(currentHostInData, nullptr);
+    EXPECT_EQ(currentInData, nullptr);
 }

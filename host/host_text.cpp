@@ -1,0 +1,148 @@
+#include "host/host_text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/c_locale.h"
+#include "foundation/descriptor_io.h"
+
+std::string HostFileError::text() const
+{
+    std::string out = file;
+    if (line > 0)
+        out += ":" + std::to_string(line);
+    return out + ": " + message + " (error " + std::to_string(code) + ")";
+}
+
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string* problem)
+{
+    words.clear();
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        std::string word;
+        if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < n && (line[i] == '"' || line[i] == '\\'))
+                    d = line[i++];
+                word += d;
+            }
+            if (!closed) {
+                *problem = "a quoted string does not end on its line";
+                return false;
+            }
+        } else {
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return true;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool parseWholeDouble(const std::string& word, double* value)
+{
+    if (word.empty() || word.size() > 64 || std::isspace(static_cast<unsigned char>(word[0])))
+        return false;
+    char* end = nullptr;
+    double v = parseDouble(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseWholeInt(const std::string& word, int64_t* value)
+{
+    if (word.empty() || word.size() > 19)
+        return false;
+    size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    if (i == word.size())
+        return false;
+    int64_t v = 0;
+    for (size_t k = i; k < word.size(); ++k) {
+        if (word[k] < '0' || word[k] > '9')
+            return false;
+        v = v * 10 + (word[k] - '0');
+    }
+    *value = word[0] == '-' ? -v : v;
+    return true;
+}
+
+std::string formatNumber(double value)
+{
+    char text[40];
+    formatInCLocale(text, sizeof text, "%.15g", value);
+    if (parseDouble(text, nullptr) != value)
+        formatInCLocale(text, sizeof text, "%.17g", value);
+    if (std::strcmp(text, "-0") == 0)
+        return "0";
+    return text;
+}
+
+bool readWholeFile(const std::string& path, std::string* bytes, std::string* problem)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *problem = "not a file";
+        ::close(fd);
+        return false;
+    }
+    bytes->assign(static_cast<size_t>(info.st_size), '\0');
+    size_t got = readFully(fd, &(*bytes)[0], bytes->size());
+    ::close(fd);
+    if (got != bytes->size()) {
+        *problem = "the file could not be read whole";
+        return false;
+    }
+    return true;
+}
+
+std::string resolvePath(const std::string& folder, const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || folder.empty())
+        return path;
+    return folder + "/" + path;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the host's own text files (compositions, projects) share: splitting a
+// line into words, quoted strings, numbers in the C locale, and the error
+// record that names the file and the line.
+//
+// A line holds words separated by blanks or tabs; a word that starts with '"'
+// runs to the next '"' that no backslash escapes (\" and \\ inside); a word
+// that starts with '#' begins a comment. Lines end with LF; a CR before it is
+// dropped.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Error numbers of the host's files (printed with the message).
+enum HostFileErrorCode {
+    kFileUnreadable = 1,
+    kFileNotThisKind = 2,
+    kFileUnknownKeyword = 3,
+    kFileWrongCount = 4,
+    kFileBadValue = 5,
+    kFileDuplicate = 6,
+    kFileTruncated = 7,
+    kFileUnknownParameter = 8,
+    kFileBadImage = 9,
+    kFileRefused = 10,  // the plug-in refused what the file holds
+};
+
+struct HostFileError {
+    int code = 0;
+    std::string message;
+    std::string file;
+    int line = 0;  // 0: the file as a whole
+    // "FILE:LINE: MESSAGE (error CODE)".
+    std::string text() const;
+};
+
+// Splits one line into words; false with a message for an unterminated string.
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string* problem);
+// "text" with '"' and '\' escaped.
+std::string quoted(const std::string& text);
+
+// Whole-word numbers; false for anything else (no trailing characters, no
+// blanks, finite values only).
+bool parseWholeDouble(const std::string& word, double* value);
+bool parseWholeInt(const std::string& word, int64_t* value);
+// The shortest of "%.15g" and "%.17g" that reads back as the same double.
+std::string formatNumber(double value);
+
+// The whole file, or false with errno's reason in *problem.
+bool readWholeFile(const std::string& path, std::string* bytes, std::string* problem);
+// path when it is absolute, else folder + '/' + path (folder may be empty).
+std::string resolvePath(const std::string& folder, const std::string& path);
+// The folder part of a path ("" for a bare name).
+std::string folderOf(const std::string& path);

@@ -1,0 +1,121 @@
+#include "host/image_files.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+
+#include "render/image/image_buffer.h"
+
+namespace {
+
+// The buffers belong to the caller: nothing that longjmp could leave stale
+// lives in this frame.
+bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* rows, png_uint_32* size,
+               std::string* problem)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *problem = "bad allocation";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *problem = "not a readable PNG file";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_user_limits(png, 0x100000, 0x100000);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (width == 0 || height == 0 || int64_t(width) * int64_t(height) > kMaxPicturePixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *problem = "the picture is larger than the host takes";
+        return false;
+    }
+    // Everything becomes 8-bit red, green, blue, alpha.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    rgba->resize(size_t(width) * height * 4);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = &(*rgba)[size_t(y) * width * 4];
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    size[0] = width;
+    size[1] = height;
+    return true;
+}
+
+bool readPng(FILE* file, HostPicture* picture, std::string* problem)
+{
+    std::vector<uint8_t> rgba;
+    std::vector<png_bytep> rows;
+    png_uint_32 size[2];
+    if (!decodePng(file, &rgba, &rows, size, problem))
+        return false;
+    png_uint_32 width = size[0], height = size[1];
+    picture->width = int32_t(width);
+    picture->height = int32_t(height);
+    picture->pixels.resize(size_t(width) * height);
+    for (size_t i = 0; i < picture->pixels.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        picture->pixels[i] = PF_Pixel{p[3], p[0], p[1], p[2]};
+    }
+    return true;
+}
+
+bool readJpeg(const std::string& path, HostPicture* picture, std::string* problem)
+{
+    ImageBuffer image(1, 1, RGB8);
+    if (image.readJPEG(path.c_str()) != 0 || !image.pixels) {
+        *problem = "not a readable JPEG file";
+        return false;
+    }
+    picture->width = image.width;
+    picture->height = image.height;
+    picture->pixels.resize(size_t(image.width) * size_t(image.height));
+    // The engine keeps the bottom row first.
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.pixels->address(0, image.height - 1 - y);
+        PF_Pixel* out = &picture->pixels[size_t(y) * size_t(image.width)];
+        for (int32_t x = 0; x < image.width; ++x, row += 3)
+            out[x] = PF_Pixel{255, row[0], row[1], row[2]};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readPictureFile(const std::string& path, HostPicture* picture, std::string* problem)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    unsigned char head[8] = {};
+    size_t got = std::fread(head, 1, sizeof head, file);
+    bool ok;
+    if (got == 8 && png_sig_cmp(head, 0, 8) == 0) {
+        std::rewind(file);
+        ok = readPng(file, picture, problem);
+    } else if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        std::fclose(file);
+        return readJpeg(path, picture, problem);
+    } else {
+        *problem = "neither a PNG nor a JPEG file";
+        ok = false;
+    }
+    std::fclose(file);
+    return ok;
+}

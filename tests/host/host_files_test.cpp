@@ -1,0 +1,195 @@
+// The host's own files: pictures, compositions and projects, read and written.
+
+#include "host/composition.h"
+#include "host/image_files.h"
+#include "host/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/host/";
+
+bool samePixel(const PF_Pixel& p, int a, int r, int g, int b)
+{
+    return p.alpha == a && p.red == r && p.green == g && p.blue == b;
+}
+
+}  // namespace
+
+TEST(HostPictures, EveryKindBecomesEightBitArgb)
+{
+    HostPicture p;
+    std::string problem;
+    ASSERT_TRUE(readPictureFile(kData + "rgb16.png", &p, &problem)) << problem;
+    ASSERT_EQ(p.width, 3);
+    ASSERT_EQ(p.height, 2);
+    EXPECT_TRUE(samePixel(p.pixels[0], 255, 255, 0, 0));
+    EXPECT_TRUE(samePixel(p.pixels[2], 255, 0, 0, 255));
+    EXPECT_TRUE(samePixel(p.pixels[3], 255, 128, 128, 128));  // rows top-down
+
+    ASSERT_TRUE(readPictureFile(kData + "palette.png", &p, &problem)) << problem;
+    EXPECT_TRUE(samePixel(p.pixels[0], 128, 255, 0, 0));
+    EXPECT_TRUE(samePixel(p.pixels[1], 255, 0, 0, 255));
+    EXPECT_TRUE(samePixel(p.pixels[2], 255, 0, 0, 255));
+
+    ASSERT_TRUE(readPictureFile(kData + "grey_alpha.png", &p, &problem)) << problem;
+    EXPECT_TRUE(samePixel(p.pixels[0], 20, 10, 10, 10));
+    EXPECT_TRUE(samePixel(p.pixels[1], 255, 200, 200, 200));
+
+    ASSERT_TRUE(readPictureFile(kData + "solid.jpg", &p, &problem)) << problem;
+    EXPECT_EQ(p.width, 8);
+    EXPECT_EQ(p.pixels.back().alpha, 255);
+    EXPECT_NEAR(p.pixels.back().red, 200, 2);
+    EXPECT_NEAR(p.pixels.back().green, 100, 2);
+
+    EXPECT_FALSE(readPictureFile(kData + "not_a_picture.png", &p, &problem));
+    EXPECT_FALSE(readPictureFile(kData + "no_such_file.png", &p, &problem));
+}
+
+TEST(HostComposition, ReadsItsFileAndLoadsItsLayers)
+{
+    Composition comp;
+    HostFileError error;
+    ASSERT_TRUE(openComposition(kData + "comp.txt", &comp, &error)) << error.text();
+    EXPECT_EQ(comp.width, 64);
+    EXPECT_EQ(comp.height, 48);
+    EXPECT_EQ(comp.timeScale(), 2997u);
+    EXPECT_EQ(comp.timeStep(), 100);
+    EXPECT_EQ(comp.totalTime(), 7500);  // 74.925 frames, rounded
+    EXPECT_EQ(comp.pixelAspect.num, 9);
+    EXPECT_EQ(comp.pixelAspect.den, 10u);
+    ASSERT_EQ(comp.layers.size(), 3u);
+    EXPECT_EQ(comp.layerById(3)->picture.width, 3);
+    EXPECT_EQ(comp.layerById(4)->picture.width, 8);
+    const CompLayer* ramp = comp.effectLayer();
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp->id, 9);
+    EXPECT_TRUE(samePixel(ramp->picture.pixels.back(), 255, 255, 255, 128));
+
+    Composition bad;
+    EXPECT_FALSE(openComposition(kData + "bad_image_comp.txt", &bad, &error));
+    EXPECT_EQ(error.code, kFileBadImage);
+    EXPECT_EQ(error.line, 3);
+}
+
+TEST(HostComposition, DamagedFilesNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        int code;
+        int line;
+    };
+    const Case cases[] = {
+        {"", kFileNotThisKind, 0},
+        {"fxhost project 1\n", kFileNotThisKind, 1},
+        {"fxhost composition 1\nsize 0 10\n", kFileBadValue, 2},
+        {"fxhost composition 1\nsize 10\n", kFileWrongCount, 2},
+        {"fxhost composition 1\n\n\nrate fast\n", kFileBadValue, 4},
+        {"fxhost composition 1\nduration -1\n", kFileBadValue, 2},
+        {"fxhost composition 1\npixelAspect 0/3\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 pattern plaid 4 4\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 pattern ramp 16384 16384\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 image \"a.png\nx\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 pattern ramp 4 4\nlayer 1 pattern ramp 4 4\n", kFileDuplicate, 3},
+        {"fxhost composition 1\nlayer 0 pattern ramp 4 4\n", kFileBadValue, 2},
+        {"fxhost composition 1\neffectLayer 5\nlayer 4 pattern ramp 4 4\n", kFileBadValue, 2},
+        {"fxhost composition 1\ncamera 1\n", kFileUnknownKeyword, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Composition comp;
+        HostFileError error;
+        EXPECT_FALSE(comp.read(c.text, "c.txt", &error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.file, "c.txt");
+    }
+}
+
+TEST(HostProject, WritesWhatItReadByteForByte)
+{
+    // The flat bytes hold line ends, quotes and NULs of their own.
+    const std::string flat = std::string("FLAT\x10\x00\x00\x00 line\n\"q\"\n", 20) + std::string(1, '\0');
+    const std::string text = "fxhost project 1\n"
+                             "effect \"KS_TN_Devel\"\n"
+                             "comp \"my \\\"comp\\\".txt\"\n"
+                             "value 3 12.5\n"
+                             "key 43 -2.5 0.1\n"
+                             "key 43 30 1e+300\n"
+                             "value 102 255 0 7\n"
+                             "layer 23 comp 2\n"
+                             "layer 24 file \"back.png\"\n"
+                             "flat " + std::to_string(flat.size()) + "\n" + flat + "\n";
+    Project project;
+    HostFileError error;
+    ASSERT_TRUE(project.read(text, "/projects/p.txt", &error)) << error.text();
+    EXPECT_EQ(project.matchName, "KS_TN_Devel");
+    EXPECT_EQ(project.comp, "my \"comp\".txt");
+    EXPECT_EQ(project.resolve(project.comp), "/projects/my \"comp\".txt");
+    ASSERT_EQ(project.values.at(43).keys.size(), 2u);
+    EXPECT_EQ(project.values.at(43).keys[0].values[0], 0.1);
+    EXPECT_EQ(project.values.at(102).values.size(), 3u);
+    EXPECT_EQ(project.layers.at(24).file, "back.png");
+    EXPECT_EQ(project.flat, flat);
+    EXPECT_EQ(project.write(), text);
+
+    // Keys come out in frame order whatever order they were read in.
+    Project keys;
+    ASSERT_TRUE(keys.read("fxhost project 1\neffect e\nkey 5 10 1\nkey 5 2 3\n", "k.txt", &error));
+    EXPECT_EQ(keys.write(), "fxhost project 1\neffect \"e\"\nkey 5 2 3\nkey 5 10 1\n");
+}
+
+TEST(HostProject, DamagedFilesNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        int code;
+        int line;
+    };
+    const Case cases[] = {
+        {"", kFileNotThisKind, 0},
+        {"fxhost composition 1\n", kFileNotThisKind, 1},
+        {"fxhost project 1\n", kFileWrongCount, 0},
+        {"fxhost project 1\neffect a\neffect b\n", kFileDuplicate, 3},
+        {"fxhost project 1\neffect a\nvalue 3\n", kFileWrongCount, 3},
+        {"fxhost project 1\neffect a\nvalue 3 1 2 3 4\n", kFileWrongCount, 3},
+        {"fxhost project 1\neffect a\nvalue x 1\n", kFileBadValue, 3},
+        {"fxhost project 1\neffect a\nvalue 3 nan\n", kFileBadValue, 3},
+        {"fxhost project 1\neffect a\nvalue 3 1\nkey 3 0 1\n", kFileDuplicate, 4},
+        {"fxhost project 1\neffect a\nkey 3 0 1\nvalue 3 1\n", kFileDuplicate, 4},
+        {"fxhost project 1\neffect a\nkey 3 0 1\nkey 3 0 2\n", kFileDuplicate, 4},
+        {"fxhost project 1\neffect a\nkey 3 0 1\nkey 3 1 2 2 2\n", kFileWrongCount, 4},
+        {"fxhost project 1\neffect a\nlayer 8 comp 0\n", kFileBadValue, 3},
+        {"fxhost project 1\neffect a\nlayer 8 disk x\n", kFileBadValue, 3},
+        {"fxhost project 1\neffect a\nflat 10\nshort\n", kFileTruncated, 3},
+        {"fxhost project 1\neffect a\nflat 5\nFLAT!", kFileTruncated, 3},
+        {"fxhost project 1\neffect a\nflat 2\nab\nflat 2\ncd\n", kFileDuplicate, 5},
+        {"fxhost project 1\neffect a\nflat 3\na\nb\nbogus\n", kFileUnknownKeyword, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Project project;
+        HostFileError error;
+        EXPECT_FALSE(project.read(c.text, "p.txt", &error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.line, c.line);
+    }
+}
+
+TEST(HostProject, SavingReplacesTheFileWhole)
+{
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/host_project_save.txt";
+    Project project;
+    project.matchName = "KS_TN_Devel";
+    project.values[3].values = {40};
+    std::string problem;
+    ASSERT_TRUE(saveProject(path, project, &problem)) << problem;
+    Project back;
+    HostFileError error;
+    ASSERT_TRUE(openProject(path, &back, &error)) << error.text();
+    EXPECT_EQ(back.write(), project.write());
+    EXPECT_FALSE(saveProject(std::string(TEST_OUTPUT_DIR) + "/no/such/folder/p.txt", project, &problem));
+}
