@@ -170,9 +170,9 @@ TEST(Fxhost, ALostSaveIsAFailure)
 {
     // The device takes nothing: the demo must say so and stop, not go on to
     // read back its endless zeros.
-    std::string errors = std::string(TEST_OUTPUT_DIR) + "/fxhost_full_stderr.txt";
-    EXPECT_EQ(run("demo /dev/full >/dev/null 2>'" + errors + "'"), 1);
-    EXPECT_NE(readFile(errors).find("cannot write /dev/full: No space left on device"), std::string::npos)
-        << readFile(errors);
-    EXPECT_EQ(run("demo '" + std::string(TEST_OUTPUT_DIR) + "/fxhost_demo_full.txt' >/dev/full 2>/dev/null"), 1);
+    std::string errors;
+    EXPECT_EQ(run("demo /dev/full >/dev/null", &errors), 1);
+    EXPECT_NE(errors.find("cannot write /dev/full: No space left on device"), std::string::npos) << errors;
+    EXPECT_EQ(run("demo '" + kOut + "fxhost_demo_full.txt' >/dev/full"), 1);
+    EXPECT_EQ(run("info " + kPlugin + " >/dev/full"), 1);
 }
