@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,8 @@ int run(const std::string& arguments, std::string* errors = nullptr)
         char pattern[] = "/tmp/fxhost-home-XXXXXX";
         home = ::mkdtemp(pattern);
     }
-    const std::string errorFile = kOut + "fxhost_stderr.txt";
+    // Tests run side by side in processes of their own.
+    const std::string errorFile = kOut + "fxhost_stderr_" + std::to_string(::getpid()) + ".txt";
     std::string command = "HOME='" + home + "' '" + FXHOST_PATH + "' " + arguments + " </dev/null 2>'" + errorFile + "'";
     int status = std::system(command.c_str());
     if (errors)
