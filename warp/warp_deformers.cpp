@@ -4,6 +4,7 @@
 
 #include "geometry/poly_mesh.h"
 #include "objects/curve2.h"
+#include "objects/object_base.h"
 #include "warp/warp_unit.h"
 
 // Settings that would divide by zero (a Limits of 0, a half size of 0) leave
@@ -637,6 +638,17 @@ int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped
         for (Matrix4& m : cache)
             m = kIdentity;
     return 0;
+}
+
+int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, ObjectBase* warpedGrid, ObjectBase* referenceGrid,
+                      bool draft, GrowArray<Matrix4>& cache, bool copyVertices)
+{
+    const int mode = draft ? 0 : 1;
+    PolyMesh* warped = warpedGrid ? warpedGrid->mesh(mode) : nullptr;
+    PolyMesh* reference = referenceGrid ? referenceGrid->mesh(mode) : nullptr;
+    if (!warped || !reference)
+        return 0;
+    return applyWarpInstance(unit, warp, *warped, *reference, cache, copyVertices);
 }
 
 void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,

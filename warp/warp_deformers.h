@@ -18,6 +18,7 @@
 #include "foundation/vec.h"
 #include "geometry/matrix4.h"
 
+class ObjectBase;
 class PolyMesh;
 class WarpInstance;
 class WarpUnit;
@@ -32,6 +33,10 @@ double blendQuadratic(double a, double b, double t);  // (1 - t^2) a + t^2 b
 // asymmetry of the unit, in the record itself. Answers 0.
 int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped, const PolyMesh& reference,
                       GrowArray<Matrix4>& cache, bool copyVertices);
+// The same on the meshes of two grid objects: their preview meshes at draft
+// quality, their render meshes at best. A grid without a mesh is left alone.
+int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, ObjectBase* warpedGrid, ObjectBase* referenceGrid,
+                      bool draft, GrowArray<Matrix4>& cache, bool copyVertices);
 
 // The deformers, for one warp: rot is the warp's frame (none without one) and
 // inv its inverse.

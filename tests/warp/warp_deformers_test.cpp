@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "geometry/poly_mesh.h"
+#include "objects/object_p.h"
+#include "scene/scene_x.h"
 #include "tests/warp/warp_grid.h"
 #include "warp/warp_unit.h"
 
@@ -553,4 +555,35 @@ TEST(WarpStyles, GridsThatDoNotMatchAreLeftAlone)
     cache.setCount(3);
     applyWarpInstance(u, u.warps[0], grid.warped, grid.reference, cache, false);
     EXPECT_EQ(verticesOf(grid.warped), verticesOf(grid.reference));
+}
+
+TEST(WarpStyles, GridObjectsLendTheMeshOfTheQuality)
+{
+    SceneX scene;
+    ObjectP* reference = new ObjectP(&scene, "WobbetRef");
+    ObjectP* warped = new ObjectP(&scene, "Wobbet");
+    for (ObjectP* o : {reference, warped}) {
+        o->setPrimitiveType(ObjectP::kPlane);
+        o->setPrimVal1(200);
+        o->setPrimVal2(100);
+        o->setFlatPreview(8);  // 3 divisions a side
+        o->setFlatRender(2);   // 9
+    }
+    WarpUnit u = unitWith(kFoldFromCenter, kAxisY, 100, 0);
+    for (bool draft : {true, false}) {
+        SCOPED_TRACE(draft ? "draft" : "best");
+        GrowArray<Matrix4> cache;
+        EXPECT_EQ(applyWarpInstance(u, u.warps[0], warped, reference, draft, cache, true), 0);
+        PolyMesh* w = warped->mesh(draft ? 0 : 1);
+        PolyMesh* r = reference->mesh(draft ? 0 : 1);
+        ASSERT_TRUE(w && r);
+        ASSERT_EQ(w->vertexCount(), draft ? 16 : 100);
+        for (int32_t n = 0; n < w->vertexCount(); ++n) {
+            Vec3 p = r->vertex(n);
+            EXPECT_EQ(p.z, 0.0);
+            expectNear(w->vertex(n), Vec3(0, p.y, std::fabs(p.x)), 1e-5);
+        }
+    }
+    GrowArray<Matrix4> cache;
+    EXPECT_EQ(applyWarpInstance(u, u.warps[0], warped, nullptr, true, cache, true), 0);
 }
