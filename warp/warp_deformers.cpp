@@ -244,7 +244,10 @@ void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, 
     pass.run<Matrix4>([&](Vec3 d, Matrix4& f) {
         if (style == kSpherify && offset)
             d = d - *offset;
-        double m = axis == 0 ? d.y : d.x;
+        // Spherify stretches the measured coordinate into the arc length m
+        // on its circle; the pivot still starts from the vertex itself.
+        const double measured = axis == 0 ? d.y : d.x;
+        double m = measured;
         if (amountOverride)
             m *= c30;
         if (oneSide && (axis == 0 ? m >= 0.0 : m <= 0.0)) {
@@ -258,10 +261,10 @@ void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, 
         } else {
             theta = m * a * g * 180.0 / r0;
         }
-        // F = T(back) Rot(theta about the axis) T(forward), back = backShift - m Q.
+        // F = T(back) Rot(theta about the axis) T(forward), back = backShift - measured Q.
         Matrix4 r = axisRotation(axis, theta);
         f = r;
-        Vec3 back = transformed(r, backShift - Q * m) + forward;
+        Vec3 back = transformed(r, backShift - Q * measured) + forward;
         f.m[12] = back.x;
         f.m[13] = back.y;
         f.m[14] = back.z;

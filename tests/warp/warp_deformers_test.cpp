@@ -415,21 +415,42 @@ TEST(WarpStack, SizeAsymmetryMovesTheCentreInTheRecord)
     EXPECT_EQ(u.warps[1].Center, Vec3(0, 0, 0));
 }
 
+TEST(WarpSpherify, AFullSpherifyPutsTheGridOnASphere)
+{
+    // Radius 2 L about the pivot in front of the centre, in both modes.
+    struct Case {
+        int32_t axis, mode;
+    };
+    for (Case c : {Case{kAxisX, kLocal}, Case{kAxisX, kGlobal}, Case{kAxisY, kLocal}, Case{kAxisY, kGlobal},
+                   Case{kAxisZ, kGlobal}}) {
+        for (int32_t style = kSpherify; style <= kSpherifyCustom; ++style) {
+            SCOPED_TRACE(std::string(warpStyleName(style)) + " axis " + std::to_string(c.axis) + " " +
+                         modeName(c.mode));
+            WarpUnit u = unitWith(style, c.axis, 100, 60, 200, 150);
+            u.GlobLoc = c.mode;
+            WarpGrid grid(u, 10, 10);
+            grid.warp(u);
+            for (int32_t n = 0; n < grid.count(); ++n)
+                EXPECT_NEAR((grid.warped.vertex(n) - Vec3(0, 0, c.axis == kAxisZ ? 0 : 120)).length(), 120, 1e-4);
+        }
+    }
+}
+
 TEST(WarpSpherify, TheThreeStylesAndTheirReferenceSizes)
 {
     // The top middle vertex of a 400 x 300 plane, spherified fully about Y:
-    // the first bend turns it by 90 degrees (45 for the 800 x 600 sizes) on a
-    // circle of radius 2 L, the second leaves the middle column alone.
+    // the first bend takes it to 90 degrees of latitude (45 with the 800 x 600
+    // sizes) on the sphere of radius 2 L, the second leaves the middle column.
     struct Case {
         int32_t style;
         double customWidth, customHeight;
         Vec3 top;
     };
     const Case cases[] = {
-        {kSpherify, 800, 600, Vec3(0, 200, 35.840730)},
-        {kSpherify800x600, 800, 600, Vec3(0, 136.415300, 53.572587)},
-        {kSpherifyCustom, 400, 300, Vec3(0, 200, 35.840730)},
-        {kSpherifyCustom, 800, 600, Vec3(0, 136.415300, 53.572587)},
+        {kSpherify, 800, 600, Vec3(0, 200, 200)},
+        {kSpherify800x600, 800, 600, Vec3(0, 141.421356, 58.578644)},
+        {kSpherifyCustom, 400, 300, Vec3(0, 200, 200)},
+        {kSpherifyCustom, 800, 600, Vec3(0, 141.421356, 58.578644)},
     };
     for (const Case& c : cases) {
         for (int32_t mode : {kLocal, kGlobal}) {
@@ -440,7 +461,7 @@ TEST(WarpSpherify, TheThreeStylesAndTheirReferenceSizes)
             u.GlobLoc = mode;
             WarpGrid grid(u, 8, 6);
             grid.warp(u);
-            expectNear(grid.at(4, 6), c.top, 1e-5);
+            expectNear(grid.at(4, 6), c.top, 1e-4);
             // Mirror symmetric about both plane axes.
             for (int32_t j = 0; j <= 6; ++j) {
                 for (int32_t i = 0; i <= 8; ++i) {

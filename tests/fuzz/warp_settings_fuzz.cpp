@@ -1,0 +1,64 @@
+// Warp settings from outside: any bytes as the flattened settings in a host
+// handle, and as a preset file loaded from the preset folder; each unit read
+// is written again.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "host/host_session.h"
+#include "platform/win/win_script.h"
+#include "warp/warp_presets.h"
+#include "warp/warp_unit.h"
+
+namespace {
+
+// A home of its own for the preset folder, and quiet attention boxes.
+std::string setUp()
+{
+    char pattern[] = "/tmp/warp-fuzz-XXXXXX";
+    std::string home = ::mkdtemp(pattern);
+    ::setenv("HOME", home.c_str(), 1);
+    std::string folder = home + "/Documents/Kestrine/Torvalen/Torvalen Presets";
+    ::system(("mkdir -p '" + folder + "'").c_str());
+    int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 2);
+    return folder + "/Fuzz.qtn";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string presetFile = setUp();
+    HostSession session;
+    {
+        PF_Handle in = hostNewHandle(size + 1);
+        if (!in)
+            return 0;
+        std::memcpy(hostLockHandle(in), data, size);
+        hostUnlockHandle(in);
+        WarpUnit unit;
+        readWarpUnitFromHandle(in, 0, unit);
+        hostDisposeHandle(in);
+        PF_Handle out = hostNewHandle(16);
+        writeWarpUnitToHandle(out, 0, unit);
+        hostDisposeHandle(out);
+    }
+    {
+        std::ofstream(presetFile, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        WarpUnit unit;
+        if (WarpPresetLibrary::load("Torvalen", "Torvalen Presets", "Fuzz", unit) == 0)
+            WarpPresetLibrary::save("Torvalen", "Torvalen Presets", "Fuzz", unit, false, nullptr);
+    }
+    if (!messageBoxRecords().empty())
+        resetWindowLayer();
+    return 0;
+}
