@@ -4,12 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-Matrix4::Matrix4(double m0, double m1, double m2, double m3, double m4, double m5, double m6, double m7, double m8,
-                 double m9, double m10, double m11, double m12, double m13, double m14, double m15)
-    : m{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}
-{
-}
-
 Matrix4 Matrix4::zero()
 {
     Matrix4 r;
@@ -165,24 +159,6 @@ Matrix4 Matrix4::rotationFromVector(const Vec3& v)
 Matrix4 Matrix4::rotationAboutAxis(const Vec3& unitAxis, double radians)
 {
     return rotationFromVector(unitAxis.scaledBy(radians));
-}
-
-Matrix4 Matrix4::rotationX(double radians)
-{
-    double c = std::cos(radians), s = std::sin(radians);
-    return Matrix4(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
-}
-
-Matrix4 Matrix4::rotationY(double radians)
-{
-    double c = std::cos(radians), s = std::sin(radians);
-    return Matrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
-}
-
-Matrix4 Matrix4::rotationZ(double radians)
-{
-    double c = std::cos(radians), s = std::sin(radians);
-    return Matrix4(c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 
 namespace {

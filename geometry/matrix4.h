@@ -6,6 +6,7 @@
 // Euler angles are degrees, converted with the engine's own inexact factors
 // kDegreesToRadians and kRadiansToDegrees (not exact inverses of each other).
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/vec.h"
@@ -19,7 +20,10 @@ public:
 
     Matrix4() = default;  // elements unset
     Matrix4(double m0, double m1, double m2, double m3, double m4, double m5, double m6, double m7, double m8,
-            double m9, double m10, double m11, double m12, double m13, double m14, double m15);
+            double m9, double m10, double m11, double m12, double m13, double m14, double m15)
+        : m{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}
+    {
+    }
 
     Matrix4 assign(const Matrix4& other)
     {
@@ -54,10 +58,26 @@ public:
     Vec3 transformPointTransposed(const Vec3& p) const;
 
     // Rotations about one axis by an angle in radians; a point turned about z
-    // moves (x, y) to (x cos - y sin, x sin + y cos).
-    static Matrix4 rotationX(double radians);
-    static Matrix4 rotationY(double radians);
-    static Matrix4 rotationZ(double radians);
+    // moves (x, y) to (x cos - y sin, x sin + y cos). Sine and cosine come
+    // from one sincos call, which gives the values of sin and cos.
+    static Matrix4 rotationX(double radians)
+    {
+        double s, c;
+        ::sincos(radians, &s, &c);
+        return Matrix4(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
+    }
+    static Matrix4 rotationY(double radians)
+    {
+        double s, c;
+        ::sincos(radians, &s, &c);
+        return Matrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
+    }
+    static Matrix4 rotationZ(double radians)
+    {
+        double s, c;
+        ::sincos(radians, &s, &c);
+        return Matrix4(c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    }
     // Rotation about v's direction by |v| radians; the identity for |v| < 0.00001.
     static Matrix4 rotationFromVector(const Vec3& v);
     static Matrix4 rotationAboutAxis(const Vec3& unitAxis, double radians);

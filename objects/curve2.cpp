@@ -246,21 +246,40 @@ double Curve2::coordinateAt(double t, int axis) const
     double v[16];
     for (int32_t i = 0; i < n; ++i)
         v[i] = axis == 0 ? points[i].x : points[i].y;
+    const double u = 1.0 - t;
     for (; n > 1; --n)
         for (int32_t i = 0; i + 1 < n; ++i)
-            v[i] = (1.0 - t) * v[i] + t * v[i + 1];
+            v[i] = u * v[i] + t * v[i + 1];
     return v[0];
 }
 
-Vec2 Curve2::pointAtX(double x, Vec2* normal) const
+Vec2 Curve2::lookUp(double value, int axis, Vec2* normal) const
 {
-    return bisect(x, [this](double t) { return coordinateAt(t, 0); }, normal);
+    if (type == Bezier && points.count == 4) {
+        // The cubic of the response curves, reduced in registers by the same steps.
+        double a0, a1, a2, a3;
+        if (axis == 0) {
+            a0 = points[0].x, a1 = points[1].x, a2 = points[2].x, a3 = points[3].x;
+        } else {
+            a0 = points[0].y, a1 = points[1].y, a2 = points[2].y, a3 = points[3].y;
+        }
+        return bisect(
+            value,
+            [=](double t) {
+                const double u = 1.0 - t;
+                double a = u * a0 + t * a1, b = u * a1 + t * a2, c = u * a2 + t * a3;
+                a = u * a + t * b;
+                b = u * b + t * c;
+                return u * a + t * b;
+            },
+            normal);
+    }
+    return bisect(value, [this, axis](double t) { return coordinateAt(t, axis); }, normal);
 }
 
-double Curve2::xAtY(double y) const
-{
-    return bisect(y, [this](double t) { return coordinateAt(t, 1); }, nullptr).x;
-}
+Vec2 Curve2::pointAtX(double x, Vec2* normal) const { return lookUp(x, 0, normal); }
+
+double Curve2::xAtY(double y) const { return lookUp(y, 1, nullptr).x; }
 
 int Curve2::flatten(double tolerance, GrowArray<Vec2>& outPoints, GrowArray<Vec2>& outNormals) const
 {

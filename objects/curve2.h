@@ -74,6 +74,8 @@ private:
     Vec2 evaluateBezier(double t, Vec2* normal) const;
     // One coordinate (0 x, 1 y) of evaluate(t).
     double coordinateAt(double t, int axis) const;
+    // The point whose coordinate (0 x, 1 y) is value, by bisection.
+    Vec2 lookUp(double value, int axis, Vec2* normal) const;
     template <class Coordinate>
     Vec2 bisect(double value, Coordinate coordinate, Vec2* normal) const;
 };

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/poly_mesh.h"
 #include "objects/curve2.h"
 #include "objects/object_base.h"
@@ -117,6 +121,26 @@ struct Target {
     bool freshCache;
 };
 
+// A fresh cache is written once and read by the next warp only, a million
+// matrices later: written past the processor's caches, its lines are not
+// read in first.
+inline void storeStreaming(Matrix4& to, const Matrix4& m)
+{
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; k += 2)
+        _mm_stream_pd(to.m + k, _mm_loadu_pd(m.m + k));
+#else
+    to = m;
+#endif
+}
+
+inline void finishStreaming()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // One run of a deformer over the vertices.
 struct VertexPass {
     bool global;
@@ -157,15 +181,17 @@ struct VertexPass {
                 warped.setVertex(i, rot ? transformed(inv, q) : q);
                 continue;
             }
-            Matrix4& c = cache[i];
-            if (fresh)
-                c = start(f);
-            else
-                c = precede(f, c);
+            Matrix4 c = fresh ? start(f) : precede(f, cache[i]);
             if (rot)
                 c = affineProduct(affineProduct(*rot, c), inv);
             warped.setVertex(i, transformed(c, original[i]));
+            if (fresh)
+                storeStreaming(cache[i], c);
+            else
+                cache[i] = c;
         }
+        if (fresh)
+            finishStreaming();
         if (!global)
             target.freshCache = false;
     }

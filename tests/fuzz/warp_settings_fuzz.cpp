@@ -2,7 +2,6 @@
 // handle, and as a preset file loaded from the preset folder; each unit read
 // is written again.
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,7 +18,8 @@
 
 namespace {
 
-// A home of its own for the preset folder, and quiet attention boxes.
+// A home of its own for the preset folder. Attention boxes write to standard
+// error: run with -close_fd_mask=2 to keep the output to the fuzzer's own.
 std::string setUp()
 {
     char pattern[] = "/tmp/warp-fuzz-XXXXXX";
@@ -27,8 +27,6 @@ std::string setUp()
     ::setenv("HOME", home.c_str(), 1);
     std::string folder = home + "/Documents/Kestrine/Torvalen/Torvalen Presets";
     ::system(("mkdir -p '" + folder + "'").c_str());
-    int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 2);
     return folder + "/Fuzz.qtn";
 }
 
