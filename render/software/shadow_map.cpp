@@ -55,18 +55,26 @@ double ShadowMap::litFraction(int32_t x, int32_t y, double depth) const
     const int32_t b0 = std::max(0, half - y), b1 = std::min(n, height + half - y);
     const int32_t inside = std::max(0, a1 - a0) * std::max(0, b1 - b0);
     double sum = double(n * n - inside) / (double(n) * n);
+    // A pixel occludes by its opacity when something lies in front of depth there.
+    auto occluded = [depth](const double* pixel) {
+        return pixel[0] > 0.00001 && pixel[0] + 0.001 < depth ? pixel[1] : 0.0;
+    };
     for (int32_t b = b0; b < b1; ++b) {
         const int32_t k = y - half + b;
         const float* weights = kernel_.data + b * n;
-        const uint8_t* row = pixels->data ? pixels->address(x - half + a0, k) : nullptr;
-        for (int32_t a = a0; a < a1; ++a) {
-            double pixel[2];
-            if (row)
-                std::memcpy(pixel, row + size_t(a - a0) * sizeof pixel, sizeof pixel);
-            else
+        if (pixels->data) {
+            const uint8_t* row = pixels->address(x - half + a0, k);
+            for (int32_t a = a0; a < a1; ++a, row += 2 * sizeof(double)) {
+                double pixel[2];
+                std::memcpy(pixel, row, sizeof pixel);
+                sum += weights[a] * occluded(pixel);
+            }
+        } else {
+            for (int32_t a = a0; a < a1; ++a) {
+                double pixel[2];
                 pixels->fetch16(x - half + a, k, pixel);
-            double occluded = pixel[0] > 0.00001 && pixel[0] + 0.001 < depth ? pixel[1] : 0.0;
-            sum += weights[a] * occluded;
+                sum += weights[a] * occluded(pixel);
+            }
         }
     }
     // The uniform weight of the samples beyond the image can outweigh their
