@@ -123,9 +123,7 @@ void blurPixel(const RowSums& sums, const PassShape& shape, int32_t x, uint8_t* 
             p[c] = uint8_t(blended[c]);
 }
 
-// One pixel's share of the row sums: its column takes the entering row and
-// loses the leaving one; the outer box also holds the leaving row and the row
-// below the inner box.
+// A pixel's share of the five sums.
 inline void contributions(const uint8_t* p, uint32_t out[kSums])
 {
     uint32_t m = p[3] > 0 ? ~0u : 0u;
@@ -136,6 +134,9 @@ inline void contributions(const uint8_t* p, uint32_t out[kSums])
     out[kCount] = m & 1;
 }
 
+// Column x takes the entering row and loses the leaving one; the outer box
+// also holds the leaving row and the row below the inner box. The prefixes
+// go on from inner and outer.
 void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,
                uint32_t* inner, uint32_t* outer)
 {
@@ -439,13 +440,20 @@ BLUR_KERNELS(Plain, )
 BLUR_KERNELS(Avx2, __attribute__((target("avx2"))))
 #endif
 
-RowKernels rowKernels()
+RowKernels chooseRowKernels(bool processorsOwn)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
+    if (processorsOwn && __builtin_cpu_supports("avx2"))
         return RowKernels{blurRowAvx2, addRowAvx2};
 #endif
+    (void)processorsOwn;
     return RowKernels{blurRowPlain, addRowPlain};
+}
+
+RowKernels& rowKernels()
+{
+    static RowKernels kernels = chooseRowKernels(true);
+    return kernels;
 }
 
 }  // namespace
@@ -531,7 +539,7 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
         if (!(channelFlags & (1 << c)))
             shape.keep |= 0xFFu << (8 * c);
     const bool wide = eightAtATime(w, h);
-    static const RowKernels kernels = rowKernels();
+    const RowKernels kernels = rowKernels();
 
     const size_t rowBytes = size_t(w) * 4;
     // Input rows behind the output (the last a + 2) are kept in a ring: the
@@ -592,6 +600,11 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
             pixels->writeRow(y, row);
     }
     return 0;
+}
+
+void useBoxBlurKernels(bool processorsOwn)
+{
+    rowKernels() = chooseRowKernels(processorsOwn);
 }
 
 int32_t gaussianKernelSize(double radius)

@@ -6,6 +6,10 @@
 
 class ImageBuffer;
 
+// The box blur's row kernels: the build for this processor (AVX2 where it
+// has it; the default) or the plain build, which tests pin to check it too.
+void useBoxBlurKernels(bool processorsOwn);
+
 // n = 2 x ceil(radius - 0.5) + 1.
 int32_t gaussianKernelSize(double radius);
 // n x n weights 2^(-2 (u^2 + v^2)), positions 1/radius apart centred on the

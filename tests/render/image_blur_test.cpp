@@ -118,23 +118,28 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
         {23, 17, INFINITY, 60.0f, 15},
     };
     // Each case runs after a larger image: what the blur keeps between calls
-    // must not leak from one image into the next.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " amount " << c.amount << " flags "
-                                        << c.channelFlags);
-        ImageBuffer larger(90, 40, RGBA8);
-        fillNoise(larger, 5, true);
-        ASSERT_EQ(larger.boxBlur(c.amount, 15), 0);
+    // must not leak from one image into the next. Both builds of the row
+    // kernels take every case.
+    for (bool processorsOwn : {true, false}) {
+        useBoxBlurKernels(processorsOwn);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " amount " << c.amount << " flags "
+                                            << c.channelFlags);
+            ImageBuffer larger(90, 40, RGBA8);
+            fillNoise(larger, 5, true);
+            ASSERT_EQ(larger.boxBlur(c.amount, 15), 0);
 
-        ImageBuffer image(c.width, c.height, RGBA8), expected(c.width, c.height, RGBA8);
-        fillNoise(image, 11, true);
-        size_t bytes = size_t(c.width) * c.height * 4;
-        std::memcpy(expected.pixels->data, image.pixels->data, bytes);
-        ASSERT_EQ(image.boxBlur(c.amount, c.channelFlags), 0);
-        for (int pass = 0; pass < 3; ++pass)
-            referencePass(expected, c.passRadius, c.channelFlags);
-        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, bytes), 0);
+            ImageBuffer image(c.width, c.height, RGBA8), expected(c.width, c.height, RGBA8);
+            fillNoise(image, 11, true);
+            size_t bytes = size_t(c.width) * c.height * 4;
+            std::memcpy(expected.pixels->data, image.pixels->data, bytes);
+            ASSERT_EQ(image.boxBlur(c.amount, c.channelFlags), 0);
+            for (int pass = 0; pass < 3; ++pass)
+                referencePass(expected, c.passRadius, c.channelFlags);
+            EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, bytes), 0) << processorsOwn;
+        }
     }
+    useBoxBlurKernels(true);
 }
 
 TEST(BoxBlur, PagedImagesBlurAsInMemory)
