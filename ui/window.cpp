@@ -256,8 +256,9 @@ void qvWindow::setBackgroundPicture(int resourceId)
 
 bool qvWindow::hasPicture() const
 {
-    // A missing or damaged resource draws nothing and hides nothing behind it.
-    return backgroundPicture != nullptr && backgroundPicture->width() > 0 && backgroundPicture->height() > 0;
+    // A missing or damaged resource (one whose rows are not all there) draws
+    // nothing and hides nothing behind it.
+    return backgroundPicture != nullptr && backgroundPicture->pixelAddress(0, 0) != nullptr;
 }
 
 LRESULT qvWindow::sendCommand(WPARAM wParam, LPARAM lParam, int eventType)
