@@ -1,5 +1,7 @@
 #include "effects/torvalen/instance_document.h"
 
+#include "render/media/media_library.h"
+
 EffectApplication* createInstanceDocument(const char*, bool* initialized)
 {
     *initialized = true;
@@ -10,6 +12,11 @@ void makeDocumentCurrent(EffectApplication*) {}
 
 void destroyInstanceDocument(EffectApplication*) {}
 
-void releaseSharedMedia() {}
+void releaseSharedMedia()
+{
+    // The OpenGL textures of every context join here with the OpenGL layer.
+    MediaLibrary::purge();
+    MediaLibrary::clearHostMaps();
+}
 
 void clearEngineHooks() {}

@@ -2,9 +2,9 @@
 // Where an effect instance meets the engine document: creating and
 // destroying the instance's document, making it current, the media every
 // instance shares, and the engine's progress and abort hooks. Every lifecycle
-// command reaches the document through these calls only; the document's own
-// code fills them in (until it does, an instance lives without a document and
-// these do nothing).
+// command reaches the document through these calls only. Until the engine
+// has its document, an instance lives without one: the document calls and
+// the hooks do nothing.
 
 class EffectApplication;
 

@@ -8,6 +8,9 @@
 
 #include "effects/torvalen/front_end.h"
 #include "foundation/c_locale.h"
+#include "foundation/grow_array.h"
+#include "foundation/text_string.h"
+#include "warp/warp_presets.h"
 
 namespace {
 
@@ -123,7 +126,7 @@ public:
         def.ui_flags = uiFlags;
         def.u.popup.value = value;
         def.u.popup.default_value = int16_t(value);
-        def.u.popup.num_choices = int16_t(n);
+        def.u.popup.num_choices = int16_t(n < 32767 ? n : 32767);
         def.u.popup.names = names;
         add(def);
     }
@@ -234,16 +237,31 @@ PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF
     out_data->num_params = kParamCount;
     fillParamNameBuffers();
 
-    // The preset popup; its text grows with the list.
+    // The preset list and popup; the text grows with the list. A name with
+    // '|' would split into two entries, so it is left out of both alike.
+    GrowArray<TextString> found;
+    const std::string product = activeFrontEnd().product;
+    WarpPresetLibrary::scan(product.c_str(), (product + " Presets").c_str(), found);
+    GrowArray<TextString> listed;
     std::string presetText = kPresetPopupHead;
-    int presetChoices = 5;
+    for (const TextString& name : found) {
+        const std::string text(name.data, size_t(name.count));
+        if (text.find('|') != std::string::npos)
+            continue;
+        listed.append(name);
+        presetText += "|" + text;
+    }
+    WarpPresetLibrary::setNames(listed);
+    int presetChoices = 4 + listed.count;
+    if (listed.count == 0) {
+        presetText += "|<None>";
+        presetChoices = 5;
+    }
     int32_t presetUiFlags = 0;
     if (in_data->appl_id == fourCharCode("KeyG")) {
         presetText = kUnavailablePresets;
         presetChoices = 1;
         presetUiFlags = PF_PUI_NO_ECW_UI | PF_PUI_DISABLED;
-    } else {
-        presetText += "|<None>";
     }
 
     Declarer d(in_data);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects/torvalen/param_list.h"
+#include "warp/warp_presets.h"
 #include "platform/win/win_script.h"
 
 TEST_F(TorvalenTest, GlobalSetUpFlagsFollowTheApiVersion)
@@ -115,4 +116,22 @@ TEST_F(TorvalenTest, ARefusedDeclarationEndsTheSetUpWithTheHostsError)
     plugin->options.failAddParamAt = -1;
     EXPECT_EQ(plugin->paramsSetup().result, PF_Err_NONE);
     EXPECT_EQ(plugin->params().size(), size_t(kParamCount));
+}
+
+TEST_F(TorvalenTest, PresetsFillThePopupInListOrderLeavingOutNamesWithABar)
+{
+    char pattern[] = "/tmp/torvalen-presets-XXXXXX";
+    const std::string home = ::mkdtemp(pattern);
+    ASSERT_EQ(std::system(("cp -r '" + std::string(TEST_DATA_DIR) + "/host/home_presets/.' '" + home + "/'").c_str()), 0);
+    ::setenv("HOME", home.c_str(), 1);
+    start();
+    const PF_ParamDef& presets = plugin->params()[kParamPresets].def;
+    EXPECT_STREQ(presets.u.popup.names, "Select A Preset|------------------|Save...|-----------------|Wavy|Flat Spin");
+    EXPECT_EQ(presets.u.popup.num_choices, 6);
+    // Entry 5 + i is preset i of the process-wide list.
+    const GrowArray<TextString>& names = WarpPresetLibrary::names();
+    ASSERT_EQ(names.count, 2);
+    EXPECT_EQ(std::string(names[0].data, size_t(names[0].count)), "Wavy");
+    EXPECT_EQ(std::string(names[1].data, size_t(names[1].count)), "Flat Spin");
+    EXPECT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }

@@ -29,13 +29,15 @@ void writeFile(const std::string& path, const std::string& text)
 }
 
 // Runs fxhost with a home of its own; stderr into errors when given.
-int run(const std::string& arguments, std::string* errors = nullptr)
+int run(const std::string& arguments, std::string* errors = nullptr, std::string home = std::string())
 {
-    static std::string home;
-    if (home.empty()) {
+    static std::string ownHome;
+    if (ownHome.empty()) {
         char pattern[] = "/tmp/fxhost-home-XXXXXX";
-        home = ::mkdtemp(pattern);
+        ownHome = ::mkdtemp(pattern);
     }
+    if (home.empty())
+        home = ownHome;
     // Tests run side by side in processes of their own.
     const std::string errorFile = kOut + "fxhost_stderr_" + std::to_string(::getpid()) + ".txt";
     std::string command = "HOME='" + home + "' '" + FXHOST_PATH + "' " + arguments + " </dev/null 2>'" + errorFile + "'";
@@ -80,6 +82,17 @@ TEST(Fxhost, InfoMatchesItsGoldenFile)
     const std::string out = kOut + "torvalen_info.txt";
     ASSERT_EQ(run("info " + kPlugin + " >'" + out + "'"), 0);
     EXPECT_EQ(readFile(out), readFile(kData + "torvalen_info.txt"));
+
+    // With presets in the user's folder the popup lists them.
+    char pattern[] = "/tmp/fxhost-presets-XXXXXX";
+    const std::string home = ::mkdtemp(pattern);
+    ASSERT_EQ(std::system(("cp -r '" + kData + "home_presets/.' '" + home + "/'").c_str()), 0);
+    ASSERT_EQ(run("info " + kPlugin + " >'" + out + "'", nullptr, home), 0);
+    EXPECT_NE(readFile(out).find("n 6  flags CANNOT_TIME_VARY|SUPERVISE\n    entries: 1 \"Select A Preset\", "
+                                 "2 \"------------------\", 3 \"Save...\", 4 \"-----------------\", 5 \"Wavy\", "
+                                 "6 \"Flat Spin\"\n"),
+              std::string::npos);
+    std::system(("rm -rf '" + home + "'").c_str());
 
     // In "KeyG" only the preset popup differs.
     ASSERT_EQ(run("info " + kPlugin + " --appl-id KeyG >'" + out + "'"), 0);
