@@ -35,6 +35,15 @@ enum : int {
     kMissingImageBitmap = 1080,
 };
 
+// Item templates of the file dialogs: the open prompt and "Locate file".
+enum : int {
+    kOpenPromptTemplate = 300,
+    kLocateFileTemplate = 1081,
+    kOpenPromptText = 1004,
+    kOpenSeparator = 1119,
+    kSkipAllBox = 1082,
+};
+
 // Controls of the message dialog besides IDOK and IDCANCEL.
 enum : int {
     kMessageThirdButton = 10,

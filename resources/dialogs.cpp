@@ -24,15 +24,36 @@ const DialogItemTemplate kPromptItems[] = {
     {1003, "EDIT", "", kEdit, 19, 19, 139, 12},
 };
 
+// Item dialogs of the file dialogs: children of the explorer box.
+const DWORD kItemDialogStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_CONTROL | DS_SETFONT;
+const DWORD kCheckBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+
+const DialogItemTemplate kOpenPromptItems[] = {
+    {kOpenPromptText, "STATIC", "", kStatic, 5, 2, 270, 10},
+    {kOpenSeparator, "STATIC", "", kStatic, 0, 15, 280, 1},
+};
+
+const DialogItemTemplate kLocateFileItems[] = {
+    {kSkipAllBox, "BUTTON", "Skip All", kCheckBox, 5, 2, 80, 10},
+};
+
 const DialogTemplate kMessageDialog = {
     kDialogStyle, "Kestrine", "MS Sans Serif", 8, 0, 0, 231, 97, 4, kMessageItems};
 
 const DialogTemplate kPromptDialog = {
     kDialogStyle, "Dialog", "MS Sans Serif", 8, 400, 200, 180, 66, 4, kPromptItems};
 
+const DialogTemplate kOpenPromptDialog = {
+    kItemDialogStyle, "Open", "MS Sans Serif", 8, 0, 0, 280, 18, 2, kOpenPromptItems};
+
+const DialogTemplate kLocateFileDialog = {
+    kItemDialogStyle, "Locate file", "MS Sans Serif", 8, 0, 0, 280, 14, 1, kLocateFileItems};
+
 const ResourceEntry kDialogs[] = {
     {kResourceDialog, kMessageDialogResource, &kMessageDialog, uint32_t(sizeof kMessageDialog)},
     {kResourceDialog, kPromptDialogResource, &kPromptDialog, uint32_t(sizeof kPromptDialog)},
+    {kResourceDialog, kOpenPromptTemplate, &kOpenPromptDialog, uint32_t(sizeof kOpenPromptDialog)},
+    {kResourceDialog, kLocateFileTemplate, &kLocateFileDialog, uint32_t(sizeof kLocateFileDialog)},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ControlState {
     bool pressed = false;   // button drawn pushed in
     bool tracking = false;  // mouse captured by a button or an edit drag
     bool spaceDown = false;
+    bool checked = false;  // check boxes
     int anchor = 0;  // edit selection: anchor and caret
     int caret = 0;
     int scroll = 0;  // pixels of text scrolled out on the left
@@ -181,8 +182,44 @@ LRESULT controlDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, vo
 
 // ---------------------------------------------------------------- BUTTON
 
+bool isCheckBox(HWND hwnd)
+{
+    LONG_PTR type = GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+}
+
+// A sunken 13-pixel box, ticked when checked, with the text on its right.
+void paintCheckBox(HWND hwnd, HDC dc)
+{
+    ControlState& s = stateOf(hwnd);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    fill(dc, r, kFace);
+    int top = (r.bottom - r.top - 13) / 2;
+    RECT box{r.left, top, r.left + 13, top + 13};
+    bevel(dc, box, kShadow, kLight);
+    RECT inner = inset(box, 1);
+    fill(dc, inset(inner, 1), s.pressed || !IsWindowEnabled(hwnd) ? kFace : kLight);
+    bevel(dc, inner, kDark, kFace);
+    if (s.checked)
+        for (int i = 0; i < 3; ++i) {
+            line(dc, box.left + 3, box.top + 5 + i, box.left + 5, box.top + 7 + i, kDark);
+            line(dc, box.left + 5, box.top + 7 + i, box.left + 10, box.top + 2 + i, kDark);
+        }
+    ControlFont font(hwnd, dc);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, IsWindowEnabled(hwnd) ? kDark : kGreyText);
+    std::string text = windowText(hwnd);
+    RECT textRect{box.right + 4, r.top, r.right, r.bottom};
+    DrawTextA(dc, text.c_str(), int(text.size()), &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
 void paintButton(HWND hwnd, HDC dc)
 {
+    if (isCheckBox(hwnd)) {
+        paintCheckBox(hwnd, dc);
+        return;
+    }
     ControlState& s = stateOf(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);
@@ -220,6 +257,10 @@ void paintButton(HWND hwnd, HDC dc)
 
 void clickButton(HWND hwnd)
 {
+    if ((GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        stateOf(hwnd).checked = !stateOf(hwnd).checked;
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
     notifyParent(hwnd, BN_CLICKED);
 }
 
@@ -227,6 +268,8 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 {
     switch (message) {
     case WM_GETDLGCODE:
+        if (isCheckBox(hwnd))
+            return DLGC_BUTTON;
         return DLGC_BUTTON |
                ((GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
                                                                                         : DLGC_UNDEFPUSHBUTTON);
@@ -287,6 +330,14 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case BM_CLICK:
         clickButton(hwnd);
+        return 0;
+    case BM_GETCHECK:
+        return stateOf(hwnd).checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (stateOf(hwnd).checked != (wParam == BST_CHECKED)) {
+            stateOf(hwnd).checked = wParam == BST_CHECKED;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
         return 0;
     case BM_SETSTYLE: {
         LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);

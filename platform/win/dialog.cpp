@@ -27,6 +27,8 @@ struct DialogRun {
     INT_PTR result = 0;
     int baseX = 6;
     int baseY = 13;
+    HFONT font = nullptr;  // made for the dialog, deleted with it
+    DWORD templateStyle = 0;
 };
 
 std::map<HWND, DialogRun>& runs()
@@ -151,8 +153,24 @@ HWND firstEdit(HWND dialog)
     return nullptr;
 }
 
+void forgetRun(HWND dialog)
+{
+    auto it = runs().find(dialog);
+    if (it == runs().end())
+        return;
+    HFONT font = it->second.font;
+    runs().erase(it);
+    if (font != nullptr)
+        DeleteObject(font);
+}
+
 LRESULT CALLBACK dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCDESTROY) {
+        LRESULT r = DefDlgProcA(hwnd, message, wParam, lParam);
+        forgetRun(hwnd);
+        return r;
+    }
     DLGPROC proc = dialogProcOf(hwnd);
     if (proc != nullptr) {
         SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
@@ -203,6 +221,81 @@ RECT dialogUnitsToPixels(int x, int y, int w, int h, int baseX, int baseY)
     return r;
 }
 
+// The dialog window of a template with its items, not yet shown; null when
+// the template is missing or a window cannot be made. A template with
+// WS_CHILD gives a child of parent placed in its client area; any other
+// gives a popup owned by parent. The run record and the font live until the
+// window is destroyed.
+HWND buildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc)
+{
+    HRSRC found = FindResourceA(instance, templateName, RT_DIALOG);
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+    const DialogTemplate* t = loaded != nullptr ? static_cast<const DialogTemplate*>(LockResource(loaded)) : nullptr;
+    if (t == nullptr || SizeofResource(instance, found) < sizeof(DialogTemplate)) {
+        if (loaded != nullptr)
+            FreeResource(loaded);
+        return nullptr;
+    }
+    registerDialogClasses();
+
+    // 8 points at 96 dots per inch.
+    int pixels = t->pointSize > 0 ? (t->pointSize * 96 + 36) / 72 : 11;
+    HFONT font = CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                             t->fontFace != nullptr ? t->fontFace : "MS Sans Serif");
+    DialogRun run;
+    run.font = font;
+    run.templateStyle = t->style;
+    measureBaseUnits(font, &run.baseX, &run.baseY);
+
+    RECT client = dialogUnitsToPixels(t->x, t->y, t->width, t->height, run.baseX, run.baseY);
+    bool child = (t->style & WS_CHILD) != 0 && parent != nullptr;
+    HWND dialog;
+    if (child) {
+        DWORD style = t->style & ~DWORD(WS_VISIBLE);
+        dialog = CreateWindowExA(0, kDialogClass, t->caption, style, client.left, client.top,
+                                 client.right - client.left, client.bottom - client.top, parent, nullptr, instance,
+                                 nullptr);
+    } else {
+        RECT frame = RECT{0, 0, client.right - client.left, client.bottom - client.top};
+        DWORD style = t->style & ~DWORD(WS_VISIBLE | WS_CHILD);
+        AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+        POINT origin{client.left, client.top};
+        if (parent != nullptr)
+            ClientToScreen(parent, &origin);
+        dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, kDialogClass, t->caption, style, origin.x, origin.y,
+                                 frame.right - frame.left, frame.bottom - frame.top, parent, nullptr, instance,
+                                 nullptr);
+    }
+    if (dialog == nullptr) {
+        DeleteObject(font);
+        FreeResource(loaded);
+        return nullptr;
+    }
+    runs()[dialog] = run;
+    SetWindowLongPtrA(dialog, kDlgProcIndex, reinterpret_cast<LONG_PTR>(proc));
+    SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    bool made = true;
+    for (int i = 0; i < t->itemCount && made; ++i) {
+        const DialogItemTemplate& item = t->items[i];
+        RECT r = dialogUnitsToPixels(item.x, item.y, item.width, item.height, run.baseX, run.baseY);
+        HWND control = CreateWindowExA(0, item.className, item.text, item.style | WS_CHILD, r.left, r.top,
+                                       r.right - r.left, r.bottom - r.top, dialog,
+                                       reinterpret_cast<HMENU>(uintptr_t(item.id)), instance, nullptr);
+        if (control == nullptr)
+            made = false;
+        else
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    FreeResource(loaded);
+    if (!made) {
+        DestroyWindow(dialog);
+        return nullptr;
+    }
+    return dialog;
+}
+
 }  // namespace
 
 void registerDialogClasses()
@@ -230,63 +323,24 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param)
+{
+    HWND dialog = buildDialog(instance, templateName, parent, proc);
+    if (dialog == nullptr)
+        return nullptr;
+    HWND first = nextTabItem(dialog, nullptr, false);
+    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) != 0)
+        focusItemAndSelect(nextTabItem(dialog, nullptr, false));
+    if (IsWindow(dialog) && (runs()[dialog].templateStyle & WS_VISIBLE))
+        ShowWindow(dialog, SW_SHOW);
+    return IsWindow(dialog) ? dialog : nullptr;
+}
+
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param)
 {
-    HRSRC found = FindResourceA(instance, templateName, RT_DIALOG);
-    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
-    const DialogTemplate* t = loaded != nullptr ? static_cast<const DialogTemplate*>(LockResource(loaded)) : nullptr;
-    if (t == nullptr || SizeofResource(instance, found) < sizeof(DialogTemplate)) {
-        if (loaded != nullptr)
-            FreeResource(loaded);
+    HWND dialog = buildDialog(instance, templateName, owner, proc);
+    if (dialog == nullptr)
         return -1;
-    }
-    registerDialogClasses();
-
-    // 8 points at 96 dots per inch.
-    int pixels = t->pointSize > 0 ? (t->pointSize * 96 + 36) / 72 : 11;
-    HFONT font = CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
-                             t->fontFace != nullptr ? t->fontFace : "MS Sans Serif");
-    DialogRun run;
-    measureBaseUnits(font, &run.baseX, &run.baseY);
-
-    RECT client = dialogUnitsToPixels(t->x, t->y, t->width, t->height, run.baseX, run.baseY);
-    RECT frame = RECT{0, 0, client.right - client.left, client.bottom - client.top};
-    DWORD style = t->style & ~DWORD(WS_VISIBLE | WS_CHILD);
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-    POINT origin{client.left, client.top};
-    if (owner != nullptr)
-        ClientToScreen(owner, &origin);
-    HWND dialog = CreateWindowExA(WS_EX_DLGMODALFRAME, kDialogClass, t->caption, style, origin.x, origin.y,
-                                  frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, nullptr);
-    if (dialog == nullptr) {
-        DeleteObject(font);
-        FreeResource(loaded);
-        return -1;
-    }
-    runs()[dialog] = run;
-    SetWindowLongPtrA(dialog, kDlgProcIndex, reinterpret_cast<LONG_PTR>(proc));
-    SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-
-    bool made = true;
-    for (int i = 0; i < t->itemCount && made; ++i) {
-        const DialogItemTemplate& item = t->items[i];
-        RECT r = dialogUnitsToPixels(item.x, item.y, item.width, item.height, run.baseX, run.baseY);
-        HWND control = CreateWindowExA(0, item.className, item.text, item.style | WS_CHILD, r.left, r.top,
-                                       r.right - r.left, r.bottom - r.top, dialog,
-                                       reinterpret_cast<HMENU>(uintptr_t(item.id)), instance, nullptr);
-        if (control == nullptr)
-            made = false;
-        else
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    }
-    FreeResource(loaded);
-    if (!made) {
-        runs().erase(dialog);
-        DestroyWindow(dialog);
-        DeleteObject(font);
-        return -1;
-    }
 
     runningStack().push_back(dialog);
     bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
@@ -347,9 +401,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     runningStack().pop_back();
     if (ownerWasEnabled)
         EnableWindow(owner, TRUE);
-    runs().erase(dialog);
-    DestroyWindow(dialog);
-    DeleteObject(font);
+    DestroyWindow(dialog);  // its run record and font go with it
     return result;
 }
 

@@ -2,7 +2,7 @@
 // The dialog manager, the system controls (BUTTON, STATIC, EDIT), resources
 // and global memory of the headless window layer, under their Win32 names.
 //
-//   Dialogs: DialogBoxParamA, EndDialog, DefDlgProcA, IsDialogMessageA,
+//   Dialogs: DialogBoxParamA, CreateDialogParamA, EndDialog, DefDlgProcA, IsDialogMessageA,
 //     GetDlgItem, GetDlgCtrlID, SetDlgItemTextA, GetDlgItemTextA,
 //     SendDlgItemMessageA, MapDialogRect, MessageBeep.
 //   Resources: FindResourceA, LoadResource, LockResource, SizeofResource,
@@ -29,6 +29,7 @@ enum : UINT {
     DM_GETDEFID = WM_USER + 0,
     DM_SETDEFID = WM_USER + 1,
     BM_GETCHECK = 0x00F0,
+    BM_SETCHECK = 0x00F1,
     BM_SETSTYLE = 0x00F4,
     BM_CLICK = 0x00F5,
     EM_GETSEL = 0x00B0,
@@ -38,6 +39,12 @@ enum : UINT {
 };
 
 enum : WORD { DC_HASDEFID = 0x534B };
+
+// Check states of BM_GETCHECK and BM_SETCHECK
+enum : WPARAM {
+    BST_UNCHECKED = 0,
+    BST_CHECKED = 1,
+};
 
 // WM_GETDLGCODE answers
 enum : LRESULT {
@@ -62,6 +69,7 @@ enum : WORD {
 enum : DWORD {
     DS_SETFONT = 0x40,
     DS_MODALFRAME = 0x80,
+    DS_CONTROL = 0x0400,
     DS_CENTER = 0x0800,
 };
 
@@ -69,6 +77,8 @@ enum : DWORD {
 enum : DWORD {
     BS_PUSHBUTTON = 0x0000,
     BS_DEFPUSHBUTTON = 0x0001,
+    BS_CHECKBOX = 0x0002,
+    BS_AUTOCHECKBOX = 0x0003,
     BS_TYPEMASK = 0x000F,
     SS_LEFT = 0x0000,
     SS_CENTER = 0x0001,
@@ -98,6 +108,11 @@ enum : UINT {
 // The dialog's EndDialog value; -1 when the template is missing or the
 // dialog cannot be created.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+// A modeless dialog: a template with WS_CHILD gives a child of parent (the
+// item dialogs of the file dialogs), any other a popup owned by parent. Sent
+// WM_INITDIALOG with param, shown when the template has WS_VISIBLE; null
+// when the template is missing or a window cannot be made.
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessageA(HWND dialog, MSG* msg);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/win_api.h"
+#include "platform/win/commdlg_api.h"
 #include "platform/win/win_script.h"
 
 namespace winlayer {
@@ -196,6 +197,7 @@ struct State {
     std::deque<ScriptStep> script;
     std::deque<ScriptAnswer> answers;
     std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<FileDialogRecord> fileDialogs;
     bool quitPosted = false;
     int quitCode = 0;
     HWND focus = nullptr;

@@ -1,0 +1,477 @@
+#include "document/scene_merge.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "animation/anim_globals.h"
+#include "animation/anim_track.h"
+#include "objects/object_base.h"
+#include "objects/object_p.h"
+#include "scene/camera.h"
+#include "scene/image_file.h"
+#include "scene/image_map.h"
+#include "scene/light.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+
+const char kGroupMarker[] = "|LUMO_GROUP";
+int32_t markerGroupCount = 1;
+
+namespace {
+
+bool tagIs(NamedObject* object, const char* tag)
+{
+    return std::strcmp(object->className(), tag) == 0;
+}
+
+bool nameIs(NamedObject* object, const char* name)
+{
+    return std::strcmp(object->name(), name) == 0;
+}
+
+// Objects that every scene keeps one of: never overwritten, never duplicated.
+bool alwaysKept(NamedObject* object)
+{
+    return tagIs(object, "ProfileL") || nameIs(object, "defaultMtl") || nameIs(object, "defaultObjXStyle");
+}
+
+template <class T>
+T* as(NamedObject* object)
+{
+    return dynamic_cast<T*>(object);
+}
+
+// A new copy in the target by the class's scene copy constructor with the
+// mode, which names it and lists it; null for a class without a copy (groups
+// included). The classes are told apart by their C++ type, so an object
+// whose tag looks like a class it is not is never cast to it.
+NamedObject* newCopyByMode(SceneX* target, NamedObject* source, int mode)
+{
+    if (auto* camera = as<CameraX>(source))
+        return new CameraX(target, *camera, mode);
+    if (auto* light = as<LightX>(source))
+        return new LightX(target, *light, mode);
+    if (auto* material = as<MaterialX>(source))
+        return new MaterialX(target, *material, mode);
+    if (auto* map = as<ImageMap>(source))
+        return new ImageMap(target, *map, mode);
+    if (auto* file = as<ImageFile>(source))
+        return new ImageFile(target, *file, mode);
+    if (auto* object = as<ObjectP>(source))
+        return new ObjectP(target, *object, mode);
+    return nullptr;
+}
+
+// Copies source over an existing object of the same class: mode 0 in the
+// overwriting form, mode 4 in the merging form. False when the two differ in
+// class (an assignment across classes would corrupt the object) or the class
+// has no assignment here.
+bool assignOver(NamedObject* existing, NamedObject* source, int mode)
+{
+    if (std::strcmp(existing->className(), source->className()) != 0)
+        return false;
+    if (auto* material = as<MaterialX>(existing)) {
+        if (mode == 0)
+            material->assign(*as<MaterialX>(source));
+        else
+            material->mergeFrom(*as<MaterialX>(source));
+        return true;
+    }
+    if (auto* map = as<ImageMap>(existing)) {
+        if (mode == 0)
+            map->assign(*as<ImageMap>(source));
+        else
+            map->mergeFrom(*as<ImageMap>(source));
+        return true;
+    }
+    if (auto* object = as<ObjectP>(existing)) {
+        if (mode == 0)
+            object->assign(*as<ObjectP>(source));
+        else
+            object->mergeFrom(*as<ObjectP>(source));
+        return true;
+    }
+    if (auto* camera = as<CameraX>(existing)) {
+        if (mode == 0)
+            camera->copyFrom(*as<CameraX>(source));
+        else
+            camera->assign(*as<CameraX>(source));
+        return true;
+    }
+    if (auto* light = as<LightX>(existing)) {
+        light->assign(*as<LightX>(source));
+        return true;
+    }
+    if (auto* file = as<ImageFile>(existing)) {
+        file->assign(*as<ImageFile>(source));
+        return true;
+    }
+    if (auto* globals = as<AnimGlobals>(existing)) {
+        globals->assign(*as<AnimGlobals>(source));
+        return true;
+    }
+    return false;
+}
+
+// The override scene's object of the same name when there is one, else the object.
+NamedObject* takeFrom(SceneX* overrideScene, NamedObject* object)
+{
+    if (overrideScene && object)
+        if (NamedObject* other = overrideScene->findByName(object->name()))
+            return other;
+    return object;
+}
+
+}  // namespace
+
+// ---- copying and merging ---------------------------------------------------
+
+NamedObject* findOrCopyToScene(SceneX* scene, NamedObject* object, const char* name)
+{
+    if (!scene || !object || !name)
+        return nullptr;
+    if (scene->nameRegistry().contains(name))
+        return scene->findByName(name);
+    if (auto* globals = as<AnimGlobals>(object)) {
+        scene->animGlobals()->assign(*globals);
+        return scene->animGlobals();
+    }
+    if (auto* camera = as<CameraX>(object))
+        return new CameraX(scene, name, *camera);
+    if (auto* light = as<LightX>(object))
+        return new LightX(scene, name, *light);
+    if (auto* material = as<MaterialX>(object))
+        return new MaterialX(scene, name, *material);
+    if (auto* map = as<ImageMap>(object))
+        return new ImageMap(scene, name, *map);
+    if (auto* file = as<ImageFile>(object))
+        return new ImageFile(scene, name, *file);
+    if (auto* mesh = as<ObjectP>(object))
+        return new ObjectP(scene, name, *mesh);
+    // Groups come back empty, under the root; gradients not at all.
+    if (object->className()[0] == 'G' && !tagIs(object, "Gradient"))
+        return new Group(scene, name);
+    return nullptr;
+}
+
+NamedObject* findOrCopyToSceneByOwnName(SceneX* scene, NamedObject* object)
+{
+    return object ? findOrCopyToScene(scene, object, object->name()) : nullptr;
+}
+
+void renameObjectInScene(SceneX* scene, NamedObject* object, const char* wanted)
+{
+    if (!scene || !object || !wanted)
+        return;
+    NamedObject* holder = scene->findByName(wanted);
+    if (!holder) {
+        object->setName(wanted);
+        return;
+    }
+    const char* current = object->name();
+    if (std::strcmp(current, wanted) == 0)
+        return;
+    // An object that already is a numbered variant of the wanted name keeps
+    // it. The part before the last dot must be the whole wanted name: "Mat.3"
+    // stands for "Mat", not for "Matte".
+    if (scene->findByName(current) == object) {
+        const char* dot = std::strrchr(current, '.');
+        size_t k = dot ? size_t(dot - current) : 0;
+        if (k >= 1 && std::strlen(wanted) == k && std::strncmp(current, wanted, k) == 0)
+            return;
+    }
+    char unique[256];
+    std::snprintf(unique, sizeof unique, "%s", wanted);
+    scene->makeNameUnique(unique);
+    object->setName(unique);
+}
+
+NamedObject* copyObjectToScene(SceneX* target, NamedObject* object, int mode, const char* newName)
+{
+    if (!target || !object)
+        return nullptr;
+    int effective = alwaysKept(object) ? 1 : mode;
+    NamedObject* existing = target->findByName(object->name());
+    if (effective == 1 && existing) {
+        if (newName)
+            renameObjectInScene(target, existing, newName);
+        return existing;
+    }
+    if (effective < 0 || effective > 5)
+        return nullptr;
+
+    NamedObject* result = nullptr;
+    bool keepsName = effective == 0 || effective == 4;
+    if (keepsName && existing) {
+        if (existing != object && !assignOver(existing, object, effective))
+            return nullptr;
+        result = existing;
+    } else if (auto* globals = as<AnimGlobals>(object)) {
+        target->animGlobals()->assign(*globals);
+        result = target->animGlobals();
+        if (!keepsName)
+            return result;
+    } else {
+        result = newCopyByMode(target, object, effective);
+        if (!result)
+            return nullptr;
+    }
+    if (newName)
+        renameObjectInScene(target, result, newName);
+    return result;
+}
+
+int mergeObject(SceneX* target, SceneX* source, SceneX* overrideScene, ClashCallback callback, NamedObject* object,
+                int flags, bool shareReferences)
+{
+    (void)overrideScene;  // the caller has already taken the override's object
+    if (!target || !object)
+        return flags;
+    int mode = shareReferences ? 5 : 3;
+    if (alwaysKept(object)) {
+        copyObjectToScene(target, object, 1);
+        return flags;
+    }
+    NamedObject* existing = target->findByName(object->name());
+    if (!existing) {
+        copyObjectToScene(target, object, mode);
+        return flags;
+    }
+
+    int answer;
+    if (std::strcmp(existing->className(), object->className()) != 0)
+        answer = kClashRename;  // one name cannot hold two classes
+    else if (flags & kClashForRest)
+        answer = flags;
+    else if (callback)
+        answer = callback(existing, object);
+    else
+        answer = kClashRename;
+
+    switch (answer & ~kClashForRest) {
+    case kClashReplace:
+        copyObjectToScene(target, object, 4);
+        break;
+    case kClashRename: {
+        char name[256];
+        std::snprintf(name, sizeof name, "%s", object->name());
+        target->uniqueName(name, source);
+        // The source's references follow the rename, so what it copies
+        // along next names the renamed copy.
+        object->setName(name);
+        copyObjectToScene(target, object, mode);
+        break;
+    }
+    default:
+        break;  // cancel and unknown answers copy nothing
+    }
+    if (answer & kClashForRest)
+        return answer;
+    if (answer == kClashCancel)
+        return kClashCancel;
+    return flags;
+}
+
+int mergeScene(SceneX* target, SceneX* source, ClashCallback callback, SceneX* overrideScene, bool shareReferences)
+{
+    if (!target || !source)
+        return 0;
+    int flags = 0;
+    if (source->animGlobals()->isModified())
+        mergeObject(target, source, overrideScene, callback, takeFrom(overrideScene, source->animGlobals()),
+                    kClashForRest | kClashReplace, shareReferences);
+
+    // Text blocks: the target's characters of a block give way to the
+    // incoming ones unless the callback keeps them. Text characters are
+    // extruded objects, which this engine does not have yet: there is
+    // nothing of theirs to remove.
+    for (int32_t i = 0; i < source->textBlockCount(); ++i) {
+        NamedObject* block = takeFrom(overrideScene, source->textBlock(i));
+        target->select(nullptr);
+        if (callback)
+            callback(nullptr, nullptr);
+        flags = mergeObject(target, source, overrideScene, callback, block, flags, shareReferences);
+        if (flags == kClashCancel)
+            return flags;
+    }
+
+    const int32_t order[] = {kKindCamera, kKindLight, kKindImageFile, kKindImageMap,
+                             kKindMaterial, kKindProfile, kKindObjectStyle, kKindObject};
+    for (int32_t kind : order) {
+        for (int32_t i = 0; i < source->childCount(kind); ++i) {
+            NamedObject* object = takeFrom(overrideScene, source->child(kind, i));
+            flags = mergeObject(target, source, overrideScene, callback, object, flags, shareReferences);
+            if (flags == kClashCancel)
+                return flags;
+        }
+    }
+
+    if (source->animTrackCount() > 0) {
+        for (int32_t i = target->animTrackCount() - 1; i >= 0; --i)
+            if (i < target->animTrackCount())
+                target->destroyChild(target->animTrack(i));
+        SceneX* tracks = overrideScene ? overrideScene : source;
+        for (int32_t i = 0; i < tracks->animTrackCount(); ++i) {
+            flags = mergeObject(target, source, overrideScene, callback, tracks->animTrack(i), flags, shareReferences);
+            if (flags == kClashCancel)
+                return flags;
+        }
+    }
+    return flags;
+}
+
+int uniqueNameInScene(SceneX* scene, const char* base, char* out, SceneX* other)
+{
+    std::snprintf(out, 256, "%s", base ? base : "");
+    if (scene)
+        scene->uniqueName(out, other);
+    return 0;
+}
+
+bool nameInScene(SceneX* scene, const char* name, bool ignoreCase)
+{
+    return scene && name && scene->nameRegistry().contains(name, ignoreCase ? 1 : 0) != 0;
+}
+
+// ---- queries -------------------------------------------------------------
+
+bool is3DObject(NamedObject* object)
+{
+    return object && object->kindCode() == kKindObject;
+}
+
+bool isExtrudedObject(NamedObject* object)
+{
+    return is3DObject(object) && (tagIs(object, "ObjectX") || tagIs(object, "ObjectT"));
+}
+
+bool nearestHitObject(SceneX* scene, const PickRay& segment, NamedObject** object, int32_t* part)
+{
+    NamedObject* kept = nullptr;
+    int32_t keptPart = -1;
+    double best = 1.0;
+    for (int32_t i = 0; scene && i < scene->objectCount(); ++i) {
+        auto* candidate = as<ObjectBase>(scene->object(i));
+        if (!candidate || !candidate->isEnabled())
+            continue;
+        int32_t face = -1;
+        double t = 1.0;
+        if (candidate->pickFace(segment.nearPoint, segment.farPoint, &face, &t) && t < best) {
+            kept = candidate;
+            keptPart = face;
+            best = t;
+        }
+    }
+    if (object)
+        *object = kept;
+    if (part)
+        *part = keptPart;
+    return kept != nullptr;
+}
+
+void groupMarkerName(int32_t index, char* buffer, size_t size)
+{
+    std::snprintf(buffer, size, "%s%d", kGroupMarker, int(index));
+}
+
+int32_t groupMarkerNumber(const char* name)
+{
+    size_t n = sizeof kGroupMarker - 1;
+    if (!name || std::strlen(name) < n)
+        return 0;
+    const char* digits = name + n;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(digits, &end, 10);
+    if (end == digits)
+        return 0;
+    if (errno == ERANGE || value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+bool isGroupMarkerName(const char* name)
+{
+    return name && std::strncmp(name, kGroupMarker, sizeof kGroupMarker - 1) == 0;
+}
+
+int recenterGroupPivot(SceneX*, NamedObject* group, bool zeroZ)
+{
+    TransformNode* node = group ? asTransformNode(group) : nullptr;
+    return node ? node->centreOnChildren(zeroZ) : -1;
+}
+
+int recenterSelectedGroupPivots(SceneX* scene, bool zeroZ)
+{
+    std::vector<NamedObject*> selection;
+    for (int32_t i = 0; scene && i < scene->selectionCount(); ++i)
+        selection.push_back(scene->selected(i));
+    for (NamedObject* object : selection)
+        if (object->className()[0] == 'G')
+            recenterGroupPivot(scene, object, zeroZ);
+    return 0;
+}
+
+int recenterMarkerGroupPivot(SceneX* scene, int32_t index, bool zeroZ)
+{
+    if (!scene || index < 0 || index > markerGroupCount)
+        return -1;
+    char name[64];
+    groupMarkerName(index, name, sizeof name);
+    return recenterGroupPivot(scene, scene->findGroup(name), zeroZ);
+}
+
+void markSceneDefaults(SceneX* scene)
+{
+    if (!scene)
+        return;
+    if (NamedObject* material = scene->findMaterial("defaultMtl"))
+        material->keepFlag = 1;
+    if (NamedObject* style = scene->findObjectStyle("defaultObjXStyle"))
+        style->keepFlag = 1;
+}
+
+Vec3 worldPosition(NamedObject* object)
+{
+    TransformNode* node = object ? asTransformNode(object) : nullptr;
+    if (!node)
+        return Vec3(0.0, 0.0, 0.0);
+    Vec3 pivot = node->localTransform().origin();
+    return node->worldMatrix().transformPoint(pivot);
+}
+
+int moveObjectTo(NamedObject* object, double x, double y, double z)
+{
+    TransformNode* node = object ? asTransformNode(object) : nullptr;
+    if (!node)
+        return 0;
+    Vec3 at = worldPosition(object);
+    Vec3 t = node->localTransform().translate();
+    node->localTransform().setTranslate(Vec3(t.x + (x - at.x), t.y + (y - at.y), t.z + (z - at.z)));
+    return 0;
+}
+
+int centreObjects(const GrowArray<NamedObject*>& objects, bool keepZ)
+{
+    Vec3 centre = boundsOfObjects(objects, nullptr);
+    if (keepZ)
+        centre.z = 0.0;
+    const Matrix4 shift = Matrix4::translation(-centre.x, -centre.y, -centre.z);
+    for (NamedObject* object : objects) {
+        TransformNode* node = object ? asTransformNode(object) : nullptr;
+        if (!node)
+            continue;
+        Matrix4 moved = Matrix4::multiply(node->worldMatrix(), shift);
+        TransformNode* parent = node->parent();
+        Matrix4 local = parent ? Matrix4::multiply(moved, parent->worldMatrix().inverse()) : moved;
+        node->localTransform().setMatrix(local);
+    }
+    return 0;
+}

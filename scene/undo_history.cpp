@@ -1,0 +1,345 @@
+#include "scene/undo_history.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene/named_object.h"
+#include "scene/transform_node.h"
+// The undo copies and merges objects and deletes them through the document's
+// own operations, so that a step brings back exactly what the document's
+// commands would have made.
+#include "document/object_selection.h"
+#include "document/scene_merge.h"
+
+namespace {
+
+const char kGroupMarkerPrefix[] = "__LUMO_GROUP_";
+const char kIndexMarkerPrefix[] = "__LUMO_INDEX_";
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+int32_t markerNumber(const char* name, const char* prefix)
+{
+    return int32_t(std::strtol(name + std::strlen(prefix), nullptr, 10));
+}
+
+bool hasListMarkers(NamedObject* object)
+{
+    const char* tag = object->className();
+    return std::strcmp(tag, "ObjectX") == 0 || std::strcmp(tag, "ObjectP") == 0;
+}
+
+// The number of the marker group the object sits in; 0 when its parent is
+// no marker group.
+int32_t parentGroupIndex(NamedObject* object)
+{
+    TransformNode* node = asTransformNode(object);
+    TransformNode* parent = node ? node->parent() : nullptr;
+    return parent && isGroupMarkerName(parent->name()) ? groupMarkerNumber(parent->name()) : 0;
+}
+
+void appendName(UndoStep& step, const char* name)
+{
+    step.names.append(NameHandle(step.snapshot->nameRegistry(), name));
+}
+
+// The undo of a change answers every clash with "replace".
+int replaceEveryClash(NamedObject*, NamedObject*)
+{
+    return kClashReplace;
+}
+
+SnapshotRing* existingRing(SceneX* scene)
+{
+    return scene ? static_cast<SnapshotRing*>(scene->undoHistory) : nullptr;
+}
+
+}  // namespace
+
+void UndoStep::clear()
+{
+    names = GrowArray<NameHandle>(0, 10);  // the old names go with the temporary
+    delete snapshot;
+    snapshot = nullptr;
+}
+
+// ---- the ring ------------------------------------------------------------
+
+SnapshotRing::SnapshotRing()
+{
+    steps.step = 10;
+    setLevels(5);
+}
+
+SnapshotRing::~SnapshotRing()
+{
+    steps.deleteAllAndFree();
+}
+
+void SnapshotRing::setStep(int32_t index, int32_t action, int32_t listFlag, SceneX* snapshot)
+{
+    UndoStep* step = steps[index];
+    step->action = action;
+    step->listFlag = listFlag;
+    step->snapshot = snapshot;
+}
+
+void SnapshotRing::clearStep(int32_t index)
+{
+    if (index < 0 || index > levels || index >= steps.count)
+        return;
+    steps[index]->clear();
+}
+
+void SnapshotRing::dropRedoSteps()
+{
+    for (int32_t i = 0; i < redoCount; ++i)
+        clearStep(position + i);
+    redoCount = 0;
+}
+
+int32_t SnapshotRing::newStep()
+{
+    if (levels <= 0)
+        return -1;
+    dropRedoSteps();
+    if (position < levels)
+        return position;
+    clearStep(0);
+    UndoStep* oldest = steps[0];
+    for (int32_t i = 1; i < levels; ++i)
+        steps[i - 1] = steps[i];
+    steps[levels - 1] = oldest;
+    position = levels - 1;
+    return position;
+}
+
+void SnapshotRing::clearAll()
+{
+    for (int32_t i = 0; i < steps.count; ++i)
+        clearStep(i);
+    redoCount = 0;
+    position = 0;
+}
+
+void SnapshotRing::setLevels(int32_t n)
+{
+    if (levels > 0)
+        steps.deleteAllAndFree();
+    levels = n;
+    if (n > 0) {
+        steps.setCapacity(n + 1);
+        for (int32_t i = 0; i <= n; ++i)
+            steps.append(new UndoStep());
+    }
+    position = 0;
+    redoCount = 0;
+}
+
+void SnapshotRing::swapSteps(int32_t i, int32_t j)
+{
+    std::swap(steps[i], steps[j]);
+}
+
+// ---- recording -----------------------------------------------------------
+
+SnapshotRing* undoHistoryOf(SceneX* scene)
+{
+    if (!scene)
+        return nullptr;
+    if (!scene->undoHistory)
+        scene->undoHistory = new SnapshotRing();
+    return static_cast<SnapshotRing*>(scene->undoHistory);
+}
+
+void clearUndoHistory(SceneX* scene)
+{
+    if (SnapshotRing* ring = existingRing(scene))
+        ring->clearAll();
+}
+
+void setUndoLevels(SceneX* scene, int32_t levels)
+{
+    if (SnapshotRing* ring = undoHistoryOf(scene))
+        ring->setLevels(levels);
+}
+
+void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& objects, int32_t action,
+                           int32_t listFlag, bool open, uint8_t callerFlag)
+{
+    if (!ring || objects.count == 0)
+        return;
+    SceneX* scene = objects[0]->scene();
+    try {
+        int32_t index = open ? ring->newStep() : ring->levels;
+        if (index < 0)
+            return;
+        ring->clearStep(index);
+        ring->setStep(index, action, listFlag, new SceneX());
+        UndoStep& step = *ring->steps[index];
+        step.callerFlag = callerFlag;
+        for (NamedObject* object : objects) {
+            copyObjectToScene(step.snapshot, object, callerFlag ? 5 : 3);
+            appendName(step, object->name());
+            if (hasListMarkers(object)) {
+                char marker[64];
+                std::snprintf(marker, sizeof marker, "%s%d", kGroupMarkerPrefix, int(parentGroupIndex(object)));
+                appendName(step, marker);
+                std::snprintf(marker, sizeof marker, "%s%d", kIndexMarkerPrefix,
+                              int(scene->objectIndex(object->name())));
+                appendName(step, marker);
+            }
+        }
+        if (open)
+            ++ring->position;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the history goes, the scene stays as it is.
+        clearUndoHistory(scene);
+    }
+}
+
+void recordUndoStep(SnapshotRing* ring, NamedObject* object, int32_t action, int32_t listFlag, bool open,
+                    uint8_t callerFlag)
+{
+    if (!object)
+        return;
+    GrowArray<NamedObject*> one;
+    one.append(object);
+    recordUndoStepForList(ring, one, action, listFlag, open, callerFlag);
+}
+
+void recordObjectAdded(NamedObject* object)
+{
+    if (object)
+        recordUndoStep(undoHistoryOf(object->scene()), object, kUndoAdded, 0, true, 0);
+}
+
+void recordObjectsAdded(const GrowArray<NamedObject*>& objects)
+{
+    if (objects.count > 0)
+        recordUndoStepForList(undoHistoryOf(objects[0]->scene()), objects, kUndoAdded, 1, true, 0);
+}
+
+void recordObjectsDeleted(const GrowArray<NamedObject*>& objects)
+{
+    if (objects.count > 0)
+        recordUndoStepForList(undoHistoryOf(objects[0]->scene()), objects, kUndoDeleted, 1, true, 0);
+}
+
+void recordObjectChange(NamedObject* object, uint8_t callerFlag)
+{
+    if (object)
+        recordUndoStep(undoHistoryOf(object->scene()), object, kUndoChanged, 0, true, callerFlag);
+}
+
+void recordObjectsChange(const GrowArray<NamedObject*>& objects, uint8_t callerFlag)
+{
+    if (objects.count > 0)
+        recordUndoStepForList(undoHistoryOf(objects[0]->scene()), objects, kUndoChanged, 1, true, callerFlag);
+}
+
+// ---- undo ----------------------------------------------------------------
+
+namespace {
+
+// Puts the re-inserted objects back at their recorded places in the object
+// list, lowest place first. A place beyond the list's end (the list has
+// shrunk since) puts the object at the end.
+void restoreListPlaces(SceneX* scene, const UndoStep& step)
+{
+    std::vector<std::pair<int32_t, std::string>> places;
+    for (int32_t i = 0; i + 2 < step.names.count; ++i) {
+        const char* group = step.names[i + 1].name();
+        const char* index = step.names[i + 2].name();
+        if (startsWith(group, kGroupMarkerPrefix) && startsWith(index, kIndexMarkerPrefix))
+            places.emplace_back(markerNumber(index, kIndexMarkerPrefix), step.names[i].name());
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& place : places) {
+        NamedObject* object = scene->findObject(place.second.c_str());
+        if (!object || place.first < 0)
+            continue;
+        scene->removeChild(object, kKindObject);
+        scene->insertChildAfter(object, kKindObject, place.first - 1);
+    }
+}
+
+}  // namespace
+
+int undoLastStep(SceneX* scene)
+{
+    SnapshotRing* ring = undoHistoryOf(scene);
+    if (!ring || ring->position < 1 || ring->levels <= 0)
+        return -1;
+
+    std::vector<std::string> selected;
+    for (int32_t i = 0; i < scene->selectionCount(); ++i)
+        selected.emplace_back(scene->selected(i)->name());
+
+    // The redo entry: the step's action and names. Nothing redoes a step, so
+    // it keeps no copies of the objects.
+    const int32_t spare = ring->levels;
+    UndoStep& step = *ring->steps[ring->position - 1];
+    ring->clearStep(spare);
+    ring->setStep(spare, step.action, step.listFlag, new SceneX());
+    UndoStep& redo = *ring->steps[spare];
+    redo.callerFlag = step.action == kUndoChanged ? step.callerFlag : 0;
+    for (const NameHandle& name : step.names)
+        appendName(redo, name.name());
+    --ring->position;
+
+    const int32_t action = step.action;
+    switch (action) {
+    case kUndoAdded:
+        scene->select(nullptr);
+        for (const NameHandle& name : step.names) {
+            if (NamedObject* object = scene->findObject(name.name())) {
+                scene->select(object);
+                ObjectSelection::deleteSelected(scene, 0);
+                scene->select(nullptr);
+            }
+        }
+        break;
+    case kUndoDeleted:
+        scene->select(nullptr);
+        for (const NameHandle& name : step.names)
+            if (NamedObject* copy = step.snapshot->findByName(name.name()))
+                copyObjectToScene(scene, copy, 4);
+        restoreListPlaces(scene, step);
+        break;
+    case kUndoChanged:
+        mergeScene(scene, step.snapshot, replaceEveryClash, nullptr, step.callerFlag != 0);
+        break;
+    default:
+        break;
+    }
+
+    ring->clearStep(ring->position);
+    ring->swapSteps(ring->position, spare);
+    ++ring->redoCount;
+
+    scene->select(nullptr);
+    for (const std::string& name : selected)
+        if (NamedObject* object = scene->findByName(name.c_str()))
+            scene->addToSelection(object);
+    return action;
+}
+
+void undoState(SceneX* scene, int32_t* undoable, int32_t* redoable)
+{
+    SnapshotRing* ring = existingRing(scene);
+    if (undoable)
+        *undoable = ring ? ring->position : 0;
+    if (redoable)
+        *redoable = ring ? ring->redoCount : 0;
+}
