@@ -269,15 +269,16 @@ bool displayPolygonIsCartoon(ObjectBase* object, int32_t polygon)
     return m && m->style == CARTOON;
 }
 
-void collectOutlineEdges(ObjectBase* object, const PolyMesh& mesh)
+void collectOutlineEdges(ObjectBase* object, const PolyMesh& mesh, OutlineGrouping grouping)
 {
     // (group, polygon) of every face with a group; sorted by group.
     std::vector<std::pair<int32_t, int32_t>> byGroup;
     PolygonRefs refs;
     for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
         mesh.polygonRefs(i, refs);
-        if (refs.group >= 0)
-            byGroup.emplace_back(refs.group, i);
+        const int32_t group = grouping == OutlineGrouping::kMaterialGroup ? refs.group : refs.smoothingGroup;
+        if (group >= 0)
+            byGroup.emplace_back(group, i);
     }
     std::stable_sort(byGroup.begin(), byGroup.end(),
                      [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) {

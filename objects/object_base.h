@@ -169,11 +169,17 @@ private:
     RenderMesh* renderMesh_ = nullptr;
 };
 
+// Which number of a face groups it for the outline lists.
+enum class OutlineGrouping { kMaterialGroup, kSmoothingGroup };
+
 // Rebuilds object's outline lists from mesh: for every group g of its faces
 // (group -1 and other negative groups have none), list g holds the edges of
 // g's faces that no other face of g shares in reverse, in each face's
-// orientation. The list count grows to the highest group + 1.
-void collectOutlineEdges(ObjectBase* object, const PolyMesh& mesh);
+// orientation. The list count grows to the highest group + 1. The tile
+// renderer groups by smoothing group: the lines of a WIREFRAME or HIDDENLINE
+// material run along the border of each smoothly shaded region.
+void collectOutlineEdges(ObjectBase* object, const PolyMesh& mesh,
+                         OutlineGrouping grouping = OutlineGrouping::kMaterialGroup);
 
 inline double vec3LengthSquared(const Vec3& v)
 {
