@@ -131,12 +131,6 @@ Matrix4 Matrix4::inverse() const
     return r;
 }
 
-Vec3 Matrix4::transformPoint(const Vec3& p) const
-{
-    return Vec3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}
-
 Vec3 Matrix4::transformPointTransposed(const Vec3& p) const
 {
     return Vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],

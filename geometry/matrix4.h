@@ -54,7 +54,11 @@ public:
     // An inverted copy; a singular matrix comes back unchanged.
     Matrix4 inverse() const;
 
-    Vec3 transformPoint(const Vec3& p) const;
+    Vec3 transformPoint(const Vec3& p) const
+    {
+        return Vec3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+    }
     Vec3 transformPointTransposed(const Vec3& p) const;
 
     // Rotations about one axis by an angle in radians; a point turned about z

@@ -55,18 +55,11 @@ Matrix4 affineProduct(const Matrix4& a, const Matrix4& b)
     return r;
 }
 
-// p x m, as Matrix4::transformPoint, for the loops over the vertices.
-inline Vec3 transformed(const Matrix4& m, const Vec3& p)
-{
-    return Vec3(p.x * m.m[0] + p.y * m.m[4] + p.z * m.m[8] + m.m[12], p.x * m.m[1] + p.y * m.m[5] + p.z * m.m[9] + m.m[13],
-                p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]);
-}
-
 // T(-c) R T(c): the rotation R about the point c.
 Matrix4 rotationAbout(const Matrix4& rotation, const Vec3& c)
 {
     Matrix4 r = rotation;
-    Vec3 turned = transformed(rotation, c);
+    Vec3 turned = rotation.transformPoint(c);
     r.m[12] = c.x - turned.x;
     r.m[13] = c.y - turned.y;
     r.m[14] = c.z - turned.z;
@@ -106,7 +99,7 @@ Matrix4 start(const Vec3& t)
     r.m[14] = t.z;
     return r;
 }
-Vec3 moved(const Matrix4& f, const Vec3& p) { return transformed(f, p); }
+Vec3 moved(const Matrix4& f, const Vec3& p) { return f.transformPoint(p); }
 Vec3 moved(const Vec3& t, const Vec3& p) { return p + t; }
 
 // The grids and the matrix cache one warp works on, and its frame.
@@ -170,7 +163,7 @@ struct VertexPass {
         const bool fresh = !global && target.freshCache;
         Step f;
         for (int32_t i = 0; i < n; ++i) {
-            Vec3 p = rot ? transformed(*rot, source[i]) : source[i];
+            Vec3 p = rot ? rot->transformPoint(source[i]) : source[i];
             if (!derive(p - c0, f)) {
                 if (fresh)
                     cache[i] = kIdentity;
@@ -178,13 +171,13 @@ struct VertexPass {
             }
             if (global) {
                 Vec3 q = moved(f, p);
-                warped.setVertex(i, rot ? transformed(inv, q) : q);
+                warped.setVertex(i, rot ? inv.transformPoint(q) : q);
                 continue;
             }
             Matrix4 c = fresh ? start(f) : precede(f, cache[i]);
             if (rot)
                 c = affineProduct(affineProduct(*rot, c), inv);
-            warped.setVertex(i, transformed(c, original[i]));
+            warped.setVertex(i, c.transformPoint(original[i]));
             if (fresh)
                 storeStreaming(cache[i], c);
             else
@@ -290,13 +283,13 @@ void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, 
         // F = T(back) Rot(theta about the axis) T(forward), back = backShift - measured Q.
         Matrix4 r = axisRotation(axis, theta);
         f = r;
-        Vec3 back = transformed(r, backShift - Q * measured) + forward;
+        Vec3 back = r.transformPoint(backShift - Q * measured) + forward;
         f.m[12] = back.x;
         f.m[13] = back.y;
         f.m[14] = back.z;
         if (excess > 0.0) {
             // Beyond the limit the grid runs on straight along the tangent.
-            Vec3 tangent = transformed(r, Q * sign(m));
+            Vec3 tangent = r.transformPoint(Q * sign(m));
             f.m[12] += excess * tangent.x;
             f.m[13] += excess * tangent.y;
             f.m[14] += excess * tangent.z;
