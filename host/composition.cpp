@@ -8,15 +8,6 @@ namespace {
 
 constexpr int32_t kMaxSide = 16384;
 
-bool fail(HostFileError* error, int code, const std::string& file, int line, const std::string& message)
-{
-    error->code = code;
-    error->file = file;
-    error->line = line;
-    error->message = message;
-    return false;
-}
-
 bool parseSide(const std::string& word, int32_t* side)
 {
     int64_t v;
@@ -117,111 +108,92 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
 {
     path = filePath;
     const std::string folder = folderOf(filePath);
+    WordLines lines(text, filePath);
+    if (!lines.header("composition", error))
+        return false;
     std::vector<std::string> words;
-    std::string problem;
-    int lineNumber = 0;
     int effectLine = 0;
-    bool sawHeader = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!splitWords(line, words, &problem))
-            return fail(error, kFileBadValue, filePath, lineNumber, problem);
-        if (words.empty())
-            continue;
+    int got;
+    while ((got = lines.next(words, error)) > 0) {
         const std::string& key = words[0];
-        if (!sawHeader) {
-            if (words.size() != 3 || key != "fxhost" || words[1] != "composition" || words[2] != "1")
-                return fail(error, kFileNotThisKind, filePath, lineNumber,
-                            "not a composition file (the first line must be \"fxhost composition 1\")");
-            sawHeader = true;
-            continue;
-        }
         auto count = [&](size_t n) {
             if (words.size() == n)
                 return true;
-            fail(error, kFileWrongCount, filePath, lineNumber,
-                 "\"" + key + "\" takes " + std::to_string(n - 1) + " value" + (n == 2 ? "" : "s"));
-            return false;
+            return lines.fail(error, kFileWrongCount,
+                              "\"" + key + "\" takes " + std::to_string(n - 1) + " value" + (n == 2 ? "" : "s"));
         };
         if (key == "size") {
             if (!count(3))
                 return false;
             if (!parseSide(words[1], &width) || !parseSide(words[2], &height))
-                return fail(error, kFileBadValue, filePath, lineNumber, "a size is 1 to 16384 pixels a side");
+                return lines.fail(error, kFileBadValue, "a size is 1 to 16384 pixels a side");
         } else if (key == "rate") {
             double rate;
             if (!count(2))
                 return false;
             if (!parseWholeDouble(words[1], &rate) || rate < 0.01 || rate > 1000)
-                return fail(error, kFileBadValue, filePath, lineNumber, "the rate is 0.01 to 1000 frames a second");
+                return lines.fail(error, kFileBadValue, "the rate is 0.01 to 1000 frames a second");
             rateHundredths = int32_t(std::lround(rate * 100));
         } else if (key == "duration") {
             double seconds;
             if (!count(2))
                 return false;
             if (!parseWholeDouble(words[1], &seconds) || seconds < 0 || seconds > 86400)
-                return fail(error, kFileBadValue, filePath, lineNumber, "the duration is 0 to 86400 seconds");
+                return lines.fail(error, kFileBadValue, "the duration is 0 to 86400 seconds");
             durationSeconds = seconds;
         } else if (key == "pixelAspect") {
             if (!count(2))
                 return false;
             if (!parseAspect(words[1], &pixelAspect))
-                return fail(error, kFileBadValue, filePath, lineNumber,
-                            "a pixel aspect is N/D or a decimal above 0 and at most 100");
+                return lines.fail(error, kFileBadValue, "a pixel aspect is N/D or a decimal above 0 and at most 100");
         } else if (key == "layer") {
             int64_t id;
             if (words.size() < 3 || !parseWholeInt(words[1], &id) || id < 1 || id > INT32_MAX)
-                return fail(error, kFileBadValue, filePath, lineNumber, "a layer needs an id from 1 and a source");
+                return lines.fail(error, kFileBadValue, "a layer needs an id from 1 and a source");
             if (layerById(int32_t(id)))
-                return fail(error, kFileDuplicate, filePath, lineNumber,
-                            "layer " + std::to_string(id) + " is declared twice");
+                return lines.fail(error, kFileDuplicate, "layer " + std::to_string(id) + " is declared twice");
             if (words[2] == "image") {
                 if (!count(4))
                     return false;
                 if (words[3].empty())
-                    return fail(error, kFileBadValue, filePath, lineNumber, "an image layer needs a file name");
+                    return lines.fail(error, kFileBadValue, "an image layer needs a file name");
                 CompLayer* layer = addLayer(int32_t(id));
                 layer->imagePath = resolvePath(folder, words[3]);
-                layer->line = lineNumber;
+                layer->line = lines.line();
             } else if (words[2] == "pattern") {
                 if (!count(6))
                     return false;
                 if (words[3] != "checker" && words[3] != "ramp")
-                    return fail(error, kFileBadValue, filePath, lineNumber, "the patterns are checker and ramp");
+                    return lines.fail(error, kFileBadValue, "the patterns are checker and ramp");
                 int32_t w, h;
                 if (!parseSide(words[4], &w) || !parseSide(words[5], &h) || int64_t(w) * h > kMaxPicturePixels)
-                    return fail(error, kFileBadValue, filePath, lineNumber, "a pattern is 1 to 16384 pixels a side");
+                    return lines.fail(error, kFileBadValue, "a pattern is 1 to 16384 pixels a side");
                 CompLayer* layer = addLayer(int32_t(id));
                 layer->pattern = words[3];
-                layer->line = lineNumber;
+                layer->line = lines.line();
                 layer->picture.width = w;
                 layer->picture.height = h;
             } else {
-                return fail(error, kFileBadValue, filePath, lineNumber, "a layer is an image or a pattern");
+                return lines.fail(error, kFileBadValue, "a layer is an image or a pattern");
             }
         } else if (key == "effectLayer") {
             int64_t id;
             if (!count(2))
                 return false;
             if (!parseWholeInt(words[1], &id) || id < 1 || id > INT32_MAX)
-                return fail(error, kFileBadValue, filePath, lineNumber, "the effect layer is a layer id");
+                return lines.fail(error, kFileBadValue, "the effect layer is a layer id");
             effectLayerId = int32_t(id);
-            effectLine = lineNumber;
+            effectLine = lines.line();
         } else {
-            return fail(error, kFileUnknownKeyword, filePath, lineNumber, "unknown keyword \"" + key + "\"");
+            return lines.fail(error, kFileUnknownKeyword, "unknown keyword \"" + key + "\"");
         }
     }
-    if (!sawHeader)
-        return fail(error, kFileNotThisKind, filePath, 0, "the file is empty");
+    if (got < 0)
+        return false;
     if (effectLayerId && !layerById(effectLayerId))
-        return fail(error, kFileBadValue, filePath, effectLine,
-                    "the effect layer " + std::to_string(effectLayerId) + " is not a layer of the composition");
+        return lines.fail(error, kFileBadValue,
+                          "the effect layer " + std::to_string(effectLayerId) + " is not a layer of the composition",
+                          effectLine);
     return true;
 }
 
@@ -235,7 +207,7 @@ bool Composition::loadPictures(HostFileError* error)
         }
         std::string problem;
         if (!readPictureFile(layer->imagePath, &layer->picture, &problem))
-            return fail(error, kFileBadImage, path, layer->line, layer->imagePath + ": " + problem);
+            return fileError(error, kFileBadImage, path, layer->line, layer->imagePath + ": " + problem);
     }
     return true;
 }
@@ -244,6 +216,6 @@ bool openComposition(const std::string& path, Composition* comp, HostFileError* 
 {
     std::string text, problem;
     if (!readWholeFile(path, &text, &problem))
-        return fail(error, kFileUnreadable, path, 0, "cannot read the composition: " + problem);
+        return fileError(error, kFileUnreadable, path, 0, "cannot read the composition: " + problem);
     return comp->read(text, path, error) && comp->loadPictures(error);
 }

@@ -1,5 +1,7 @@
 #include "host/host_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,64 @@ std::string HostFileError::text() const
     if (line > 0)
         out += ":" + std::to_string(line);
     return out + ": " + message + " (error " + std::to_string(code) + ")";
+}
+
+bool fileError(HostFileError* error, int code, const std::string& file, int line, const std::string& message)
+{
+    error->code = code;
+    error->file = file;
+    error->line = line;
+    error->message = message;
+    return false;
+}
+
+bool WordLines::header(const char* kind, HostFileError* error)
+{
+    std::vector<std::string> words;
+    int got = next(words, error);
+    if (got < 0)
+        return false;
+    if (got == 0)
+        return fail(error, kFileNotThisKind, "the file is empty", 0);
+    if (words.size() != 3 || words[0] != "fxhost" || words[1] != kind || words[2] != "1")
+        return fail(error, kFileNotThisKind,
+                    std::string("not a ") + kind + " file (the first line must be \"fxhost " + kind + " 1\")");
+    return true;
+}
+
+int WordLines::next(std::vector<std::string>& words, HostFileError* error)
+{
+    std::string problem;
+    while (start_ < text_.size()) {
+        size_t end = text_.find('\n', start_);
+        if (end == std::string::npos)
+            end = text_.size();
+        const std::string line = text_.substr(start_, end - start_);
+        start_ = end + 1;
+        ++line_;
+        if (!splitWords(line, words, &problem)) {
+            fail(error, kFileBadValue, problem);
+            return -1;
+        }
+        if (!words.empty())
+            return 1;
+    }
+    return 0;
+}
+
+bool WordLines::takeBytes(size_t n, std::string* bytes)
+{
+    if (start_ >= text_.size() || n >= text_.size() - start_ || text_[start_ + n] != '\n')
+        return false;
+    *bytes = text_.substr(start_, n);
+    line_ += int(std::count(bytes->begin(), bytes->end(), '\n')) + 1;
+    start_ += n + 1;
+    return true;
+}
+
+bool WordLines::fail(HostFileError* error, int code, const std::string& message, int line) const
+{
+    return fileError(error, code, file_, line < 0 ? line_ : line, message);
 }
 
 bool splitWords(const std::string& line, std::vector<std::string>& words, std::string* problem)

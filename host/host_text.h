@@ -35,8 +35,37 @@ struct HostFileError {
     std::string text() const;
 };
 
+// Fills the error; answers false.
+bool fileError(HostFileError* error, int code, const std::string& file, int line, const std::string& message);
+
 // Splits one line into words; false with a message for an unterminated string.
 bool splitWords(const std::string& line, std::vector<std::string>& words, std::string* problem);
+
+// A host file's lines, split into words, after its header line
+// "fxhost KIND 1" (the first line with words).
+class WordLines {
+public:
+    WordLines(const std::string& text, const std::string& file) : text_(text), file_(file) {}
+
+    // The header; false with the error when it is not this kind's.
+    bool header(const char* kind, HostFileError* error);
+    // The next line with words: 1, 0 at the end, -1 with the error for a
+    // line that does not split.
+    int next(std::vector<std::string>& words, HostFileError* error);
+    // The n bytes after the current line and the line end after them; false
+    // when the text ends first.
+    bool takeBytes(size_t n, std::string* bytes);
+    // The error at the current line (or at another); answers false.
+    bool fail(HostFileError* error, int code, const std::string& message, int line = -1) const;
+
+    int line() const { return line_; }
+
+private:
+    const std::string& text_;
+    std::string file_;
+    size_t start_ = 0;
+    int line_ = 0;
+};
 // "text" with '"' and '\' escaped.
 std::string quoted(const std::string& text);
 

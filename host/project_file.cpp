@@ -7,15 +7,6 @@
 
 namespace {
 
-bool fail(HostFileError* error, int code, const std::string& file, int line, const std::string& message)
-{
-    error->code = code;
-    error->file = file;
-    error->line = line;
-    error->message = message;
-    return false;
-}
-
 bool parseId(const std::string& word, int32_t* id)
 {
     int64_t v;
@@ -50,118 +41,95 @@ std::string joinValues(const std::vector<double>& values)
 bool Project::read(const std::string& text, const std::string& filePath, HostFileError* error)
 {
     path = filePath;
+    WordLines lines(text, filePath);
+    if (!lines.header("project", error))
+        return false;
     std::vector<std::string> words;
-    std::string problem;
-    int lineNumber = 0;
-    bool sawHeader = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!splitWords(line, words, &problem))
-            return fail(error, kFileBadValue, filePath, lineNumber, problem);
-        if (words.empty())
-            continue;
+    int got;
+    while ((got = lines.next(words, error)) > 0) {
         const std::string& key = words[0];
-        if (!sawHeader) {
-            if (words.size() != 3 || key != "fxhost" || words[1] != "project" || words[2] != "1")
-                return fail(error, kFileNotThisKind, filePath, lineNumber,
-                            "not a project file (the first line must be \"fxhost project 1\")");
-            sawHeader = true;
-            continue;
-        }
         if (key == "effect" || key == "comp") {
             if (words.size() != 2 || words[1].empty())
-                return fail(error, kFileWrongCount, filePath, lineNumber, "\"" + key + "\" takes one name");
+                return lines.fail(error, kFileWrongCount, "\"" + key + "\" takes one name");
             std::string& field = key == "effect" ? matchName : comp;
             if (!field.empty())
-                return fail(error, kFileDuplicate, filePath, lineNumber, "\"" + key + "\" is given twice");
+                return lines.fail(error, kFileDuplicate, "\"" + key + "\" is given twice");
             field = words[1];
             if (key == "comp")
-                compLine = lineNumber;
+                compLine = lines.line();
         } else if (key == "value" || key == "key") {
             size_t first = key == "value" ? 2 : 3;
             int32_t id;
             if (words.size() < first + 1 || words.size() > first + 3)
-                return fail(error, kFileWrongCount, filePath, lineNumber,
-                            key == "value" ? "\"value\" takes an id and one to three numbers"
-                                           : "\"key\" takes an id, a frame and one to three numbers");
+                return lines.fail(error, kFileWrongCount,
+                                  key == "value" ? "\"value\" takes an id and one to three numbers"
+                                                 : "\"key\" takes an id, a frame and one to three numbers");
             if (!parseId(words[1], &id))
-                return fail(error, kFileBadValue, filePath, lineNumber, "a parameter id is a whole number from 0");
+                return lines.fail(error, kFileBadValue, "a parameter id is a whole number from 0");
             std::vector<double> numbers;
             if (!parseValues(words, first, &numbers))
-                return fail(error, kFileBadValue, filePath, lineNumber, "a value is a number");
+                return lines.fail(error, kFileBadValue, "a value is a number");
             auto found = values.find(id);
             if (key == "value") {
                 if (found != values.end())
-                    return fail(error, kFileDuplicate, filePath, lineNumber,
-                                "parameter " + words[1] + " has a value or keys already");
+                    return lines.fail(error, kFileDuplicate, "parameter " + words[1] + " has a value or keys already");
                 ProjectValue& v = values[id];
-                v.line = lineNumber;
+                v.line = lines.line();
                 v.values = numbers;
                 continue;
             }
             double frame;
             if (!parseWholeDouble(words[2], &frame) || frame < -1e9 || frame > 1e9)
-                return fail(error, kFileBadValue, filePath, lineNumber, "a key's frame is a number");
+                return lines.fail(error, kFileBadValue, "a key's frame is a number");
             if (found != values.end() && !found->second.values.empty())
-                return fail(error, kFileDuplicate, filePath, lineNumber,
-                            "parameter " + words[1] + " has a static value already");
+                return lines.fail(error, kFileDuplicate, "parameter " + words[1] + " has a static value already");
             ProjectValue& v = values[id];
             if (v.keys.empty())
-                v.line = lineNumber;
+                v.line = lines.line();
             if (!v.keys.empty() && v.keys[0].values.size() != numbers.size())
-                return fail(error, kFileWrongCount, filePath, lineNumber, "the keys of one parameter differ in size");
+                return lines.fail(error, kFileWrongCount, "the keys of one parameter differ in size");
             auto at = std::lower_bound(v.keys.begin(), v.keys.end(), frame,
                                        [](const ProjectKey& k, double f) { return k.frame < f; });
             if (at != v.keys.end() && at->frame == frame)
-                return fail(error, kFileDuplicate, filePath, lineNumber, "two keys at one frame");
+                return lines.fail(error, kFileDuplicate, "two keys at one frame");
             v.keys.insert(at, ProjectKey{frame, numbers});
         } else if (key == "layer") {
             int32_t id;
             if (words.size() != 4 || !parseId(words[1], &id))
-                return fail(error, kFileWrongCount, filePath, lineNumber,
-                            "\"layer\" takes an id, then comp and a layer id or file and a file name");
+                return lines.fail(error, kFileWrongCount,
+                                  "\"layer\" takes an id, then comp and a layer id or file and a file name");
             if (layers.count(id))
-                return fail(error, kFileDuplicate, filePath, lineNumber, "layer " + words[1] + " is bound twice");
+                return lines.fail(error, kFileDuplicate, "layer " + words[1] + " is bound twice");
             ProjectLayer binding;
-            binding.line = lineNumber;
+            binding.line = lines.line();
             if (words[2] == "comp") {
                 if (!parseId(words[3], &binding.compLayer) || binding.compLayer == 0)
-                    return fail(error, kFileBadValue, filePath, lineNumber, "a composition layer id is from 1");
+                    return lines.fail(error, kFileBadValue, "a composition layer id is from 1");
             } else if (words[2] == "file" && !words[3].empty()) {
                 binding.file = words[3];
             } else {
-                return fail(error, kFileBadValue, filePath, lineNumber, "a layer is bound to comp N or file NAME");
+                return lines.fail(error, kFileBadValue, "a layer is bound to comp N or file NAME");
             }
             layers[id] = binding;
         } else if (key == "flat") {
             int64_t size;
             if (words.size() != 2 || !parseWholeInt(words[1], &size) || size < 0)
-                return fail(error, kFileWrongCount, filePath, lineNumber, "\"flat\" takes a byte count");
+                return lines.fail(error, kFileWrongCount, "\"flat\" takes a byte count");
             if (hasFlat)
-                return fail(error, kFileDuplicate, filePath, lineNumber, "the flattened data is given twice");
-            if (end == text.size() || uint64_t(size) > text.size() - start || text.size() - start - size < 1 ||
-                text[start + size] != '\n')
-                return fail(error, kFileTruncated, filePath, lineNumber,
-                            "the flattened data is shorter than its byte count or lacks its closing line end");
+                return lines.fail(error, kFileDuplicate, "the flattened data is given twice");
+            flatLine = lines.line();
+            if (!lines.takeBytes(size_t(size), &flat))
+                return lines.fail(error, kFileTruncated,
+                                  "the flattened data is shorter than its byte count or lacks its closing line end");
             hasFlat = true;
-            flatLine = lineNumber;
-            flat = text.substr(start, size_t(size));
-            lineNumber += int(std::count(flat.begin(), flat.end(), '\n')) + 1;
-            start += size_t(size) + 1;
         } else {
-            return fail(error, kFileUnknownKeyword, filePath, lineNumber, "unknown keyword \"" + key + "\"");
+            return lines.fail(error, kFileUnknownKeyword, "unknown keyword \"" + key + "\"");
         }
     }
-    if (!sawHeader)
-        return fail(error, kFileNotThisKind, filePath, 0, "the file is empty");
+    if (got < 0)
+        return false;
     if (matchName.empty())
-        return fail(error, kFileWrongCount, filePath, 0, "the project names no effect");
+        return lines.fail(error, kFileWrongCount, "the project names no effect", 0);
     return true;
 }
 
@@ -195,7 +163,7 @@ bool openProject(const std::string& path, Project* project, HostFileError* error
 {
     std::string text, problem;
     if (!readWholeFile(path, &text, &problem))
-        return fail(error, kFileUnreadable, path, 0, "cannot read the project: " + problem);
+        return fileError(error, kFileUnreadable, path, 0, "cannot read the project: " + problem);
     return project->read(text, path, error);
 }
 

@@ -1,10 +1,12 @@
 #include "effects/torvalen/sequence_data.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/instance_document.h"
+#include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
 
 int32_t nextSequenceSerial = 100;
@@ -28,7 +30,9 @@ struct Stash {
 };
 Stash stash;
 
-// A stash that ends without being taken back is released as set-down does.
+// A stash that ends without being taken back is released as set-down
+// releases a record, except for the media every instance shares: it often
+// ends inside another instance's command, whose own maps must stay.
 void endStash()
 {
     if (!stash.live)
@@ -37,7 +41,17 @@ void endStash()
     stash = Stash();
     SequenceLock kept(nullptr);
     kept.lock(live);
-    kept.release(nullptr, true);
+    if (SequenceRecord* rec = kept.record()) {
+        for (const char* word : kInstanceMediaWords) {
+            char name[64];
+            std::snprintf(name, sizeof name, "|ExtMap%s%d", word, rec->serial);
+            MediaLibrary::removeHostMap(name);
+        }
+        delete rec->state;
+        rec->state = nullptr;
+    }
+    kept.unlock();
+    hostDisposeHandle(live);
 }
 
 }  // namespace

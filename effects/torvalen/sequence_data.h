@@ -41,6 +41,10 @@ struct SequenceRecord {
 // The next serial (starts at 100).
 extern int32_t nextSequenceSerial;
 
+// The words of the host maps an instance registers, named "|ExtMap" + word +
+// serial (the displacement map stays in the record).
+constexpr const char* kInstanceMediaWords[] = {"WarpMedia", "WarpBackMedia", "WarpReflectionMedia"};
+
 class SequenceLock {
 public:
     // Locks in_data's sequence data (nothing without in_data).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/image/image_buffer.h"
+#include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
 
 namespace {
@@ -255,4 +256,27 @@ TEST_F(TorvalenTest, SetDownGivesBackEveryHandle)
         EXPECT_EQ(hostMemoryLiveCount(), handlesBefore + 1);
         hostMemoryDispose(flat);
     }
+}
+
+TEST_F(TorvalenTest, AKeptRecordThatEndsTakesOnlyItsOwnMapsAlong)
+{
+    start();
+    EffectInstance a(*plugin), b(*plugin);
+    ASSERT_EQ(a.sequenceSetup().result, PF_Err_NONE);
+    ASSERT_EQ(b.sequenceSetup().result, PF_Err_NONE);
+    for (const char* name : {"|ExtMapWarpMedia100", "|ExtMapWarpBackMedia100", "|ExtMapWarpMedia101"}) {
+        ImageBuffer image(4, 4, RGBA8);
+        MediaLibrary::registerHostMap(new SummedAreaTexture(&image, name, false, false), 1);
+    }
+    ASSERT_EQ(a.command(PF_Cmd_SEQUENCE_FLATTEN).result, PF_Err_NONE);
+    // B's command ends the record kept for A, in the middle of B's work.
+    ASSERT_EQ(b.command(PF_Cmd_RENDER).result, PF_Err_NONE);
+    EXPECT_EQ(MediaLibrary::findHostMap("|ExtMapWarpMedia100"), nullptr);
+    EXPECT_EQ(MediaLibrary::findHostMap("|ExtMapWarpBackMedia100"), nullptr);
+    EXPECT_NE(MediaLibrary::findHostMap("|ExtMapWarpMedia101"), nullptr);
+    // A set-down clears every host map.
+    b.sequenceSetdown();
+    EXPECT_EQ(MediaLibrary::hostMaps().count, 0);
+    a.sequenceSetdown();
+    EXPECT_EQ(hostMemoryLiveCount(), handlesBefore);
 }
