@@ -1,0 +1,3 @@
+#include "ui/realtime_sliders.h"
+
+uint8_t realtimeSliders = 1;
