@@ -5,9 +5,16 @@
 //   100 one (the peer) as ratio_1000_to_100.
 // - planeFrame: the per-frame work after the deformers moved the vertices:
 //   meshChanged, updateMesh (1) and updateWorldArrays, each in ms.
+// - renderGeometry: buildRenderGeometry over every triangle of a plane of
+//   2,048 and of 2,000,000 triangles (a bump-mapped material: every term is
+//   filled), in ns per triangle; renderGeometryRatio reports the large plane
+//   against the small one (the peer) as ratio_2M_to_2k.
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/object_p.h"
+#include "render/software/shading_record.h"
+#include "render/software/triangle_ref.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
 
 #include <benchmark/benchmark.h>
@@ -120,8 +127,77 @@ void planeFrame(benchmark::State& state)
     state.counters["updateWorldArrays_ms"] = world * 1e3 / frames;
 }
 
+// A plane of n x n quads with a bump-mapped front material, ready to render.
+ObjectP* renderPlane(SceneX& scene, int n)
+{
+    auto* m = new MaterialX(&scene, "bumpy");
+    m->channelFlags |= kChannelColorMap | kChannelBumpMap;
+    ObjectP* o = new ObjectP(&scene, "sheet");
+    o->setPrimitiveType(ObjectP::kPlane);
+    o->setPrimVal1(1920);
+    o->setPrimVal2(1080);
+    o->setFlatRender(n == 1000 ? 0.00202 : 2.0 / (n - 10 + 0.5));
+    o->setSlotMaterial(0, "bumpy", 1);
+    o->markDirty(ObjectP::kRebuildPrimitive);
+    o->mesh(1);
+    o->updateWorldArrays();
+    return o;
+}
+
+// Seconds per triangle of one pass over every triangle.
+double passSecondsPerTriangle(ObjectP& o)
+{
+    const int32_t polygons = o.storedMesh().polygonCount();
+    ShadingRecord record;
+    TriangleRef ref;
+    auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < polygons; ++i)
+        for (int32_t k = 0; k < 2; ++k) {
+            ref.polygonIndex = i;
+            ref.fanIndex = k;
+            ref.backFacing = 0;
+            o.buildRenderGeometry(ref, record);
+            benchmark::DoNotOptimize(record.positionBase.x);
+        }
+    return seconds(start) / (2.0 * polygons);
+}
+
+void renderGeometry(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    SceneX scene;
+    ObjectP* o = renderPlane(scene, n);
+    double total = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        total += passSecondsPerTriangle(*o);
+        ++passes;
+    }
+    state.counters["triangles"] = 2.0 * o->storedMesh().polygonCount();
+    state.counters["ns_per_triangle"] = total * 1e9 / passes;
+}
+
+void renderGeometryRatio(benchmark::State& state)
+{
+    double small = 1e30, large = 1e30;
+    for (auto _ : state) {
+        SceneX scene;
+        ObjectP* a = renderPlane(scene, 32);
+        ObjectP* b = renderPlane(scene, 1000);
+        for (int i = 0; i < 200; ++i)
+            small = std::min(small, passSecondsPerTriangle(*a));
+        for (int i = 0; i < 3; ++i)
+            large = std::min(large, passSecondsPerTriangle(*b));
+    }
+    state.counters["ns_2k"] = small * 1e9;
+    state.counters["ns_2M"] = large * 1e9;
+    state.counters["ratio_2M_to_2k"] = large / small;
+}
+
 }  // namespace
 
+BENCHMARK(renderGeometry)->Arg(32)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderGeometryRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(planeBuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(planeBuildRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(planeFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

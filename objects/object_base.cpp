@@ -130,7 +130,7 @@ void ObjectBase::reportMeshProgress(int32_t done, int32_t total)
 int ObjectBase::writeKeywords(SceneStream& stream)
 {
     int result = TransformNode::writeKeywords(stream);
-    auto line = [&stream, &result](int r) {
+    auto line = [&result](int r) {
         if (r != 0)
             result = -1;
     };

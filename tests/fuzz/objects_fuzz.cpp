@@ -1,7 +1,8 @@
 // Polygon objects from outside: any bytes read as the children of a scene
-// (ObjectP blocks with inline geometry among them), then every polygon object
-// has its meshes made, its derived data, outlines and picks computed, and the
-// scene is written back.
+// (ObjectP blocks with inline geometry, materials among them), then every
+// polygon object has its meshes made, its derived data, outlines, picks and
+// triangle records computed, is copied into a second scene by every naming
+// mode, and both scenes are written back.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "foundation/scene_stream.h"
 #include "objects/object_p.h"
 #include "objects/primitive_mesh.h"
+#include "render/software/shading_record.h"
+#include "render/software/triangle_ref.h"
 #include "scene/scene_x.h"
 
 namespace {
@@ -42,8 +45,28 @@ void exercise(ObjectP& o)
     int32_t face = -1;
     double t = 0.0;
     o.pickFace(Vec3(-1000, -1000, -1000), Vec3(1000, 1000, 1000), &face, &t);
-    o.faceMaterialSlot(0, 1);
-    o.faceMaterialSlot(0, 0);
+    o.hasMappedMaterial(1);
+    PolyMesh& mesh = o.storedMesh();
+    TriangleRef ref;
+    ShadingRecord record;
+    for (int32_t i = 0; i < mesh.polygonCount() && i < 200; ++i) {
+        ref.polygonIndex = i;
+        ref.fanIndex = i % 3;
+        ref.backFacing = static_cast<uint8_t>(i & 1);
+        o.buildRenderGeometry(ref, record);
+    }
+}
+
+void writeScene(SceneX& scene, const std::string& path)
+{
+    scene.markUsed(true);
+    BinaryFile out(path.c_str());
+    if (out.openWrite() == 0) {
+        FileStream stream(&scene);
+        stream.setOutput(&out);
+        scene.writeObject(stream);
+        out.close();
+    }
 }
 
 }  // namespace
@@ -74,16 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const BadAllocation&) {
         }
     }
-    for (int32_t i = 0; i < scene.objectCount(); ++i)
-        if (ObjectP* o = dynamic_cast<ObjectP*>(scene.object(i)))
-            exercise(*o);
-    scene.markUsed(true);
-    BinaryFile out(outPath.c_str());
-    if (out.openWrite() == 0) {
-        FileStream stream(&scene);
-        stream.setOutput(&out);
-        scene.writeObject(stream);
-        out.close();
+    // One scene per naming mode: a name-keeping copy over a name that another
+    // copy holds would be listed nowhere (the scene copies' own rule).
+    SceneX copies[6];
+    const int32_t count = scene.objectCount();
+    for (int32_t i = 0; i < count; ++i) {
+        ObjectP* o = dynamic_cast<ObjectP*>(scene.object(i));
+        if (!o)
+            continue;
+        exercise(*o);
+        for (int32_t mode = 0; mode <= 5; ++mode)
+            if (!copies[mode].findByName(o->name()))
+                new ObjectP(&copies[mode], *o, mode);
+        ObjectP* assigned = new ObjectP(&copies[1], "assigned");
+        assigned->assign(*o);
+        assigned->mergeFrom(*o);
     }
+    writeScene(scene, outPath);
+    for (SceneX& c : copies)
+        writeScene(c, outPath);
     return 0;
 }
