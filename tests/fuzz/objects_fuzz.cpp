@@ -1,23 +1,18 @@
 // Polygon objects from outside: any bytes read as the children of a scene
 // (ObjectP blocks with inline geometry, materials among them), then every
 // polygon object has its meshes made, its derived data, outlines, picks and
-// triangle records computed, is copied into a second scene by every naming
-// mode, and both scenes are written back.
+// triangle records computed, is copied into scenes by every naming mode and
+// assigned and merged, and every scene is written back.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include "foundation/allocate.h"
-#include "foundation/binary_file.h"
-#include "foundation/scene_stream.h"
 #include "objects/object_p.h"
 #include "objects/primitive_mesh.h"
 #include "render/software/shading_record.h"
 #include "render/software/triangle_ref.h"
 #include "scene/scene_x.h"
+#include "tests/fuzz/fuzz_scene_io.h"
 
 namespace {
 
@@ -57,46 +52,13 @@ void exercise(ObjectP& o)
     }
 }
 
-void writeScene(SceneX& scene, const std::string& path)
-{
-    scene.markUsed(true);
-    BinaryFile out(path.c_str());
-    if (out.openWrite() == 0) {
-        FileStream stream(&scene);
-        stream.setOutput(&out);
-        scene.writeObject(stream);
-        out.close();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int fd = memfd_create("objects", 0);
-    static int outFd = memfd_create("objects-out", 0);
-    if (fd < 0 || outFd < 0)
-        return 0;
-    static std::string path = "/proc/self/fd/" + std::to_string(fd);
-    static std::string outPath = "/proc/self/fd/" + std::to_string(outFd);
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-        return 0;
-    if (ftruncate(outFd, 0) != 0)
-        return 0;
     SceneX scene;
-    {
-        BinaryFile file(path.c_str());
-        if (file.openRead() != 0)
-            return 0;
-        FileStream stream(&scene);
-        stream.setInput(&file);
-        stream.pushObject(&scene);
-        try {
-            while (stream.depth() > 1 && stream.processNextCommand() == 0) {
-            }
-        } catch (const BadAllocation&) {
-        }
-    }
+    if (!fuzz_scene_io::readScene(scene, data, size))
+        return 0;
     // One scene per naming mode: a name-keeping copy over a name that another
     // copy holds would be listed nowhere (the scene copies' own rule).
     SceneX copies[6];
@@ -113,8 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         assigned->assign(*o);
         assigned->mergeFrom(*o);
     }
-    writeScene(scene, outPath);
-    for (SceneX& c : copies)
-        writeScene(c, outPath);
+    scene.markUsed(true);
+    fuzz_scene_io::writeScene(scene);
+    for (SceneX& c : copies) {
+        c.markUsed(true);
+        fuzz_scene_io::writeScene(c);
+    }
     return 0;
 }

@@ -25,23 +25,7 @@ inline int readInto(SceneX& scene, const std::string& text)
     return fixtures::readText(&scene, text + "\nend SceneX\n", "object_in.txt");
 }
 
-// The text without indents and empty lines.
-inline std::string plainLines(const std::string& text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos)
-            out += line.substr(first) + "\n";
-        at = end + 1;
-    }
-    return out;
-}
+using fixtures::plainLines;
 
 inline void addFace(PolyMesh& m, int32_t group, std::initializer_list<int32_t> v)
 {

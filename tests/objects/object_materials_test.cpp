@@ -17,6 +17,7 @@
 #include "scene/scene_x.h"
 #include "tests/geometry/expect_near.h"
 #include "tests/objects/object_fixtures.h"
+#include "tests/scene/image_map_fixtures.h"
 
 using namespace objects_fixtures;
 
@@ -29,15 +30,7 @@ MaterialX* material(SceneX& scene, const char* name, double red = 0.5)
     return m;
 }
 
-ImageMap* addMap(SceneX& scene, const char* name, const char* path)
-{
-    std::string fileName = std::string(name) + "-file";
-    auto* file = new ImageFile(&scene, fileName.c_str());
-    file->setPath(path);
-    auto* map = new ImageMap(&scene, name);
-    map->setImageFileName(fileName.c_str());
-    return map;
-}
+using fixtures::addMap;
 
 const char* slotName(ObjectP& o, int32_t slot, uint8_t front = 1)
 {

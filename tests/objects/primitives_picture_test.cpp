@@ -7,7 +7,6 @@
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <set>
@@ -16,6 +15,7 @@
 
 #include "objects/object_p.h"
 #include "scene/scene_x.h"
+#include "platform/win/win_script.h"
 
 namespace {
 
@@ -135,10 +135,5 @@ TEST(PrimitivesPicture, EveryPrimitiveDrawnLitByItsNormals)
         EXPECT_GE(shades[c].size(), c == 1 ? 2u : 3u) << c;
 
     std::string path = std::string(TEST_OUTPUT_DIR) + "/primitives.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+    ASSERT_TRUE(writeRgbPng(kSide, kSide, rgb.data(), path.c_str()));
 }

@@ -18,18 +18,8 @@ namespace {
 std::string body(PolyMesh& mesh)
 {
     GeometryCmd block(&mesh);
-    std::string text = fixtures::writeText(&block, "geometry_out.txt", [&](SceneStream& s) { block.writeKeywords(s); });
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos)
-            out += line.substr(first) + "\n";
-        at = end + 1;
-    }
-    return out;
+    return fixtures::plainLines(
+        fixtures::writeText(&block, "geometry_out.txt", [&](SceneStream& s) { block.writeKeywords(s); }));
 }
 
 // Reads a block body (with its end line appended) into mesh; the last

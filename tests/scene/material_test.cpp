@@ -12,6 +12,7 @@
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"
+#include "tests/scene/image_map_fixtures.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
@@ -20,16 +21,7 @@ using fixtures::afterNameLine;
 using fixtures::keywordLines;
 using fixtures::readKeywordLines;
 
-// An image map "name" of the scene whose image file has that path.
-ImageMap* addMap(SceneX& scene, const char* name, const char* path)
-{
-    std::string fileName = std::string(name) + "-file";
-    auto* file = new ImageFile(&scene, fileName.c_str());
-    file->setPath(path);
-    auto* map = new ImageMap(&scene, name);
-    map->setImageFileName(fileName.c_str());
-    return map;
-}
+using fixtures::addMap;
 
 const char* const kDefaultLines =
     " name \"m\"\n\n"

@@ -258,4 +258,22 @@ inline std::string afterNameLine(const std::string& text)
     return text.substr(text.find("\n\n") + 2);
 }
 
+// The text without its indents and empty lines.
+inline std::string plainLines(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos)
+            out += line.substr(first) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
 }  // namespace fixtures
