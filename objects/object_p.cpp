@@ -216,16 +216,20 @@ ObjectP::ObjectP(SceneX* scene, const ObjectP& source, int32_t namingMode) : Obj
     flags_ = source.flags_ | kRebuildPrimitive | kRefreshDerived;
     geometryVersion_ = 1;
     localTransform().setOrder("trs");
-    frontList_.setCount(kSlotCount);
-    backList_.setCount(kSlotCount);
+    copySlots(source, namingMode);
+}
+
+void ObjectP::copySlots(const ObjectP& source, int32_t namingMode)
+{
     for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
         const GrowArray<NameHandle>& from = front ? source.frontList_ : source.backList_;
         GrowArray<NameHandle>& to = meshForMode(front);
+        to.setCount(kSlotCount);
         for (int32_t i = 0; i < kSlotCount; ++i) {
             if (i < from.count)
                 copySlot(to[i], from[i], source, namingMode);
             else
-                to[i].bind(scene->nameRegistry(), "defaultMtl");
+                to[i].bind(scene()->nameRegistry(), "defaultMtl");
         }
     }
 }
@@ -273,32 +277,9 @@ void ObjectP::takeFrom(const ObjectP& source, bool overwrite)
     if (&source == this)
         return;
     copySettings(source);
-    Registry& names = scene()->nameRegistry();
-    for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
-        const GrowArray<NameHandle>& from = front ? source.frontList_ : source.backList_;
-        GrowArray<NameHandle>& to = meshForMode(front);
-        to.setCount(kSlotCount);
-        for (int32_t i = 0; i < kSlotCount; ++i) {
-            MaterialX* material = i < from.count ? materialOf(from[i]) : nullptr;
-            if (!material) {
-                to[i].bind(names, "defaultMtl");
-                continue;
-            }
-            RegEntry* entry = names.find(material->name());
-            if (!entry) {
-                to[i].bind(names, (new MaterialX(scene(), *material, overwrite ? kNamingKeep : kNamingUnique))->name());
-            } else if (!overwrite) {
-                to[i].bind(names, material->name());
-            } else if (source.scene() == scene()) {
-                to[i] = from[i];
-            } else if (MaterialX* held = materialOf(entry)) {
-                held->assign(*material);
-                to[i].bind(names, held->name());
-            } else {
-                to[i].bind(names, (new MaterialX(scene(), *material, modeBeside(entry)))->name());
-            }
-        }
-    }
+    // Assigning overwrites this scene's same-named materials as a mode-0 copy
+    // does; merging names them as a mode-1 copy does.
+    copySlots(source, overwrite ? kNamingKeep : kNamingUnique);
     copyGeometryFrom(source);
     flags_ = source.flags_ | kRefreshDerived;
     bumpChangeCounter(geometryVersion_);

@@ -162,7 +162,10 @@ private:
     void registerObjectKeywords();
     void initSlots();
     void copyGeometryFrom(const ObjectP& source);
-    // Binds slot to the material of source slot from as a copy by naming mode does.
+    // Binds every slot to the material of the source's slot as a copy by the
+    // naming mode does: the target's same-named material named, overwritten
+    // or joined by a new copy.
+    void copySlots(const ObjectP& source, int32_t namingMode);
     void copySlot(NameHandle& slot, const NameHandle& from, const ObjectP& source, int32_t namingMode);
     // assign (overwrite) or mergeFrom (!overwrite).
     void takeFrom(const ObjectP& source, bool overwrite);
