@@ -266,6 +266,8 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
     const I8 xs = I8{x, x + 1, x + 2, x + 3, x + 4, x + 5, x + 6, x + 7};
     const I8 zero = splat<I8>(0);
     I8 values[2][4];
+    // Both boxes in one stretch of code, so that their long chains overlap.
+#pragma GCC unroll 2
     for (int box = 0; box < 2; ++box) {
         const RunBox& b = boxes[box];
         I8 s[kSums];
