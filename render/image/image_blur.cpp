@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 
+#define BLUR_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // A block that only grows and is never cleared: every byte is written before
@@ -59,7 +61,7 @@ struct RowSums {
 // opaque pixels whose reciprocal lies just below 1/area (9, 49, ...) loses a
 // step. That equals the integer quotient, one less for an exact multiple when
 // the area's reciprocal is low; lowReciprocal marks those areas.
-inline int alphaAverage(uint32_t sum, int32_t area, const double* reciprocal, const uint8_t* lowReciprocal)
+BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciprocal, const uint8_t* lowReciprocal)
 {
     if (area <= 0)
         return 0;
@@ -90,7 +92,7 @@ struct PassShape {
 };
 
 // One output pixel: both boxes, then the blend.
-void blurPixel(const RowSums& sums, const PassShape& shape, int32_t x, uint8_t* p)
+BLUR_INLINE void blurPixel(const RowSums& sums, const PassShape& shape, int32_t x, uint8_t* p)
 {
     int values[2][4];
     for (int box = 0; box < 2; ++box) {
@@ -124,7 +126,7 @@ void blurPixel(const RowSums& sums, const PassShape& shape, int32_t x, uint8_t* 
 }
 
 // A pixel's share of the five sums.
-inline void contributions(const uint8_t* p, uint32_t out[kSums])
+BLUR_INLINE void contributions(const uint8_t* p, uint32_t out[kSums])
 {
     uint32_t m = p[3] > 0 ? ~0u : 0u;
     out[kRed] = p[0] & m;
@@ -137,7 +139,7 @@ inline void contributions(const uint8_t* p, uint32_t out[kSums])
 // Column x takes the entering row and loses the leaving one; the outer box
 // also holds the leaving row and the row below the inner box. The prefixes
 // go on from inner and outer.
-void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,
+BLUR_INLINE void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,
                uint32_t* inner, uint32_t* outer)
 {
     uint32_t in[kSums], out[kSums], extra[kSums];
@@ -162,8 +164,6 @@ constexpr int kLanes = 8;
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
-
-#define BLUR_INLINE inline __attribute__((always_inline))
 
 BLUR_INLINE U8 load8(const void* p)
 {
@@ -418,28 +418,30 @@ BLUR_INLINE void addRowWith(const RowSums& sums, int32_t width, bool wide, const
     }
 }
 
-// The row kernels, built for processors with AVX2 and for every other.
+// The row kernels, built for processors with AVX2 and for every other. The
+// plain build keeps to one pixel at a time: without AVX2 the eight-lane code
+// is split into pieces that cost more than the scalar path.
 struct RowKernels {
     void (*blurRow)(const RowSums&, const PassShape&, bool, const uint8_t*, const uint8_t*, const uint8_t*,
                     uint8_t*);
     void (*addRow)(const RowSums&, int32_t, bool, const uint8_t*);
 };
 
-#define BLUR_KERNELS(suffix, attributes)                                                                       \
+#define BLUR_KERNELS(suffix, attributes, eightLanes)                                                           \
     attributes void blurRow##suffix(const RowSums& sums, const PassShape& shape, bool wide,                   \
                                     const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,       \
                                     uint8_t* row)                                                             \
     {                                                                                                          \
-        blurRowWith(sums, shape, wide, enters, leaves, below, row);                                            \
+        blurRowWith(sums, shape, (eightLanes) && wide, enters, leaves, below, row);                           \
     }                                                                                                          \
     attributes void addRow##suffix(const RowSums& sums, int32_t width, bool wide, const uint8_t* enters)       \
     {                                                                                                          \
-        addRowWith(sums, width, wide, enters);                                                                 \
+        addRowWith(sums, width, (eightLanes) && wide, enters);                                                 \
     }
 
-BLUR_KERNELS(Plain, )
+BLUR_KERNELS(Plain, , false)
 #if defined(__x86_64__) && defined(__GNUC__)
-BLUR_KERNELS(Avx2, __attribute__((target("avx2"))))
+BLUR_KERNELS(Avx2, __attribute__((target("avx2"))), true)
 #endif
 
 RowKernels chooseRowKernels(bool processorsOwn)
