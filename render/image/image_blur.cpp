@@ -139,8 +139,8 @@ BLUR_INLINE void contributions(const uint8_t* p, uint32_t out[kSums])
 // Column x takes the entering row and loses the leaving one; the outer box
 // also holds the leaving row and the row below the inner box. The prefixes
 // go on from inner and outer.
-BLUR_INLINE void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves, const uint8_t* below,
-               uint32_t* inner, uint32_t* outer)
+BLUR_INLINE void sumColumn(const RowSums& sums, int32_t x, const uint8_t* enters, const uint8_t* leaves,
+                           const uint8_t* below, uint32_t* inner, uint32_t* outer)
 {
     uint32_t in[kSums], out[kSums], extra[kSums];
     contributions(enters + 4 * x, in);
