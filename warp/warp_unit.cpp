@@ -1,6 +1,6 @@
 #include "warp/warp_unit.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/scene_stream.h"
