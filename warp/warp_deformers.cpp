@@ -215,7 +215,7 @@ double rippleHeight(const WarpUnit& unit, const WarpInstance& warp, double j, do
 }
 
 void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, const double* amountOverride,
-              const double* blend, int32_t axisOverride, double c30, double c38, double c40, const Vec3* offset)
+                const double* blend, int32_t axisOverride, double c30, double c38, double c40, const Vec3* offset)
 {
     if (warp.Amount == 0.0)
         return;
@@ -270,7 +270,7 @@ void deformBend(const WarpUnit& unit, const WarpInstance& warp, Target& target, 
         if (amountOverride)
             m *= c30;
         if (oneSide && (axis == 0 ? m >= 0.0 : m <= 0.0)) {
-            f = Matrix4::identity();
+            f = kIdentity;
             return true;
         }
         double theta, excess = 0.0;
@@ -682,49 +682,49 @@ void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
 }
 
 void warpFold(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+              GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformFold(unit, warp, target);
 }
 
 void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformTwist(unit, warp, target);
 }
 
 void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformBulge(unit, warp, target);
 }
 
 void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+                 GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformFlatten(unit, warp, target);
 }
 
 void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+                    GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformLinearWave(unit, warp, target);
 }
 
 void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+                    GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformRadialWave(unit, warp, target);
 }
 
 void warpSpherify(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
-        GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
+                  GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
     Target target{rot, inv, cache, warped, reference, false};
     deformSpherify(unit, warp, target);

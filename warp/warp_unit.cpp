@@ -27,16 +27,16 @@ int32_t valueIn(const char* const (&table)[N], const char* name)
 }
 
 const char* const kWarpStyleNames[] = {
-    "None",       "BendFromCenter", "BendOneSide", "FoldFromCenter",   "FoldOneSide",     "TwistFromCenter",
-    "TwistOneSide", "Bulge",        "Hump",        "Flatten",          "Taper",           "LinearWave",
-    "RadialWave", "Spherify",       "Spherify_800x600", "SpherifyCustom",
+    "None",         "BendFromCenter", "BendOneSide", "FoldFromCenter", "FoldOneSide",      "TwistFromCenter",
+    "TwistOneSide", "Bulge",          "Hump",        "Flatten",        "Taper",            "LinearWave",
+    "RadialWave",   "Spherify",       "Spherify_800x600", "SpherifyCustom",
 };
 const char* const kWarpAxisNames[] = {"X", "Y", "Z"};
 const char* const kCameraModeNames[] = {"Orbit", "Handheld", "LookAt"};
 const char* const kLinesVisibleNames[] = {"All", "U", "V", "None"};
 const char* const kLineLayoutNames[] = {"Grid", "Circle", "Square", "Triangle"};
-const char* const kRenderingStyleNames[] = {"Solid",      "SolidWithLines", "Wireframe",
-                                            "FilledWireframe", "HiddenLine", "FilledHiddenLine"};
+const char* const kRenderingStyleNames[] = {"Solid",           "SolidWithLines", "Wireframe",
+                                            "FilledWireframe", "HiddenLine",     "FilledHiddenLine"};
 const char* const kRenderingShadingNames[] = {"Absolute", "Shaded", "Highlights"};
 const char* const kGlobLocNames[] = {"Local", "Global"};
 const char* const kDisplacementChannelNames[] = {"RGB", "R", "G", "B", "A"};
