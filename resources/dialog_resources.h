@@ -33,6 +33,9 @@ enum : int {
     kMessageDialogResource = 1000,
     kPromptDialogResource = 172,
     kMissingImageBitmap = 1080,
+    // The material swatches of the MATTE and SHADOW_CATCHER styles, 50 x 50.
+    kMatteSwatchBitmap = 1150,
+    kShadowCatcherSwatchBitmap = 1151,
 };
 
 // Item templates of the file dialogs: the open prompt and "Locate file".

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -164,7 +165,43 @@ TileRenderer::TileRenderer(SceneBase* scene, const TileSettings& settings, Camer
     }
 }
 
-TileRenderer::~TileRenderer() { deleteTiles(); }
+TileRenderer::~TileRenderer()
+{
+    deleteTiles();
+    for (int32_t i = 0; i < spareBlocks_.count; ++i)
+        freeBlock(spareBlocks_[i]);
+}
+
+Fragment* TileRenderer::takeFragmentBlock()
+{
+    if (spareBlocks_.count > 0)
+        return spareBlocks_[--spareBlocks_.count];
+    return static_cast<Fragment*>(allocateOrThrow(sizeof(Fragment) * size_t(VisibilityTile::kFragmentsPerBlock)));
+}
+
+void TileRenderer::returnFragmentBlocks(GrowArray<Fragment*>& blocks)
+{
+    for (int32_t i = 0; i < blocks.count; ++i) {
+        try {
+            spareBlocks_.append(blocks[i]);
+        } catch (...) {
+            freeBlock(blocks[i]);  // no room to keep it: let it go
+        }
+    }
+    blocks.count = 0;
+}
+
+void TileRenderer::takeCells(GrowArray<Fragment*>& cells)
+{
+    if (spareCells_.capacity > cells.capacity)
+        std::swap(cells, spareCells_);
+}
+
+void TileRenderer::returnCells(GrowArray<Fragment*>& cells)
+{
+    if (cells.capacity > spareCells_.capacity)
+        std::swap(cells, spareCells_);
+}
 
 void TileRenderer::deleteTiles()
 {

@@ -26,6 +26,7 @@ class ObjectBase;
 class PolyMesh;
 class SceneBase;
 class VisibilityTile;
+struct Fragment;
 struct PolygonRefs;
 
 // What the tile renderer reads of the render settings.
@@ -127,6 +128,13 @@ public:
     Matrix4 objectToCamera(ObjectBase* object) const;
     LineEdgeList& lineEdges() { return lineEdges_; }
 
+    // Storage that released tiles hand back for the next tile, so that a
+    // frame does not fetch fresh memory for every tile.
+    Fragment* takeFragmentBlock();
+    void returnFragmentBlocks(GrowArray<Fragment*>& blocks);
+    void takeCells(GrowArray<Fragment*>& cells);
+    void returnCells(GrowArray<Fragment*>& cells);
+
     // The screen-space weight planes of a triangle's first and second corner;
     // false for a triangle of no area.
     static bool baryPlanes(const Vec3& p0, const Vec3& p1, const Vec3& p2, double first[3], double second[3]);
@@ -165,4 +173,6 @@ private:
     LineEdgeList lineEdges_;
     GrowArray<Vec3> cameraPoints_{0, 10};  // scratch: one object's vertices in camera space
     GrowArray<Vec3> screenPoints_{0, 10};  // and on screen
+    GrowArray<Fragment*> spareBlocks_{0, 256};
+    GrowArray<Fragment*> spareCells_{0, 10};
 };

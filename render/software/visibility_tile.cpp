@@ -40,14 +40,14 @@ VisibilityTile::VisibilityTile(TileRenderer* renderer, int32_t x0_, int32_t x1_,
 
 VisibilityTile::~VisibilityTile()
 {
-    for (int32_t i = 0; i < blocks_.count; ++i)
-        freeBlock(blocks_[i]);
+    renderer_->returnFragmentBlocks(blocks_);
+    renderer_->returnCells(cells_);
 }
 
 Fragment* VisibilityTile::newFragment()
 {
     if (fragmentsLeft_ == 0) {
-        auto* block = static_cast<Fragment*>(allocateOrThrow(sizeof(Fragment) * size_t(kFragmentsPerBlock)));
+        Fragment* block = renderer_->takeFragmentBlock();
         try {
             blocks_.append(block);
         } catch (...) {
@@ -71,6 +71,7 @@ Fragment* VisibilityTile::cellAt(int32_t column, int32_t row) const
 void VisibilityTile::render()
 {
     const int32_t columns = x1 - x0 + 1, rows = y1 - y0 + 1;
+    renderer_->takeCells(cells_);
     cells_.setCount(columns * rows);
     for (int32_t i = 0; i < cells_.count; ++i)
         cells_[i] = nullptr;
@@ -129,6 +130,8 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
     fill.faded = 0;
 
     const double a = t.depthPlane[0], b = t.depthPlane[1], c = t.depthPlane[2];
+    const bool clipDepth = farClip_ > 0.0;
+    const int32_t columns = x1 - x0 + 1;
     for (int32_t r = r0; r <= r1; ++r) {
         const Span& s = spans_[r - y0];
         if (!(s.min <= s.max))
@@ -136,6 +139,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
         const int32_t c0 = floorWithin(s.min + 0.5, x0, x1 + 1, x1 + 1);
         const int32_t c1 = floorWithin(s.max - 0.5, x0 - 1, x1, x0 - 1);
         const double rowValue = b * (r + 0.5) + c;
+        Fragment** row = cells_.data + (r - y0) * columns - x0;
         for (int32_t col = c0; col <= c1; ++col) {
             const double value = a * (col + 0.5) + rowValue;
             double depth = value;
@@ -144,15 +148,24 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
                     continue;
                 depth = 1.0 / value;
             }
-            if (!lineStyle) {
-                surface.depth = depth;
-                insertFragment(col, r, surface);
-            } else if (lines.covers(col + 0.5, r + 0.5)) {
-                surface.depth = depth;
-                insertFragment(col, r, surface);
-            } else if (lines.hiddenLine) {
-                fill.depth = depth;
-                insertFragment(col, r, fill);
+            if (clipDepth && (depth < nearClip_ || depth > farClip_))
+                continue;
+            const Fragment* f = &surface;
+            if (lineStyle && !lines.covers(col + 0.5, r + 0.5)) {
+                if (!lines.hiddenLine)
+                    continue;
+                f = &fill;
+            }
+            Fragment*& head = row[col];
+            if (!head) {
+                Fragment* n = newFragment();
+                *n = *f;
+                n->depth = depth;
+                head = n;
+            } else {
+                Fragment placed = *f;
+                placed.depth = depth;
+                insertInto(head, placed);
             }
         }
     }
@@ -179,7 +192,11 @@ void VisibilityTile::insertFragment(int32_t column, int32_t row, const Fragment&
 {
     if (farClip_ > 0.0 && (f.depth < nearClip_ || f.depth > farClip_))
         return;
-    Fragment*& head = cells_[(row - y0) * (x1 - x0 + 1) + (column - x0)];
+    insertInto(cells_[(row - y0) * (x1 - x0 + 1) + (column - x0)], f);
+}
+
+void VisibilityTile::insertInto(Fragment*& head, const Fragment& f)
+{
     if (!head) {
         Fragment* n = newFragment();
         *n = f;
@@ -233,20 +250,53 @@ const FragmentGroup* VisibilityTile::fragmentsAt(int32_t pixelColumn, int32_t pi
         return nullptr;
     Fragment* heads[kMaxGridCells];
     const int32_t ox = pixelColumn * grid, oy = pixelRow * grid;
-    int32_t n = 0;
-    for (int32_t k = 0; k < grid; ++k)
-        for (int32_t j = 0; j < grid; ++j) {
-            Fragment* list = cellAt(ox + j, oy + k);
+    const int32_t columns = x1 - x0 + 1;
+    bool any = false;
+    for (int32_t k = 0, n = 0; k < grid; ++k)
+        for (int32_t j = 0; j < grid; ++j, ++n) {
+            const int32_t column = ox + j, row = oy + k;
+            Fragment* list = nullptr;
+            if (column >= x0 && column <= x1 && row >= y0 && row <= y1)
+                list = cells_[(row - y0) * columns + (column - x0)];
+            heads[n] = list;
+            if (!list)
+                continue;
+            any = true;
             // Lists are read up to their 257th fragment; the cut stays.
             Fragment* f = list;
-            for (int32_t count = 1; f && count < kMaxListLength; ++count)
+            for (int32_t count = 1; f->next && count < kMaxListLength; ++count)
                 f = f->next;
-            if (f)
-                f->next = nullptr;
-            heads[n++] = list;
+            f->next = nullptr;
         }
     groups_.count = 0;
-    return group(groupFragments(ox, oy, heads));
+    return any ? group(groupFragments(ox, oy, heads)) : nullptr;
+}
+
+void VisibilityTile::setWeights(FragmentGroup& g, int32_t originX, int32_t originY, double cx, double cy) const
+{
+    g.u = g.v = 0.0;
+    for (int32_t c = 0; c < 4; ++c)
+        g.cornerU[c] = g.cornerV[c] = 0.0;
+    if (g.id < 0 || g.id >= triangles.count)
+        return;
+    const BinnedTriangle& t = triangles[g.id];
+    auto weights = [&](double x, double y, double& u, double& v) {
+        const double p1 = t.bary0[0] * x + t.bary0[1] * y + t.bary0[2];
+        const double p2 = t.bary1[0] * x + t.bary1[1] * y + t.bary1[2];
+        const double w = perspective_ ? t.depthPlane[0] * x + t.depthPlane[1] * y + t.depthPlane[2] : 0.0;
+        if (w != 0.0) {
+            u = p1 / w;
+            v = p2 / w;
+        } else {
+            u = p1;
+            v = p2;
+        }
+    };
+    weights(cx, cy, g.u, g.v);
+    const double x = originX, y = originY, side = grid;
+    const double corners[4][2] = {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
+    for (int32_t c = 0; c < 4; ++c)
+        weights(corners[c][0], corners[c][1], g.cornerU[c], g.cornerV[c]);
 }
 
 int32_t VisibilityTile::groupFragments(int32_t originX, int32_t originY, Fragment* const* heads)
@@ -286,38 +336,12 @@ int32_t VisibilityTile::groupFragments(int32_t originX, int32_t originY, Fragmen
         }
 
     const int32_t index = groups_.append(FragmentGroup{});
-    {
-        FragmentGroup& g = groups_[index];
-        g.id = id;
-        g.coverage = double(count) / double(cells);
-        g.u = g.v = 0.0;
-        for (int32_t c = 0; c < 4; ++c)
-            g.cornerU[c] = g.cornerV[c] = 0.0;
-        if (id >= 0 && id < triangles.count) {
-            const BinnedTriangle& t = triangles[id];
-            auto weights = [&](double x, double y, double& u, double& v) {
-                const double p1 = t.bary0[0] * x + t.bary0[1] * y + t.bary0[2];
-                const double p2 = t.bary1[0] * x + t.bary1[1] * y + t.bary1[2];
-                const double w = perspective_ ? t.depthPlane[0] * x + t.depthPlane[1] * y + t.depthPlane[2] : 0.0;
-                if (w != 0.0) {
-                    u = p1 / w;
-                    v = p2 / w;
-                } else {
-                    u = p1;
-                    v = p2;
-                }
-            };
-            const double cx = originX + double(columnSum) / count + 0.5;
-            const double cy = originY + double(rowSum) / count + 0.5;
-            weights(cx, cy, g.u, g.v);
-            const double x = originX, y = originY, side = grid;
-            const double corners[4][2] = {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
-            for (int32_t c = 0; c < 4; ++c)
-                weights(corners[c][0], corners[c][1], g.cornerU[c], g.cornerV[c]);
-        }
-        g.next = -1;
-        g.behind = -1;
-    }
+    FragmentGroup& g = groups_[index];
+    g.id = id;
+    g.coverage = double(count) / double(cells);
+    g.next = -1;
+    g.behind = -1;
+    setWeights(g, originX, originY, originX + double(columnSum) / count + 0.5, originY + double(rowSum) / count + 0.5);
     // The other subpixels first, then what lies behind; the array may grow,
     // so the group is found again by its index.
     const int32_t next = anyOther ? groupFragments(originX, originY, others) : -1;

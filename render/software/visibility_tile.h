@@ -82,8 +82,12 @@ public:
 
 private:
     Fragment* newFragment();
+    // The insertion rules on one subpixel's list.
+    void insertInto(Fragment*& head, const Fragment& fragment);
     void sameObjectRule(int32_t objectIndex, Fragment*& head);
     int32_t groupFragments(int32_t originX, int32_t originY, Fragment* const* heads);
+    // The group's weights at its centroid (cx, cy) and the pixel's corners.
+    void setWeights(FragmentGroup& g, int32_t originX, int32_t originY, double cx, double cy) const;
 
     GrowArray<Fragment*> blocks_{0, 256};
     Fragment* nextFragment_ = nullptr;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -14,9 +16,14 @@
 #include "objects/object_p.h"
 #include "render/software/tile_renderer.h"
 #include "render/software/visibility_tile.h"
+#include "render/image/image_buffer.h"
+#include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
 #include "scene/camera.h"
+#include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "tests/render/test_pictures.h"
 
 namespace tile_fixtures {
 
@@ -63,13 +70,43 @@ struct TileScene {
                 v.push_back(m.addVertex(p));
             m.addPolygon(0, 0, int32_t(v.size()), v.data(), 0, nullptr, 0, nullptr);
         }
+        o->meshChanged();
         return o;
     }
 
-    // An axis-aligned rectangle facing the camera (+z), at height z.
+    // An axis-aligned rectangle facing the camera (+z), at height z, with
+    // texture coordinates 0 ... 1 from its bottom-left corner.
     ObjectP* addRectangle(const char* name, double x0, double y0, double x1, double y1, double z = 0.0)
     {
-        return addObject(name, {{Vec3(x0, y0, z), Vec3(x1, y0, z), Vec3(x1, y1, z), Vec3(x0, y1, z)}});
+        ObjectP* o = addObject(name, {{Vec3(x0, y0, z), Vec3(x1, y0, z), Vec3(x1, y1, z), Vec3(x0, y1, z)}});
+        PolyMesh& m = o->storedMesh();
+        const int32_t t[4] = {m.addTexCoord(Vec3(0, 0, 0)), m.addTexCoord(Vec3(1, 0, 0)), m.addTexCoord(Vec3(1, 1, 0)),
+                              m.addTexCoord(Vec3(0, 1, 0))};
+        m.setPolygonTexCoordIndices(0, 4, t);
+        o->meshChanged();
+        return o;
+    }
+
+    // An image map over a picture held as a host map of the media library;
+    // pixel(x, y) gives each pixel, row 0 the bottom.
+    ImageMap* pictureMap(const char* name, int width, int height, const std::function<Rgba8(int x, int y)>& pixel)
+    {
+        ImageBuffer image(width, height, RGBA8);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Rgba8 p = pixel(x, y);
+                uint8_t* out = image.pixels->address(x, y);
+                out[0] = p.r;
+                out[1] = p.g;
+                out[2] = p.b;
+                out[3] = p.a;
+            }
+        const std::string hostName = std::string("|") + name;
+        MediaLibrary::removeHostMap(hostName.c_str());
+        MediaLibrary::registerHostMap(new SummedAreaTexture(&image, hostName.c_str(), false, false), 1);
+        auto* map = new ImageMap(&scene, name);
+        map->setImageFile(hostName.c_str());
+        return map;
     }
 };
 
@@ -77,9 +114,11 @@ struct TileScene {
 template <class F>
 void quietly(F f)
 {
-    testing::internal::CaptureStdout();
+    struct Capture {
+        Capture() { testing::internal::CaptureStdout(); }
+        ~Capture() { testing::internal::GetCapturedStdout(); }
+    } capture;
     f();
-    testing::internal::GetCapturedStdout();
 }
 
 // A triangle given in subpixels at one depth, for a flat camera's tiles.
