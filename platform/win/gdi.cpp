@@ -2,6 +2,8 @@
 // origin and colours; painting contexts and the update areas of windows.
 #include "platform/win/win_state.h"
 
+#include "platform/win/dc_pixels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,7 +48,15 @@ void addUpdate(Window* w, const RECT& clientRect, bool erase)
         w->erasePending = true;
 }
 
+BitmapReleaseHook bitmapReleaseHook = nullptr;
+
 }  // namespace
+
+void notifyBitmapRelease(HGDIOBJ handle, const GdiObject* o)
+{
+    if (bitmapReleaseHook && o && o->kind == GdiKind::Bitmap && !o->bits.empty())
+        bitmapReleaseHook(static_cast<HBITMAP>(handle), o->bits.data());
+}
 
 HGDIOBJ addGdiObject(std::unique_ptr<GdiObject> o)
 {
@@ -264,6 +274,7 @@ BOOL DeleteObject(HGDIOBJ object)
         return o != nullptr ? TRUE : FALSE;
     if (o->selectedCount > 0)
         return FALSE;  // still selected into a DC: deleting it would leave the DC dangling
+    notifyBitmapRelease(object, o);
     state().gdiObjects[reinterpret_cast<uintptr_t>(object) - kFirstGdi].reset();
     return TRUE;
 }
@@ -553,4 +564,52 @@ COLORREF windowPixel(HWND hwnd, int x, int y)
     if (w == nullptr || x < 0 || y < 0 || x >= w->surfaceWidth || y >= w->surfaceHeight)
         return CLR_INVALID;
     return w->canvas().get(x, y);
+}
+
+void setBitmapReleaseHook(BitmapReleaseHook hook)
+{
+    winlayer::bitmapReleaseHook = hook;
+}
+
+bool dcPixels(HDC hdc, DcPixels* out)
+{
+    using namespace winlayer;
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || out == nullptr)
+        return false;
+    // A window of no size or a context without a section still answers,
+    // with no bits.
+    Canvas c = d->canvas();
+    *out = DcPixels();
+    if (c.valid()) {
+        out->bits = c.bits;
+        out->width = c.width;
+        out->height = c.height;
+        out->stride = c.stride;
+        out->bitsPerPixel = c.bytesPerPixel * 8;
+        out->bottomUp = c.bottomUp;
+    }
+    out->window = d->kind == DcKind::Window ? d->hwnd : nullptr;
+    out->bitmap = d->kind == DcKind::Memory ? static_cast<HBITMAP>(d->bitmap) : nullptr;
+    return true;
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    using namespace winlayer;
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return 0;
+    switch (index) {
+    case BITSPIXEL:
+        if (d->kind != DcKind::Memory)
+            return 32;
+        if (GdiObject* b = gdi(d->bitmap, GdiKind::Bitmap); b && !b->stock)
+            return b->header.biBitCount;
+        return 1;  // a memory context's initial one-pixel monochrome bitmap
+    case PLANES:
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -586,6 +586,18 @@ DWORD GetVersion()
     return 0x0A280105;  // NT 5.1
 }
 
+BOOL GetVersionExA(OSVERSIONINFOA* info)
+{
+    if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA))
+        return FALSE;
+    info->dwMajorVersion = 5;
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 2600;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info->szCSDVersion[0] = '\0';
+    return TRUE;
+}
+
 // ---- script ----
 
 namespace {

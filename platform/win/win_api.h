@@ -23,7 +23,8 @@
 //     BeginPaint, EndPaint, GetDC, ReleaseDC.
 //   Cursors and icons: LoadCursorA, SetCursor, GetCursor, LoadIconA.
 //   IME: ImmGetContext, ImmReleaseContext, ImmGetCompositionStringW (a
-//     composition is handed in by the script); GetVersion (NT 5.1).
+//     composition is handed in by the script); GetVersion and GetVersionExA
+//     (NT 5.1: the NT platform id).
 //   Message box: MessageBoxA (answered by the script, else written to stderr
 //     and answered with its default button).
 //   GDI: CreateCompatibleDC, DeleteDC, SelectObject, DeleteObject,
@@ -35,7 +36,8 @@
 //     SetTextColor, GetTextColor, MoveToEx, LineTo, FillRect, FrameRect,
 //     InvertRect, FillRgn, FrameRgn, DrawFocusRect, SetPixel, GetPixel,
 //     DrawTextA, TextOutA, GetTextExtentPoint32A, GetTabbedTextExtentA,
-//     SetDIBitsToDevice (information or core headers).
+//     SetDIBitsToDevice (information or core headers), GetDeviceCaps (BITSPIXEL
+//     and PLANES; every other index answers 0).
 //
 // Left out on purpose: real MDI (there is no frame or client window; an MDI
 // child is a top-level window of the MDI class), activation messages
@@ -145,6 +147,7 @@ HIMC ImmGetContext(HWND hwnd);
 BOOL ImmReleaseContext(HWND hwnd, HIMC context);
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes);
 DWORD GetVersion();
+BOOL GetVersionExA(OSVERSIONINFOA* info);
 
 // ---- message box ----
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
@@ -195,6 +198,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* out);
 DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int length, int tabCount, const int* tabStops);
+int GetDeviceCaps(HDC hdc, int index);
 int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, int srcX, int srcY,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                       UINT usage);

@@ -47,6 +47,8 @@ void SetLastError(DWORD code)
 void resetWindowLayer()
 {
     State& s = state();
+    for (size_t i = 0; i < s.gdiObjects.size(); ++i)
+        notifyBitmapRelease(reinterpret_cast<HGDIOBJ>(kFirstGdi + i), s.gdiObjects[i].get());
     s = State();
 }
 

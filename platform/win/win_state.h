@@ -246,6 +246,8 @@ T* tableRecord(const std::vector<std::unique_ptr<T>>& table, const void* handle,
 Window* window(HWND hwnd);  // live window or null
 GdiObject* gdi(HGDIOBJ object);
 GdiObject* gdi(HGDIOBJ object, GdiKind kind);  // null unless of that kind
+// Tells the GL layer that a DIB section's bits are about to be freed.
+void notifyBitmapRelease(HGDIOBJ handle, const GdiObject* o);
 // Enters a new GDI object in the handle table.
 HGDIOBJ addGdiObject(std::unique_ptr<GdiObject> o);
 DeviceContext* dc(HDC hdc);

@@ -549,6 +549,27 @@ enum : int {
 enum : DWORD { BI_RGB = 0 };
 enum : UINT { DIB_RGB_COLORS = 0 };
 
+// GetDeviceCaps indexes
+enum : int {
+    BITSPIXEL = 12,
+    PLANES = 14,
+};
+
+// GetVersionExA
+enum : DWORD {
+    VER_PLATFORM_WIN32_WINDOWS = 1,
+    VER_PLATFORM_WIN32_NT = 2,
+};
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+
 // DrawText formats
 enum : UINT {
     DT_TOP = 0x0000,
@@ -574,4 +595,5 @@ enum : DWORD {
     ERROR_CLASS_DOES_NOT_EXIST = 1411,
     ERROR_RESOURCE_NAME_NOT_FOUND = 1814,
     ERROR_INVALID_PARAMETER = 87,
+    ERROR_INVALID_PIXEL_FORMAT = 2000,
 };
