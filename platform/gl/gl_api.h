@@ -33,6 +33,10 @@
 // display lists (wglShareLists), wglGetProcAddress, contexts on other
 // threads, and accumulation, stencil and auxiliary buffers.
 
+// OpenGL beyond 1.1 (glMultiDrawElements) is called directly: OSMesa exports it.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
 #include <GL/gl.h>
 #include <GL/glu.h>
 

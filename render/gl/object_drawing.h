@@ -1,0 +1,47 @@
+#pragma once
+// Drawing one 3D object with OpenGL: its interleaved display arrays kept up
+// to date, each material turned into GL lighting, colour and texture state by
+// its style, the polygons drawn group by group with the object's face
+// culling, the additive sphere-mapped reflection pass, outlines and the
+// viewer's selection highlight.
+
+#include <cstdint>
+
+#include "foundation/color.h"
+#include "foundation/vec.h"
+
+class MaterialX;
+class MeshDisplayArrays;
+class ObjectBase;
+struct GLRenderOptions;
+
+// Runs for each new material group of a pass; its answer decides whether the
+// group's polygons are drawn.
+using MaterialSetUp = bool (*)(MaterialX* material, void* context);
+
+// One object. sceneAmbient may be null (no ambient light in the scene);
+// eyePoint, when given, sorts the polygons far to near at the next rebuild of
+// the display arrays; needsReflection receives whether a material of the
+// object has a usable reflection map.
+void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA* sceneAmbient,
+                  bool transparencyPass, const Vec3* eyePoint, bool reflectionInPass, uint8_t* needsReflection);
+// The reflection-only pass of the sorted transparency mode.
+void drawObjectReflectionGL(ObjectBase* object, GLRenderOptions& options, const Vec3* eyePoint);
+
+void applyMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, const GLRenderOptions& options);
+// True when the material is drawn with its colour map or ramp.
+bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options);
+// Polygons of one kind (0 polygons, 1 lines, 2 points) group by group, front
+// faces with the front materials, back faces with the back materials where
+// the object has them.
+void drawMeshByMaterialGL(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind, MaterialSetUp setUp,
+                          void* context);
+void drawReflectionPassGL(const MeshDisplayArrays& arrays, ObjectBase* object, const GLRenderOptions& options);
+// The twelve edges of a box.
+void drawBoxEdgesGL(const Box3& bounds);
+
+// Whether any fragment of the object can come out with alpha below 1 in the
+// sorted passes: a translucent material colour, a texture with alpha, a
+// translucent outline. An object that cannot gives the translucent pass
+// nothing to draw.
+bool objectMayBeTranslucentGL(ObjectBase* object, const GLRenderOptions& options);

@@ -1,0 +1,409 @@
+#include "render/gl/texture_cache.h"
+
+#include "platform/gl/gl_api.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "document/application.h"
+#include "document/swatch_renderer.h"
+#include "foundation/allocate.h"
+#include "render/frame_number.h"
+#include "render/gl/gl_render_options.h"
+#include "render/image/image_buffer.h"
+#include "render/image/paged_image_store.h"
+#include "render/media/media_entry.h"
+#include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
+#include "render/software/shading_color.h"
+#include "scene/image_file.h"
+#include "scene/image_map.h"
+
+namespace {
+
+constexpr int kRampEntries = 64;
+constexpr char kHostMapPrefix[] = "|ExtMap";
+
+struct Cache {
+    GLContextTextures records[GLTextureCache::kContextRecords];
+    int32_t inUse = 0;
+    uint32_t useCounter = 0;
+
+    ~Cache()
+    {
+        for (GLContextTextures& r : records)
+            r.entries.deleteAllAndFree();
+    }
+};
+
+Cache& cache()
+{
+    static Cache theCache;
+    return theCache;
+}
+
+uint32_t nextStamp()
+{
+    return ++cache().useCounter;
+}
+
+bool isHostMapName(const char* name)
+{
+    return std::strncmp(name, kHostMapPrefix, sizeof kHostMapPrefix - 1) == 0;
+}
+
+const char* mapPath(ImageMap* map)
+{
+    const char* path = map ? map->imageFilePath() : nullptr;
+    return path && path[0] ? path : nullptr;
+}
+
+bool isMovie(const MediaEntry* media)
+{
+    return media->movie != nullptr || media->duration > 0.0;
+}
+
+double movieTimeOf(const MediaEntry* media, const ImageMap* map)
+{
+    return media->movieTimeAt(currentFrameNumber(), map->startTime, map->holdFirstFrame, map->holdLastFrame,
+                              map->loop);
+}
+
+void releaseEntry(GLTextureEntry* entry)
+{
+    if (entry->texture != 0)
+        deleteGLTexture(entry->texture);
+    entry->texture = 0;
+}
+
+void removeEntry(GLContextTextures& record, int32_t i)
+{
+    GLTextureEntry* gone = record.entries[i];
+    for (int32_t k = i; k + 1 < record.entries.count; ++k)
+        record.entries[k] = record.entries[k + 1];
+    --record.entries.count;
+    releaseEntry(gone);
+    delete gone;
+}
+
+// Frees the entries without any GL call.
+void forgetEntries(GLContextTextures& record)
+{
+    for (GLTextureEntry* entry : record.entries)
+        delete entry;
+    record.entries.count = 0;
+}
+
+GLContextTextures* findRecord(HGLRC context)
+{
+    Cache& c = cache();
+    for (int32_t i = 0; i < c.inUse; ++i)
+        if (c.records[i].context == context)
+            return &c.records[i];
+    return nullptr;
+}
+
+// The record of the current context, made (or taken over from the least
+// recently used context) when there is none.
+GLContextTextures& currentRecord()
+{
+    HGLRC context = wglGetCurrentContext();
+    if (GLContextTextures* found = findRecord(context))
+        return *found;
+    Cache& c = cache();
+    GLContextTextures* record;
+    if (c.inUse < GLTextureCache::kContextRecords) {
+        record = &c.records[c.inUse++];
+    } else {
+        record = &c.records[0];
+        for (GLContextTextures& r : c.records)
+            if (r.useStamp < record->useStamp)
+                record = &r;
+        // The old context's names mean nothing here: no GL call.
+        forgetEntries(*record);
+    }
+    record->context = context;
+    record->useStamp = nextStamp();
+    return *record;
+}
+
+// Takes an emptied record out; the records after it move down one place.
+void removeRecord(GLContextTextures* record)
+{
+    Cache& c = cache();
+    for (int32_t k = int32_t(record - c.records); k + 1 < c.inUse; ++k)
+        std::swap(c.records[k], c.records[k + 1]);
+    --c.inUse;
+    c.records[c.inUse].context = nullptr;
+    c.records[c.inUse].useStamp = 0;
+}
+
+// The image of the map's media on the flattening colour into the bound 2D
+// texture; false when there is nothing to upload or it is too large.
+bool uploadImageMapTexture(ImageMap* map, GLTextureEntry* entry)
+{
+    const char* path = mapPath(map);
+    ImageFile* file = map->imageFile();
+    if (!path || (file && file->missing()))
+        return false;
+    MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), false);
+    SummedAreaTexture* texture = media ? media->texture : nullptr;
+    int32_t w = 0, h = 0;
+    if (!texture || texture->size(&w, &h) != 0)
+        return false;
+    if (texture->keptImage)
+        texture->releaseKeptImage();
+    // The image map's premultiply byte is also its keep-alpha flag.
+    ImageBuffer* image = texture->toImageOnColor(entry->flatteningColor, map->premultiply == 0);
+    if (!image || !image->pixels)
+        return false;
+    GLenum format = image->layout == RGB8 ? GL_RGB : GL_RGBA;
+    entry->hasAlpha = format == GL_RGBA;
+    GLint maxSize = 100000;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (image->width > maxSize || image->height > maxSize)
+        return false;
+    int32_t bytesPerPixel = format == GL_RGB ? 3 : 4;
+    const void* pixels = image->pixels->data;
+    std::vector<uint8_t> packed;
+    if (!pixels) {
+        // A paged image is read into one tightly packed block.
+        size_t bytes = size_t(image->width) * size_t(image->height) * size_t(bytesPerPixel);
+        try {
+            packed.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            throwBadAllocation();
+        }
+        if (image->pixels->pagedStore->readRun(0, 0, image->width - 1, image->height - 1, packed.data()) != 0)
+            return false;
+        pixels = packed.data();
+    }
+    return buildGLMipmaps(GLint(format), image->width, image->height, format, pixels) == 0;
+}
+
+void loadEntry(ImageMap* map, GLTextureEntry* entry)
+{
+    if (!map) {
+        float ramp[kRampEntries * 3];
+        buildCartoonRamp(entry->flatteningColor, kRampEntries, ramp);
+        glBindTexture(GL_TEXTURE_1D, entry->texture);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage1D(GL_TEXTURE_1D, 0, 3, kRampEntries, 0, GL_RGB, GL_FLOAT, ramp);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, entry->texture);
+    setGLTextureFilters(highQualityGLTextures());
+    if (!uploadImageMapTexture(map, entry))
+        releaseEntry(entry);
+}
+
+// The entry of the map, searched newest first; stale movie frames are
+// deleted on the way. Maps without an image file and ramps are never found.
+GLTextureEntry* findEntry(GLContextTextures& record, ImageMap* map, bool drop)
+{
+    const char* path = mapPath(map);
+    if (!path)
+        return nullptr;
+    for (int32_t i = record.entries.count - 1; i >= 0; --i) {
+        GLTextureEntry* entry = record.entries[i];
+        bool candidate = entry->filePath.c_str()[0] ? std::strcmp(entry->filePath.c_str(), path) == 0
+                                                    : std::strcmp(entry->keyName, map->name()) == 0;
+        if (!candidate)
+            continue;
+        MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), drop);
+        if (!media && !drop)
+            continue;
+        if (media && isMovie(media) && movieTimeOf(media, map) != entry->movieTime) {
+            removeEntry(record, i);
+            continue;
+        }
+        record.useStamp = nextStamp();
+        return entry;
+    }
+    return nullptr;
+}
+
+GLTextureEntry* createEntry(GLContextTextures& record, ImageMap* map, const ColorRGBA& colour)
+{
+    if (map && !mapPath(map))
+        return nullptr;
+    if (record.entries.count >= GLTextureCache::kEntriesPerContext) {
+        int32_t oldest = 0;
+        for (int32_t i = 1; i < record.entries.count; ++i)
+            if (record.entries[i]->useStamp < record.entries[oldest]->useStamp)
+                oldest = i;
+        removeEntry(record, oldest);
+    }
+    auto* entry = new GLTextureEntry();
+    try {
+        record.entries.append(entry);
+    } catch (...) {
+        delete entry;
+        throw;
+    }
+    entry->texture = generateGLTexture();
+    entry->flatteningColor = colour;
+    loadEntry(map, entry);
+    if (map) {
+        if (MediaEntry* media = MediaLibrary::findOrLoadMedia(mapPath(map), map, currentFrameNumber(), false)) {
+            entry->isMovie = isMovie(media);
+            entry->movieTime = movieTimeOf(media, map);
+        }
+        std::snprintf(entry->keyName, sizeof entry->keyName, "%s", map->name());
+        entry->filePath.assign(mapPath(map));
+    }
+    record.useStamp = nextStamp();
+    entry->useStamp = cache().useCounter;
+    return entry;
+}
+
+void bindEntry(GLContextTextures& record, GLTextureEntry* entry, bool ramp, bool force)
+{
+    GLenum target = ramp ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    GLint bound = 0;
+    glGetIntegerv(ramp ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_2D, &bound);
+    if (force || GLuint(bound) != entry->texture)
+        glBindTexture(target, entry->texture);
+    entry->useStamp = record.useStamp = nextStamp();
+}
+
+bool colourDiffers(const ColorRGBA& a, const ColorRGBA& b)
+{
+    return std::fabs(a.r - b.r) > 0.001f || std::fabs(a.g - b.g) > 0.001f || std::fabs(a.b - b.b) > 0.001f ||
+           std::fabs(a.a - b.a) > 0.001f;
+}
+
+}  // namespace
+
+void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck)
+{
+    GLContextTextures& record = currentRecord();
+    GLTextureEntry* entry = findEntry(record, map, false);
+    if (!entry) {
+        if ((entry = createEntry(record, map, colour)))
+            bindEntry(record, entry, map == nullptr, true);
+        return;
+    }
+    if (entry->texture == 0 && isHostMapName(entry->keyName)) {
+        // A host map whose upload failed is tried again at every use.
+        entry->texture = generateGLTexture();
+        loadEntry(map, entry);
+        bindEntry(record, entry, false, true);
+        return;
+    }
+    if (colourCheck && entry->hasAlpha && colourDiffers(colour, entry->flatteningColor)) {
+        releaseEntry(entry);
+        entry->texture = generateGLTexture();
+        entry->flatteningColor = colour;
+        loadEntry(map, entry);
+    }
+    bindEntry(record, entry, false, false);
+}
+
+void dropFrameTextures(const GLRenderOptions& options)
+{
+    if (!options.dropTexturesAfterFrame)
+        return;
+    GLContextTextures* record = findRecord(wglGetCurrentContext());
+    if (!record)
+        return;
+    for (int32_t i = record->entries.count - 1; i >= 0; --i) {
+        const char* key = record->entries[i]->keyName;
+        if (key[0] == '\0' || isHostMapName(key))
+            removeEntry(*record, i);
+    }
+}
+
+void releaseContextTextures(HGLRC context)
+{
+    GLContextTextures* record = findRecord(context);
+    if (!record)
+        return;
+    for (int32_t i = record->entries.count - 1; i >= 0; --i)
+        removeEntry(*record, i);
+    removeRecord(record);
+}
+
+void forgetContextTextures(HGLRC context)
+{
+    if (GLContextTextures* record = findRecord(context)) {
+        forgetEntries(*record);
+        removeRecord(record);
+    }
+}
+
+void GLTextureCache::dropTexture(ImageMap* map)
+{
+    GLContextTextures* record = findRecord(wglGetCurrentContext());
+    if (!record)
+        return;
+    GLTextureEntry* entry = findEntry(*record, map, false);
+    if (!entry)
+        return;
+    findEntry(*record, map, true);
+    for (int32_t i = 0; i < record->entries.count; ++i)
+        if (record->entries[i] == entry) {
+            removeEntry(*record, i);
+            break;
+        }
+}
+
+void GLTextureCache::releaseAllContexts()
+{
+    while (cache().inUse > 0)
+        releaseContextTextures(cache().records[0].context);
+}
+
+int32_t GLTextureCache::recordCount()
+{
+    return cache().inUse;
+}
+
+GLContextTextures* GLTextureCache::record(int32_t i)
+{
+    return i >= 0 && i < cache().inUse ? &cache().records[i] : nullptr;
+}
+
+GLContextTextures* GLTextureCache::recordOf(HGLRC context)
+{
+    return findRecord(context);
+}
+
+GLuint generateGLTexture()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    return name;
+}
+
+void deleteGLTexture(GLuint texture)
+{
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+}
+
+int buildGLMipmaps(GLint components, int32_t width, int32_t height, GLenum format, const void* pixels)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, format, GL_UNSIGNED_BYTE, pixels);
+}
+
+void setGLTextureFilters(bool trilinear)
+{
+    if (trilinear) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+}
+
+bool highQualityGLTextures()
+{
+    LumoApplication* document = theApplication();
+    return document && document->preferences && document->preferences->highQualityGLTextures;
+}

@@ -1,0 +1,320 @@
+// The OpenGL draft renderer: scene, objects and materials drawn into offscreen
+// frames, compared with golden pictures, and the GL state a frame leaves.
+#include "render/gl/scene_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "render/gl/gl_render_options.h"
+#include "render/gl/object_drawing.h"
+#include "render/gl/render_settings.h"
+#include "tests/render/gl_fixtures.h"
+#include "ui/rect.h"
+
+using namespace gl_fixtures;
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+
+class GlSceneRenderer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MediaLibrary::clearHostMaps();
+        addCamera(doc.scene());
+        useEffectOptions(doc.view());
+        doc.view().setRenderSize(kW, kH);
+    }
+    void TearDown() override { MediaLibrary::clearHostMaps(); }
+
+    Picture render()
+    {
+        qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, kW, kH), 32, doc.view().options->displayFlags,
+                                                      false, false);
+        return pictureOf(*bitmap);
+    }
+    // A lit white material with a host map as colour map.
+    MaterialX* texturedMaterial(const char* mapName)
+    {
+        MaterialX* m = addMaterial(doc.scene(), "textured", ColorRGBA(1, 1, 1, 1));
+        addImageMap(doc.scene(), "mapOf", mapName);
+        m->setColorMap("mapOf");
+        m->channelFlags |= kChannelColorMap;
+        return m;
+    }
+
+    Document doc;
+};
+
+bool near(const uint8_t* p, int r, int g, int b, int tolerance = 3)
+{
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+// A grey 16 x 16 picture with a red marker at its top-left and a green one at
+// its bottom-right (row 0 is the bottom).
+void markedPicture(int x, int y, uint8_t* p)
+{
+    bool red = x < 4 && y >= 12;
+    bool green = x >= 12 && y < 4;
+    p[0] = red ? 255 : green ? 0 : 128;
+    p[1] = green ? 255 : red ? 0 : 128;
+    p[2] = red || green ? 0 : 128;
+    p[3] = 255;
+}
+
+TEST_F(GlSceneRenderer, TexturedLitPlaneComesOutUprightWithAlphaFromDepth)
+{
+    registerHostPicture("|ExtMapMarked", 16, 16, markedPicture);
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapMarked"));
+    addLight(doc.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
+    Picture p = render();
+
+    // Read bottom row first, the marker of the picture's top-left is top-left.
+    // The specular 0.2 is added after the texture (GL's separate specular
+    // colour): green and blue show it on the red marker.
+    const uint8_t* topLeft = p.at(kW / 2 - 25, kH / 2 - 17);
+    const uint8_t* bottomRight = p.at(kW / 2 + 25, kH / 2 + 17);
+    EXPECT_TRUE(near(topLeft, 255, 51, 51, 2)) << int(topLeft[0]) << " " << int(topLeft[1]);
+    EXPECT_TRUE(near(bottomRight, 51, 255, 51, 2)) << int(bottomRight[0]) << " " << int(bottomRight[1]);
+
+    // Alpha is 255 exactly where the plane was drawn, 0 where the depth kept
+    // the cleared value.
+    EXPECT_EQ(p.at(0, 0)[3], 0);
+    EXPECT_EQ(p.at(kW / 2, kH / 2)[3], 255);
+    for (size_t i = 3; i < p.rgba.size(); i += 4)
+        ASSERT_TRUE(p.rgba[i] == 0 || p.rgba[i] == 255) << "pixel " << i / 4;
+
+    // GL's own read-back gives the bitmap's colours.
+    std::vector<uint8_t> gl(size_t(kW) * kH * 4);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(std::memcmp(&gl[(size_t(y) * kW + x) * 4], p.at(x, kH - 1 - y), 3), 0) << x << "," << y;
+    expectMatchesGolden(p, "gl_textured_plane.png");
+}
+
+TEST_F(GlSceneRenderer, TranslucentObjectOverAnOpaqueOneInTheSortedPasses)
+{
+    // The translucent plane comes first in the list: the passes, not the
+    // order, put it over the opaque one.
+    MaterialX* glass = addMaterial(doc.scene(), "glass", ColorRGBA(0.2f, 0.4f, 1.0f, 0.5f));
+    glass->style = ABSOLUTE;
+    MaterialX* solid = addMaterial(doc.scene(), "solid", ColorRGBA(1.0f, 0.2f, 0.1f, 1.0f));
+    solid->style = ABSOLUTE;
+    addPlane(doc.scene(), "front", 30.0, 24.0, 10.0, glass);
+    addPlane(doc.scene(), "back", 60.0, 45.0, 0.0, solid);
+    Picture p = render();
+
+    const uint8_t* over = p.at(kW / 2, kH / 2);
+    // Premultiplied glass over red: 0.5 x (0.2, 0.4, 1) + 0.5 x (1, 0.2, 0.1).
+    EXPECT_TRUE(near(over, 153, 76, 140, 3)) << int(over[0]) << " " << int(over[1]) << " " << int(over[2]);
+    EXPECT_EQ(over[3], 255);
+    EXPECT_TRUE(near(p.at(6, kH / 2), 255, 51, 25, 1)) << "the opaque plane alone";
+    expectMatchesGolden(p, "gl_translucent_over_opaque.png");
+}
+
+TEST_F(GlSceneRenderer, SpotLightTakesGlsOwnCone)
+{
+    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    white->channelFlags &= ~kChannelSpecular;
+    addPlane(doc.scene(), "floor", 80.0, 60.0, 0.0, white);
+    LightX* spot = addLight(doc.scene(), "spot", LightX::SPOT, Vec3(0, 0, 30));
+    spot->setConeAngles(30.0, 40.0);
+    Picture p = render();
+
+    GLfloat cutoff = 0, exponent = 0;
+    glGetLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff);
+    glGetLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent);
+    EXPECT_FLOAT_EQ(cutoff, 41.0f);
+    EXPECT_NEAR(exponent, std::log(0.9) / std::log(std::cos(35.0 * 3.14159265358979 / 180.0)), 1e-4);
+    EXPECT_NEAR(exponent, 0.528, 0.001);
+    EXPECT_GT(p.at(kW / 2, kH / 2)[0], 200) << "lit under the spot";
+    EXPECT_LT(p.at(2, 2)[0], 10) << "dark outside the cone";
+    expectMatchesGolden(p, "gl_spot_light.png");
+}
+
+TEST_F(GlSceneRenderer, FadedObjectsAreStippledWithoutTheSortedPasses)
+{
+    doc.view().options->useAlpha = 0;
+    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    white->style = ABSOLUTE;
+    ObjectP* left = addPlane(doc.scene(), "left", 28.0, 40.0, 0.0, white);
+    left->localTransform().setTranslate(Vec3(-15, 0, 0));
+    left->opacity = 0.6;
+    ObjectP* right = addPlane(doc.scene(), "right", 28.0, 40.0, 0.0, white);
+    right->localTransform().setTranslate(Vec3(15, 0, 0));
+    right->opacity = 0.9;
+    ObjectP* hidden = addPlane(doc.scene(), "hidden", 80.0, 60.0, -5.0, white);
+    hidden->opacity = 0.0;
+    Picture p = render();
+
+    auto drawnIn = [&](int x0, int x1) {
+        int drawn = 0;
+        for (int y = 16; y < 32; ++y)
+            for (int x = x0; x < x1; ++x)
+                drawn += p.at(x, y)[0] > 128;
+        return drawn;
+    };
+    // 16 rows of 16 pixels: the quarter pattern and the checkerboard.
+    EXPECT_EQ(drawnIn(12, 28), 64);
+    EXPECT_EQ(drawnIn(36, 52), 128);
+    EXPECT_EQ(p.at(2, 2)[0], 0) << "a fade of 0 draws nothing";
+    expectMatchesGolden(p, "gl_fade_stipples.png");
+}
+
+TEST_F(GlSceneRenderer, BackMaterialsAndCullFlags)
+{
+    MaterialX* front = addMaterial(doc.scene(), "front", ColorRGBA(1, 0, 0, 1));
+    MaterialX* back = addMaterial(doc.scene(), "back", ColorRGBA(0, 1, 0, 1));
+    front->style = back->style = ABSOLUTE;
+    struct Case {
+        const char* name;
+        bool turned;  // seen from behind
+        uint8_t backMaterials, cullFront, cullBack;
+        int r, g;     // colour seen; (0, 0) nothing
+    } cases[] = {
+        {"backSeen", true, 1, 0, 0, 0, 255},  {"frontSeen", false, 1, 0, 0, 255, 0},
+        {"culledBack", true, 0, 0, 1, 0, 0},  {"culledFront", false, 0, 1, 0, 0, 0},
+        {"frontOnBack", true, 0, 1, 0, 255, 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        ObjectP* plane = addPlane(doc.scene(), c.name, 10.0, 30.0, 0.0, front);
+        plane->setSlotMaterial(0, "back", 0);
+        plane->localTransform().setTranslate(Vec3(-26 + 13 * i++, 0, 0));
+        plane->localTransform().setRotate(Vec3(0, c.turned ? 180 : 0, 0));
+        plane->useBackMaterials = c.backMaterials;
+        plane->hideFrontFaces = c.cullFront;
+        plane->hideBackFaces = c.cullBack;
+    }
+    Picture p = render();
+    i = 0;
+    for (const Case& c : cases) {
+        int x = int(std::lround(kW / 2 + (-26 + 13 * i++) * kW / 72.8));
+        const uint8_t* at = p.at(x, kH / 2);
+        EXPECT_TRUE(near(at, c.r, c.g, 0, 1)) << c.name << ": " << int(at[0]) << " " << int(at[1]);
+    }
+    expectMatchesGolden(p, "gl_back_materials.png");
+}
+
+TEST_F(GlSceneRenderer, UnlitModeDrawsOutlinesAndNoLight)
+{
+    GLRenderOptions& o = *doc.view().options;
+    o.shadingMode = 0;
+    o.objectColor = ColorRGBA(1.0f, 0.8f, 0.0f, 1.0f);
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, addMaterial(doc.scene(), "m", ColorRGBA(0, 0, 1, 1)));
+    addLight(doc.scene(), "key", LightX::POINT, Vec3(0, 0, 100));
+    Picture p = render();
+
+    EXPECT_EQ(glLightsUsed(), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + i)) << i;
+    int lines = 0, filled = 0;
+    for (size_t i = 0; i < p.rgba.size(); i += 4) {
+        lines += p.rgba[i] == 255 && p.rgba[i + 1] == 204;
+        filled += p.rgba[i + 2] > 0;
+    }
+    EXPECT_GT(lines, 200) << "the cell outlines in the object colour";
+    EXPECT_EQ(filled, 0) << "no material is applied";
+    expectMatchesGolden(p, "gl_outlines.png");
+}
+
+TEST_F(GlSceneRenderer, TheFirstEightLightsTakeTheGlLights)
+{
+    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, white);
+    LightX* ambient = addLight(doc.scene(), "ambient", LightX::AMBIENT, Vec3(0, 0, 0));
+    ambient->setIntensity(0.5);
+    ambient->setColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    LightX* off = addLight(doc.scene(), "off", LightX::POINT, Vec3(0, 0, 50));
+    off->setFlags(true, TransformNode::kDisabled);
+    for (int i = 0; i < 8; ++i) {
+        LightX* l = addLight(doc.scene(), ("point" + std::to_string(i)).c_str(), LightX::POINT,
+                             Vec3(-40 + 10 * i, 10, 60));
+        l->setIntensity(0.1);
+    }
+    Picture eight = render();
+    EXPECT_EQ(glLightsUsed(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + i)) << i;
+    GLfloat position[4];
+    glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+    EXPECT_EQ(position[3], 1.0f) << "point lights sit at a point";
+
+    LightX* ninth = addLight(doc.scene(), "ninth", LightX::POINT, Vec3(0, 0, 20));
+    ninth->setIntensity(5.0);
+    Picture nine = render();
+    EXPECT_EQ(nine.rgba, eight.rgba) << "the ninth light has no effect";
+}
+
+TEST_F(GlSceneRenderer, NoCameraLeavesTheFrameUntouched)
+{
+    OffscreenGL gl(8, 8);
+    std::memset(gl.pixels, 0x5A, 8 * 8 * 4);
+    SceneX empty("empty");
+    uint32_t probe = 7;
+    EXPECT_EQ(drawSceneGL(&empty, *doc.view().options, &probe), -1);
+    glFinish();
+    EXPECT_EQ(probe, 7u);
+    const uint8_t* bytes = static_cast<const uint8_t*>(gl.pixels);
+    for (int i = 0; i < 8 * 8 * 4; ++i)
+        ASSERT_EQ(bytes[i], 0x5A);
+}
+
+TEST_F(GlSceneRenderer, ImagesBeyondTheLargestTextureDrawUntextured)
+{
+    GLint largest = 0;
+    {
+        OffscreenGL gl(4, 4);
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    }
+    registerHostPicture("|ExtMapWide", largest + 1, 2, [](int, int, uint8_t* p) {
+        p[0] = 255;
+        p[1] = p[2] = 0;
+        p[3] = 255;
+    });
+    MaterialX* m = texturedMaterial("|ExtMapWide");
+    m->style = ABSOLUTE;
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, m);
+    Picture p = render();
+    EXPECT_TRUE(near(p.at(kW / 2, kH / 2), 255, 255, 255, 0)) << "white, not the red texture";
+    GLContextTextures* record = GLTextureCache::recordOf(doc.view().offscreenContext);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->entries.count, 1);
+    EXPECT_EQ(record->entries[0]->texture, 0u);
+}
+
+TEST_F(GlSceneRenderer, OpaqueObjectsGiveTheTranslucentPassNothing)
+{
+    // What lets the translucent pass leave out wholly opaque objects: drawn
+    // there anyway, they pass no fragment.
+    registerHostPicture("|ExtMapOpaque", 16, 16, markedPicture);
+    ObjectP* plane = addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapOpaque"));
+    addLight(doc.scene(), "key", LightX::POINT, Vec3(10, 20, 80));
+    render();
+    GLRenderOptions& o = *doc.view().options;
+    EXPECT_FALSE(objectMayBeTranslucentGL(plane, o));
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_LESS, 1.0f);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    drawObjectGL(plane, o, nullptr, true, nullptr, false, nullptr);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint passed = 1;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+    EXPECT_EQ(passed, 0u);
+
+    MaterialX* glass = addMaterial(doc.scene(), "glass", ColorRGBA(1, 1, 1, 0.5f));
+    plane->setSlotMaterial(0, glass->name(), 1);
+    EXPECT_TRUE(objectMayBeTranslucentGL(plane, o));
+}
+
+}  // namespace
