@@ -151,19 +151,25 @@ const uint32_t* SummedAreaTexture::sumAt(int32_t x, int32_t y)
     return sums + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels());
 }
 
-uint32_t SummedAreaTexture::entry(int32_t x, int32_t y, int c) const
+const uint32_t* SummedAreaTexture::entry(int32_t x, int32_t y) const
 {
     if (x < 0 || y < 0 || !sums)
-        return 0;
+        return nullptr;
     x = x < width ? x : width - 1;
     y = y < height ? y : height - 1;
-    return sums[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels()) + size_t(c)];
+    return sums + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels());
 }
 
 void SummedAreaTexture::boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* out) const
 {
-    for (int c = 0; c < channels(); ++c)
-        out[c] = entry(x1, y1, c) - entry(x1, y0 - 1, c) - entry(x0 - 1, y1, c) + entry(x0 - 1, y0 - 1, c);
+    // Each corner is found once for all its channels; a missing corner counts 0.
+    const uint32_t* corners[4] = {entry(x1, y1), entry(x1, y0 - 1), entry(x0 - 1, y1), entry(x0 - 1, y0 - 1)};
+    for (int c = 0; c < channels(); ++c) {
+        uint32_t v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = corners[k] ? corners[k][c] : 0;
+        out[c] = v[0] - v[1] - v[2] + v[3];
+    }
 }
 
 void SummedAreaTexture::boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* out)
