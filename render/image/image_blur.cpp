@@ -80,6 +80,22 @@ BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciproca
     return int(q);
 }
 
+// Colour averages of boxes of fewer than 1000 pixels in floats. For a count
+// c below 1000, trunc(s x (1/c) + 0.001) in doubles is the quotient s / c
+// rounded down: a remainder leaves at least 1/c - 0.001 > 1e-6 below the next
+// whole number. trunc(s x float(1/c) + 1e-4) in floats lands within 5e-5 ...
+// 1.5e-4 above s / c (s / c is at most 255), so it is that quotient too.
+constexpr int32_t kSmallCount = 1000;
+struct SmallCountReciprocals {
+    float values[kSmallCount];
+    SmallCountReciprocals() : values()
+    {
+        for (int32_t i = 1; i < kSmallCount; ++i)
+            values[i] = float(1.0 / i);
+    }
+};
+const SmallCountReciprocals kSmallCountReciprocals;
+
 // What one pass needs besides the row sums.
 struct PassShape {
     int32_t width;
@@ -89,6 +105,7 @@ struct PassShape {
     const double* reciprocals;
     const uint8_t* lowReciprocal;
     uint32_t keep;  // the bytes of a pixel that stay: channels not selected
+    bool smallCounts;  // every box holds fewer than kSmallCount pixels
 };
 
 // One output pixel: both boxes, then the blend.
@@ -164,6 +181,7 @@ constexpr int kLanes = 8;
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
+typedef float F8 __attribute__((vector_size(32)));
 
 BLUR_INLINE U8 load8(const void* p)
 {
@@ -275,11 +293,20 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
             U8 right = RightFixed ? splat<U8>(b.prefix[c][shape.width]) : load8(b.prefix[c] + x + b.half + 1);
             s[c] = (I8)(LeftFixed ? right : right - load8(b.prefix[c] + x - b.half));
         }
-        D8 perCount;
-        for (int i = 0; i < kLanes; ++i)
-            perCount[i] = shape.reciprocals[s[kCount][i]];
-        for (int c = 0; c < 3; ++c)
-            values[box][c] = toInt(toDouble(s[c]) * perCount + 0.001);
+        if (shape.smallCounts) {
+            F8 perCount;
+            for (int i = 0; i < kLanes; ++i)
+                perCount[i] = kSmallCountReciprocals.values[s[kCount][i]];
+            for (int c = 0; c < 3; ++c)
+                values[box][c] =
+                    __builtin_convertvector(__builtin_convertvector(s[c], F8) * perCount + splat<F8>(1e-4f), I8);
+        } else {
+            D8 perCount;
+            for (int i = 0; i < kLanes; ++i)
+                perCount[i] = shape.reciprocals[s[kCount][i]];
+            for (int c = 0; c < 3; ++c)
+                values[box][c] = toInt(toDouble(s[c]) * perCount + 0.001);
+        }
 
         // Alpha as alphaAverage computes it, lane by lane.
         I8 area = b.area, low = b.lowReciprocal;
@@ -536,6 +563,8 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
     shape.half[1] = a + 1;
     shape.f = (double(radius) - 2 * a) / 2;
     shape.g = 1.0 - shape.f;
+    const int64_t largestBox = int64_t(2 * a + 3) * (2 * a + 3);
+    shape.smallCounts = largestBox < kSmallCount;
     shape.reciprocals = work.reciprocals.data;
     shape.lowReciprocal = work.lowReciprocal.data;
     shape.keep = 0;
