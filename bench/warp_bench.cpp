@@ -2,13 +2,18 @@
 // global: one warp slot as the scene builder runs it (an empty matrix cache
 // whose block is kept, the slot applied), and the builder's three slots
 // stacked. The builder's copy of the reference vertices into the warped grid
-// comes before the slots and is not timed. Counters: nanoseconds per vertex,
-// and that time as a fraction of the budget of its kind (at most 1 is within
-// it).
+// comes before the slots and is not timed. Then the scene builder itself: a
+// steady frame at grid details 6 and 7, and a first frame with its bake.
+// Counters: nanoseconds per vertex, and that time as a fraction of the budget
+// of its kind (at most 1 is within it).
 
 #include <benchmark/benchmark.h>
 
+#include "render/media/media_library.h"
+#include "objects/object_p.h"
+#include "scene/scene_x.h"
 #include "tests/warp/warp_grid.h"
+#include "warp/warp_scene.h"
 
 namespace {
 
@@ -107,8 +112,63 @@ void stackedSlots(benchmark::State& state)
     report(state, grid.count(), 150);
 }
 
+// A 1920 x 1080 plane at draft quality under Bend 50 about Y, LinearWave 30
+// over 200 and Twist 30.
+WarpUnit sceneUnit(int32_t detail)
+{
+    WarpUnit u = benchUnit(kLocal);
+    u.SizeLeft = u.SizeRight = 960;
+    u.SizeTop = u.SizeBottom = 540;
+    u.TransScale = Vec3(1, 1, 1);
+    u.DraftGeometryDivisions = detail;
+    u.warps[0].Style = kBendFromCenter;
+    u.warps[0].Axis = kAxisY;
+    u.warps[0].Amount = 50;
+    u.warps[1].Style = kLinearWave;
+    u.warps[1].Amount = 30;
+    u.warps[1].WaveLength = 200;
+    u.warps[2].Style = kTwistFromCenter;
+    u.warps[2].Amount = 30;
+    for (WarpInstance& w : u.warps)
+        w.Limits = 600;
+    return u;
+}
+
+// A frame after the first: grids kept, textures baked, the vertices copied,
+// warped and smoothed again. Budget 250 ns per plane vertex.
+void steadyBuild(benchmark::State& state)
+{
+    const WarpUnit settings = sceneUnit(static_cast<int32_t>(state.range(0)));
+    WarpUnit u(settings);
+    SceneX scene;
+    buildWarpScene(u, true, 1, &scene);
+    const double vertices = scene.findObject("Wobbet") ? static_cast<ObjectP*>(scene.findObject("Wobbet"))->mesh(0)->vertexCount() : 0;
+    state.SetLabel(std::to_string(static_cast<int>(vertices)) + " vertices");
+    for (auto _ : state) {
+        // The front end refills the warps every frame (a build moves their centres).
+        for (int i = 0; i < 3; ++i)
+            u.warps[i] = settings.warps[i];
+        buildWarpScene(u, true, 1, &scene);
+    }
+    report(state, vertices, 250);
+    MediaLibrary::clearHostMaps();
+}
+
+// The first frame: the grids made and the 960 x 540 draft texture baked.
+void firstBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        WarpUnit u = sceneUnit(6);
+        SceneX scene;
+        buildWarpScene(u, true, 1, &scene);
+        MediaLibrary::clearHostMaps();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(steadyBuild)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(oneSlot)
     ->ArgsProduct({benchmark::CreateDenseRange(0, sizeof kCases / sizeof kCases[0] - 1, 1), {kLocal, kGlobal}})
     ->Unit(benchmark::kMillisecond);

@@ -5,23 +5,7 @@
 #include <cmath>
 #include <new>
 
-double Vec3::length() const
-{
-    double sum = x * x + y * y + z * z;
-    return sum > 0.0 ? std::sqrt(sum) : 0.0;
-}
-
 Vec3 scaleVec3(double s, const Vec3& v) { return v.scaledBy(s); }
-
-Vec3 normalizeVec3(const Vec3& v, double* lengthOut)
-{
-    double len = v.length();
-    if (lengthOut)
-        *lengthOut = len;
-    if (len == 0.0)
-        return v;
-    return v.scaledBy(1.0 / len);
-}
 
 double vec2Length(const Vec2& v)
 {

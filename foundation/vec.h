@@ -2,6 +2,7 @@
 // Plain value types: Vec3, Vec2, Range and Box3. Default construction of the
 // vectors leaves the members unset; a Range starts empty (min above max).
 
+#include <cmath>
 #include <cstdint>
 
 struct Vec3 {
@@ -25,7 +26,12 @@ struct Vec3 {
     double dot(const Vec3& o) const { return x * o.x + y * o.y + z * o.z; }
     // this x other
     Vec3 cross(const Vec3& o) const { return Vec3(y * o.z - o.y * z, z * o.x - o.z * x, x * o.y - y * o.x); }
-    double length() const;
+    // 0 when the squared length is not above 0 (NaN included).
+    double length() const
+    {
+        const double sum = x * x + y * y + z * z;
+        return sum > 0.0 ? std::sqrt(sum) : 0.0;
+    }
     Vec3 lerp(const Vec3& o, double t) const
     {
         return Vec3(x + (o.x - x) * t, y + (o.y - y) * t, z + (o.z - z) * t);
@@ -43,7 +49,17 @@ struct Vec3 {
 Vec3 scaleVec3(double s, const Vec3& v);
 // v times 1/length; the zero vector comes back unchanged. The length is stored
 // through lengthOut in both cases.
-Vec3 normalizeVec3(const Vec3& v, double* lengthOut = nullptr);
+// v times 1/length; the zero vector comes back unchanged. The length is stored
+// through lengthOut in both cases.
+inline Vec3 normalizeVec3(const Vec3& v, double* lengthOut = nullptr)
+{
+    const double len = v.length();
+    if (lengthOut)
+        *lengthOut = len;
+    if (len == 0.0)
+        return v;
+    return v.scaledBy(1.0 / len);
+}
 
 struct Vec2 {
     double x, y;

@@ -42,6 +42,7 @@ namespace {
 // display builds, smoothing runs one mesh at a time.
 struct SmoothingScratch {
     GrowArray<Vec3> faceNormals;
+    GrowArray<Vec3> vertexSums;
     GrowArray<int32_t> parent;
     GrowArray<uint8_t> used;
 };
@@ -382,6 +383,8 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
             p.normalIndices[k] = -1;
     }
     const GrowArray<Vec3>& faceNormals = unitPolygonNormals();
+    if (smoothAll)
+        return smoothAllNormals(faceNormals);
 
     CornersByVertex& corners = cornerScratch();
     groupCornersByVertex(corners);
@@ -421,6 +424,41 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
         for (int32_t k = 0; k < p.cornerCount; ++k)
             if (p.normalIndices[k] < 0)
                 p.normalIndices[k] = normals_.append(faceNormals[i]);
+    }
+    return 0;
+}
+
+// One normal per vertex that has corners, in vertex order: the normalised sum
+// of the unit normals of every polygon at it. No corner grouping is needed.
+int PolyMesh::smoothAllNormals(const GrowArray<Vec3>& faceNormals)
+{
+    GrowArray<Vec3>& sums = smoothingScratch().vertexSums;
+    sums.setCount(vertices_.count);
+    std::fill(sums.begin(), sums.end(), Vec3::zero());
+    GrowArray<int32_t>& index = smoothingScratch().parent;
+    index.setCount(vertices_.count);
+    std::fill(index.begin(), index.end(), -1);
+    for (int32_t i = 0; i < polygons_.count; ++i) {
+        const MeshPolygon& p = polygons_[i];
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            const int32_t v = p.vertexIndices[k];
+            if (v >= 0 && v < vertices_.count) {
+                sums[v] = sums[v] + faceNormals[i];
+                index[v] = 0;
+            }
+        }
+    }
+    normals_.count = 0;
+    for (int32_t v = 0; v < vertices_.count; ++v)
+        if (index[v] == 0)
+            index[v] = normals_.append(normalizeVec3(sums[v]));
+    // Corners at a vertex outside the vertices get their polygon's normal.
+    for (int32_t i = 0; i < polygons_.count; ++i) {
+        MeshPolygon& p = polygons_[i];
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            const int32_t v = p.vertexIndices[k];
+            p.normalIndices[k] = v >= 0 && v < vertices_.count ? index[v] : normals_.append(faceNormals[i]);
+        }
     }
     return 0;
 }

@@ -146,6 +146,8 @@ private:
     // Every polygon's normal made unit, in the smoothing passes' work array.
     const GrowArray<Vec3>& unitPolygonNormals() const;
     void groupCornersByVertex(CornersByVertex& corners) const;
+    // smoothNormals with every corner at a vertex in one group.
+    int smoothAllNormals(const GrowArray<Vec3>& faceNormals);
 
     GrowArray<int32_t*> poolBlocks_;
     int32_t poolBlockSize_;

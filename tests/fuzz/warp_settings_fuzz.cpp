@@ -1,6 +1,6 @@
 // Warp settings from outside: any bytes as the flattened settings in a host
 // handle, and as a preset file loaded from the preset folder; each unit read
-// is written again.
+// is written again, and the flattened one builds the warp scene.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "host/host_session.h"
 #include "platform/win/win_script.h"
+#include "render/media/media_library.h"
+#include "scene/scene_x.h"
 #include "warp/warp_presets.h"
+#include "warp/warp_scene.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -28,6 +32,26 @@ std::string setUp()
     std::string folder = home + "/Documents/Kestrine/Torvalen/Torvalen Presets";
     ::system(("mkdir -p '" + folder + "'").c_str());
     return folder + "/Fuzz.qtn";
+}
+
+// The unit read builds a scene at both qualities, on coarse grids and with
+// small bakes so that one input stays quick; every other value as read.
+void buildScenes(WarpUnit& unit)
+{
+    for (double* detail : {&unit.DraftGeometryDivisions, &unit.BestGeometryDivisions})
+        if (!(*detail <= 3.0))
+            *detail = 3.0;
+    unit.TransScale = Vec3(1, 1, 1);
+    const double w = unit.SizeLeft + unit.SizeRight, h = unit.SizeTop + unit.SizeBottom;
+    SceneX scene;
+    // The front ends run the build under a guard that answers -1 for an exception.
+    try {
+        if (w < 512.0 && h < 512.0)
+            buildWarpScene(unit, true, 1, &scene);
+        buildWarpScene(unit, false, 1, &scene);
+    } catch (const std::bad_alloc&) {
+    }
+    MediaLibrary::clearHostMaps();
 }
 
 }  // namespace
@@ -45,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WarpUnit unit;
         readWarpUnitFromHandle(in, 0, unit);
         hostDisposeHandle(in);
+        WarpUnit copy(unit);
+        buildScenes(copy);
         PF_Handle out = hostNewHandle(16);
         writeWarpUnitToHandle(out, 0, unit);
         hostDisposeHandle(out);
