@@ -1,28 +1,41 @@
 #include "document/application.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "document/camera_views.h"
+#include "document/object_selection.h"
 #include "document/scene_manager.h"
-#include "document/swatch_renderer.h"
+#include "editor/ui_text_catalogue.h"
+#include "foundation/allocate.h"
+#include "foundation/busy_cursor.h"
+#include "render/base_error.h"
+#include "render/media/media_library.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
+#include "scene/undo_history.h"
+#include "ui/event.h"
+#include "ui/message_dialog.h"
+#include "ui/text_table.h"
+#include "ui/window.h"
 
 namespace {
 
 LumoApplication* currentDocument = nullptr;
+// Held while run runs, so that the message box of a failure can still be
+// built when memory ran out.
+void* reserve = nullptr;
+const size_t kReserveSize = 1000;
+// The movie layer is tried once per process; this platform has none.
+bool movieLayerTried = false;
+
+void dropReserve()
+{
+    freeBlock(reserve);
+    reserve = nullptr;
+}
 
 }  // namespace
-
-LumoApplication::~LumoApplication()
-{
-    delete preferences;
-    delete sceneManager;
-}
-
-bool LumoApplication::initialize(bool)
-{
-    sceneManager = new LumoSceneManager();
-    preferences = new SwatchRenderer();
-    return true;
-}
 
 LumoApplication* theApplication()
 {
@@ -34,11 +47,175 @@ void setTheApplication(LumoApplication* document)
     currentDocument = document;
 }
 
+void* guardReserve()
+{
+    return reserve;
+}
+
 CameraX* activeCamera()
 {
     LumoApplication* document = theApplication();
     SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
     if (!scene || scene->cameraCount() < 1)
         return nullptr;
-    return static_cast<CameraX*>(scene->camera(0));
+    return dynamic_cast<CameraX*>(scene->camera(0));
+}
+
+// ---- LumoApplication -----------------------------------------------------
+
+LumoApplication::LumoApplication(const char* name)
+{
+    std::snprintf(productName, sizeof productName, "%s", name ? name : "");
+}
+
+LumoApplication::~LumoApplication()
+{
+    clearRememberedMaterial();
+    MediaLibrary::clearHostMaps();
+    delete editorWindow;
+    delete selection;
+    delete cameraViews;
+    delete preferences;
+    delete sceneManager;
+    delete textCatalogue;
+    if (currentDocument == this)
+        currentDocument = nullptr;
+}
+
+void LumoApplication::setViewerDefaults()
+{
+    viewerMode = 1;
+    viewerTool = 0;
+    axisMode = 0;
+    editorPage = 2;
+    hasRememberedMaterial = 0;
+    rememberedMaterial[0] = 0;
+}
+
+bool LumoApplication::initialize(bool showMessages)
+{
+    textCatalogue = new qvTextTable();
+    fillUiTextCatalogue(*textCatalogue);
+    setViewerDefaults();
+    sceneManager = new LumoSceneManager();
+    preferences = new SwatchRenderer();
+    cameraViews = new CameraViewList();
+    selection = new ObjectSelection();
+    if (!showMessages)
+        sceneManager->quiet = 1;
+    if (!movieLayerTried)
+        movieLayerTried = true;  // no movie platform here: movieServicesReady stays 0
+    return true;
+}
+
+int LumoApplication::runGuarded()
+{
+    if (!reserve)
+        reserve = allocateOrThrow(kReserveSize);
+    try {
+        int result = run();
+        dropReserve();
+        return result;
+    } catch (const eBaseError&) {
+        showMessage("Unable to complete the operation. (*5)", true);
+    } catch (const eLumoError& error) {
+        char text[256];
+        std::snprintf(text, sizeof text, "Fatal Lumenforge error (%d) occurred during operation.", error.code);
+        showMessage(text, true);
+    } catch (...) {
+        showMessage("Unable to complete the operation. (*6)", true);
+    }
+    dropReserve();
+    return 100;
+}
+
+bool LumoApplication::showMessage(const char* text, bool offerSave)
+{
+    dropReserve();
+    if (sceneManager && !sceneManager->quiet)
+        showAttention(text);
+    return offerSave ? askSaveScene() : false;
+}
+
+bool LumoApplication::askSaveScene()
+{
+    if (!sceneManager || !sceneManager->currentScene)
+        return true;
+    int32_t undoable = 0, redoable = 0;
+    undoState(sceneManager->currentScene, &undoable, &redoable);
+    if (undoable == 0 && redoable == 0)
+        return true;
+    int answer =
+        showMessageDialog(editorWindow, "Would you like to save the current scene?", "Yes", "No", "Cancel", 3, "");
+    if (answer == 3)
+        return false;
+    if (answer == 1)
+        saveCurrentScene();
+    return true;
+}
+
+int LumoApplication::runStartupDialog(HWND)
+{
+    return -1;
+}
+
+void LumoApplication::saveViewState()
+{
+    // The controller's and the editor window's state would be copied here;
+    // neither is ever attached in this system.
+}
+
+NamedObject* LumoApplication::markRememberedMaterial()
+{
+    if (!hasRememberedMaterial || !sceneManager || !sceneManager->currentScene)
+        return nullptr;
+    NamedObject* material = sceneManager->currentScene->findMaterial(rememberedMaterial);
+    if (material)
+        material->mark = 1;
+    return material;
+}
+
+void LumoApplication::restoreViewState()
+{
+    // Needs both the set-up controller and the editor main window.
+}
+
+void LumoApplication::clearRememberedMaterial()
+{
+    rememberedMaterial[0] = 0;
+}
+
+// ---- EffectApplication ---------------------------------------------------
+
+EffectApplication::EffectApplication(const char* name) : LumoApplication(name)
+{
+    setTheApplication(this);
+}
+
+EffectApplication::~EffectApplication()
+{
+    delete setupStash;
+    setupStash = nullptr;
+    delete effectStash;
+    effectStash = nullptr;
+}
+
+bool EffectApplication::initialize(bool showMessages)
+{
+    bool result = LumoApplication::initialize(showMessages);
+    BusyCursor busy(true);
+    editorWindow = nullptr;
+    setupController = nullptr;
+    effectStash = new SceneX("## ECW Pushed stuff ##");
+    setupStash = new SceneX("## SetupWin Pushed stuff ##");
+    restoreArrowCursor();
+    return result;
+}
+
+int EffectApplication::run()
+{
+    // One modal use of the set-up window needs the editor main window.
+    if (!editorWindow)
+        return 0;
+    return 0;
 }

@@ -1,30 +1,113 @@
 #pragma once
 // The engine document: the one object per effect instance that holds what is
-// not part of a scene. Every subsystem reaches the current document through
-// theApplication. This is the part the renderers read: the scene manager
-// (current scene and view context) and the preferences record.
+// not part of a scene: the preferences record, the scene manager with the
+// current scene, the camera views, the selection, the UI text catalogue and
+// the viewer state remembered between uses of the set-up window. Exactly one
+// document is current; every subsystem reaches it through theApplication.
+//
+// LumoApplication is the base; EffectApplication, the document of the
+// effects, adds the two stash scenes for the camera and the lights and the
+// two switches that lock them to the host composition.
+//
+// The editor main window and the set-up controller are never attached in
+// this system; every operation that would refresh them tests for them.
 
 #include <cstdint>
 
+#include "document/swatch_renderer.h"
+#include "platform/win/win_types.h"
+
+class CameraViewList;
 class CameraX;
 class LumoSceneManager;
-class SwatchRenderer;
+class NamedObject;
+class ObjectSelection;
+class SceneX;
+class SetupController;
+class SetupWindow;
+class qvTextTable;
+class qvWindow;
 
 class LumoApplication {
 public:
-    // Nothing is made until initialize.
-    LumoApplication() = default;
+    static const int32_t kProductNameSize = 64;
+
+    // Every manager null, the viewer state at its defaults. Nothing else is
+    // made until initialize.
+    explicit LumoApplication(const char* productName);
+    // Deletes what exists. The current-document pointer is cleared when it
+    // names this document, so that it never dangles.
     virtual ~LumoApplication();
     LumoApplication(const LumoApplication&) = delete;
     LumoApplication& operator=(const LumoApplication&) = delete;
 
-    // Makes the scene manager, then the preferences record; true. A failed
+    // Makes, in this order, the UI text catalogue, the scene manager, the
+    // preferences record, the camera views and the selection; with
+    // showMessages false the scene manager is quiet. True; a failed
     // allocation throws "bad allocation" and leaves what was made to the
     // destructor.
     virtual bool initialize(bool showMessages);
+    // Runs run under the guard: failures are reported (with the offer to
+    // save) and answer 100. Throws only when the 1000-byte reserve cannot be
+    // had, before run starts.
+    virtual int runGuarded();
+    virtual int run() = 0;
+    // Drops the guard's reserve, shows the text in the "Attention !" box
+    // unless the scene manager is missing or quiet; with offerSave answers
+    // askSaveScene, else false.
+    virtual bool showMessage(const char* text, bool offerSave);
+    // "Would you like to save the current scene?" when the current scene has
+    // undoable or redoable steps: false only for Cancel.
+    virtual bool askSaveScene();
+    // Saving is not part of this system: does nothing.
+    virtual void saveCurrentScene() {}
+    // The start-up dialog is not part of this system: answers -1.
+    virtual int runStartupDialog(HWND owner);
+    virtual void saveViewState();
+    // Sets the in-use mark of the remembered material of the current scene;
+    // answers it, or null.
+    virtual NamedObject* markRememberedMaterial();
+    virtual void restoreViewState();
+    virtual void clearRememberedMaterial();
 
-    SwatchRenderer* preferences = nullptr;   // owned
-    LumoSceneManager* sceneManager = nullptr; // owned
+    int32_t viewerMode = 1;
+    int32_t viewerTool = 0;
+    uint8_t axisMode = 0;
+    int32_t editorPage = 2;
+    uint8_t hasRememberedMaterial = 0;
+    char rememberedMaterial[256] = {};
+    SwatchRenderer* preferences = nullptr;    // owned
+    qvWindow* editorWindow = nullptr;         // owned; never attached here
+    LumoSceneManager* sceneManager = nullptr;  // owned
+    CameraViewList* cameraViews = nullptr;     // owned
+    ObjectSelection* selection = nullptr;      // owned
+    qvTextTable* textCatalogue = nullptr;      // owned
+    SetupController* setupController = nullptr;  // not owned
+    char productName[kProductNameSize] = {};
+
+protected:
+    void setViewerDefaults();
+};
+
+class EffectApplication : public LumoApplication {
+public:
+    // Builds the document with every manager null and makes it current.
+    explicit EffectApplication(const char* productName);
+    // Deletes the main window and the two stash scenes first.
+    ~EffectApplication() override;
+
+    // The base, then the two stash scenes; the busy cursor meanwhile.
+    bool initialize(bool showMessages) override;
+    // One modal use of the set-up window; without an editor main window
+    // (never attached in this system) there is nothing to run and it answers 0.
+    int run() override;
+
+    SetupWindow* mainWindow = nullptr;  // owned; never built here
+    SceneX* effectStash = nullptr;      // owned
+    SceneX* setupStash = nullptr;       // owned
+    HWND mainWindowOwner = nullptr;
+    uint8_t compCameraOn = 0;
+    uint8_t compLightsOn = 0;
 };
 
 // The current document, or none before one is made current.
@@ -33,3 +116,6 @@ void setTheApplication(LumoApplication* document);
 
 // The first camera of the current document's current scene, or none.
 CameraX* activeCamera();
+
+// The guard's reserve block while run runs, else null.
+void* guardReserve();

@@ -5,6 +5,7 @@
 // scene manager needs; the view commands join it later.
 
 #include <cstdint>
+#include <utility>
 
 #include "foundation/grow_array.h"
 
@@ -24,6 +25,8 @@ public:
     // Takes ownership.
     void appendView(KeywordObject* view) { views_.append(view); }
     void clearViews();
+    // Exchanges the views of two lists (a scene kept aside keeps its views).
+    void swapViews(CameraViewList& other) { std::swap(views_, other.views_); }
     // Brings the views up to date with the current scene (nothing to do
     // until the view commands join).
     void refreshViews() {}

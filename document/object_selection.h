@@ -21,6 +21,15 @@ public:
     // is 0 from the undo. Answers true.
     static bool deleteSelected(SceneX* scene, int flag = 0);
 
+    // The current object becomes the first selected 3D object of the current
+    // scene (groups stand for their members), null when there is none.
+    void selectionChanged();
+    // Empties the current scene's selection; no current object or style.
+    void clearCurrent();
+    // After a scene was opened: no current object or style, then
+    // selectionChanged.
+    void reset();
+
     NamedObject* currentObject = nullptr;
     NamedObject* currentStyle = nullptr;
     uint8_t flag = 0;

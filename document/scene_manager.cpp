@@ -1,27 +1,276 @@
+// The scene manager: its scenes, the background map, the window rectangles,
+// the swatch paths and the search for missing images. Opening, reading and
+// writing files: scene_files.cpp; the settings keys: scene_settings.cpp.
 #include "document/scene_manager.h"
 
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "document/application.h"
+#include "foundation/binary_file.h"
+#include "foundation/folders.h"
+#include "foundation/system_utils.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
+#include "scene/image_file.h"
 #include "scene/image_map.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
+#include "scene/undo_history.h"
+#include "ui/bitmap.h"
+#include "ui/file_helper.h"
+
+GrowArray<PathString> imageSearchFolders;
+int32_t textThumbnails = 0;
+
+const char kStartupSceneName[] = "Kestrine Lumenforge Startup";
+const char kPreferencesFileName[] = "Kestrine Lumenforge Prefs";
+
+namespace {
+
+const char kBackgroundMapName[] = "defaultBGImageMap";
+const int32_t kThumbnailWidth = 37;
+const int32_t kThumbnailHeight = 32;
+
+const char* productName()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->productName : "";
+}
+
+bool isRegularFile(const char* path)
+{
+    struct stat info;
+    return path[0] != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A candidate that can be opened for reading is the image: the found path and
+// a new thumbnail made from it.
+bool tryImage(const PathString& candidate, PathString& found, qvBitmap** thumbnail)
+{
+    if (candidate.isEmpty() || !isRegularFile(candidate.c_str()))
+        return false;
+    BinaryFile probe(candidate.c_str());
+    if (probe.openRead() != 0)
+        return false;
+    probe.close();
+    found = candidate;
+    if (thumbnail)
+        *thumbnail = new qvBitmap(candidate, kThumbnailWidth, kThumbnailHeight);
+    return true;
+}
+
+// The name in one of the image search folders of the plug-in documents folder.
+bool tryDocumentsFolder(const char* folder, const char* name, PathString& found, qvBitmap** thumbnail)
+{
+    PathString candidate;
+    return makerDocumentsPath(candidate, (std::string(productName()) + "/" + folder).c_str(), name, false) &&
+           tryImage(candidate, found, thumbnail);
+}
+
+}  // namespace
 
 LumoSceneManager::LumoSceneManager()
 {
     viewContext = new GLViewContext();
     viewContext->settings->flags |= RenderSettings::kRenderShadows;
     viewContext->renderShadows = 1;
+    registerKeys();
 }
 
 LumoSceneManager::~LumoSceneManager()
 {
+    clearUndoHistory(currentScene);
+    delete lightBinScene;
+    lightBinScene = nullptr;
     delete currentScene;
+    currentScene = nullptr;
     delete viewContext;
+    viewContext = nullptr;
 }
+
+ImageMap* LumoSceneManager::ensureScenes()
+{
+    if (!currentScene)
+        currentScene = new SceneX();
+    if (!lightBinScene)
+        lightBinScene = new SceneX("##Lumenforge Light Bin Scene##");
+    if (!currentScene->findMaterial("defaultMtl"))
+        new MaterialX(currentScene, "defaultMtl");
+    // The default object style joins here once extrusion styles exist.
+    ImageMap* background = backgroundImageMap();
+    if (background)
+        background->keepFlag = 1;
+    return background;
+}
+
+// ---- the background map ----------------------------------------------------
 
 ImageMap* LumoSceneManager::backgroundImageMap()
 {
+    return currentScene ? dynamic_cast<ImageMap*>(currentScene->findImageMap(kBackgroundMapName)) : nullptr;
+}
+
+void LumoSceneManager::markBackgroundImageMapInUse(const char*)
+{
+    if (ImageMap* map = backgroundImageMap())
+        map->mark = 1;
+}
+
+void LumoSceneManager::deleteBackgroundImageMap(SceneX* scene)
+{
+    auto* old = scene ? dynamic_cast<ImageMap*>(scene->findImageMap(kBackgroundMapName)) : nullptr;
+    if (!old)
+        return;
+    old->keepFlag = 0;
+    ImageFile* file = old->imageFile();
+    delete old;
+    delete file;
+}
+
+void LumoSceneManager::setBackgroundImage(const char* path, qvBitmap* thumbnail)
+{
     if (!currentScene)
+        return;
+    deleteBackgroundImageMap(currentScene);
+    if (!path)
+        return;
+    ImageMap* map = new ImageMap(currentScene, kBackgroundMapName);
+    map->keepFlag = 1;
+    map->mark = 1;
+    map->setImageFile(path);
+    if (thumbnail)
+        map->setThumbnail(thumbnail, true);
+    map->startTime = 0.0;
+    map->holdFirstFrame = 1;
+    map->holdLastFrame = 1;
+    map->loop = 0;
+}
+
+// ---- window rectangles -----------------------------------------------------
+
+namespace {
+
+void storeRect(int32_t* rect, const int32_t values[4], int32_t limit)
+{
+    for (int i = 0; i < 4; ++i)
+        if (values[i] >= limit)
+            rect[i] = values[i];
+}
+
+}  // namespace
+
+void LumoSceneManager::setOptionsWindowRect(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t v[4] = {x, y, w, h};
+    storeRect(optionsWindowRect_, v, -999999);
+}
+
+void LumoSceneManager::setAnimationWindowRect(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t v[4] = {x, y, w, h};
+    storeRect(animationWindowRect, v, -999999);
+}
+
+void LumoSceneManager::setOuterWindowRect(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t v[4] = {x, y, w, h};
+    storeRect(outerWindowRect, v, -999);
+}
+
+// ---- swatches --------------------------------------------------------------
+
+bool LumoSceneManager::swatchFilePath(const char* kindFolder, const char* fileName, PathString& result)
+{
+    std::string product = productName();
+    PathString folder;
+    // Each creation may fail because the folder is there already.
+    makerDocumentsPath(folder, (product + "/Kestrine Swatches").c_str(), nullptr, true);
+    if (!makerDocumentsPath(folder, (product + "/Kestrine Swatches/" + kindFolder).c_str(), nullptr, true))
+        return false;
+    result = folder;
+    return result.appendComponent(fileName);
+}
+
+int LumoSceneManager::releaseSwatches()
+{
+    // The swatch libraries join the document later; nothing is loaded yet.
+    return 0;
+}
+
+NamedObject* LumoSceneManager::findEqualMaterial(NamedObject* material)
+{
+    auto* given = dynamic_cast<MaterialX*>(material);
+    if (!given || !currentScene)
         return nullptr;
-    NamedObject* map = currentScene->findImageMap("defaultBGImageMap");
-    return map ? static_cast<ImageMap*>(map) : nullptr;
+    char wanted[256];
+    std::snprintf(wanted, sizeof wanted, "%s", given->name());
+    stripDotSuffix(wanted);
+    for (int32_t i = 0; i < currentScene->materialCount(); ++i) {
+        auto* candidate = dynamic_cast<MaterialX*>(currentScene->material(i));
+        if (!candidate)
+            continue;
+        char name[256];
+        std::snprintf(name, sizeof name, "%s", candidate->name());
+        stripDotSuffix(name);
+        if (std::strcmp(name, wanted) == 0 && candidate->materialEquals(*given))
+            return candidate;
+    }
+    return nullptr;
+}
+
+NamedObject* LumoSceneManager::findEqualObjectStyle(NamedObject*)
+{
+    // Extrusion styles (and their equality) are not part of the engine yet.
+    return nullptr;
+}
+
+// ---- missing images ----------------------------------------------------------
+
+int LumoSceneManager::locateImage(const char* imagePath, PathString& found, qvBitmap** thumbnail)
+{
+    const char* path = imagePath ? imagePath : "";
+    char name[PathString::kSize];
+    fileNameOfPath(path, name, PathString::kMaxLength);
+
+    for (const PathString& entry : imageSearchFolders) {
+        if (entry.isEmpty())
+            continue;
+        PathString candidate = entry;
+        candidate.stripFileName();
+        if (candidate.appendComponent(name) && tryImage(candidate, found, thumbnail))
+            return 0;
+    }
+    for (const char* folder : {"Kestrine Environments", "Kestrine Maps"})
+        if (tryDocumentsFolder(folder, name, found, thumbnail))
+            return 0;
+    if (!std::strchr(path, '.')) {
+        std::string withSuffix = std::string(name) + ".tga";
+        for (const char* folder : {"Kestrine Environments", "Kestrine Maps"})
+            if (tryDocumentsFolder(folder, withSuffix.c_str(), found, thumbnail))
+                return 0;
+    }
+    if (path[0] == 0)
+        return -1;
+
+    const int32_t types[] = {qvFileHelper::kTargaFiles, qvFileHelper::kJpegFiles};
+    char prompt[PathString::kSize + 32];
+    std::snprintf(prompt, sizeof prompt, "Please locate image: %s", path);
+    int32_t skipAll = 0;
+    qvFileHelper dialog;
+    if (!dialog.locateFile(2, types, &skipAll, prompt) || dialog.path()[0] == 0)
+        return skipAll ? -3 : -1;
+    PathString chosen(dialog.path());
+    if (chosen.isEmpty())
+        return -1;
+    found = chosen;
+    bool known = false;
+    for (const PathString& entry : imageSearchFolders)
+        known = known || entry.equals(chosen);
+    if (!known)
+        imageSearchFolders.append(chosen);
+    if (thumbnail)
+        *thumbnail = new qvBitmap(chosen, kThumbnailWidth, kThumbnailHeight);
+    return 0;
 }

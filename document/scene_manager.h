@@ -1,24 +1,160 @@
 #pragma once
-// LumoSceneManager: the document's owner of its current scene and of the
-// document's view context, through which both renderers are reached.
+// LumoSceneManager: the document's owner of its scenes and of the settings
+// that travel with them. It holds the current scene, the light-bin scene
+// (which keeps lights apart from the current scene) and the document's view
+// context with its render settings; it opens the start-up scene, names new
+// scenes "Untitled", reads and writes scene files and the preferences file,
+// and asks the user for images that a scene names but that cannot be found.
+//
+// Its keyword lines are the settings header of scene, start-up and
+// preferences files (scene_settings.cpp); it has no begin and end lines of
+// its own.
+//
+// Files: the start-up scene "Kestrine Lumenforge Startup" in the plug-in's
+// folder, read once and then deleted; the preferences file "Kestrine
+// Lumenforge Prefs" in the maker's application-data folder, written, never
+// read; the image search folders "Kestrine Environments" and "Kestrine Maps"
+// in the plug-in documents folder (Documents/Kestrine/<product>). Scene and
+// preferences files are written beside their target and renamed over it, so
+// that a failed write keeps the old file.
 
+#include <cstdint>
+
+#include "foundation/grow_array.h"
+#include "foundation/keyword_object.h"
+#include "foundation/path_string.h"
+#include "platform/host/host_api.h"
+
+class BinaryFile;
 class GLViewContext;
 class ImageMap;
+class NamedObject;
 class SceneX;
+class qvBitmap;
+class qvFileHelper;
 
-class LumoSceneManager {
+// Image files located by hand; their folders are searched for later images.
+extern GrowArray<PathString> imageSearchFolders;
+// The SaveMode preference: image-file thumbnails as text (1) or raw JPEG (0).
+extern int32_t textThumbnails;
+
+extern const char kStartupSceneName[];      // "Kestrine Lumenforge Startup"
+extern const char kPreferencesFileName[];   // "Kestrine Lumenforge Prefs"
+
+class LumoSceneManager : public KeywordObject {
 public:
-    // Makes the view context with shadows on (its settings' shadow bit and
-    // its render-shadows byte).
+    // The accepted ranges of three settings; a value outside leaves the
+    // setting as it was.
+    static constexpr double kMaxRenderSide = 30000.0;   // pixels, from 1
+    static constexpr int32_t kMinShadowQuality = 16;
+    static constexpr int32_t kMaxShadowQuality = 8192;
+    static constexpr int32_t kMaxUndoLevels = 100;      // from 0
+
+    // Makes the view context with shadows on; registers the settings keys.
     LumoSceneManager();
-    // Deletes the current scene and the view context.
-    virtual ~LumoSceneManager();
+    // Clears the current scene's undo history; deletes the light-bin scene,
+    // the current scene and the view context.
+    ~LumoSceneManager() override;
     LumoSceneManager(const LumoSceneManager&) = delete;
     LumoSceneManager& operator=(const LumoSceneManager&) = delete;
 
-    // The current scene's image map "defaultBGImageMap", or none.
-    ImageMap* backgroundImageMap();
+    // The settings header (scene_settings.cpp).
+    int writeKeywords(SceneStream& stream) override;
+    Registry* keywordRegistry() override;
+    const char* className() override { return "LumoSceneManager"; }
 
-    SceneX* currentScene = nullptr;     // owned
-    GLViewContext* viewContext = nullptr; // owned
+    // Makes what is missing: the current scene, the light-bin scene,
+    // "defaultMtl" in the current scene; keeps the background map and
+    // answers it (or null).
+    ImageMap* ensureScenes();
+    // Opens the start-up scene (once) and, with a path, a scene file; see
+    // scene_files.cpp. 0, or -1 when the file cannot be opened or read (the
+    // current scene then stays as it was).
+    int openScene(const char* path, bool redrawPalettes, bool loadLibrariesAfterStartup, bool loadLibraries);
+    // Asks for a project file and opens it; true when it opened. The dialog
+    // may be given (null: a new one).
+    bool chooseAndOpenScene(qvFileHelper* dialog, bool loadLibraries);
+    void closeScene(bool purgeLibraries);
+    // Reads a scene file already open for reading: 0, or the first failing
+    // reader result (the end of the data counts as success).
+    int readSceneFile(BinaryFile* file, bool resolveImages, bool intoManager, bool skipRescan, bool fresh);
+    int readSceneFromHandle(PF_Handle handle, bool redrawPalettes, PF_HandleSize offset, bool promptForImages);
+    // Writes the settings and the current scene to the path; 0 or -1.
+    int writeSceneFile(const char* path);
+    // The settings (and the animation settings) to the preferences file; 0,
+    // or -1 after its message.
+    int writePrefsFile();
+    void finishOpen(bool redrawPalettes);
+
+    // The callback of scene loading for image files that cannot be opened:
+    // 0 found (path and thumbnail set), -1 not found, -3 not found and the
+    // rest are to be skipped.
+    static int locateImage(const char* imagePath, PathString& found, qvBitmap** thumbnail);
+    // path = Documents/Kestrine/<product>/Kestrine Swatches/<kind>/<file>;
+    // the two folders are made first. False when the path cannot be had.
+    bool swatchFilePath(const char* kindFolder, const char* fileName, PathString& result);
+    // Drops every loaded swatch; 0.
+    int releaseSwatches();
+    // The first material (object style) of the current scene whose name
+    // without its dot suffix and whose settings equal the given one's.
+    NamedObject* findEqualMaterial(NamedObject* material);
+    NamedObject* findEqualObjectStyle(NamedObject* style);
+
+    // Replaces the current scene's background map "defaultBGImageMap" (and
+    // its image file); without a path there is none.
+    void setBackgroundImage(const char* path, qvBitmap* thumbnail);
+    ImageMap* backgroundImageMap();
+    void markBackgroundImageMapInUse(const char* name);
+
+    // Each value of -999999 or more is stored (outer window: -999 or more).
+    void setOptionsWindowRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    void setAnimationWindowRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    void setOuterWindowRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    const int32_t* optionsWindowRect() const { return optionsWindowRect_; }
+
+    int32_t untitledCount = 0;
+    SceneX* currentScene = nullptr;      // owned
+    SceneX* lightBinScene = nullptr;     // owned
+    GLViewContext* viewContext = nullptr;  // owned
+    uint8_t quiet = 0;  // no messages and no image prompts
+    uint8_t windowsReset = 0;
+    uint8_t outerRectRead = 0;
+    uint8_t offscreenChecked = 0;
+    uint8_t showStyleNames = 0;
+    int32_t objectStyleScroll = 0;
+    int32_t materialScroll = 0;
+    int32_t lightingScroll = 0;
+    int32_t lightingStyleScroll = 0;
+    uint8_t readingPrefs = 0;     // the Version key then speaks of the preferences file
+    uint8_t rescanAfterRead = 0;  // set by the Version line of the file read
+    int32_t formatMajor = 4;      // scene format of the file being read
+    int32_t formatMinor = 0;
+    int32_t optionsWindowRect_[4] = {0, 0, 0, 0};
+    int32_t animationWindowRect[4] = {0, 0, 0, 0};
+    int32_t outerWindowRect[4] = {0, 0, 0, 0};
+
+private:
+    void registerKeys();
+    // The scene read loop: the manager or the scene pushed on the stream
+    // until its block ends; 0 or the failing result.
+    int readCommands(SceneStream& stream, KeywordObject* pushed);
+    // What closeScene does to a scene and its light-bin scene.
+    void disposeScenes(SceneX* scene, SceneX* lightBin);
+    // Names the current scene "Untitled" or "Untitled %d".
+    void nameNewScene();
+    void makeDefaultScene();
+    // The scene's "defaultBGImageMap" and its image file go.
+    static void deleteBackgroundImageMap(SceneX* scene);
+    // Moves extruded objects of files older than format 4.
+    void moveOldOrigins();
 };
+
+// The Version lines a settings header may start with.
+struct SceneVersionLine {
+    const char* text;
+    uint8_t rescan;       // the swatch libraries are rescanned after the read
+    uint8_t accepted;
+    int32_t fourByteThumbnails;
+};
+// The known line of that text, or null.
+const SceneVersionLine* findSceneVersionLine(const char* text);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "animation/anim_globals.h"
+#include "document/application.h"
+#include "document/scene_manager.h"
 #include "animation/anim_track.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
@@ -336,6 +338,15 @@ int uniqueNameInScene(SceneX* scene, const char* base, char* out, SceneX* other)
 bool nameInScene(SceneX* scene, const char* name, bool ignoreCase)
 {
     return scene && name && scene->nameRegistry().contains(name, ignoreCase ? 1 : 0) != 0;
+}
+
+void resolveMissingImages(SceneX* scene, int (*callback)(const char*, PathString&, qvBitmap**), PathString*,
+                          bool promptAllowed)
+{
+    LumoApplication* document = theApplication();
+    if (!scene || (document && document->sceneManager && document->sceneManager->quiet))
+        return;
+    scene->mergeDuplicateImageFiles(callback, nullptr, promptAllowed);
 }
 
 // ---- queries -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "editor/ui_text_catalogue.h"
 
+#include "document/application.h"
 #include "ui/text_table.h"
 
 namespace {
@@ -527,4 +528,10 @@ void fillUiTextCatalogue(qvTextTable& table)
 {
     for (const CatalogueEntry& e : kCatalogue)
         table.add(e.id, e.text);
+}
+
+const char* uiText(int32_t id)
+{
+    LumoApplication* document = theApplication();
+    return document && document->textCatalogue ? document->textCatalogue->findText(id) : nullptr;
 }

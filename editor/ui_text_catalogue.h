@@ -14,3 +14,8 @@ class qvTextTable;
 // Adds every catalogue entry to the table (throws "bad allocation" when a
 // text cannot be copied).
 void fillUiTextCatalogue(qvTextTable& table);
+
+// The text of the id in the current document's catalogue; null without a
+// document, without a catalogue or for an id that has no text. The text
+// lives as long as the document.
+const char* uiText(int32_t id);

@@ -222,9 +222,26 @@ bool makerAppDataPath(PathString& out, const char* folder)
     return true;
 }
 
-bool pluginFolder(PathString& out, const char* name)
+namespace {
+
+PathString& foundPluginFolder()
 {
     static PathString found;
+    return found;
+}
+
+}  // namespace
+
+void setPluginFolder(const char* folder)
+{
+    foundPluginFolder().text[0] = 0;
+    if (folder && folder[0])
+        foundPluginFolder().assign(folder);
+}
+
+bool pluginFolder(PathString& out, const char* name)
+{
+    PathString& found = foundPluginFolder();
     if (found.isEmpty()) {
         std::string path = ownFilePath();
         size_t cut = path.rfind('/');

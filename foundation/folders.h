@@ -21,6 +21,9 @@ bool makerAppDataPath(PathString& out, const char* folder);
 // The folder of the plug-in file [+ '/' + name]. Found once per process;
 // a failed search is not kept, so the next call tries again.
 bool pluginFolder(PathString& out, const char* name);
+// Puts another folder in the found one's place (tests give each process a
+// folder of its own); null or empty makes the next call search again.
+void setPluginFolder(const char* folder);
 
 // Installs the default presets of a product ("Torvalen", "Quessary"): unless a
 // file can be created in Documents/Kestrine/<product>, copies the tree

@@ -58,7 +58,7 @@ public:
     SceneX& scene() { return *document.sceneManager->currentScene; }
     GLViewContext& view() { return *document.sceneManager->viewContext; }
 
-    LumoApplication document;
+    EffectApplication document{"Torvalen"};
 };
 
 // The default camera at (0, 0, 100) looking down -z, named "dflt_cam".

@@ -1,0 +1,475 @@
+// The scene manager's files: opening the start-up scene and scene files,
+// closing scenes, reading from files and host handles, writing scene and
+// preferences files, and the common end of every opening.
+#include "document/scene_manager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "document/application.h"
+#include "document/camera_views.h"
+#include "document/default_scenes.h"
+#include "document/object_selection.h"
+#include "document/scene_merge.h"
+#include "foundation/binary_file.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/folders.h"
+#include "foundation/replace_file.h"
+#include "foundation/scene_stream.h"
+#include "objects/object_base.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
+#include "render/media/media_library.h"
+#include "scene/image_map.h"
+#include "scene/scene_flags.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "scene/undo_history.h"
+#include "ui/color.h"
+#include "ui/event.h"
+#include "ui/file_helper.h"
+
+namespace {
+
+const char kLightBinName[] = "##Lumenforge Light Bin Scene##";
+
+LumoApplication* document()
+{
+    return theApplication();
+}
+
+SwatchRenderer* preferences()
+{
+    return document() ? document()->preferences : nullptr;
+}
+
+ObjectSelection* selection()
+{
+    return document() ? document()->selection : nullptr;
+}
+
+CameraViewList* cameraViews()
+{
+    return document() ? document()->cameraViews : nullptr;
+}
+
+void clearCurrentObject()
+{
+    if (ObjectSelection* s = selection()) {
+        s->currentObject = nullptr;
+        s->currentStyle = nullptr;
+    }
+}
+
+// A path message, cut to what the box holds.
+void showPathMessage(const char* format, const char* path)
+{
+    char text[PathString::kSize + 128];
+    std::snprintf(text, sizeof text, format, path ? path : "");
+    showAttention(text);
+}
+
+bool isSettingsFileName(const char* path)
+{
+    char name[PathString::kSize];
+    fileNameOfPath(path, name, PathString::kMaxLength);
+    return std::strcmp(name, kStartupSceneName) == 0 || std::strcmp(name, kPreferencesFileName) == 0;
+}
+
+// The loader the scene's image-file check calls: the file's own path is the
+// image asked for, and the place the found path goes.
+int locateImageFile(const char*, PathString& path, qvBitmap** thumbnail)
+{
+    PathString asked = path;
+    return LumoSceneManager::locateImage(asked.c_str(), path, thumbnail);
+}
+
+// The persistent bytes of the objects the preferences file leaves out, so
+// that each gets its own back.
+struct PersistentBytes {
+    std::vector<std::pair<NamedObject*, uint8_t>> saved;
+
+    void clearList(SceneX* scene, int32_t kind)
+    {
+        for (int32_t i = 0; i < scene->childCount(kind); ++i) {
+            NamedObject* o = scene->child(kind, i);
+            saved.emplace_back(o, o->persistent);
+            o->setPersistent(0);
+        }
+    }
+    void restore()
+    {
+        for (auto& entry : saved)
+            entry.first->setPersistent(entry.second);
+    }
+};
+
+}  // namespace
+
+// ---- reading -----------------------------------------------------------------
+
+int LumoSceneManager::readCommands(SceneStream& stream, KeywordObject* pushed)
+{
+    const int32_t depth = stream.depth();
+    stream.pushObject(pushed);
+    BusyCursor busy(true);
+    int result = 0;
+    for (int32_t steps = 1; stream.depth() > depth && stream.isOpen(); ++steps) {
+        if (steps % 10 == 0)
+            busy.step(1);
+        result = stream.processNextCommand();
+        if (sceneMessage()[0] != 0)
+            showAttention(sceneMessage());
+        if (result == -3) {
+            result = 0;
+            break;
+        }
+        if (result != 0)
+            break;
+    }
+    while (stream.depth() > depth)
+        stream.popObject();
+    return result;
+}
+
+int LumoSceneManager::readSceneFile(BinaryFile* file, bool resolveImages, bool intoManager, bool skipRescan,
+                                    bool fresh)
+{
+    if (!file)
+        return -1;
+    if (fresh) {
+        if (currentScene)
+            closeScene(true);
+        currentScene = new SceneX();
+        lightBinScene = new SceneX(kLightBinName);
+    } else {
+        ensureScenes();
+    }
+    rescanAfterRead = 0;
+    FileStream stream(currentScene);
+    stream.setInput(file);
+    int result = readCommands(stream, intoManager ? static_cast<KeywordObject*>(this) : currentScene);
+    // A Version line of the four-byte kind holds for this read only, also
+    // when the read stops.
+    sceneVersionFlag = 0;
+    if (result == 0) {
+        file->close();
+        ensureScenes();
+        if (resolveImages)
+            resolveMissingImages(currentScene, locateImageFile, nullptr, true);
+        if (rescanAfterRead || !skipRescan)
+            releaseSwatches();  // a rescan of the swatch libraries comes first once they join
+    }
+    restoreArrowCursor();
+    return result;
+}
+
+int LumoSceneManager::readSceneFromHandle(PF_Handle handle, bool redrawPalettes, PF_HandleSize offset,
+                                          bool promptForImages)
+{
+    if (currentScene)
+        closeScene(true);
+    offscreenChecked = 0;
+    readingPrefs = 0;
+    currentScene = new SceneX();
+    lightBinScene = new SceneX(kLightBinName);
+    HandleStream stream(currentScene);
+    int result = stream.setInput(handle, offset);
+    if (result == 0)
+        result = readCommands(stream, this);
+    sceneVersionFlag = 0;
+    if (result != 0) {
+        restoreArrowCursor();
+        return result;
+    }
+    ensureScenes();
+    resolveMissingImages(currentScene, locateImageFile, nullptr, promptForImages);
+    finishOpen(redrawPalettes);
+    releaseSwatches();
+    restoreArrowCursor();
+    return 0;
+}
+
+// ---- opening and closing -------------------------------------------------------
+
+void LumoSceneManager::nameNewScene()
+{
+    if (!currentScene)
+        return;
+    if (untitledCount == 0) {
+        currentScene->setSceneName("Untitled");
+        untitledCount = 1;
+    } else {
+        char name[64];
+        std::snprintf(name, sizeof name, "Untitled %d", int(untitledCount + 1));
+        currentScene->setSceneName(name);
+        ++untitledCount;
+    }
+}
+
+void LumoSceneManager::makeDefaultScene()
+{
+    SceneX* scene = createDefaultScene("Untitled", true);
+    currentScene = scene;
+    nameNewScene();
+    lightBinScene = new SceneX(kLightBinName);
+}
+
+void LumoSceneManager::disposeScenes(SceneX* scene, SceneX* lightBin)
+{
+    if (scene) {
+        clearUndoHistory(scene);
+        clearCurrentObject();
+        deleteBackgroundImageMap(scene);
+        clearCurrentObject();
+        scene->select(nullptr);
+        for (int32_t i = 0; i < scene->objectCount(); ++i)
+            scene->addToSelection(scene->object(i));
+        ObjectSelection::deleteSelected(scene, 0);
+    }
+    if (viewContext && viewContext->scene == scene)
+        viewContext->setScene(nullptr, 0);
+    delete lightBin;
+    delete scene;
+}
+
+void LumoSceneManager::closeScene(bool purgeLibraries)
+{
+    MediaLibrary::clearFileMedia();
+    if (!currentScene)
+        return;
+    formatMajor = 4;
+    formatMinor = 0;
+    viewContext->releaseOffscreenContext();
+    viewContext->useBackgroundMedia = 0;
+    (void)purgeLibraries;  // the swatch lists join the document later
+    if (CameraViewList* views = cameraViews())
+        views->clearViews();
+    SceneX* scene = currentScene;
+    SceneX* lightBin = lightBinScene;
+    disposeScenes(scene, lightBin);
+    currentScene = nullptr;
+    lightBinScene = nullptr;
+}
+
+int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool loadLibrariesAfterStartup,
+                                bool loadLibraries)
+{
+    const bool withPath = path && path[0];
+    // A file that cannot be opened changes nothing.
+    BinaryFile file(withPath ? path : nullptr);
+    if (withPath && file.openRead() != 0) {
+        showPathMessage("Unable to open:\r%s", path);
+        return -1;
+    }
+    // The scene being worked on waits aside until the file has been read, so
+    // that a damaged file leaves it as it was, with its undo and views.
+    SceneX* keptScene = nullptr;
+    SceneX* keptLightBin = nullptr;
+    CameraViewList keptViews;
+    if (withPath && currentScene) {
+        keptScene = currentScene;
+        keptLightBin = lightBinScene;
+        currentScene = nullptr;
+        lightBinScene = nullptr;
+        if (CameraViewList* views = cameraViews())
+            views->swapViews(keptViews);
+    }
+
+    closeScene(true);
+    if (SwatchRenderer* prefs = preferences())
+        prefs->clearRecentProjects();
+
+    bool startupFound = false;
+    PathString startupPath;
+    if (pluginFolder(startupPath, kStartupSceneName)) {
+        BinaryFile startup(startupPath.c_str());
+        if (startup.openRead() == 0) {
+            startupFound = true;
+            readSceneFile(&startup, true, true, loadLibrariesAfterStartup, true);
+        }
+    }
+
+    readingPrefs = 1;
+    PathString prefsPath;
+    if (makerAppDataPath(prefsPath, kPreferencesFileName)) {
+        BinaryFile prefsFile(prefsPath.c_str());
+        if (prefsFile.openRead() == 0) {
+            closeScene(true);
+            if (!withPath) {
+                currentScene = createDefaultScene("Untitled", true);
+                lightBinScene = new SceneX(kLightBinName);
+            }
+        }
+    }
+    readingPrefs = 0;
+
+    nameNewScene();
+
+    // The start-up scene goes only once the preferences file holds its settings.
+    if (startupFound && writePrefsFile() == 0)
+        removeFile(startupPath.c_str());
+
+    int result = 0;
+    if (withPath) {
+        result = readSceneFile(&file, true, true, false, true);
+        if (result == 0) {
+            if (SwatchRenderer* prefs = preferences())
+                prefs->moveRecentProjectToFront(path);
+        } else {
+            result = -1;
+        }
+    }
+
+    if (withPath && result != 0) {
+        if (keptScene) {
+            // Back to the scene that was open.
+            closeScene(true);
+            currentScene = keptScene;
+            lightBinScene = keptLightBin;
+            if (CameraViewList* views = cameraViews())
+                views->swapViews(keptViews);
+            viewContext->setScene(currentScene, 0);
+            return -1;
+        }
+        closeScene(true);
+    } else if (keptScene) {
+        disposeScenes(keptScene, keptLightBin);
+        keptScene = nullptr;
+    }
+
+    if (currentScene && !currentScene->findCamera("dflt_cam"))
+        closeScene(true);
+
+    if (!currentScene) {
+        sceneVersionFlag = 0;
+        makeDefaultScene();
+        viewContext->setBackgroundColor(qvColor(0));
+        viewContext->setRenderSize(640.0, 480.0);
+        viewContext->setAntiAliasLevel(6);
+        viewContext->renderMethod = 1;
+        viewContext->setUseAlphaMask(true);
+        viewContext->options->shadingMode = 2;
+        viewContext->renderShadows = 1;
+        viewContext->settings->flags |= RenderSettings::kRenderShadows;
+        viewContext->settings->shadowMapSize = 512;
+        if (SwatchRenderer* prefs = preferences()) {
+            if (prefs->groundPlaneOn)
+                viewContext->options->displayFlags |= GLRenderOptions::kGroundGrid;
+            else
+                viewContext->options->displayFlags &= uint8_t(~GLRenderOptions::kGroundGrid);
+            viewContext->options->gridHeight = float(prefs->groundPlaneHeight);
+            textThumbnails = prefs->saveMode ? 1 : 0;
+        }
+    }
+
+    clearCurrentObject();
+    (void)loadLibraries;  // the swatch libraries join the document later
+    finishOpen(redrawPalettes);
+    if (!withPath)
+        if (CameraViewList* views = cameraViews())
+            views->selectView(4, false);
+    return result;
+}
+
+bool LumoSceneManager::chooseAndOpenScene(qvFileHelper* dialog, bool loadLibraries)
+{
+    offscreenChecked = 0;
+    std::unique_ptr<qvFileHelper> made;
+    if (!dialog) {
+        made.reset(new qvFileHelper());
+        dialog = made.get();
+    }
+    const int32_t types[] = {qvFileHelper::kProjectFiles, qvFileHelper::kAllFiles};
+    if (!dialog->openFile(2, types, "Select 3D Lumenforge Scene file or click Cancel to create an Object"))
+        return false;
+    if (currentScene)
+        writePrefsFile();
+    std::string chosen = dialog->path();
+    return openScene(chosen.c_str(), true, true, loadLibraries) == 0;
+}
+
+void LumoSceneManager::finishOpen(bool)
+{
+    if (!currentScene)
+        return;
+    if (SwatchRenderer* prefs = preferences())
+        setUndoLevels(currentScene, prefs->undoLevels);
+    const ColorRGBA background = viewContext->options->backgroundColor;
+    if (ImageMap* map = backgroundImageMap())
+        map->keepFlag = 1;
+    // The off-screen window check and the palettes need the editor main
+    // window, which is never attached here.
+    viewContext->options->backgroundColor = background;
+    if (CameraViewList* views = cameraViews())
+        views->refreshViews();
+    if (ObjectSelection* s = selection())
+        s->reset();
+    viewContext->setScene(currentScene, 0);
+    if (formatMajor <= 3)
+        moveOldOrigins();
+    formatMajor = 4;
+    formatMinor = 0;
+}
+
+void LumoSceneManager::moveOldOrigins()
+{
+    // Files older than format 4 placed extruded objects by their front face;
+    // such objects ("ObjectX") are not part of the engine yet, so there is
+    // nothing to move.
+}
+
+// ---- writing -------------------------------------------------------------------
+
+int LumoSceneManager::writeSceneFile(const char* path)
+{
+    if (!currentScene || !path)
+        return -1;
+    clearUndoHistory(currentScene);
+    currentScene->purgeUnused(1);
+    currentScene->markUsed(!currentScene->settingsOnly);
+    int result = writeFileReplacing(path, [this](BinaryFile& file) {
+        FileStream stream(this);
+        stream.setOutput(&file);
+        int written = writeKeywords(stream);
+        return stream.writeFailed() ? -1 : written;
+    });
+    if (!isSettingsFileName(path))
+        if (SwatchRenderer* prefs = preferences())
+            prefs->moveRecentProjectToFront(path);
+    return result == 0 ? 0 : -1;
+}
+
+int LumoSceneManager::writePrefsFile()
+{
+    PathString path;
+    if (!currentScene || !makerAppDataPath(path, kPreferencesFileName)) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
+                      kPreferencesFileName);
+        showAttention(text);
+        return -1;
+    }
+    currentScene->settingsOnly = 1;
+    PersistentBytes bytes;
+    bytes.clearList(currentScene, kKindObject);
+    bytes.clearList(currentScene, kKindAnimTrack);
+    bytes.clearList(currentScene, kKindTextBlock);
+    const int32_t savedTextThumbnails = textThumbnails;
+    textThumbnails = 0;
+    int result = writeSceneFile(path.c_str());
+    textThumbnails = savedTextThumbnails ? 1 : 0;
+    currentScene->settingsOnly = 0;
+    bytes.restore();
+    if (result != 0) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
+                      kPreferencesFileName);
+        showAttention(text);
+    }
+    return result;
+}
