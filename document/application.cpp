@@ -10,7 +10,6 @@
 #include "foundation/allocate.h"
 #include "foundation/busy_cursor.h"
 #include "render/base_error.h"
-#include "render/media/media_library.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
@@ -71,7 +70,9 @@ LumoApplication::LumoApplication(const char* name)
 LumoApplication::~LumoApplication()
 {
     clearRememberedMaterial();
-    MediaLibrary::clearHostMaps();
+    // The host maps stay: they belong to the effect instances, which may be
+    // several, and the front end deletes them (an instance's own, or all of
+    // them at set-down).
     delete editorWindow;
     delete selection;
     delete cameraViews;

@@ -13,6 +13,8 @@
 #include "animation/anim_track.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
 #include "scene/camera.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
@@ -383,6 +385,78 @@ bool nearestHitObject(SceneX* scene, const PickRay& segment, NamedObject** objec
     if (part)
         *part = keptPart;
     return kept != nullptr;
+}
+
+namespace {
+
+// The view position (0 to 1) of pixel i of n; a view of one pixel picks
+// through its middle.
+double viewFraction(int32_t i, int32_t n)
+{
+    return n > 1 ? double(i) / double(n - 1) : 0.5;
+}
+
+}  // namespace
+
+bool pickObject(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y, NamedObject** object,
+                int32_t* part, bool useRenderAspect)
+{
+    if (object)
+        *object = nullptr;
+    if (part)
+        *part = -1;
+    if (!camera)
+        return false;
+    double u = viewFraction(x, width);
+    double v = viewFraction(y, height);
+    RenderSettings defaults;
+    LumoApplication* document = theApplication();
+    const RenderSettings& settings = document && document->sceneManager && document->sceneManager->viewContext
+                                         ? *document->sceneManager->viewContext->settings
+                                         : defaults;
+    const int32_t rw = int32_t(settings.width);
+    const int32_t rh = int32_t(settings.height);
+    const double remembered = camera->aspect();
+    if (rw > 0 && rh > 0) {
+        double f = settings.pixelAspect;
+        if (useRenderAspect) {
+            camera->setAspect(double(rw) / double(rh));
+            f = 1.0;
+        }
+        const double target = f * double(rw) / double(rh);
+        if (target > 0.0 && camera->aspect() > target) {
+            const double h = camera->aspect() / target;
+            u = 0.5 - h * (0.5 - u);
+            v = 0.5 - h * (0.5 - v);
+        }
+    }
+    PickRay ray = camera->pickRayWorld(u, v);
+    camera->setAspect(remembered);
+    return nearestHitObject(camera->scene(), ray, object, part);
+}
+
+NamedObject* pickObjectAt(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y,
+                          bool useRenderAspect)
+{
+    NamedObject* hit = nullptr;
+    int32_t part = -1;
+    pickObject(camera, width, height, x, y, &hit, &part, useRenderAspect);
+    return hit;
+}
+
+int32_t pickMaterialSlot(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y,
+                         NamedObject** object)
+{
+    NamedObject* hit = nullptr;
+    int32_t part = -1;
+    bool found = pickObject(camera, width, height, x, y, &hit, &part, false);
+    if (object)
+        *object = hit;
+    auto* target = found ? as<ObjectBase>(hit) : nullptr;
+    if (!target)
+        return -1;
+    // The face found is one of the mesh the pick just used.
+    return target->faceMaterialSlot(part, 1);
 }
 
 void groupMarkerName(int32_t index, char* buffer, size_t size)

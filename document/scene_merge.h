@@ -95,6 +95,17 @@ bool isExtrudedObject(NamedObject* object);
 // The nearest enabled 3D object that the world segment crosses (parameter
 // below 1; the earlier object wins a tie).
 bool nearestHitObject(SceneX* scene, const PickRay& segment, NamedObject** object, int32_t* part);
+// Picks through the camera at pixel (x, y) of a view width x height pixels
+// (y from the bottom), with the document's render size and pixel aspect;
+// with useRenderAspect the camera takes the render's aspect meanwhile. A
+// view one pixel wide or high picks through its centre line.
+bool pickObject(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y, NamedObject** object,
+                int32_t* part, bool useRenderAspect);
+NamedObject* pickObjectAt(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y,
+                          bool useRenderAspect);
+// The material slot of the hit face in the object's render mesh, or -1.
+int32_t pickMaterialSlot(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y,
+                         NamedObject** object);
 
 void groupMarkerName(int32_t index, char* buffer, size_t size);
 int32_t groupMarkerNumber(const char* name);

@@ -615,16 +615,16 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
             line("RecentProject \"%s\"", path);
         }
         line("begin SceneX");
-        currentScene->animGlobals()->writeObject(stream);
+        int result = currentScene->animGlobals()->writeObject(stream);
         line("end SceneX");
-    } else {
-        currentScene->writeObject(stream);
+        return result;
     }
-    if (!settingsOnly) {
-        LumoApplication* document = theApplication();
-        CameraViewList* views = document ? document->cameraViews : nullptr;
-        for (int32_t i = 0; views && i < views->viewCount(); ++i)
-            views->view(i)->writeObject(stream);
-    }
+    if (currentScene->writeObject(stream) != 0)
+        return -1;
+    LumoApplication* document = theApplication();
+    CameraViewList* views = document ? document->cameraViews : nullptr;
+    for (int32_t i = 0; views && i < views->viewCount(); ++i)
+        if (views->view(i)->writeObject(stream) != 0)
+            return -1;
     return 0;
 }

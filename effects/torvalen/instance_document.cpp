@@ -1,16 +1,35 @@
 #include "effects/torvalen/instance_document.h"
 
+#include "document/application.h"
+#include "document/progress.h"
+#include "document/scene_manager.h"
 #include "render/media/media_library.h"
 
-EffectApplication* createInstanceDocument(const char*, bool* initialized)
+EffectApplication* createInstanceDocument(const char* product, bool* initialized)
 {
-    *initialized = true;
-    return nullptr;
+    EffectApplication* document = new EffectApplication(product);  // current from here on
+    try {
+        *initialized = document->initialize(true);
+        if (*initialized) {
+            document->sceneManager->ensureScenes();
+            document->sceneManager->openScene(nullptr, false, false, false);
+        }
+    } catch (...) {
+        delete document;
+        throw;
+    }
+    return document;
 }
 
-void makeDocumentCurrent(EffectApplication*) {}
+void makeDocumentCurrent(EffectApplication* document)
+{
+    setTheApplication(document);
+}
 
-void destroyInstanceDocument(EffectApplication*) {}
+void destroyInstanceDocument(EffectApplication* document)
+{
+    delete document;
+}
 
 void releaseSharedMedia()
 {
@@ -19,4 +38,8 @@ void releaseSharedMedia()
     MediaLibrary::clearHostMaps();
 }
 
-void clearEngineHooks() {}
+void clearEngineHooks()
+{
+    setProgressHook(nullptr, nullptr);
+    setAbortState(0, 0);
+}

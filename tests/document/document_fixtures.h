@@ -1,18 +1,30 @@
 #pragma once
-// Helpers of the document tests: keyword text through real file streams,
-// and the window layer reset around each test so that scripted answers and
-// message-box records start empty.
+// Helpers of the document tests: the window layer reset around each test
+// (scripted answers and message-box records start empty), a temporary HOME
+// and plug-in folder per test process, and a document set up as the effects
+// set it up.
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "document/application.h"
+#include "document/scene_manager.h"
+#include "foundation/folders.h"
 #include "platform/win/win_script.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace document_fixtures {
+
+namespace fs = std::filesystem;
 
 class WindowLayerTest : public testing::Test {
 protected:
@@ -35,5 +47,82 @@ inline void writeFile(const std::string& path, const std::string& text)
         std::fclose(f);
     }
 }
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 2 x 2 uncompressed 24-bit Targa image.
+inline void writeTarga(const std::string& path)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = 2;
+    bytes[14] = 2;
+    bytes[16] = 24;
+    bytes += std::string(12, '\x80');
+    writeFile(path, bytes);
+}
+
+// A fresh HOME (Documents, application data) and plug-in folder for the
+// test; the folders go afterwards. The product is "Torvalen".
+class DocumentFolders : public WindowLayerTest {
+protected:
+    void SetUp() override
+    {
+        WindowLayerTest::SetUp();
+        root = fs::path(TEST_OUTPUT_DIR) / ("document-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        home = root / "home";
+        plugin = root / "plugin";
+        fs::create_directories(home);
+        fs::create_directories(plugin);
+        if (const char* h = std::getenv("HOME"))
+            savedHome = h;
+        if (const char* x = std::getenv("XDG_DATA_HOME"))
+            savedData = x;
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        setPluginFolder(plugin.c_str());
+        imageSearchFolders.count = 0;
+    }
+    void TearDown() override
+    {
+        setPluginFolder(nullptr);
+        if (savedHome)
+            ::setenv("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        if (savedData)
+            ::setenv("XDG_DATA_HOME", savedData->c_str(), 1);
+        imageSearchFolders.count = 0;
+        fs::remove_all(root);
+        WindowLayerTest::TearDown();
+    }
+
+    fs::path startupPath() const { return plugin / kStartupSceneName; }
+    // <parent of ~/.local/share>/Kestrine/...
+    fs::path prefsPath() const { return home / ".local" / "Kestrine" / kPreferencesFileName; }
+    fs::path documentsFolder(const std::string& leaf) const
+    {
+        return home / "Documents" / "Kestrine" / "Torvalen" / leaf;
+    }
+
+    // A document as the effects make one: initialise, ensure the scenes and
+    // open without a path.
+    std::unique_ptr<EffectApplication> openDocument(bool showMessages = true)
+    {
+        std::unique_ptr<EffectApplication> document(new EffectApplication("Torvalen"));
+        document->initialize(showMessages);
+        document->sceneManager->ensureScenes();
+        document->sceneManager->openScene(nullptr, false, false, false);
+        return document;
+    }
+
+    fs::path root, home, plugin;
+    std::optional<std::string> savedHome, savedData;
+};
 
 }  // namespace document_fixtures

@@ -372,3 +372,40 @@ TEST(SceneQueries, KindTestsDefaultsAndNames)
     uniqueNameInScene(&scene, "o", out);
     EXPECT_STREQ(out, "o.1");
 }
+
+TEST(Picking, ThroughTheCameraAndThroughTheCentreOfAOnePixelView)
+{
+    SceneX scene;
+    CameraX* camera = new CameraX(&scene, "dflt_cam");
+    camera->setEye(Vec3(0, 0, 300));
+    camera->setTarget(Vec3(0, 0, 0));
+    camera->setClip(1.0, 10000.0);
+    ObjectP* box = cube(scene, "box", 0.0, 20.0);
+    struct Case {
+        int32_t width, height, x, y;
+        bool hit;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, true},       // one pixel: the view's centre, no division by zero
+        {1, 100, 0, 50, true},    // one pixel wide
+        {100, 1, 50, 0, true},    // one pixel high
+        {101, 101, 50, 50, true}, // the centre pixel
+        {101, 101, 0, 0, false},  // a corner
+        {101, 101, 100, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+        NamedObject* hit = nullptr;
+        int32_t part = -2;
+        EXPECT_EQ(pickObject(camera, c.width, c.height, c.x, c.y, &hit, &part, true), c.hit);
+        EXPECT_EQ(hit, c.hit ? box : nullptr);
+        EXPECT_EQ(pickObjectAt(camera, c.width, c.height, c.x, c.y, false), c.hit ? box : nullptr);
+        EXPECT_EQ(camera->aspect(), 1.0);  // the render aspect was only lent
+        if (!c.hit) {
+            EXPECT_EQ(pickMaterialSlot(camera, c.width, c.height, c.x, c.y, nullptr), -1);
+        }
+    }
+    NamedObject* hit = nullptr;
+    EXPECT_GE(pickMaterialSlot(camera, 1, 1, 0, 0, &hit), 0);
+    EXPECT_EQ(hit, box);
+}

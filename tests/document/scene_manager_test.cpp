@@ -1,0 +1,225 @@
+#include "document/scene_manager.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/application.h"
+#include "document/camera_views.h"
+#include "objects/object_p.h"
+#include "platform/win/dialog_api.h"
+#include "platform/win/commdlg_api.h"
+#include "render/gl/gl_view_context.h"
+#include "resources/dialog_resources.h"
+#include "scene/camera.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
+#include "scene/undo_history.h"
+#include "tests/document/document_fixtures.h"
+#include "ui/bitmap.h"
+
+using document_fixtures::DocumentFolders;
+using document_fixtures::readFile;
+using document_fixtures::writeFile;
+using document_fixtures::writeTarga;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scene file with a camera and one object of the given name.
+std::string sceneText(const char* object, const char* renderSize = "320 240")
+{
+    return std::string("Version \"Lumenforge WIN32 Scene Format 4.0\"\nRenderSize ") + renderSize +
+           "\nbegin SceneX\nname \"file\"\nbegin CameraX\nname \"dflt_cam\"\nend CameraX\n"
+           "begin ObjectP\nname \"" +
+           object + "\"\nend ObjectP\nend SceneX\n";
+}
+
+class SceneManager : public DocumentFolders {
+protected:
+    LumoSceneManager& manager() { return *document->sceneManager; }
+    SceneX* scene() { return manager().currentScene; }
+    void open() { document = openDocument(); }
+
+    std::unique_ptr<EffectApplication> document;
+};
+
+}  // namespace
+
+TEST_F(SceneManager, FirstUseGivesUntitledAndNumbersTheNext)
+{
+    open();
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_STREQ(scene()->sceneName(), "Untitled");
+    EXPECT_NE(scene()->findCamera("dflt_cam"), nullptr);
+    EXPECT_NE(manager().lightBinScene, nullptr);
+    double w = 0, h = 0;
+    manager().viewContext->renderSize(&w, &h);
+    EXPECT_EQ(w, 640.0);
+    EXPECT_EQ(h, 480.0);
+    EXPECT_EQ(manager().viewContext->antiAliasLevel(), 6);
+    EXPECT_EQ(manager().viewContext->scene, scene());
+    EXPECT_FALSE(fs::exists(prefsPath()));
+
+    manager().openScene(nullptr, false, false, false);
+    EXPECT_STREQ(scene()->sceneName(), "Untitled 2");
+    manager().openScene(nullptr, false, false, false);
+    EXPECT_STREQ(scene()->sceneName(), "Untitled 3");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(SceneManager, AStartupSceneIsUsedOnce)
+{
+    writeFile(startupPath(), sceneText("Brick"));
+    open();
+    EXPECT_STREQ(scene()->sceneName(), "Untitled");
+    EXPECT_NE(scene()->findObject("Brick"), nullptr);
+    double w = 0, h = 0;
+    manager().viewContext->renderSize(&w, &h);
+    EXPECT_EQ(w, 320.0);
+    EXPECT_FALSE(fs::exists(startupPath()));
+    ASSERT_TRUE(fs::exists(prefsPath()));
+    EXPECT_EQ(readFile(prefsPath()).find("Version"), std::string::npos);
+
+    // With the preferences file there, a later start-up scene gives its
+    // settings but not its scene, and goes as well.
+    writeFile(startupPath(), sceneText("Slate", "200 100"));
+    manager().openScene(nullptr, false, false, false);
+    EXPECT_EQ(scene()->findObject("Slate"), nullptr);
+    EXPECT_STREQ(scene()->sceneName(), "Untitled 2");
+    manager().viewContext->renderSize(&w, &h);
+    EXPECT_EQ(w, 200.0);
+    EXPECT_FALSE(fs::exists(startupPath()));
+}
+
+TEST_F(SceneManager, AStartupSceneStaysWhenThePreferencesCannotBeWritten)
+{
+    writeFile(startupPath(), sceneText("Brick"));
+    fs::create_directories(prefsPath() / "in the way");  // a folder where the file goes
+    scriptAnswer(IDOK);
+    open();
+    EXPECT_TRUE(fs::exists(startupPath()));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(),
+              "Unable to open 'Kestrine Lumenforge Prefs' file for writing.\r\rSettings may not be saved properly.");
+}
+
+TEST_F(SceneManager, AMissingOrDamagedFileKeepsTheSceneItsUndoAndViews)
+{
+    open();
+    SceneX* before = scene();
+    recordObjectAdded(new ObjectP(before, "ball"));
+    document->cameraViews->appendView(new SceneX("a view"));
+    const std::string missing = (root / "nowhere.qvp").string();
+    const std::string damaged = (root / "damaged.qvp").string();
+    const std::string refused = (root / "refused.qvp").string();
+    writeFile(damaged, "Version \"Lumenforge WIN32 Scene Format 4.0\"\nbegin SceneX\nbegin Nonsense\nend SceneX\n");
+    writeFile(refused, "Version \"Lumenforge WIN32-Pro Scene Format 3.0\"\n");
+    for (const std::string& path : {missing, damaged, refused}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(manager().openScene(path.c_str(), false, false, false), -1);
+        EXPECT_EQ(scene(), before);
+        EXPECT_NE(scene()->findObject("ball"), nullptr);
+        int32_t undoable = 0, redoable = 0;
+        undoState(scene(), &undoable, &redoable);
+        EXPECT_EQ(undoable, 1);
+        EXPECT_EQ(document->cameraViews->viewCount(), 1);
+        EXPECT_EQ(manager().viewContext->scene, before);
+    }
+    EXPECT_EQ(messages().front(), "Unable to open:\r" + missing);
+}
+
+TEST_F(SceneManager, WrittenScenesOpenAgainAndJoinTheRecentProjects)
+{
+    open();
+    new ObjectP(scene(), "Gold");
+    const std::string path = (root / "gold.qvp").string();
+    ASSERT_EQ(manager().writeSceneFile(path.c_str()), 0);
+    EXPECT_EQ(document->preferences->recentProjectCount(), 1);
+    manager().openScene(nullptr, false, false, false);
+    EXPECT_EQ(scene()->findObject("Gold"), nullptr);
+    ASSERT_EQ(manager().openScene(path.c_str(), false, false, false), 0);
+    EXPECT_NE(scene()->findObject("Gold"), nullptr);
+    EXPECT_EQ(document->preferences->recentProjectCount(), 1);
+    EXPECT_STREQ(document->preferences->recentProject(0), path.c_str());
+
+    // A failed write keeps the old file and leaves nothing beside it.
+    const std::string before = readFile(path);
+    struct Failing : fixtures::FakeNode {
+        using FakeNode::FakeNode;
+        int writeKeywords(SceneStream&) override { return -1; }
+    };
+    new Failing(scene(), "ObjectQ", kKindObject, "fails");
+    EXPECT_EQ(manager().writeSceneFile(path.c_str()), -1);
+    EXPECT_EQ(readFile(path), before);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(root))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(SceneManager, PreferencesGiveEachObjectItsOwnPersistentByteBack)
+{
+    open();
+    ObjectP* kept = new ObjectP(scene(), "kept");
+    ObjectP* hidden = new ObjectP(scene(), "hidden");
+    hidden->setPersistent(0);
+    ASSERT_EQ(manager().writePrefsFile(), 0);
+    EXPECT_EQ(kept->persistent, 1);
+    EXPECT_EQ(hidden->persistent, 0);
+    EXPECT_EQ(scene()->settingsOnly, 0);
+    std::string prefs = readFile(prefsPath());
+    EXPECT_EQ(prefs.find("kept"), std::string::npos);
+}
+
+TEST_F(SceneManager, LocateImageSearchesFoldersRetriesTargaAndAsks)
+{
+    document = openDocument();
+    fs::create_directories(documentsFolder("Kestrine Environments"));
+    fs::create_directories(documentsFolder("Kestrine Maps"));
+    writeTarga((documentsFolder("Kestrine Maps") / "wood.tga").string());
+    writeTarga((documentsFolder("Kestrine Maps") / "both.tga").string());
+    writeTarga((documentsFolder("Kestrine Environments") / "both.tga").string());
+    writeTarga((documentsFolder("Kestrine Maps") / "stone.tga").string());
+    fs::create_directories(root / "hand");
+    writeTarga((root / "hand" / "picked.tga").string());
+    writeTarga((root / "hand" / "later.jpg").string());
+
+    struct Case {
+        const char* asked;
+        fs::path found;  // empty: not found
+    };
+    const Case cases[] = {
+        {"C:\\old\\wood.tga", documentsFolder("Kestrine Maps") / "wood.tga"},
+        {"/old/both.tga", documentsFolder("Kestrine Environments") / "both.tga"},
+        {"stone", documentsFolder("Kestrine Maps") / "stone.tga"},  // no dot: ".tga" is tried
+    };
+    for (const Case& c : cases) {
+        PathString found;
+        qvBitmap* thumbnail = nullptr;
+        EXPECT_EQ(LumoSceneManager::locateImage(c.asked, found, &thumbnail), 0) << c.asked;
+        EXPECT_EQ(std::string(found.c_str()), c.found.string());
+        EXPECT_NE(thumbnail, nullptr);
+        delete thumbnail;
+    }
+    EXPECT_TRUE(fileDialogRecords().empty());
+
+    // Asked by hand; its folder is searched next time.
+    PathString found;
+    scriptAnswer(IDOK, (root / "hand" / "picked.tga").string());
+    EXPECT_EQ(LumoSceneManager::locateImage("/gone/picked.tga", found, nullptr), 0);
+    ASSERT_EQ(fileDialogRecords().size(), 1u);
+    EXPECT_EQ(fileDialogRecords()[0].title, "Please locate image: /gone/picked.tga");
+    EXPECT_EQ(LumoSceneManager::locateImage("/gone/later.jpg", found, nullptr), 0);
+    EXPECT_EQ(std::string(found.c_str()), (root / "hand" / "later.jpg").string());
+    EXPECT_EQ(fileDialogRecords().size(), 1u);
+    EXPECT_EQ(imageSearchFolders.count, 1);
+
+    scriptAnswer(kSkipAllBox);
+    scriptAnswer(IDCANCEL);
+    EXPECT_EQ(LumoSceneManager::locateImage("/gone/none.tga", found, nullptr), -3);
+    scriptAnswer(IDCANCEL);
+    EXPECT_EQ(LumoSceneManager::locateImage("/gone/none.tga", found, nullptr), -1);
+    EXPECT_EQ(LumoSceneManager::locateImage("", found, nullptr), -1);
+    EXPECT_EQ(fileDialogRecords().size(), 3u);
+}
