@@ -272,6 +272,7 @@ struct RunBox {
     uint32_t* const* prefix;
     bool areaFixed;  // the same area for every pixel of the run
     D8 areaReciprocal;
+    F8 areaReciprocalF;  // for boxes under kSmallCount pixels
     I8 area;
     I8 lowReciprocal;  // -1 where the area's reciprocal is low
 };
@@ -308,27 +309,44 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
                 values[box][c] = toInt(toDouble(s[c]) * perCount + 0.001);
         }
 
-        // Alpha as alphaAverage computes it, lane by lane.
+        // Alpha as alphaAverage computes it, lane by lane: the quotient
+        // rounded down, one less for a whole quotient where the area's
+        // reciprocal is low.
         I8 area = b.area, low = b.lowReciprocal;
-        D8 reciprocal = b.areaReciprocal;
         if (!b.areaFixed) {
             I8 left = LeftFixed ? zero : xs - splat<I8>(b.half);
             I8 right = RightFixed ? splat<I8>(shape.width) : xs + splat<I8>(b.half + 1);
             area = (right - left) * splat<I8>(shape.rows[box]);
-            for (int i = 0; i < kLanes; ++i) {
-                reciprocal[i] = shape.reciprocals[area[i]];
+            for (int i = 0; i < kLanes; ++i)
                 low[i] = -int32_t(shape.lowReciprocal[area[i]]);
-            }
         }
-        I8 q = toInt(toDouble(s[kAlpha]) * reciprocal);
-        I8 r = s[kAlpha] - q * area;
-        I8 under = r < zero;
-        q += under;
-        r += area & under;
-        I8 over = r >= area;
-        q -= over;
-        r -= area & over;
-        values[box][3] = q + ((r == zero) & (q > zero) & low);
+        I8 q, whole;
+        if (shape.smallCounts) {
+            // As the colours: y lies 5e-5 ... 1.5e-4 above the quotient, and a
+            // quotient that is not whole lies at least 1e-3 above its floor.
+            F8 reciprocal = b.areaReciprocalF;
+            if (!b.areaFixed)
+                for (int i = 0; i < kLanes; ++i)
+                    reciprocal[i] = kSmallCountReciprocals.values[area[i]];
+            F8 y = __builtin_convertvector(s[kAlpha], F8) * reciprocal + splat<F8>(1e-4f);
+            q = __builtin_convertvector(y, I8);
+            whole = (I8)(y - __builtin_convertvector(q, F8) < splat<F8>(5e-4f));
+        } else {
+            D8 reciprocal = b.areaReciprocal;
+            if (!b.areaFixed)
+                for (int i = 0; i < kLanes; ++i)
+                    reciprocal[i] = shape.reciprocals[area[i]];
+            q = toInt(toDouble(s[kAlpha]) * reciprocal);
+            I8 r = s[kAlpha] - q * area;
+            I8 under = r < zero;
+            q += under;
+            r += area & under;
+            I8 over = r >= area;
+            q -= over;
+            r -= area & over;
+            whole = r == zero;
+        }
+        values[box][3] = q + (whole & (q > zero) & low);
     }
     const I8* in = values[0];
     const I8* out = values[1];
@@ -370,6 +388,7 @@ BLUR_INLINE int32_t blurRun8(const PassShape& shape, const RowSums& sums, int32_
         int32_t area = b.areaFixed ? shape.rows[box] * columns : 0;
         b.area = splat<I8>(area);
         b.areaReciprocal = splat<D8>(shape.reciprocals[area]);
+        b.areaReciprocalF = splat<F8>(area < kSmallCount ? kSmallCountReciprocals.values[area] : 0.0f);
         b.lowReciprocal = splat<I8>(-int32_t(shape.lowReciprocal[area]));
     }
     int32_t x = from;
