@@ -1,8 +1,13 @@
 #include "warp/warp_scene.h"
 
+#include "document/application.h"
+#include "document/progress.h"
+#include "document/scene_manager.h"
 #include "geometry/poly_mesh.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/texture_cache.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
@@ -34,9 +39,25 @@ struct MediaName {
     operator const char*() const { return text; }
 };
 
+LumoSceneManager* documentScenes()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->sceneManager : nullptr;
+}
+
 SceneX* sceneOrCurrent(SceneX* scene)
 {
-    return scene;
+    if (scene)
+        return scene;
+    LumoSceneManager* scenes = documentScenes();
+    return scenes ? scenes->currentScene : nullptr;
+}
+
+// The renderer loads the map's texture anew on its next draw.
+void dropMapTexture(SceneX& scene, const char* name)
+{
+    if (auto* map = dynamic_cast<ImageMap*>(scene.findImageMap(name)))
+        GLTextureCache::dropTexture(map);
 }
 
 // A new primitive of the scene, neither placed nor selected.
@@ -230,6 +251,8 @@ ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, doubl
     ShadingSample sample;
     ColorRGBA colour;
     for (int32_t r = 0; r < h; ++r) {
+        // The host hears of the bake row by row; an abort waits for the renderers.
+        reportProgress(0, 0);
         for (int32_t c = 0; c < w; ++c) {
             sample.footprintMin = Vec3(c * du, r * dv, 0.0);
             sample.footprintMax = Vec3((c + 1) * du, (r + 1) * dv, 0.0);
@@ -257,13 +280,19 @@ void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, Summ
         slot = new SummedAreaTexture(image, name, true, false);
         MediaLibrary::registerHostMap(slot, 0);
         ensureImageMap(scene, name);
+        dropMapTexture(scene, name);
     }
     setChannel(material, kChannelColorMap, true);
     material.setColorMap(name);
 }
 
-void dropDraftTextures(WarpUnit& unit, const char* front, const char* back)
+// Best quality samples the layer maps themselves: the baked textures go, and
+// the renderer forgets the textures of the draft and reflection maps.
+void dropDraftTextures(SceneX& scene, WarpUnit& unit, const char* front, const char* back, const char* reflection)
 {
+    // The cache finds a map's texture through its media: drop it first.
+    for (const char* name : {front, back, reflection})
+        dropMapTexture(scene, name);
     removeHostMaps(front);
     removeHostMaps(back);
     delete unit.draftColorTexture;
@@ -374,6 +403,12 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
     const double W = unit.SizeLeft + unit.SizeRight;
     const double H = unit.SizeTop + unit.SizeBottom;
     const MediaName draftFront("DraftWarpMedia", serial), draftBack("DraftBackWarpMedia", serial);
+    const MediaName reflectionName("WarpReflectionMedia", serial);
+
+    // The bake and the texture drops work on the document's offscreen context.
+    LumoSceneManager* scenes = documentScenes();
+    if (scenes && scenes->viewContext)
+        scenes->viewContext->makeOffscreenCurrent();
 
     // A plane without area shows nothing and must not divide by its sides.
     const bool drawable = W > 0.0 && H > 0.0 && std::isfinite(W) && std::isfinite(H);
@@ -447,7 +482,7 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
                 bakeDraftTexture(scene, back, draftBack, unit.draftBackTexture, unit.rebuildDraftBackTexture, W,
                                  H);
         } else {
-            dropDraftTextures(unit, draftFront, draftBack);
+            dropDraftTextures(scene, unit, draftFront, draftBack, reflectionName);
         }
 
         applyRenderingStyle(front, unit);
@@ -458,7 +493,6 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
         back.lightingOn = front.lightingOn;
         back.setSpecular(front.specularLevel, front.shininess);
 
-        const MediaName reflectionName("WarpReflectionMedia", serial);
         if (unit.hasReflectionMap)
             ensureImageMap(scene, reflectionName);
         const bool reflecting = unit.hasReflectionMap && unit.Reflectivity > 0.0;
@@ -469,7 +503,7 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
                 material->setDiffuse(ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
         }
     } else if (!draft) {
-        dropDraftTextures(unit, draftFront, draftBack);
+        dropDraftTextures(scene, unit, draftFront, draftBack, reflectionName);
     }
     // Nothing stays registered under the name of an empty slot, so the
     // textures an assignment took out of the slots are listed nowhere.
