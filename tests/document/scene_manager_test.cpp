@@ -1,11 +1,16 @@
 #include "document/scene_manager.h"
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "document/application.h"
 #include "document/camera_views.h"
+#include "host/host_session.h"
+#include "host/host_memory.h"
+#include "scene/image_file.h"
+#include "scene/image_map.h"
 #include "objects/object_p.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/commdlg_api.h"
@@ -222,4 +227,94 @@ TEST_F(SceneManager, LocateImageSearchesFoldersRetriesTargaAndAsks)
     EXPECT_EQ(LumoSceneManager::locateImage("/gone/none.tga", found, nullptr), -1);
     EXPECT_EQ(LumoSceneManager::locateImage("", found, nullptr), -1);
     EXPECT_EQ(fileDialogRecords().size(), 3u);
+}
+
+TEST_F(SceneManager, ChosenHandleAndBackgroundScenes)
+{
+    open();
+    // The project dialog: a cancel opens nothing; a choice opens it.
+    new ObjectP(scene(), "Chosen");
+    const std::string path = (root / "chosen.qvp").string();
+    ASSERT_EQ(manager().writeSceneFile(path.c_str()), 0);
+    manager().openScene(nullptr, false, false, false);
+    EXPECT_FALSE(manager().chooseAndOpenScene(nullptr, false));
+    scriptAnswer(IDOK, path);
+    EXPECT_TRUE(manager().chooseAndOpenScene(nullptr, false));
+    EXPECT_NE(scene()->findObject("Chosen"), nullptr);
+    ASSERT_EQ(fileDialogRecords().size(), 2u);
+    EXPECT_EQ(fileDialogRecords()[1].filters.front().first, "Kestrine Project (*.qvp)");
+
+    // A host handle holds a settings header and a scene.
+    HostSession session;
+    const std::string text = "RenderSize 100 50\nbegin SceneX\nbegin ObjectP\nname \"FromHandle\"\nend ObjectP\n"
+                             "end SceneX\n**EndOfStream**\n";
+    PF_Handle handle = hostNewHandle(8 + text.size() + 1);
+    char* bytes = static_cast<char*>(hostLockHandle(handle));
+    std::memcpy(bytes + 8, text.c_str(), text.size() + 1);
+    hostUnlockHandle(handle);
+    EXPECT_EQ(manager().readSceneFromHandle(handle, false, 8, false), 0);
+    hostDisposeHandle(handle);
+    EXPECT_NE(scene()->findObject("FromHandle"), nullptr);
+    EXPECT_NE(scene()->findMaterial("defaultMtl"), nullptr);
+    double w = 0, h = 0;
+    manager().viewContext->renderSize(&w, &h);
+    EXPECT_EQ(w, 100.0);
+    EXPECT_EQ(manager().viewContext->scene, scene());
+
+    // The background map is made kept and in use, and replaced whole.
+    writeTarga((root / "back.tga").string());
+    manager().setBackgroundImage((root / "back.tga").c_str(), nullptr);
+    ImageMap* background = manager().backgroundImageMap();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->keepFlag, 1);
+    EXPECT_EQ(background->loop, 0);
+    EXPECT_STREQ(background->imageFilePath(), (root / "back.tga").c_str());
+    EXPECT_EQ(manager().ensureScenes(), background);
+    manager().setBackgroundImage(nullptr, nullptr);
+    EXPECT_EQ(manager().backgroundImageMap(), nullptr);
+    EXPECT_EQ(scene()->imageFileCount(), 0);
+}
+
+TEST_F(SceneManager, MissingImagesAreAskedForUnlessQuiet)
+{
+    const std::string file = "begin SceneX\nbegin CameraX\nname \"dflt_cam\"\nend CameraX\n"
+                             "begin ImageFile\nname \"wood\"\nimage \"/gone/wood.tga\"\nend ImageFile\nend SceneX\n";
+    const std::string path = (root / "images.qvp").string();
+    writeFile(path, file);
+    fs::create_directories(root / "found");
+    writeTarga((root / "found" / "wood.tga").string());
+
+    open();
+    scriptAnswer(IDOK, (root / "found" / "wood.tga").string());
+    ASSERT_EQ(manager().openScene(path.c_str(), false, false, false), 0);
+    ASSERT_EQ(fileDialogRecords().size(), 1u);
+    auto* image = dynamic_cast<ImageFile*>(scene()->findImageFile("wood"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_STREQ(image->path(), (root / "found" / "wood.tga").c_str());
+
+    resetWindowLayer();
+    imageSearchFolders.count = 0;
+    document = openDocument(false);  // quiet: nothing is asked
+    ASSERT_EQ(manager().openScene(path.c_str(), false, false, false), 0);
+    EXPECT_TRUE(fileDialogRecords().empty());
+    EXPECT_STREQ(dynamic_cast<ImageFile*>(scene()->findImageFile("wood"))->path(), "/gone/wood.tga");
+}
+
+TEST_F(SceneManager, SwatchPathsAndEqualMaterials)
+{
+    open();
+    PathString swatch;
+    ASSERT_TRUE(manager().swatchFilePath("Material Swatches", "Steel.qvm", swatch));
+    EXPECT_EQ(std::string(swatch.c_str()),
+              (documentsFolder("Kestrine Swatches") / "Material Swatches" / "Steel.qvm").string());
+    EXPECT_TRUE(fs::is_directory(documentsFolder("Kestrine Swatches") / "Material Swatches"));
+
+    MaterialX* steel = new MaterialX(scene(), "Steel.2");
+    SceneX other;
+    MaterialX* incoming = new MaterialX(&other, "Steel");
+    EXPECT_EQ(manager().findEqualMaterial(incoming), steel);
+    incoming->setTransparency(0.5);
+    EXPECT_EQ(manager().findEqualMaterial(incoming), nullptr);
+    MaterialX* gold = new MaterialX(&other, "Gold");
+    EXPECT_EQ(manager().findEqualMaterial(gold), nullptr);
 }
