@@ -332,6 +332,8 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
             if (CameraViewList* views = cameraViews())
                 views->swapViews(keptViews);
             viewContext->setScene(currentScene, 0);
+            if (ObjectSelection* s = selection())
+                s->reset();
             return -1;
         }
         closeScene(true);
@@ -446,11 +448,8 @@ int LumoSceneManager::writePrefsFile()
 {
     PathString path;
     if (!currentScene || !makerAppDataPath(path, kPreferencesFileName)) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
-                      kPreferencesFileName);
-        showAttention(text);
+        showPathMessage("Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
+                        kPreferencesFileName);
         return -1;
     }
     currentScene->settingsOnly = 1;
@@ -464,12 +463,8 @@ int LumoSceneManager::writePrefsFile()
     textThumbnails = savedTextThumbnails ? 1 : 0;
     currentScene->settingsOnly = 0;
     bytes.restore();
-    if (result != 0) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
-                      kPreferencesFileName);
-        showAttention(text);
-    }
+    if (result != 0)
+        showPathMessage("Unable to open '%s' file for writing.\r\rSettings may not be saved properly.",
+                        kPreferencesFileName);
     return result;
 }
