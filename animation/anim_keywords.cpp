@@ -1,0 +1,181 @@
+#include "animation/anim_keywords.h"
+
+#include "objects/object_p.h"
+#include "platform/win/win_api.h"
+#include "scene/scene_format.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "ui/event.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace anim {
+
+const char* const kIncompatibleVersion =
+    "The animation information in this file is incompatible with this version of the software.";
+
+int32_t truncateToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+bool splitAnimVersion(double v, int32_t* major, int32_t* minor)
+{
+    int32_t high = truncateToInt32(v);
+    int32_t low = truncateToInt32((v - high) * 10.0);
+    if (major)
+        *major = high;
+    if (minor)
+        *minor = low;
+    return !(high > 4 || (high == 4 && low > 4));
+}
+
+int readAnimVersion(SceneStream& stream, int32_t* major, int32_t* minor)
+{
+    double v = 0.0;
+    if (stream.readDouble(&v) != 0 || !(v == v))
+        return 0;
+    int32_t high = 0, low = 0;
+    if (!splitAnimVersion(v, &high, &low)) {
+        showAttention(kIncompatibleVersion);
+        return -1;
+    }
+    if (major)
+        *major = high;
+    if (minor)
+        *minor = low;
+    return 0;
+}
+
+bool readFrameNumber(SceneStream& stream, int32_t* out)
+{
+    double v = 0.0;
+    if (stream.readDouble(&v) != 0 || !(v == v))
+        return false;
+    *out = truncateToInt32(v);
+    return true;
+}
+
+int32_t tickCountSeed()
+{
+    int32_t seed = static_cast<int32_t>(GetTickCount() & 0x7fffffffu);
+    return seed < 2 ? 2 : seed;
+}
+
+int32_t seedPlus(int32_t seed, int64_t offset)
+{
+    int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(offset));
+    return sum == 0 ? 1 : sum;
+}
+
+int readWord(SceneStream& stream, char (&word)[256])
+{
+    word[0] = '\0';
+    return stream.readToken(word, sizeof word) == 0 ? 0 : -1;
+}
+
+int wordIndex(const char* word, const char* const* words, int count, int fallback)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(word, words[i]) == 0)
+            return i;
+    return fallback;
+}
+
+int ignoredNumberKeyword(SceneStream& stream, KeywordObject*)
+{
+    double v = 0.0;
+    stream.readDouble(&v);
+    return 0;
+}
+
+void bindReference(NameHandle& h, const NamedObject* object)
+{
+    if (object)
+        h.reassign(object->nameHandle());
+    else
+        h.reassign(NameHandle());
+}
+
+void bindByText(NameHandle& h, SceneX* scene, const char* name)
+{
+    h.rebind(scene->nameRegistry(), name);
+}
+
+NamedObject* referenced(const NameHandle& h)
+{
+    return static_cast<NamedObject*>(h.value());
+}
+
+bool sameEntry(const NameHandle& a, const NameHandle& b)
+{
+    return a.resolve() == b.resolve();
+}
+
+void clearHandles(GrowArray<NameHandle>& handles)
+{
+    for (NameHandle& h : handles)
+        h.reassign(NameHandle());
+    handles.count = 0;
+}
+
+void parentTo(TransformNode* node, TransformNode* parent)
+{
+    if (!node)
+        return;
+    if (!parent)
+        parent = node->scene()->rootNode();
+    if (!parent || parent == node || node->parent() == parent || referenced(parent->nameHandle()) != parent)
+        return;
+    node->setParent(parent->nameHandle());
+}
+
+namespace {
+
+// name, or a unique form of it when another object holds it.
+void freeName(SceneX* scene, char (&name)[256])
+{
+    RegEntry* entry = scene->nameRegistry().find(name);
+    if (entry && entry->value)
+        scene->makeNameUnique(name);
+}
+
+}  // namespace
+
+NamedObject* placeholderObject(SceneX* scene, const char* name)
+{
+    char cleaned[256];
+    std::snprintf(cleaned, sizeof cleaned, "%s", name ? name : "");
+    cleanObjectName(cleaned);
+    if (NamedObject* existing = scene->findObject(cleaned))
+        return existing;
+    freeName(scene, cleaned);
+    return new ObjectP(scene, cleaned);
+}
+
+NamedObject* newGroupNode(SceneX* scene, const char* name, const TransformNode* source)
+{
+    char free[256];
+    std::snprintf(free, sizeof free, "%s", name ? name : "");
+    freeName(scene, free);
+    return source ? new Group(scene, free, source) : new Group(scene, free);
+}
+
+int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, const char* name, bool camera)
+{
+    if (stream.referenceFlag) {
+        int32_t index = camera ? scene->cameraIndex(name) : scene->objectIndex(name);
+        return writeFormattedLine(stream, "%s \"%d\"\n", keyword, index);
+    }
+    return writeQuotedNameLine(stream, keyword, name);
+}
+
+}  // namespace anim

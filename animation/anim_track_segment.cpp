@@ -1,0 +1,305 @@
+#include "animation/anim_track_segment.h"
+
+#include "animation/anim_element_cache.h"
+#include "animation/anim_group.h"
+#include "animation/anim_keywords.h"
+#include "foundation/scene_stream.h"
+#include "geometry/poly_mesh.h"
+#include "objects/object_base.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+
+#include <memory>
+
+int segmentVersionKeyword(SceneStream& stream, KeywordObject* object)
+{
+    AnimTrackSegment& s = anim::on<AnimTrackSegment>(object);
+    return anim::readAnimVersion(stream, &s.versionMajor_, &s.versionMinor_);
+}
+
+int segmentFrameStartKeyword(SceneStream& stream, KeywordObject* object)
+{
+    AnimTrackSegment& s = anim::on<AnimTrackSegment>(object);
+    anim::readFrameNumber(stream, &s.frameStart_);
+    s.modified = 1;
+    return 0;
+}
+
+// The count against the start read so far, in 64 bits, held to 32.
+int segmentFrameEndKeyword(SceneStream& stream, KeywordObject* object)
+{
+    AnimTrackSegment& s = anim::on<AnimTrackSegment>(object);
+    int32_t end = 0;
+    if (anim::readFrameNumber(stream, &end)) {
+        int64_t count = static_cast<int64_t>(end) - s.frameStart_ + 1;
+        s.frameCount_ = count > INT32_MAX ? INT32_MAX : count < INT32_MIN ? INT32_MIN : static_cast<int32_t>(count);
+    }
+    s.modified = 1;
+    return 0;
+}
+
+namespace {
+
+int animateTextByKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t ignored = 0;
+    stream.readInt(&ignored);
+    anim::on<AnimTrackSegment>(object).modified = 1;
+    return 0;
+}
+
+int descriptionKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char text[256];
+    if (stream.readToken(text, sizeof text) != 0)
+        text[0] = '\0';
+    anim::on<AnimTrackSegment>(object).setDescription(text);
+    return 0;
+}
+
+template <class T>
+T* findFirst(const GrowArray<T*>& list, int32_t* index, bool (*matches)(const T&, const NamedObject*),
+             const NamedObject* object)
+{
+    for (int32_t i = 0; object && i < list.count; ++i)
+        if (list[i] && matches(*list[i], object)) {
+            if (index)
+                *index = i;
+            return list[i];
+        }
+    if (index)
+        *index = -1;
+    return nullptr;
+}
+
+}  // namespace
+
+AnimTrackSegment::AnimTrackSegment(SceneX* scene, AnimTrack*) : scene_(scene)
+{
+    description_[0] = '\0';
+}
+
+AnimTrackSegment::~AnimTrackSegment()
+{
+    dropGroups();
+    dropCaches();
+}
+
+void AnimTrackSegment::registerBaseKeywords()
+{
+    registerKeyword("animVersion", segmentVersionKeyword);
+    registerKeyword("frameStart", segmentFrameStartKeyword);
+    registerKeyword("frameEnd", segmentFrameEndKeyword);
+    registerKeyword("animateTextBy", animateTextByKeyword);
+    registerKeyword("description", descriptionKeyword);
+    registerKeyword("end", endKeywordHandler);
+}
+
+void AnimTrackSegment::dropGroups()
+{
+    for (int32_t i = groups_.count - 1; i >= 0; --i)
+        delete groups_[i];
+    groups_.count = 0;
+}
+
+void AnimTrackSegment::dropCaches()
+{
+    for (int32_t i = caches_.count - 1; i >= 0; --i)
+        delete caches_[i];
+    caches_.count = 0;
+}
+
+void AnimTrackSegment::copyFrames(const AnimTrackSegment& source)
+{
+    modified = source.modified;
+    frameStart_ = source.frameStart_;
+    frameCount_ = source.frameCount_;
+}
+
+void AnimTrackSegment::setDescription(const char* text)
+{
+    int32_t n = 0;
+    for (; text && text[n] && n < kDescriptionSize - 1; ++n) {
+        unsigned char c = static_cast<unsigned char>(text[n]);
+        description_[n] = c < 0x20 || c > 0x7E ? '_' : c == '"' ? '\'' : static_cast<char>(c);
+    }
+    // A closing backslash would escape the quote after it when written.
+    if (n > 0 && description_[n - 1] == '\\')
+        description_[n - 1] = '_';
+    description_[n] = '\0';
+}
+
+AnimGroup* AnimTrackSegment::addGroup(const char* name)
+{
+    std::unique_ptr<AnimGroup> group(new AnimGroup(scene_, name ? name : "__grp", AnimGroup::kSoft));
+    groups_.append(group.get());
+    return group.release();
+}
+
+AnimElementCache* AnimTrackSegment::addElementCache()
+{
+    std::unique_ptr<AnimElementCache> cache(new AnimElementCache(scene_, versionMajor_, versionMinor_));
+    caches_.append(cache.get());
+    return cache.release();
+}
+
+AnimGroup* AnimTrackSegment::findGroupContaining(const GrowArray<AnimGroup*>& groups, const NamedObject* object,
+                                                 int32_t* index)
+{
+    return findFirst<AnimGroup>(
+        groups, index, [](const AnimGroup& g, const NamedObject* o) { return g.isMember(o); }, object);
+}
+
+AnimGroup* AnimTrackSegment::findGroupByNode(const GrowArray<AnimGroup*>& groups, const NamedObject* node,
+                                             int32_t* index)
+{
+    return findFirst<AnimGroup>(
+        groups, index,
+        [](const AnimGroup& g, const NamedObject* o) { return static_cast<NamedObject*>(g.groupNode()) == o; }, node);
+}
+
+AnimElementCache* AnimTrackSegment::findCacheByGroupNode(const GrowArray<AnimElementCache*>& caches,
+                                                         const NamedObject* node, int32_t* index)
+{
+    return findFirst<AnimElementCache>(
+        caches, index, [](const AnimElementCache& c, const NamedObject* o) { return c.groupNode() == o; }, node);
+}
+
+AnimElementCache* AnimTrackSegment::findCacheByObject(const GrowArray<AnimElementCache*>& caches,
+                                                      const NamedObject* object, int32_t* index)
+{
+    return findFirst<AnimElementCache>(
+        caches, index, [](const AnimElementCache& c, const NamedObject* o) { return c.object() == o; }, object);
+}
+
+AnimElementCache* AnimTrackSegment::findCacheByCamera(const GrowArray<AnimElementCache*>& caches,
+                                                      const NamedObject* camera, int32_t* index)
+{
+    return findFirst<AnimElementCache>(
+        caches, index, [](const AnimElementCache& c, const NamedObject* o) { return c.camera() == o; }, camera);
+}
+
+void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>& caches,
+                                              const GrowArray<AnimGroup*>& groups)
+{
+    for (AnimElementCache* c : caches) {
+        if (TransformNode* object = asTransformNode(c->object())) {
+            AnimGroup* group = findGroupContaining(groups, object);
+            anim::parentTo(object, group ? group->groupNode() : nullptr);
+        } else if (TransformNode* node = asTransformNode(c->groupNode())) {
+            anim::parentTo(node, nullptr);
+        }
+    }
+}
+
+Vec3 AnimTrackSegment::elementsCentre(const GrowArray<NamedObject*>& elements) const
+{
+    const Vec3 zero(0.0, 0.0, 0.0);
+    auto pivot = [](TransformNode* node) {
+        return node->worldMatrix().transformPoint(node->localTransform().origin());
+    };
+    if (elements.count == 1) {
+        TransformNode* node = elements[0] && elements[0]->isNodeKind() ? asTransformNode(elements[0]) : nullptr;
+        return node ? pivot(node) : zero;
+    }
+    if (versionMajor_ <= 3) {
+        Vec3 sum = zero;
+        int32_t n = 0;
+        for (NamedObject* e : elements)
+            if (TransformNode* node = e && e->isNodeKind() ? asTransformNode(e) : nullptr) {
+                sum = sum + pivot(node);
+                ++n;
+            }
+        return n > 0 ? sum * (1.0 / n) : zero;
+    }
+    Box3 box;
+    for (NamedObject* e : elements) {
+        TransformNode* node = e && e->isNodeKind() ? asTransformNode(e) : nullptr;
+        if (!node)
+            continue;
+        if (e->kindCode() == kKindObject) {
+            ObjectBase* object = dynamic_cast<ObjectBase*>(e);
+            PolyMesh* mesh = object ? object->mesh(0) : nullptr;
+            if (!mesh || mesh->vertexCount() < 1)
+                continue;
+        }
+        unionBox(box, node->worldBounds());
+    }
+    if (box.x.isEmpty() || box.y.isEmpty() || box.z.isEmpty())
+        return zero;
+    return Vec3((box.x.min + box.x.max) * 0.5, (box.y.min + box.y.max) * 0.5, (box.z.min + box.z.max) * 0.5);
+}
+
+int AnimTrackSegment::buildObjectCaches(const GrowArray<NamedObject*>& elements)
+{
+    return buildCaches(elements, false);
+}
+
+int AnimTrackSegment::buildCameraCaches(const GrowArray<NamedObject*>& elements)
+{
+    return buildCaches(elements, true);
+}
+
+int AnimTrackSegment::buildCaches(const GrowArray<NamedObject*>& elements, bool cameras)
+{
+    if (elements.count > 0)
+        dropCaches();
+    for (NamedObject* element : elements) {
+        std::unique_ptr<AnimElementCache> cache(new AnimElementCache(scene_, versionMajor_, versionMinor_));
+        if (cameras)
+            cache->setCamera(element);
+        else
+            cache->setObject(element);
+        if (TransformNode* node = asTransformNode(element))
+            cache->startTransform = node->localTransform();
+        cache->isAnimated = 1;
+        cache->setInheritedRecursive(*this, 1);
+        caches_.append(cache.get());
+        cache.release();
+    }
+    return 0;
+}
+
+void AnimTrackSegment::frameHook(double, const GrowArray<NamedObject*>&, const TransformValue*) {}
+
+void AnimTrackSegment::copyFrom(const AnimTrackSegment& source)
+{
+    if (this == &source)
+        return;
+    scene_ = source.scene_;
+    copyFrames(source);
+    stateBytes[0] = source.stateBytes[0];
+    stateBytes[1] = source.stateBytes[1];
+    setDescription(source.description_);
+    for (AnimGroup* g : source.groups_)
+        addGroup(nullptr)->assign(*g);
+    for (AnimElementCache* c : source.caches_)
+        addElementCache()->copyFrom(*c);
+}
+
+void AnimTrackSegment::remapReferences(const AnimTrackSegment& source, const GrowArray<NamedObject*>& oldObjects,
+                                       const GrowArray<NamedObject*>& newObjects,
+                                       const GrowArray<AnimGroup*>& oldGroups,
+                                       const GrowArray<const char*>& newGroupNodeNames)
+{
+    setDescription(source.description_);
+    for (AnimGroup* g : groups_)
+        g->remap(oldObjects, newObjects, oldGroups, newGroupNodeNames);
+    for (AnimElementCache* c : caches_)
+        c->remap(oldObjects, newObjects, oldGroups, newGroupNodeNames);
+}
+
+int AnimTrackSegment::writeKeywords(SceneStream& stream)
+{
+    int bad = 0;
+    bad |= writeFormattedLine(stream, "animVersion \"%d.%d\"\n", versionMajor_, versionMinor_);
+    bad |= writeFormattedLine(stream, "frameStart %f\n", static_cast<double>(frameStart_));
+    bad |= writeFormattedLine(stream, "frameEnd %f\n",
+                              static_cast<double>(frameStart_) + static_cast<double>(frameCount_) - 1.0);
+    bad |= writeFormattedLine(stream, "description \"%s\"\n", description_);
+    for (AnimGroup* g : groups_)
+        bad |= g->writeObject(stream);
+    for (AnimElementCache* c : caches_)
+        bad |= c->writeObject(stream);
+    return bad ? -1 : 0;
+}
