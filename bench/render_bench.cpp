@@ -6,6 +6,15 @@
 // through an image map against the same samples taken from its summed-area
 // texture directly (the ratio is a counter).
 
+#include "document/application.h"
+#include "document/render_to_image.h"
+#include "document/scene_manager.h"
+#include "platform/win/win_script.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/texture_cache.h"
+#include "ui/rect.h"
+#include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"
 #include "render/media/media_entry.h"
@@ -13,6 +22,11 @@
 #include "render/media/summed_area_texture.h"
 #include "render/software/shading_sample.h"
 #include "render/software/shadow_map.h"
+#include "render/software/tile_renderer.h"
+#include "render/software/visibility_tile.h"
+#include "objects/object_p.h"
+#include "scene/camera.h"
+#include "tests/warp/warp_grid.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
@@ -28,6 +42,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -442,3 +458,193 @@ void BM_ImageMapSampleArea(benchmark::State& state)
 BENCHMARK(BM_ImageMapSampleArea)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Software render ----------------------------------------------------------
+
+// The effect's best-quality frame: a warp plane of n x n cells (bent by the
+// deformers, normals smoothed as the scene builder does) filling a 1920 x 1080
+// view, a 1024 x 1024 colour map with the builder's four warp options, one
+// directional light, grid 5 with the 1.5 filter (level 17). Arguments: cells,
+// frame width (height 9/16 of it), shadows. Counters: the frame's seconds and
+// its share of the 2 s budget; the stages (set-up, rasterising, resolving and
+// shading, filter) in seconds; fragments per subpixel and groups per covered
+// pixel.
+// Fills a scene with the benchmark's plane, camera, colour map and light.
+void buildWarpPlaneScene(SceneX& scene, int cells)
+{
+    WarpUnit unit;
+    unit.SizeLeft = unit.SizeRight = 480;
+    unit.SizeTop = unit.SizeBottom = 270;
+    for (WarpInstance& w : unit.warps)
+        w.Style = kStyleNone;
+    unit.warps[0].Style = kBendFromCenter;
+    unit.warps[0].Axis = kAxisY;
+    unit.warps[0].Amount = 60;
+    unit.warps[0].Limits = 300;
+    WarpGrid grid(unit, cells, cells);
+    grid.warp(unit);
+
+    auto* camera = new CameraX(&scene, "dflt_cam");
+    camera->setDistance(1400.0);
+    camera->setClip(1.0, 100000.0);
+    ImageBuffer image(1024, 1024, RGBA8);
+    fillPicture(image.pixels->data, 1024, 1024, 4);
+    for (int32_t i = 0; i < 1024 * 1024; ++i)
+        image.pixels->data[i * 4 + 3] = 255;
+    MediaLibrary::removeHostMap("|ExtMapWarpBench");
+    MediaLibrary::registerHostMap(new SummedAreaTexture(&image, "|ExtMapWarpBench", false, false), 1);
+    (new ImageMap(&scene, "WarpMedia"))->setImageFile("|ExtMapWarpBench");
+    auto* material = new MaterialX(&scene, "defaultMtl");
+    material->setColorMap("WarpMedia");
+    material->channelFlags |= kChannelColorMap;
+    for (uint8_t& option : material->warpOptions)
+        option = 1;
+    auto* plane = new ObjectP(&scene, "Wobbet");
+    plane->storedMesh().assign(grid.warped);
+    plane->storedMesh().smoothNormals(180.0, true);
+    plane->meshChanged();
+    auto* light = new LightX(&scene, "Light 1");
+    light->setType(LightBase::DIRECTIONAL);
+    light->setShadow(true);
+    light->localTransform().setRotate(Vec3(-20, 25, 0));
+}
+
+struct WarpPlaneScene {
+    SceneX scene;
+    explicit WarpPlaneScene(int cells) { buildWarpPlaneScene(scene, cells); }
+};
+
+RenderSettings warpFrameSettings(int width, bool shadows)
+{
+    RenderSettings s;
+    s.width = width;
+    s.height = width * 9 / 16;
+    applyAntiAliasLevel(s, 17);
+    s.flags = shadows ? RenderSettings::kRenderShadows : 0;
+    return s;
+}
+
+// The progress lines of the renderer are not part of the figures.
+struct QuietStdout {
+    int saved;
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+void BM_SoftwareRenderFrame(benchmark::State& state)
+{
+    WarpPlaneScene s(int(state.range(0)));
+    RenderSettings settings = warpFrameSettings(int(state.range(1)), state.range(2) != 0);
+    double best = 1e9;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ImageBuffer> image(renderSceneToImage(&s.scene, &settings, 0, 0));
+        best = std::min(best, secondsSince(start));
+        benchmark::DoNotOptimize(image.get());
+    }
+    state.counters["seconds"] = best;
+    state.counters["of_2s_budget"] = best / 2.0;
+
+    // The stages, once each: set-up and rasterising through the tile
+    // renderer itself, the filter on a frame of the size; resolving and
+    // shading is what remains of the whole.
+    QuietStdout quiet;
+    const TileSettings tiles = tileSettingsOf(settings);
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<TileRenderer> renderer(new TileRenderer(&s.scene, tiles, nullptr, false));
+    const double setup = secondsSince(start);
+    double raster = 0.0;
+    int64_t fragments = 0, groups = 0, coveredPixels = 0;
+    for (int32_t t = 0; t < renderer->tileCount(); ++t) {
+        start = std::chrono::steady_clock::now();
+        VisibilityTile* tile = renderer->tile(t);
+        raster += secondsSince(start);
+        for (int32_t y = tile->y0; y <= tile->y1; ++y)
+            for (int32_t x = tile->x0; x <= tile->x1; ++x)
+                for (const Fragment* f = tile->cellAt(x, y); f; f = f->next)
+                    ++fragments;
+        for (int32_t y = tile->firstRow; y <= tile->lastRow; ++y)
+            for (int32_t x = tile->firstColumn; x <= tile->lastColumn; ++x) {
+                const FragmentGroup* top = tile->fragmentsAt(x, y);
+                if (!top)
+                    continue;
+                ++coveredPixels;
+                // Every group of the pixel: the next chain and what lies behind each.
+                std::vector<const FragmentGroup*> open{top};
+                while (!open.empty()) {
+                    const FragmentGroup* g = open.back();
+                    open.pop_back();
+                    ++groups;
+                    if (g->next >= 0)
+                        open.push_back(tile->group(g->next));
+                    if (g->behind >= 0)
+                        open.push_back(tile->group(g->behind));
+                }
+            }
+        renderer->releaseTile(t);
+    }
+    ImageBuffer frame(int32_t(settings.width), int32_t(settings.height), 4, 8);
+    start = std::chrono::steady_clock::now();
+    frame.gaussianBlur(settings.filterWidth, 0);
+    const double filter = secondsSince(start);
+    state.counters["setup_s"] = setup;
+    state.counters["raster_s"] = raster;
+    state.counters["filter_s"] = filter;
+    state.counters["resolve_s"] = best - setup - raster - filter;
+    state.counters["fragments_per_subpixel"] =
+        double(fragments) / (double(renderer->widthInSubpixels()) * renderer->heightInSubpixels());
+    state.counters["groups_per_pixel"] = coveredPixels ? double(groups) / double(coveredPixels) : 0.0;
+}
+BENCHMARK(BM_SoftwareRenderFrame)
+    ->ArgNames({"cells", "width", "shadows"})
+    ->Args({60, 1920, 0})
+    ->Args({300, 1920, 0})
+    ->Args({60, 960, 0})
+    ->Args({60, 1920, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The OpenGL draft of the same frame, as the effect renders it (offscreen
+// through the document's view; llvmpipe, whose threads LP_NUM_THREADS sets).
+void BM_DraftRenderFrame(benchmark::State& state)
+{
+    resetWindowLayer();
+    EffectApplication document("Torvalen");
+    document.initialize(false);
+    document.sceneManager->currentScene = new SceneX("scene");
+    buildWarpPlaneScene(*document.sceneManager->currentScene, int(state.range(0)));
+    setTheApplication(&document);
+    GLViewContext& view = *document.sceneManager->viewContext;
+    const int width = int(state.range(1)), height = width * 9 / 16;
+    view.setRenderSize(width, height);
+    view.options->backgroundColor = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+    view.options->displayFlags = 0;
+    double best = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(view.renderOffscreen(qvRect(0, 0, width, height), 32, 0, false, false));
+        best = std::min(best, secondsSince(start));
+    }
+    state.counters["seconds"] = best;
+    setTheApplication(nullptr);
+    GLTextureCache::releaseAllContexts();
+}
+BENCHMARK(BM_DraftRenderFrame)
+    ->ArgNames({"cells", "width"})
+    ->Args({60, 1920})
+    ->Args({300, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
