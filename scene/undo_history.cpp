@@ -181,8 +181,8 @@ void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& ob
     SceneX* scene = objects[0]->scene();
     try {
         int32_t index = open ? ring->newStep() : ring->levels;
-        if (index < 0)
-            return;
+        if (index < 0 || index >= ring->steps.count)
+            return;  // recording is off (and there is no spare step)
         ring->clearStep(index);
         ring->setStep(index, action, listFlag, new SceneX());
         UndoStep& step = *ring->steps[index];
