@@ -192,8 +192,9 @@ void reportAgainstFrameCopy(benchmark::State& state, double best)
     state.counters["frame_copies"] = copy > 0 ? best / copy : 0;
 }
 
-// Argument: the pass radius (amount x 2/3); the last one's boxes cover the
-// whole frame. The goal is at most 80 ms at every radius.
+// Argument: the pass radius (amount x 2/3). Near the frame's width most boxes
+// are cut by a side (1000, 2000); the last one's boxes cover the whole frame.
+// The goal is at most 80 ms at every radius.
 void BM_BoxBlur1920x1080(benchmark::State& state)
 {
     ImageBuffer image(kFrameWidth, kFrameHeight, RGBA8);
@@ -207,7 +208,7 @@ void BM_BoxBlur1920x1080(benchmark::State& state)
     }
     reportAgainstFrameCopy(state, best);
 }
-BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(3)->Arg(20)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(3)->Arg(20)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_GaussianBlur1920x1080(benchmark::State& state)
 {

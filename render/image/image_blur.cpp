@@ -80,22 +80,6 @@ BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciproca
     return int(q);
 }
 
-// Colour averages of boxes of fewer than 1000 pixels in floats. For a count
-// c below 1000, trunc(s x (1/c) + 0.001) in doubles is the quotient s / c
-// rounded down: a remainder leaves at least 1/c - 0.001 > 1e-6 below the next
-// whole number. trunc(s x float(1/c) + 1e-4) in floats lands within 5e-5 ...
-// 1.5e-4 above s / c (s / c is at most 255), so it is that quotient too.
-constexpr int32_t kSmallCount = 1000;
-struct SmallCountReciprocals {
-    float values[kSmallCount];
-    SmallCountReciprocals() : values()
-    {
-        for (int32_t i = 1; i < kSmallCount; ++i)
-            values[i] = float(1.0 / i);
-    }
-};
-const SmallCountReciprocals kSmallCountReciprocals;
-
 // What one pass needs besides the row sums.
 struct PassShape {
     int32_t width;
@@ -103,9 +87,10 @@ struct PassShape {
     int32_t rows[2];  // rows of the inner and outer boxes in this output row
     double f, g;      // the outer and inner weights
     const double* reciprocals;
+    const float* reciprocalsF;  // the same in floats
     const uint8_t* lowReciprocal;
-    uint32_t keep;  // the bytes of a pixel that stay: channels not selected
-    bool smallCounts;  // every box holds fewer than kSmallCount pixels
+    uint32_t keep;     // the bytes of a pixel that stay: channels not selected
+    bool smallCounts;  // every box holds fewer than 1000 pixels
 };
 
 // One output pixel: both boxes, then the blend.
@@ -212,6 +197,25 @@ BLUR_INLINE I8 toInt(D8 v)
     return __builtin_convertvector(v, I8);
 }
 
+BLUR_INLINE bool anyLane(I8 mask)
+{
+    I8 t = mask | __builtin_shufflevector(mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+    t |= __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
+    t |= __builtin_shufflevector(t, t, 1, 0, 3, 2, 5, 4, 7, 6);
+    return t[0] != 0;
+}
+
+BLUR_INLINE F8 toFloat(I8 v)
+{
+    return __builtin_convertvector(v, F8);
+}
+
+BLUR_INLINE I8 toInt(F8 v)
+{
+    return __builtin_convertvector(v, I8);
+}
+
+
 BLUR_INLINE I8 select(I8 mask, I8 yes, I8 no)
 {
     return (mask & yes) | (~mask & no);
@@ -270,9 +274,9 @@ BLUR_INLINE void sumColumns8(const RowSums& sums, int32_t x, const uint8_t* ente
 struct RunBox {
     int32_t half;
     uint32_t* const* prefix;
-    bool areaFixed;  // the same area for every pixel of the run
-    D8 areaReciprocal;
-    F8 areaReciprocalF;  // for boxes under kSmallCount pixels
+    U8 rowTotal[kSums];  // the prefixes at the row's end
+    bool areaFixed;      // the same area for every pixel of the run
+    F8 areaReciprocal;
     I8 area;
     I8 lowReciprocal;  // -1 where the area's reciprocal is low
 };
@@ -291,16 +295,20 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
         const RunBox& b = boxes[box];
         I8 s[kSums];
         for (int c = 0; c < kSums; ++c) {
-            U8 right = RightFixed ? splat<U8>(b.prefix[c][shape.width]) : load8(b.prefix[c] + x + b.half + 1);
+            U8 right = RightFixed ? b.rowTotal[c] : load8(b.prefix[c] + x + b.half + 1);
             s[c] = (I8)(LeftFixed ? right : right - load8(b.prefix[c] + x - b.half));
         }
+        // Colour: trunc(s x (1/n) + 0.001) in doubles. For counts below 1000
+        // that is the quotient s / n rounded down (a remainder leaves at
+        // least 1/n - 0.001 > 1e-6 below the next whole number), and so is
+        // trunc(s x float(1/n) + 1e-4) in floats, which lands 5e-5 ... 1.5e-4
+        // above s / n (at most 255).
         if (shape.smallCounts) {
             F8 perCount;
             for (int i = 0; i < kLanes; ++i)
-                perCount[i] = kSmallCountReciprocals.values[s[kCount][i]];
+                perCount[i] = shape.reciprocalsF[s[kCount][i]];
             for (int c = 0; c < 3; ++c)
-                values[box][c] =
-                    __builtin_convertvector(__builtin_convertvector(s[c], F8) * perCount + splat<F8>(1e-4f), I8);
+                values[box][c] = toInt(toFloat(s[c]) * perCount + splat<F8>(1e-4f));
         } else {
             D8 perCount;
             for (int i = 0; i < kLanes; ++i)
@@ -310,33 +318,25 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
         }
 
         // Alpha as alphaAverage computes it, lane by lane: the quotient
-        // rounded down, one less for a whole quotient where the area's
-        // reciprocal is low.
+        // rounded down (from an estimate within one of it), one less for a
+        // whole quotient where the area's reciprocal is low.
         I8 area = b.area, low = b.lowReciprocal;
+        F8 reciprocal = b.areaReciprocal;
         if (!b.areaFixed) {
             I8 left = LeftFixed ? zero : xs - splat<I8>(b.half);
             I8 right = RightFixed ? splat<I8>(shape.width) : xs + splat<I8>(b.half + 1);
             area = (right - left) * splat<I8>(shape.rows[box]);
-            for (int i = 0; i < kLanes; ++i)
-                low[i] = -int32_t(shape.lowReciprocal[area[i]]);
+            reciprocal = splat<F8>(1.0f) / toFloat(area);  // an estimate is all it takes
         }
         I8 q, whole;
         if (shape.smallCounts) {
             // As the colours: y lies 5e-5 ... 1.5e-4 above the quotient, and a
             // quotient that is not whole lies at least 1e-3 above its floor.
-            F8 reciprocal = b.areaReciprocalF;
-            if (!b.areaFixed)
-                for (int i = 0; i < kLanes; ++i)
-                    reciprocal[i] = kSmallCountReciprocals.values[area[i]];
-            F8 y = __builtin_convertvector(s[kAlpha], F8) * reciprocal + splat<F8>(1e-4f);
-            q = __builtin_convertvector(y, I8);
-            whole = (I8)(y - __builtin_convertvector(q, F8) < splat<F8>(5e-4f));
+            F8 y = toFloat(s[kAlpha]) * reciprocal + splat<F8>(1e-4f);
+            q = toInt(y);
+            whole = (I8)(y - toFloat(q) < splat<F8>(5e-4f));
         } else {
-            D8 reciprocal = b.areaReciprocal;
-            if (!b.areaFixed)
-                for (int i = 0; i < kLanes; ++i)
-                    reciprocal[i] = shape.reciprocals[area[i]];
-            q = toInt(toDouble(s[kAlpha]) * reciprocal);
+            q = toInt(toFloat(s[kAlpha]) * reciprocal);
             I8 r = s[kAlpha] - q * area;
             I8 under = r < zero;
             q += under;
@@ -346,7 +346,11 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
             r -= area & over;
             whole = r == zero;
         }
-        values[box][3] = q + (whole & (q > zero) & low);
+        I8 lowered = whole & (q > zero);
+        if (!b.areaFixed && anyLane(lowered))
+            for (int i = 0; i < kLanes; ++i)
+                low[i] = -int32_t(shape.lowReciprocal[area[i]]);
+        values[box][3] = q + (lowered & low);
     }
     const I8* in = values[0];
     const I8* out = values[1];
@@ -382,13 +386,14 @@ BLUR_INLINE int32_t blurRun8(const PassShape& shape, const RowSums& sums, int32_
         RunBox& b = boxes[box];
         b.half = shape.half[box];
         b.prefix = box == 0 ? sums.inner : sums.outer;
+        for (int c = 0; c < kSums; ++c)
+            b.rowTotal[c] = splat<U8>(b.prefix[c][shape.width]);
         // Edges that both follow x, or both stay, keep the box's width.
         b.areaFixed = LeftFixed == RightFixed;
         int32_t columns = LeftFixed ? shape.width : 2 * b.half + 1;
         int32_t area = b.areaFixed ? shape.rows[box] * columns : 0;
         b.area = splat<I8>(area);
-        b.areaReciprocal = splat<D8>(shape.reciprocals[area]);
-        b.areaReciprocalF = splat<F8>(area < kSmallCount ? kSmallCountReciprocals.values[area] : 0.0f);
+        b.areaReciprocal = splat<F8>(shape.reciprocalsF[area]);
         b.lowReciprocal = splat<I8>(-int32_t(shape.lowReciprocal[area]));
     }
     int32_t x = from;
@@ -512,6 +517,7 @@ RowKernels& rowKernels()
 // more to fault in and clear than the blur spends on it.
 struct BoxBlurWork {
     GrowArray<double> reciprocals{0, 10};  // entry i is 1/i, entry 0 is 0
+    GrowArray<float> reciprocalsF{0, 10};  // the same in floats
     GrowArray<uint8_t> lowReciprocal{0, 10};
     KeptBlock ring;  // the pass's input rows that the output has overwritten
     KeptBlock sums;  // the row sums' arrays
@@ -525,10 +531,13 @@ struct BoxBlurWork {
             return;
         reciprocals.setCapacity(last + 1);
         reciprocals.setCount(last + 1);
+        reciprocalsF.setCapacity(last + 1);
+        reciprocalsF.setCount(last + 1);
         lowReciprocal.setCapacity(last + 1);
         lowReciprocal.setCount(last + 1);
         for (int32_t i = had; i <= last; ++i) {
             reciprocals[i] = i == 0 ? 0.0 : 1.0 / i;
+            reciprocalsF[i] = float(reciprocals[i]);
             lowReciprocal[i] = i > 0 && static_cast<long double>(reciprocals[i]) * i < 1.0L;
         }
     }
@@ -582,9 +591,9 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
     shape.half[1] = a + 1;
     shape.f = (double(radius) - 2 * a) / 2;
     shape.g = 1.0 - shape.f;
-    const int64_t largestBox = int64_t(2 * a + 3) * (2 * a + 3);
-    shape.smallCounts = largestBox < kSmallCount;
+    shape.smallCounts = int64_t(2 * a + 3) * (2 * a + 3) < 1000;
     shape.reciprocals = work.reciprocals.data;
+    shape.reciprocalsF = work.reciprocalsF.data;
     shape.lowReciprocal = work.lowReciprocal.data;
     shape.keep = 0;
     for (int c = 0; c < 4; ++c)

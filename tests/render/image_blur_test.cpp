@@ -99,6 +99,7 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
         int width, height;
         float amount, passRadius;
         int channelFlags;
+        bool opaque = false;  // every alpha 255: every box's alpha quotient is whole
     } cases[] = {
         {23, 17, 3.0f, 3.0f * 0.6666667f, 15},
         {23, 17, 4.5f, 4.5f * 0.6666667f, 15},
@@ -116,6 +117,9 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
         // whose boxes cover it all, with the same blend weight.
         {23, 17, 3e12f, 60.0f, 15},
         {23, 17, INFINITY, 60.0f, 15},
+        // Opaque images, with boxes cut by the sides along runs of pixels.
+        {64, 20, 30.0f, 30.0f * 0.6666667f, 15, true},
+        {90, 7, 100.0f, 100.0f * 0.6666667f, 15, true},
     };
     // Each case runs after a larger image: what the blur keeps between calls
     // must not leak from one image into the next. Both builds of the row
@@ -131,6 +135,10 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
 
             ImageBuffer image(c.width, c.height, RGBA8), expected(c.width, c.height, RGBA8);
             fillNoise(image, 11, true);
+            if (c.opaque)
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        image.pixels->address(x, y)[3] = 255;
             size_t bytes = size_t(c.width) * c.height * 4;
             std::memcpy(expected.pixels->data, image.pixels->data, bytes);
             ASSERT_EQ(image.boxBlur(c.amount, c.channelFlags), 0);
