@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/builtin_library.h"
 #include "document/camera_views.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
@@ -98,6 +99,7 @@ bool LumoApplication::initialize(bool showMessages)
     textCatalogue = new qvTextTable();
     fillUiTextCatalogue(*textCatalogue);
     setViewerDefaults();
+    createBuiltInImages();  // once per process; the answer does not matter here
     sceneManager = new LumoSceneManager();
     preferences = new SwatchRenderer();
     cameraViews = new CameraViewList();
