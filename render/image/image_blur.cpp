@@ -80,12 +80,21 @@ BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciproca
     return int(q);
 }
 
+// The blend weights in units of 2^-23.
+constexpr int kWeightBits = 23;
+
 // What one pass needs besides the row sums.
 struct PassShape {
     int32_t width;
     int32_t half[2];  // inner and outer half sizes
     int32_t rows[2];  // rows of the inner and outer boxes in this output row
     double f, g;      // the outer and inner weights
+    // Where f is a whole number of 2^-23 (always from a pass radius of 2 on,
+    // the radius being a float), in x g + out x f is exact in doubles and
+    // equals (in x gFixed + out x fFixed) / 2^23, whose numerator is below
+    // 2^31, so whole-number lanes truncate alike.
+    bool fixedWeights;
+    int32_t fFixed, gFixed;
     const double* reciprocals;
     const float* reciprocalsF;  // the same in floats
     const uint8_t* lowReciprocal;
@@ -268,6 +277,35 @@ BLUR_INLINE void sumColumns8(const RowSums& sums, int32_t x, const uint8_t* ente
     }
 }
 
+// The blend of the inner box's values (in) and the outer's (out), packed
+// into pixels: in x g + out x f truncated, or one box's own values where the
+// other has alpha 0.
+template <bool FixedWeights>
+BLUR_INLINE U8 blend8(const PassShape& shape, const I8* in, const I8* out)
+{
+    const I8 zero = splat<I8>(0);
+    const I8 inClear = in[3] == zero, outClear = out[3] == zero;
+    U8 pixels = splat<U8>(0u);
+    for (int c = 0; c < 4; ++c) {
+        I8 inner, outer, both;  // trunc(in x g), trunc(out x f), trunc(in x g + out x f)
+        if (FixedWeights) {
+            I8 ig = in[c] * splat<I8>(shape.gFixed), of = out[c] * splat<I8>(shape.fFixed);
+            inner = ig >> kWeightBits;
+            outer = of >> kWeightBits;
+            both = (ig + of) >> kWeightBits;
+        } else {
+            D8 ig = toDouble(in[c]) * splat<D8>(shape.g), of = toDouble(out[c]) * splat<D8>(shape.f);
+            inner = toInt(ig);
+            outer = toInt(of);
+            both = toInt(ig + of);
+        }
+        I8 blended = c < 3 ? select(inClear, out[c], select(outClear, in[c], both))
+                           : select(inClear, outer, select(outClear, inner, both));
+        pixels |= (U8)blended << (8 * c);
+    }
+    return pixels;
+}
+
 // What stays the same along a run of pixels for one box: whether its left
 // edge sits at the image's left side and its right edge at the right side
 // (else they follow x), and what follows from that.
@@ -352,18 +390,8 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
                 low[i] = -int32_t(shape.lowReciprocal[area[i]]);
         values[box][3] = q + (lowered & low);
     }
-    const I8* in = values[0];
-    const I8* out = values[1];
-    const I8 inClear = in[3] == zero, outClear = out[3] == zero;
-    const D8 g = splat<D8>(shape.g), f = splat<D8>(shape.f);
-    U8 pixels = splat<U8>(0u);
-    for (int c = 0; c < 4; ++c) {
-        D8 inner = toDouble(in[c]) * g, outer = toDouble(out[c]) * f;
-        I8 both = toInt(inner + outer);
-        I8 blended = c < 3 ? select(inClear, out[c], select(outClear, in[c], both))
-                           : select(inClear, toInt(outer), select(outClear, toInt(inner), both));
-        pixels |= (U8)blended << (8 * c);
-    }
+    const U8 pixels = shape.fixedWeights ? blend8<true>(shape, values[0], values[1])
+                                         : blend8<false>(shape, values[0], values[1]);
     const U8 keep = splat<U8>(shape.keep);
     store8(row + 4 * x, (load8(row + 4 * x) & keep) | (pixels & ~keep));
 }
@@ -591,6 +619,10 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
     shape.half[1] = a + 1;
     shape.f = (double(radius) - 2 * a) / 2;
     shape.g = 1.0 - shape.f;
+    const double fScaled = std::ldexp(shape.f, kWeightBits);
+    shape.fixedWeights = fScaled == std::floor(fScaled);
+    shape.fFixed = shape.fixedWeights ? int32_t(fScaled) : 0;
+    shape.gFixed = (int32_t(1) << kWeightBits) - shape.fFixed;
     shape.smallCounts = int64_t(2 * a + 3) * (2 * a + 3) < 1000;
     shape.reciprocals = work.reciprocals.data;
     shape.reciprocalsF = work.reciprocalsF.data;
