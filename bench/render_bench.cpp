@@ -26,7 +26,8 @@
 #include "render/software/visibility_tile.h"
 #include "objects/object_p.h"
 #include "scene/camera.h"
-#include "tests/warp/warp_grid.h"
+#include "warp/warp_scene.h"
+#include "warp/warp_unit.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
@@ -462,48 +463,60 @@ BENCHMARK(BM_ImageMapSampleArea)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // ---- Software render ----------------------------------------------------------
 
-// The effect's best-quality frame: a warp plane of n x n cells (bent by the
-// deformers, normals smoothed as the scene builder does) filling a 1920 x 1080
-// view, a 1024 x 1024 colour map with the builder's four warp options, one
-// directional light, grid 5 with the 1.5 filter (level 17). Arguments: cells,
+// The effect's best-quality frame: a warp plane of n x n cells made by the
+// warp scene builder, filling a 1920 x 1080 view, a 1024 x 1024 colour map,
+// one directional light, grid 5 with the 1.5 filter (level 17). Arguments: cells,
 // frame width (height 9/16 of it), shadows. Counters: the frame's seconds and
 // its share of the 2 s budget; the stages (set-up, rasterising, resolving and
 // shading, filter) in seconds; fragments per subpixel and groups per covered
 // pixel.
-// Fills a scene with the benchmark's plane, camera, colour map and light.
-void buildWarpPlaneScene(SceneX& scene, int cells)
+// Fills a scene with the benchmark's frame through the warp scene builder:
+// a solid, shaded plane of 960 x 540 with the layer as colour map, bent on
+// its y axis, n x n cells (60 is the builder's detail choice 4; other counts
+// regenerate both grids at their own step and build again), the camera and
+// "Light 1". The draft builds the preview meshes that OpenGL draws.
+void buildWarpPlaneScene(SceneX& scene, int cells, bool draft = false)
 {
+    const int32_t serial = 1;
+    ImageBuffer image(1024, 1024, RGBA8);
+    fillPicture(image.pixels->data, 1024, 1024, 4);
+    for (int32_t i = 0; i < 1024 * 1024; ++i)
+        image.pixels->data[i * 4 + 3] = 255;
+    const std::string layer = "|ExtMapWarpMedia" + std::to_string(serial);
+    MediaLibrary::removeHostMap(layer.c_str());
+    MediaLibrary::registerHostMap(new SummedAreaTexture(&image, layer.c_str(), false, false), 1);
+
     WarpUnit unit;
     unit.SizeLeft = unit.SizeRight = 480;
     unit.SizeTop = unit.SizeBottom = 270;
+    unit.TransScale = Vec3(1, 1, 1);
+    unit.BestGeometryDivisions = 4;
+    unit.DraftGeometryDivisions = 4;
+    unit.RenderingStyle = kRenderSolid;
+    unit.RenderingShading = kShadingShaded;
+    unit.hasColorMap = 1;
     for (WarpInstance& w : unit.warps)
         w.Style = kStyleNone;
     unit.warps[0].Style = kBendFromCenter;
     unit.warps[0].Axis = kAxisY;
     unit.warps[0].Amount = 60;
     unit.warps[0].Limits = 300;
-    WarpGrid grid(unit, cells, cells);
-    grid.warp(unit);
+    buildWarpScene(unit, draft, serial, &scene);
+    if (cells != 60) {
+        for (const char* name : {"WobbetRef", "Wobbet"}) {
+            auto* grid = static_cast<ObjectP*>(scene.findObject(name));
+            if (draft)
+                grid->setFlatPreview(2.0 / (cells - 10));
+            else
+                grid->setFlatRender(2.0 / (cells - 10));
+            grid->markDirty(ObjectP::kRebuildPrimitive);
+        }
+        buildWarpScene(unit, draft, serial, &scene);
+    }
 
     auto* camera = new CameraX(&scene, "dflt_cam");
     camera->setDistance(1400.0);
     camera->setClip(1.0, 100000.0);
-    ImageBuffer image(1024, 1024, RGBA8);
-    fillPicture(image.pixels->data, 1024, 1024, 4);
-    for (int32_t i = 0; i < 1024 * 1024; ++i)
-        image.pixels->data[i * 4 + 3] = 255;
-    MediaLibrary::removeHostMap("|ExtMapWarpBench");
-    MediaLibrary::registerHostMap(new SummedAreaTexture(&image, "|ExtMapWarpBench", false, false), 1);
-    (new ImageMap(&scene, "WarpMedia"))->setImageFile("|ExtMapWarpBench");
-    auto* material = new MaterialX(&scene, "defaultMtl");
-    material->setColorMap("WarpMedia");
-    material->channelFlags |= kChannelColorMap;
-    for (uint8_t& option : material->warpOptions)
-        option = 1;
-    auto* plane = new ObjectP(&scene, "Wobbet");
-    plane->storedMesh().assign(grid.warped);
-    plane->storedMesh().smoothNormals(180.0, true);
-    plane->meshChanged();
     auto* light = new LightX(&scene, "Light 1");
     light->setType(LightBase::DIRECTIONAL);
     light->setShadow(true);
@@ -626,7 +639,7 @@ void BM_DraftRenderFrame(benchmark::State& state)
     EffectApplication document("Torvalen");
     document.initialize(false);
     document.sceneManager->currentScene = new SceneX("scene");
-    buildWarpPlaneScene(*document.sceneManager->currentScene, int(state.range(0)));
+    buildWarpPlaneScene(*document.sceneManager->currentScene, int(state.range(0)), true);
     setTheApplication(&document);
     GLViewContext& view = *document.sceneManager->viewContext;
     const int width = int(state.range(1)), height = width * 9 / 16;

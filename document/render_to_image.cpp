@@ -225,14 +225,16 @@ ShadowMap* renderShadowMap(SceneX* scene, LightX* light, const RenderSettings& s
                     continue;
                 double opacity = 1.0;
                 if (settings.translucentShadows) {
+                    // The surface that stops the light shadows by its own
+                    // opacity; the resolved pixel's would count the surface
+                    // that receives the shadow too.
                     SampleOutcome outcome;
-                    const ColorRGBA c =
-                        sampleShading(*tile, tile->fragmentsAt(x, y), context, records, 0, true, outcome);
+                    sampleShading(*tile, tile->fragmentsAt(x, y), context, records, 0, true, outcome);
                     while (nearest && nearest->id != outcome.lightStop)
                         nearest = nearest->next;
                     if (outcome.lightStop == -1 || !nearest || !nearest->next)
                         continue;
-                    opacity = c.a;
+                    opacity = outcome.lightStopAlpha;
                 }
                 const Fragment* behind = nearest->next;
                 if (!behind) {

@@ -99,17 +99,21 @@ ColorRGBA sampleShading(const VisibilityTile& tile, const FragmentGroup* first, 
                 material->shade(colour, s, material->warpOptions[0] != 0, shadingMode != 0, recordIndexFlag);
                 const float visibility = r.object ? float(r.object->opacity) : 1.0f;
                 colour = colour.scaledBy(visibility);
-                if (recordIndexFlag && colour.a > 0.0f && outcome.lightStop < 0)
+                if (recordIndexFlag && colour.a > 0.0f && outcome.lightStop < 0) {
                     outcome.lightStop = g->id;
+                    outcome.lightStopAlpha = colour.a;
+                }
             }
         }
         if (looksBehind && g->behind >= 0 && colour.a < 1.0f) {
             SampleOutcome behind;
             behind.lightStop = outcome.lightStop;
+            behind.lightStopAlpha = outcome.lightStopAlpha;
             const ColorRGBA b =
                 sampleShading(tile, tile.group(g->behind), context, records, shadingMode, recordIndexFlag, behind);
             outcome.drawn |= behind.drawn;
             outcome.lightStop = behind.lightStop;
+            outcome.lightStopAlpha = behind.lightStopAlpha;
             if (g->coverage > kLeastCoverage) {
                 matte = colour.a * matte + (1.0 - colour.a) * behind.matte;
                 colour.overPremultiplied(b.scaledBy(float(1.0 / g->coverage)));

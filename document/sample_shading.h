@@ -31,6 +31,7 @@ struct SampleOutcome {
     double matte = 0.0;     // the share of the pixel a MATTE surface cut out
     uint8_t drawn = 0;      // a material was shaded
     int32_t lightStop = -1;  // with the record-index flag: the first id whose alpha was above 0
+    float lightStopAlpha = 0.0f;  // and that fragment's own alpha
 };
 
 // The premultiplied colour of the group list that starts at first (its next

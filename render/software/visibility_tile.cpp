@@ -266,7 +266,8 @@ const FragmentGroup* VisibilityTile::fragmentsAt(int32_t pixelColumn, int32_t pi
             Fragment* f = list;
             for (int32_t count = 1; f->next && count < kMaxListLength; ++count)
                 f = f->next;
-            f->next = nullptr;
+            if (f->next)
+                f->next = nullptr;
         }
     groups_.count = 0;
     return any ? group(groupFragments(ox, oy, heads)) : nullptr;

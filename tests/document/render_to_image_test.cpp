@@ -580,3 +580,29 @@ TEST(RenderToImage, TheSameSceneGivesTheSameBytesInAnotherProcess)
     std::remove(dump.c_str());
     EXPECT_EQ(here, there);
 }
+
+TEST(ShadowMapPass, TranslucentShadowsTakeTheOpacityOfTheSurfaceThatStopsTheLight)
+{
+    ShadowScene s;
+    s.sun->localTransform().setRotate(Vec3(0, 0, 0));
+    setupShadowMap(*s.sun);
+    auto* glass = new MaterialX(&s.scene, "glass");
+    glass->setTransparency(0.75);
+    bindAll(s.card, "glass");
+    RenderSettings settings;
+    settings.shadowMapSize = 64;
+    struct Case {
+        uint8_t translucent;
+        double underCard;
+    };
+    for (const Case& k : {Case{0, 0.0}, Case{1, 0.75}}) {
+        settings.translucentShadows = k.translucent;
+        std::unique_ptr<ShadowMap> map;
+        quietly([&] { map.reset(renderShadowMap(&s.scene, s.sun, settings)); });
+        ASSERT_NE(nullptr, map);
+        s.sun->setShadowMap(map.get());
+        EXPECT_NEAR(k.underCard, s.sun->shadowFactor(Vec3(15, 15, 0)), 1e-6) << int(k.translucent);
+        EXPECT_EQ(1.0, s.sun->shadowFactor(Vec3(35, 25, 0))) << int(k.translucent);
+        s.sun->setShadowMap(nullptr);
+    }
+}
