@@ -2,11 +2,90 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
+
+constexpr uint32_t kAV = 1u << AEGP_ObjectType_AV;
+constexpr uint32_t kLight = 1u << AEGP_ObjectType_LIGHT;
+constexpr uint32_t kCamera = 1u << AEGP_ObjectType_CAMERA;
+
+const LayerStreamInfo kStreams[kLayerStreamCount] = {
+    {"anchor", 3, AEGP_LayerStream_ANCHORPOINT, kAV | kLight | kCamera},
+    {"position", 3, -1, kAV | kLight | kCamera},
+    {"rotation", 3, -1, kAV | kLight | kCamera},
+    {"scale", 3, -1, kAV},
+    {"zoom", 1, AEGP_LayerStream_ZOOM, kCamera},
+    {"intensity", 1, AEGP_LayerStream_INTENSITY, kLight},
+    {"color", 3, AEGP_LayerStream_COLOR, kLight},
+    {"coneAngle", 1, AEGP_LayerStream_CONE_ANGLE, kLight},
+    {"coneFeather", 1, AEGP_LayerStream_CONE_FEATHER, kLight},
+    {"shadowDarkness", 1, AEGP_LayerStream_SHADOW_DARKNESS, kLight},
+    {"shadowDiffusion", 1, AEGP_LayerStream_SHADOW_DIFFUSION, kLight},
+    {"castsShadows", 1, AEGP_LayerStream_CASTS_SHADOWS, kLight},
+};
+
+const char* const kLightTypes[] = {"parallel", "spot", "point", "ambient"};  // by AEGP_LightType
+
+// The suite calls a file may make fail.
+const char* const kFailingCalls[] = {
+    "AEGP_GetEffectLayer",      "AEGP_GetNewEffectForEffect", "AEGP_ConvertEffectToCompTime",
+    "AEGP_GetEffectCamera",     "AEGP_GetEffectCameraMatrix", "AEGP_GetCompNumLayers",
+    "AEGP_GetCompLayerByIndex", "AEGP_GetLayerParentComp",    "AEGP_GetLayerID",
+    "AEGP_GetLayerObjectType",  "AEGP_IsVideoActive",         "AEGP_GetLayerToWorldXform",
+    "AEGP_GetNewEffectStreamByIndex", "AEGP_GetNewStreamValue", "AEGP_GetLayerStreamValue",
+    "AEGP_GetLightType",
+};
+
+const char* kindName(AEGP_ObjectType type)
+{
+    return type == AEGP_ObjectType_CAMERA ? "camera" : type == AEGP_ObjectType_LIGHT ? "light" : "picture layer";
+}
+
+// Row-vector 4 x 4 products for the world matrices.
+A_Matrix4 identityMatrix()
+{
+    A_Matrix4 m{};
+    for (int i = 0; i < 4; ++i)
+        m.mat[i][i] = 1;
+    return m;
+}
+
+A_Matrix4 product(const A_Matrix4& a, const A_Matrix4& b)
+{
+    A_Matrix4 out{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                out.mat[i][j] += a.mat[i][k] * b.mat[k][j];
+    return out;
+}
+
+A_Matrix4 translationMatrix(double x, double y, double z)
+{
+    A_Matrix4 m = identityMatrix();
+    m.mat[3][0] = x;
+    m.mat[3][1] = y;
+    m.mat[3][2] = z;
+    return m;
+}
+
+// About axis 0, 1 or 2, degrees; a row vector p turns into p R.
+A_Matrix4 rotationMatrix(int axis, double degrees)
+{
+    const double r = degrees * (M_PI / 180.0);
+    const double c = std::cos(r), s = std::sin(r);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    A_Matrix4 m = identityMatrix();
+    m.mat[i][i] = c;
+    m.mat[i][j] = s;
+    m.mat[j][i] = -s;
+    m.mat[j][j] = c;
+    return m;
+}
 
 bool parseSide(const std::string& word, int32_t* side)
 {
@@ -60,6 +139,87 @@ void fillPattern(CompLayer& layer)
 
 }  // namespace
 
+const LayerStreamInfo& layerStreamInfo(int stream)
+{
+    return kStreams[stream];
+}
+
+void CompLayer::streamAt(int stream, double frame, double out[3]) const
+{
+    const StreamTrack& track = streams[stream];
+    const int n = kStreams[stream].values;
+    if (!track.keys.empty()) {
+        const std::vector<StreamKey>& keys = track.keys;
+        auto next = std::upper_bound(keys.begin(), keys.end(), frame,
+                                     [](double f, const StreamKey& k) { return f < k.frame; });
+        if (next == keys.begin() || next == keys.end()) {
+            const StreamKey& k = next == keys.begin() ? keys.front() : keys.back();
+            std::copy(k.v, k.v + 3, out);
+        } else {
+            const StreamKey& b = *next;
+            const StreamKey& a = *(next - 1);
+            const double t = (frame - a.frame) / (b.frame - a.frame);
+            for (int i = 0; i < 3; ++i)
+                out[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
+        }
+        return;
+    }
+    if (track.hasValue) {
+        std::copy(track.v, track.v + 3, out);
+        return;
+    }
+    const double w = comp ? comp->width : 0, h = comp ? comp->height : 0;
+    const double zoom = comp ? comp->defaultZoom() : 0;
+    const bool av = type == AEGP_ObjectType_AV;
+    const double defaults[kLayerStreamCount][3] = {
+        {av ? picture.width * 0.5 : 0, av ? picture.height * 0.5 : 0, 0},
+        {w * 0.5, h * 0.5, av ? 0 : -zoom},
+        {0, 0, 0},
+        {100, 100, 100},
+        {zoom, 0, 0},
+        {100, 0, 0},
+        {1, 1, 1},
+        {90, 0, 0},
+        {50, 0, 0},
+        {100, 0, 0},
+        {0, 0, 0},
+        {0, 0, 0},
+    };
+    std::copy(defaults[stream], defaults[stream] + n, out);
+    std::fill(out + n, out + 3, 0.0);
+}
+
+bool CompLayer::activeAt(double frame) const
+{
+    if (off)
+        return false;
+    return !hasActiveRange || (frame >= activeFrom && frame < activeTo);
+}
+
+A_Matrix4 CompLayer::worldMatrixAt(double frame) const
+{
+    if (hasMatrix)
+        return matrix;
+    double position[3], rotation[3];
+    streamAt(kStreamPosition, frame, position);
+    streamAt(kStreamRotation, frame, rotation);
+    A_Matrix4 m = identityMatrix();
+    if (type == AEGP_ObjectType_AV) {
+        double anchor[3], scale[3];
+        streamAt(kStreamAnchor, frame, anchor);
+        streamAt(kStreamScale, frame, scale);
+        m = translationMatrix(-anchor[0], -anchor[1], -anchor[2]);
+        A_Matrix4 s{};
+        for (int i = 0; i < 3; ++i)
+            s.mat[i][i] = scale[i] * 0.01;
+        s.mat[3][3] = 1;
+        m = product(m, s);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        m = product(m, rotationMatrix(axis, rotation[axis]));
+    return product(m, translationMatrix(position[0], position[1], position[2]));
+}
+
 Composition::Composition() = default;
 
 int32_t Composition::totalTime() const
@@ -74,6 +234,28 @@ CompLayer* Composition::layerById(int32_t id) const
         if (layer->id == id)
             return layer.get();
     return nullptr;
+}
+
+CompLayer* Composition::firstCamera() const
+{
+    for (const auto& layer : layers)
+        if (layer->type == AEGP_ObjectType_CAMERA)
+            return layer.get();
+    return nullptr;
+}
+
+PF_Err Composition::failureOf(const char* call, const CompLayer* layer, int stream) const
+{
+    for (const CallFailure& f : failures) {
+        if (f.call != call)
+            continue;
+        if (f.layer != 0 && (!layer || layer->id != f.layer))
+            continue;
+        if (f.stream >= 0 && f.stream != stream)
+            continue;
+        return f.code;
+    }
+    return PF_Err_NONE;
 }
 
 CompLayer* Composition::effectLayer() const
@@ -173,8 +355,24 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
                 layer->line = lines.line();
                 layer->picture.width = w;
                 layer->picture.height = h;
+            } else if (words[2] == "camera") {
+                if (!count(3))
+                    return false;
+                CompLayer* layer = addLayer(int32_t(id));
+                layer->type = AEGP_ObjectType_CAMERA;
+                layer->line = lines.line();
+            } else if (words[2] == "light") {
+                if (!count(4))
+                    return false;
+                const auto type = std::find(std::begin(kLightTypes), std::end(kLightTypes), words[3]);
+                if (type == std::end(kLightTypes))
+                    return lines.fail(error, kFileBadValue, "a light is parallel, spot, point or ambient");
+                CompLayer* layer = addLayer(int32_t(id));
+                layer->type = AEGP_ObjectType_LIGHT;
+                layer->lightType = AEGP_LightType(type - std::begin(kLightTypes));
+                layer->line = lines.line();
             } else {
-                return lines.fail(error, kFileBadValue, "a layer is an image or a pattern");
+                return lines.fail(error, kFileBadValue, "a layer is an image, a pattern, a camera or a light");
             }
         } else if (key == "effectLayer") {
             int64_t id;
@@ -184,6 +382,17 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
                 return lines.fail(error, kFileBadValue, "the effect layer is a layer id");
             effectLayerId = int32_t(id);
             effectLine = lines.line();
+        } else if (key == "effectOffset") {
+            if (!count(2))
+                return false;
+            if (!parseWholeDouble(words[1], &effectOffsetFrames) || std::fabs(effectOffsetFrames) > 1e6)
+                return lines.fail(error, kFileBadValue, "the effect offset is a number of frames, at most 1000000");
+        } else if (key == "value" || key == "key" || key == "matrix" || key == "active" || key == "off") {
+            if (!readLayerLine(lines, words, error))
+                return false;
+        } else if (key == "fail") {
+            if (!readFailure(lines, words, error))
+                return false;
         } else {
             return lines.fail(error, kFileUnknownKeyword, "unknown keyword \"" + key + "\"");
         }
@@ -194,6 +403,121 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
         return lines.fail(error, kFileBadValue,
                           "the effect layer " + std::to_string(effectLayerId) + " is not a layer of the composition",
                           effectLine);
+    if (effectLayerId && effectLayer()->type != AEGP_ObjectType_AV)
+        return lines.fail(error, kFileBadValue, "the effect sits on a picture layer, not a camera or light",
+                          effectLine);
+    return true;
+}
+
+// "value", "key", "matrix", "active" and "off": a line about a declared layer.
+bool Composition::readLayerLine(WordLines& lines, const std::vector<std::string>& words, HostFileError* error)
+{
+    const std::string& key = words[0];
+    int64_t id;
+    CompLayer* layer = nullptr;
+    if (words.size() >= 2 && parseWholeInt(words[1], &id) && id >= 1 && id <= INT32_MAX)
+        layer = layerById(int32_t(id));
+    if (!layer)
+        return lines.fail(error, kFileBadValue, "\"" + key + "\" names a layer declared before it");
+    // n numbers from words[first] on, all finite.
+    auto numbers = [&](size_t first, size_t n, double* out) {
+        if (words.size() != first + n)
+            return lines.fail(error, kFileWrongCount,
+                              "\"" + key + "\" takes " + std::to_string(first + n - 1) + " values here");
+        for (size_t i = 0; i < n; ++i)
+            if (!parseWholeDouble(words[first + i], &out[i]) || std::fabs(out[i]) > 1e9)
+                return lines.fail(error, kFileBadValue, "\"" + words[first + i] + "\" is not a finite number up to 1e9");
+        return true;
+    };
+    if (key == "off") {
+        if (words.size() != 2)
+            return lines.fail(error, kFileWrongCount, "\"off\" takes a layer id");
+        layer->off = true;
+        return true;
+    }
+    if (key == "active") {
+        double range[2];
+        if (!numbers(2, 2, range))
+            return false;
+        if (range[1] < range[0])
+            return lines.fail(error, kFileBadValue, "an active range ends at or after its start");
+        layer->hasActiveRange = true;
+        layer->activeFrom = range[0];
+        layer->activeTo = range[1];
+        return true;
+    }
+    if (key == "matrix") {
+        double m[16];
+        if (!numbers(2, 16, m))
+            return false;
+        layer->hasMatrix = true;
+        std::memcpy(layer->matrix.mat, m, sizeof m);
+        return true;
+    }
+    // value LAYER STREAM V... / key LAYER STREAM FRAME V...
+    if (words.size() < 3)
+        return lines.fail(error, kFileWrongCount, "\"" + key + "\" takes a layer id, a stream and values");
+    int stream = 0;
+    while (stream < kLayerStreamCount && words[2] != kStreams[stream].name)
+        ++stream;
+    if (stream == kLayerStreamCount)
+        return lines.fail(error, kFileUnknownKeyword, "unknown stream \"" + words[2] + "\"");
+    const LayerStreamInfo& info = kStreams[stream];
+    if (!(info.kinds & (1u << layer->type)))
+        return lines.fail(error, kFileBadValue,
+                          "a " + std::string(kindName(layer->type)) + " has no stream \"" + info.name + "\"");
+    double v[4] = {0, 0, 0, 0};  // a key's frame first
+    if (!numbers(3, size_t(info.values) + (key == "key" ? 1 : 0), v))
+        return false;
+    StreamTrack& track = layer->streams[stream];
+    if (key == "value") {
+        track.hasValue = true;
+        track.keys.clear();
+        std::copy(v, v + 3, track.v);
+        return true;
+    }
+    StreamKey k;
+    k.frame = v[0];
+    std::copy(v + 1, v + 4, k.v);
+    auto at = std::lower_bound(track.keys.begin(), track.keys.end(), k.frame,
+                               [](const StreamKey& a, double f) { return a.frame < f; });
+    if (at != track.keys.end() && at->frame == k.frame)
+        return lines.fail(error, kFileDuplicate, "two keys at one frame");
+    track.keys.insert(at, k);
+    return true;
+}
+
+// fail CALL CODE [LAYER [STREAM]]
+bool Composition::readFailure(WordLines& lines, const std::vector<std::string>& words, HostFileError* error)
+{
+    if (words.size() < 3 || words.size() > 5)
+        return lines.fail(error, kFileWrongCount, "\"fail\" takes a call, a code and perhaps a layer and a stream");
+    CallFailure f;
+    if (std::find(std::begin(kFailingCalls), std::end(kFailingCalls), words[1]) == std::end(kFailingCalls))
+        return lines.fail(error, kFileUnknownKeyword, "unknown suite call \"" + words[1] + "\"");
+    f.call = words[1];
+    int64_t code;
+    if (!parseWholeInt(words[2], &code) || code == 0 || code < INT32_MIN || code > INT32_MAX)
+        return lines.fail(error, kFileBadValue, "a failure code is a non-zero 32-bit number");
+    f.code = PF_Err(code);
+    if (words.size() >= 4) {
+        int64_t id;
+        if (!parseWholeInt(words[3], &id) || id < 1 || id > INT32_MAX || !layerById(int32_t(id)))
+            return lines.fail(error, kFileBadValue, "\"fail\" names a layer declared before it");
+        f.layer = int32_t(id);
+    }
+    if (words.size() == 5) {
+        if (f.call != "AEGP_GetLayerStreamValue")
+            return lines.fail(error, kFileBadValue, "only AEGP_GetLayerStreamValue fails by stream");
+        int stream = 0;
+        while (stream < kLayerStreamCount &&
+               (words[4] != kStreams[stream].name || kStreams[stream].hostStream < 0))
+            ++stream;
+        if (stream == kLayerStreamCount)
+            return lines.fail(error, kFileUnknownKeyword, "unknown stream \"" + words[4] + "\"");
+        f.stream = kStreams[stream].hostStream;
+    }
+    failures.push_back(f);
     return true;
 }
 

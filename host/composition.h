@@ -9,11 +9,44 @@
 //   layer 1 image "photo.png" a layer from a PNG or JPEG file (relative to
 //                             the composition file's folder)
 //   layer 2 pattern checker 320 240    a generated layer: checker or ramp
+//   layer 5 camera            a camera layer
+//   layer 6 light spot        a light layer: parallel, spot, point or ambient
 //   effectLayer 1             the layer the effect is applied to
+//   effectOffset 12           the effect layer starts 12 frames into the
+//                             composition (effect time + 12 frames = composition time)
+//   value 2 rotation 0 0 30   a layer stream's value (see the stream table)
+//   key 5 position 0 320 240 -900     a key: frame, value; between keys the
+//   key 5 position 30 400 240 -900    value changes linearly
+//   matrix 2 M00 M01 ... M33  the layer's world matrix, 16 numbers row by row
+//                             (in place of anchor, position, rotation, scale)
+//   active 5 10 40            the layer is active from frame 10 up to frame 40
+//   off 5                     the layer is switched off
+//   fail CALL CODE [LAYER [STREAM]]   the suite call answers CODE (for that
+//                             layer, or that layer's stream read, only)
 //
-// Every line but the first is optional; '#' starts a comment. The host's
-// suites answer from this model: the effect's layer, the layers by index and
-// id, their types and parent composition.
+// Every line but the first is optional; '#' starts a comment. A layer's
+// lines follow its "layer" line. Frames count from 0 at the composition's
+// start. The host's suites answer from this model.
+//
+// Space: pixels, origin at the composition's top left, x right, y down, z
+// away from the viewer. Matrices are 4 x 4 doubles for row vectors, the
+// translation in the last row. A picture layer's world matrix is
+// T(-anchor) S Rx Ry Rz T(position); a camera's or light's Rx Ry Rz
+// T(position). An unrotated camera looks along +z.
+//
+// Streams (defaults in brackets; W, H the composition's size, Z = W x 50 / 36):
+//   anchor x y z        every layer [picture centre, 0 for cameras and lights]
+//   position x y z      every layer [W/2 H/2 0; cameras and lights W/2 H/2 -Z]
+//   rotation x y z      every layer, degrees [0 0 0]
+//   scale x y z         picture layers, percent [100 100 100]
+//   zoom z              cameras [Z]
+//   intensity i         lights, percent [100]
+//   color r g b         lights, 0 to 1 [1 1 1]
+//   coneAngle a         lights, degrees [90]
+//   coneFeather f       lights, percent [50]
+//   shadowDarkness d    lights, percent [100]
+//   shadowDiffusion d   lights, pixels [0]
+//   castsShadows on     lights, 0 or 1 [0]
 
 #include <cstdint>
 #include <memory>
@@ -31,13 +64,72 @@ struct AEGP_CompRec {};
 
 class Composition;
 
+// A layer's streams, in table order (see layerStreamInfo).
+enum LayerStreamName {
+    kStreamAnchor,
+    kStreamPosition,
+    kStreamRotation,
+    kStreamScale,
+    kStreamZoom,
+    kStreamIntensity,
+    kStreamColor,
+    kStreamConeAngle,
+    kStreamConeFeather,
+    kStreamShadowDarkness,
+    kStreamShadowDiffusion,
+    kStreamCastsShadows,
+    kLayerStreamCount,
+};
+
+struct LayerStreamInfo {
+    const char* name;
+    int values;                    // 1 or 3
+    AEGP_LayerStream hostStream;   // -1: read only through the world matrix
+    uint32_t kinds;                // bit (1 << AEGP_ObjectType) of the layers that have it
+};
+const LayerStreamInfo& layerStreamInfo(int stream);
+
+struct StreamKey {
+    double frame = 0;
+    double v[3] = {0, 0, 0};
+};
+
+// A stream as the file gives it: nothing (the default), a value, or keys.
+struct StreamTrack {
+    bool hasValue = false;
+    double v[3] = {0, 0, 0};
+    std::vector<StreamKey> keys;  // in frame order
+};
+
+// A suite call made to fail.
+struct CallFailure {
+    std::string call;     // the call's name, "AEGP_GetLayerToWorldXform"
+    PF_Err code = 0;
+    int32_t layer = 0;    // 0: every layer
+    int stream = -1;      // AEGP_GetLayerStreamValue of that stream only; -1: every one
+};
+
 struct CompLayer : AEGP_LayerRec {
     int32_t id = 0;
+    AEGP_ObjectType type = AEGP_ObjectType_AV;
+    AEGP_LightType lightType = AEGP_LightType_POINT;
     std::string imagePath;  // as resolved; empty for a pattern
     std::string pattern;    // "checker" or "ramp"; empty for an image
     int line = 0;           // where the file declares it
     HostPicture picture;    // filled by loadPictures (a pattern's size by the reader)
     Composition* comp = nullptr;
+
+    StreamTrack streams[kLayerStreamCount];
+    bool hasMatrix = false;
+    A_Matrix4 matrix{};
+    bool off = false;
+    bool hasActiveRange = false;
+    double activeFrom = 0, activeTo = 0;  // frames, the end excluded
+
+    // The stream's value at a frame (its default when the file gives none).
+    void streamAt(int stream, double frame, double out[3]) const;
+    bool activeAt(double frame) const;
+    A_Matrix4 worldMatrixAt(double frame) const;
 };
 
 class Composition : public AEGP_CompRec {
@@ -53,13 +145,22 @@ public:
     PF_RationalScale pixelAspect{1, 1};
     std::vector<std::unique_ptr<CompLayer>> layers;
     int32_t effectLayerId = 0;  // 0: none named
+    double effectOffsetFrames = 0;
+    std::vector<CallFailure> failures;
 
     // Host time: 1/100 frame units, so the time scale is the rate in hundredths.
     uint32_t timeScale() const { return uint32_t(rateHundredths); }
     int32_t timeStep() const { return 100; }
     int32_t totalTime() const;
 
+    // The width of the default camera's view over its zoom.
+    double defaultZoom() const { return width * 50.0 / 36.0; }
+
     CompLayer* layerById(int32_t id) const;
+    // The first camera layer, or null.
+    CompLayer* firstCamera() const;
+    // The code a call answers (for that layer and stream), 0 when it works.
+    PF_Err failureOf(const char* call, const CompLayer* layer = nullptr, int stream = -1) const;
     CompLayer* effectLayer() const;
     CompLayer* addLayer(int32_t id);
     // Makes sure the effect sits on a layer: when the file names none, a
@@ -72,6 +173,10 @@ public:
     // Loads every image layer's picture and draws the patterns; false with
     // the first image that fails.
     bool loadPictures(HostFileError* error);
+
+private:
+    bool readLayerLine(WordLines& lines, const std::vector<std::string>& words, HostFileError* error);
+    bool readFailure(WordLines& lines, const std::vector<std::string>& words, HostFileError* error);
 };
 
 // Reads and loads a composition file.

@@ -2,6 +2,8 @@
 // composition's layers by index and id, their types and placement, the
 // effect's parameter streams, and parameter-interface updates.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -54,11 +56,21 @@ Composition* compOf(AEGP_CompH comp)
     return static_cast<Composition*>(comp);
 }
 
-void identity(A_Matrix4* m)
+double frameAt(const Composition& comp, const A_Time* time)
 {
-    std::memset(m, 0, sizeof *m);
-    for (int i = 0; i < 4; ++i)
-        m->mat[i][i] = 1;
+    return frameOfTime(comp, time->value, time->scale);
+}
+
+// The code a call is marked to fail with in the instance's composition.
+PF_Err failing(EffectInstance* instance, const char* call)
+{
+    return instance->plugin().composition().failureOf(call);
+}
+
+PF_Err failing(AEGP_LayerH layer, const char* call, int stream = -1)
+{
+    const CompLayer* l = layerOf(layer);
+    return l->comp ? l->comp->failureOf(call, l, stream) : PF_Err_NONE;
 }
 
 // ---- utility ----
@@ -87,6 +99,8 @@ PF_Err getEffectLayer(PF_ProgPtr ref, AEGP_LayerH* layer)
     EffectInstance* instance = instanceOf(ref);
     if (!instance || !layer)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(instance, "AEGP_GetEffectLayer"))
+        return err;
     *layer = instance->plugin().composition().effectLayer();
     return PF_Err_NONE;
 }
@@ -96,38 +110,61 @@ PF_Err getNewEffectForEffect(AEGP_PluginID, PF_ProgPtr ref, AEGP_EffectRefH* eff
     EffectInstance* instance = instanceOf(ref);
     if (!instance || !effect)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(instance, "AEGP_GetNewEffectForEffect"))
+        return err;
     *effect = new AEGP_EffectRec{instance};
     liveEffects().insert(*effect);
     return PF_Err_NONE;
 }
 
+// The effect layer starts effectOffsetFrames into the composition.
 PF_Err convertEffectToCompTime(PF_ProgPtr ref, int32_t whatTime, uint32_t timeScale, A_Time* compTime)
 {
-    if (!instanceOf(ref) || !compTime || timeScale == 0)
+    EffectInstance* instance = instanceOf(ref);
+    if (!instance || !compTime || timeScale == 0)
         return PF_Err_BAD_CALLBACK_PARAM;
-    *compTime = A_Time{whatTime, timeScale};
+    if (PF_Err err = failing(instance, "AEGP_ConvertEffectToCompTime"))
+        return err;
+    const Composition& comp = instance->plugin().composition();
+    const double offset = comp.effectOffsetFrames * 100.0 * timeScale / comp.rateHundredths;
+    const double value = std::min(2147483647.0, std::max(-2147483648.0, std::round(whatTime + offset)));
+    *compTime = A_Time{int32_t(value), timeScale};
     return PF_Err_NONE;
 }
 
-PF_Err getEffectCamera(PF_ProgPtr ref, const A_Time*, AEGP_LayerH* cameraLayer)
-{
-    if (!instanceOf(ref) || !cameraLayer)
-        return PF_Err_BAD_CALLBACK_PARAM;
-    *cameraLayer = nullptr;  // the model has no camera layers
-    return PF_Err_NONE;
-}
-
-PF_Err getEffectCameraMatrix(PF_ProgPtr ref, const A_Time*, A_Matrix4* matrix, double* distance, int16_t* width,
-                             int16_t* height)
+// The first camera layer, switched on or not; none: success and null.
+PF_Err getEffectCamera(PF_ProgPtr ref, const A_Time* time, AEGP_LayerH* cameraLayer)
 {
     EffectInstance* instance = instanceOf(ref);
-    if (!instance || !matrix || !distance || !width || !height)
+    if (!instance || !time || !cameraLayer)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(instance, "AEGP_GetEffectCamera"))
+        return err;
+    *cameraLayer = instance->plugin().composition().firstCamera();
+    return PF_Err_NONE;
+}
+
+// The first camera's world matrix and zoom, else the default camera's.
+PF_Err getEffectCameraMatrix(PF_ProgPtr ref, const A_Time* time, A_Matrix4* matrix, double* distance,
+                             int16_t* width, int16_t* height)
+{
+    EffectInstance* instance = instanceOf(ref);
+    if (!instance || !time || !matrix || !distance || !width || !height)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(instance, "AEGP_GetEffectCameraMatrix"))
+        return err;
     const Composition& comp = instance->plugin().composition();
-    identity(matrix);
-    *distance = comp.width * 50.0 / 36.0;
-    *width = int16_t(comp.width < 32767 ? comp.width : 32767);
-    *height = int16_t(comp.height < 32767 ? comp.height : 32767);
+    CompLayer defaultCamera;
+    defaultCamera.type = AEGP_ObjectType_CAMERA;
+    defaultCamera.comp = const_cast<Composition*>(&comp);
+    const CompLayer* camera = comp.firstCamera() ? comp.firstCamera() : &defaultCamera;
+    const double frame = frameAt(comp, time);
+    double zoom[3];
+    camera->streamAt(kStreamZoom, frame, zoom);
+    *matrix = camera->worldMatrixAt(frame);
+    *distance = zoom[0];
+    *width = int16_t(std::min(comp.width, 32767));
+    *height = int16_t(std::min(comp.height, 32767));
     return PF_Err_NONE;
 }
 
@@ -137,6 +174,8 @@ PF_Err getCompNumLayers(AEGP_CompH comp, int32_t* count)
 {
     if (!comp || !count)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = compOf(comp)->failureOf("AEGP_GetCompNumLayers"))
+        return err;
     *count = int32_t(compOf(comp)->layers.size());
     return PF_Err_NONE;
 }
@@ -145,6 +184,8 @@ PF_Err getCompLayerByIndex(AEGP_CompH comp, int32_t index, AEGP_LayerH* layer)
 {
     if (!comp || !layer || index < 0 || size_t(index) >= compOf(comp)->layers.size())
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = compOf(comp)->failureOf("AEGP_GetCompLayerByIndex", compOf(comp)->layers[size_t(index)].get()))
+        return err;
     *layer = compOf(comp)->layers[size_t(index)].get();
     return PF_Err_NONE;
 }
@@ -153,6 +194,8 @@ PF_Err getLayerParentComp(AEGP_LayerH layer, AEGP_CompH* comp)
 {
     if (!layer || !comp)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(layer, "AEGP_GetLayerParentComp"))
+        return err;
     *comp = layerOf(layer)->comp;
     return PF_Err_NONE;
 }
@@ -161,6 +204,8 @@ PF_Err getLayerID(AEGP_LayerH layer, AEGP_LayerIDVal* id)
 {
     if (!layer || !id)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(layer, "AEGP_GetLayerID"))
+        return err;
     *id = layerOf(layer)->id;
     return PF_Err_NONE;
 }
@@ -169,27 +214,32 @@ PF_Err getLayerObjectType(AEGP_LayerH layer, AEGP_ObjectType* type)
 {
     if (!layer || !type)
         return PF_Err_BAD_CALLBACK_PARAM;
-    *type = AEGP_ObjectType_AV;
+    if (PF_Err err = failing(layer, "AEGP_GetLayerObjectType"))
+        return err;
+    *type = layerOf(layer)->type;
     return PF_Err_NONE;
 }
 
+// Composition time in either mode (layers start with the composition).
 PF_Err isVideoActive(AEGP_LayerH layer, AEGP_LTimeMode, const A_Time* time, bool* active)
 {
     if (!layer || !time || !active)
         return PF_Err_BAD_CALLBACK_PARAM;
-    *active = true;
+    if (PF_Err err = failing(layer, "AEGP_IsVideoActive"))
+        return err;
+    const CompLayer& l = *layerOf(layer);
+    *active = l.activeAt(frameAt(*l.comp, time));
     return PF_Err_NONE;
 }
 
-// A layer sits at the composition's centre with its anchor at its own centre.
 PF_Err getLayerToWorldXform(AEGP_LayerH layer, const A_Time* time, A_Matrix4* transform)
 {
     if (!layer || !time || !transform)
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(layer, "AEGP_GetLayerToWorldXform"))
+        return err;
     const CompLayer& l = *layerOf(layer);
-    identity(transform);
-    transform->mat[3][0] = l.comp->width * 0.5 - l.picture.width * 0.5;
-    transform->mat[3][1] = l.comp->height * 0.5 - l.picture.height * 0.5;
+    *transform = l.worldMatrixAt(frameAt(*l.comp, time));
     return PF_Err_NONE;
 }
 
@@ -201,6 +251,8 @@ PF_Err getNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, int32_t 
         return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || size_t(index) >= effect->instance->plugin().params().size())
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(effect->instance, "AEGP_GetNewEffectStreamByIndex"))
+        return err;
     *stream = new AEGP_StreamRec{effect->instance, index};
     liveStreams().insert(*stream);
     return PF_Err_NONE;
@@ -212,6 +264,8 @@ PF_Err getNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, 
     if (!stream || !liveStreams().count(stream) || !time || !value)
         return PF_Err_BAD_CALLBACK_PARAM;
     EffectInstance& instance = *stream->instance;
+    if (PF_Err err = failing(&instance, "AEGP_GetNewStreamValue"))
+        return err;
     const PF_ParamDef& def = instance.plugin().params()[size_t(stream->index)].def;
     std::memset(value, 0, sizeof *value);
     value->streamH = stream;
@@ -246,18 +300,34 @@ PF_Err disposeStream(AEGP_StreamRefH stream)
     return PF_Err_NONE;
 }
 
-// Only the anchor point: the model's layers have no other streams.
+// The streams the layer's kind has (see composition.h); others are refused.
 PF_Err getLayerStreamValue(AEGP_LayerH layer, AEGP_LayerStream which, AEGP_LTimeMode, const A_Time* time, bool,
                            AEGP_StreamVal* value, AEGP_StreamType* type)
 {
     if (!layer || !time || !value)
         return PF_Err_BAD_CALLBACK_PARAM;
-    if (which != AEGP_LayerStream_ANCHORPOINT)
-        return PF_Err_BAD_CALLBACK_PARAM;
     const CompLayer& l = *layerOf(layer);
-    value->three_d = AEGP_ThreeDVal{l.picture.width * 0.5, l.picture.height * 0.5, 0};
+    int stream = 0;
+    while (stream < kLayerStreamCount && layerStreamInfo(stream).hostStream != which)
+        ++stream;
+    if (stream == kLayerStreamCount || !(layerStreamInfo(stream).kinds & (1u << l.type)))
+        return PF_Err_BAD_CALLBACK_PARAM;
+    if (PF_Err err = failing(layer, "AEGP_GetLayerStreamValue", which))
+        return err;
+    double v[3];
+    l.streamAt(stream, frameAt(*l.comp, time), v);
+    AEGP_StreamType kind = AEGP_StreamType_ONE_D;
+    if (stream == kStreamColor) {
+        value->color = AEGP_ColorVal{1.0, v[0], v[1], v[2]};
+        kind = AEGP_StreamType_COLOR;
+    } else if (layerStreamInfo(stream).values == 3) {
+        value->three_d = AEGP_ThreeDVal{v[0], v[1], v[2]};
+        kind = AEGP_StreamType_THREE_D;
+    } else {
+        value->one_d = v[0];
+    }
     if (type)
-        *type = AEGP_StreamType_THREE_D;
+        *type = kind;
     return PF_Err_NONE;
 }
 
@@ -273,9 +343,12 @@ PF_Err disposeEffect(AEGP_EffectRefH effect)
 
 PF_Err getLightType(AEGP_LayerH layer, AEGP_LightType* type)
 {
-    if (!layer || !type)
+    if (!layer || !type || layerOf(layer)->type != AEGP_ObjectType_LIGHT)
         return PF_Err_BAD_CALLBACK_PARAM;
-    return PF_Err_BAD_CALLBACK_PARAM;  // the model's layers are never lights
+    if (PF_Err err = failing(layer, "AEGP_GetLightType"))
+        return err;
+    *type = layerOf(layer)->lightType;
+    return PF_Err_NONE;
 }
 
 // ---- parameter interface ----

@@ -302,6 +302,90 @@ TEST_F(EffectHostTest, SuitesByNameAndVersion)
     });
 }
 
+TEST_F(EffectHostTest, CameraAndLightLayersAnswerFromTheComposition)
+{
+    auto comp = std::make_unique<Composition>();
+    const std::string text = "fxhost composition 1\nsize 40 30\nrate 25\nlayer 1 pattern ramp 40 30\n"
+                             "effectLayer 1\neffectOffset 2.5\n"
+                             "layer 3 light ambient\nvalue 3 color 0.5 0.25 1\nkey 3 intensity 0 0\n"
+                             "key 3 intensity 10 100\nactive 3 0 6\n"
+                             "layer 4 camera\noff 4\nvalue 4 zoom 77\nvalue 4 position 1 2 3\n"
+                             "fail AEGP_GetLayerStreamValue 33 3 coneAngle\n";
+    HostFileError error;
+    ASSERT_TRUE(comp->read(text, "comp.txt", &error)) << error.text();
+    ASSERT_TRUE(comp->loadPictures(&error));
+    plugin->setComposition(std::move(comp));
+    instance->currentTime = 250;  // frame 2.5 of the effect
+    CommandOutcome outcome = render([&](PF_InData* in, PF_ParamDef**) {
+        const void* s = nullptr;
+        in->pica_basicP->AcquireSuite(kAEGPPFInterfaceSuite, 1, &s);
+        auto* pf = static_cast<const AEGP_PFInterfaceSuite1*>(s);
+        in->pica_basicP->AcquireSuite(kAEGPLayerSuite, 5, &s);
+        auto* layers = static_cast<const AEGP_LayerSuite5*>(s);
+        in->pica_basicP->AcquireSuite(kAEGPStreamSuite, 4, &s);
+        auto* streams = static_cast<const AEGP_StreamSuite4*>(s);
+        in->pica_basicP->AcquireSuite(kAEGPLightSuite, 1, &s);
+        auto* lights = static_cast<const AEGP_LightSuite1*>(s);
+
+        A_Time time{};
+        ASSERT_EQ(pf->AEGP_ConvertEffectToCompTime(in->effect_ref, in->current_time, in->time_scale, &time),
+                  PF_Err_NONE);
+        EXPECT_EQ(time.value, 500);  // frame 5 of the composition
+        AEGP_LayerH camera = nullptr;
+        ASSERT_EQ(pf->AEGP_GetEffectCamera(in->effect_ref, &time, &camera), PF_Err_NONE);
+        ASSERT_NE(camera, nullptr);  // switched off, still the camera
+        bool active = true;
+        layers->AEGP_IsVideoActive(camera, AEGP_LTimeMode_CompTime, &time, &active);
+        EXPECT_FALSE(active);
+        A_Matrix4 m;
+        double zoom = 0;
+        int16_t w = 0, h = 0;
+        ASSERT_EQ(pf->AEGP_GetEffectCameraMatrix(in->effect_ref, &time, &m, &zoom, &w, &h), PF_Err_NONE);
+        EXPECT_EQ(zoom, 77);
+        EXPECT_EQ(m.mat[3][2], 3);
+        EXPECT_EQ(w, 40);
+        EXPECT_EQ(h, 30);
+        AEGP_ObjectType type = -1;
+        layers->AEGP_GetLayerObjectType(camera, &type);
+        EXPECT_EQ(type, AEGP_ObjectType_CAMERA);
+        AEGP_StreamVal value;
+        AEGP_StreamType kind;
+        EXPECT_NE(streams->AEGP_GetLayerStreamValue(camera, AEGP_LayerStream_INTENSITY, AEGP_LTimeMode_CompTime, &time,
+                                                    false, &value, &kind),
+                  PF_Err_NONE);  // a camera has no light streams
+
+        AEGP_CompH compH = nullptr;
+        layers->AEGP_GetLayerParentComp(camera, &compH);
+        AEGP_LayerH light = nullptr;
+        ASSERT_EQ(layers->AEGP_GetCompLayerByIndex(compH, 1, &light), PF_Err_NONE);
+        AEGP_LightType lightType = -1;
+        EXPECT_EQ(lights->AEGP_GetLightType(light, &lightType), PF_Err_NONE);
+        EXPECT_EQ(lightType, AEGP_LightType_AMBIENT);
+        EXPECT_NE(lights->AEGP_GetLightType(camera, &lightType), PF_Err_NONE);
+        layers->AEGP_IsVideoActive(light, AEGP_LTimeMode_CompTime, &time, &active);
+        EXPECT_TRUE(active);
+        ASSERT_EQ(streams->AEGP_GetLayerStreamValue(light, AEGP_LayerStream_INTENSITY, AEGP_LTimeMode_CompTime, &time,
+                                                    false, &value, &kind),
+                  PF_Err_NONE);
+        EXPECT_DOUBLE_EQ(value.one_d, 50);  // keyed 0 at frame 0, 100 at frame 10
+        EXPECT_EQ(kind, AEGP_StreamType_ONE_D);
+        streams->AEGP_GetLayerStreamValue(light, AEGP_LayerStream_COLOR, AEGP_LTimeMode_CompTime, &time, false,
+                                          &value, &kind);
+        EXPECT_EQ(kind, AEGP_StreamType_COLOR);
+        EXPECT_EQ(value.color.alpha, 1);
+        EXPECT_EQ(value.color.green, 0.25);
+        EXPECT_EQ(streams->AEGP_GetLayerStreamValue(light, AEGP_LayerStream_CONE_ANGLE, AEGP_LTimeMode_CompTime,
+                                                    &time, false, &value, &kind),
+                  33);
+
+        in->pica_basicP->ReleaseSuite(kAEGPPFInterfaceSuite, 1);
+        in->pica_basicP->ReleaseSuite(kAEGPLayerSuite, 5);
+        in->pica_basicP->ReleaseSuite(kAEGPStreamSuite, 4);
+        in->pica_basicP->ReleaseSuite(kAEGPLightSuite, 1);
+    });
+    EXPECT_TRUE(outcome.faults.empty());
+}
+
 TEST_F(EffectHostTest, LayerStreamsNameTheBoundLayer)
 {
     LayerBinding binding;

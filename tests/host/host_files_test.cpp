@@ -97,6 +97,28 @@ TEST(HostComposition, DamagedFilesNameTheirLine)
         {"fxhost composition 1\nlayer 0 pattern ramp 4 4\n", kFileBadValue, 2},
         {"fxhost composition 1\neffectLayer 5\nlayer 4 pattern ramp 4 4\n", kFileBadValue, 2},
         {"fxhost composition 1\ncamera 1\n", kFileUnknownKeyword, 2},
+        {"fxhost composition 1\nsize 30001 10\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 light sun\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 1 camera\neffectLayer 1\n", kFileBadValue, 3},
+        {"fxhost composition 1\nvalue 2 zoom 5\n", kFileBadValue, 2},  // no layer 2 yet
+        {"fxhost composition 1\nlayer 2 camera\nvalue 2 zoom nan\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 2 camera\nvalue 2 zoom inf\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 2 camera\n\nvalue 2 position 1 1e999 1\n", kFileBadValue, 4},
+        {"fxhost composition 1\nlayer 2 camera\nvalue 2 focus 5\n", kFileUnknownKeyword, 3},
+        {"fxhost composition 1\nlayer 2 camera\nvalue 2 intensity 5\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 2 light spot\nvalue 2 scale 1 1 1\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 2 light spot\nvalue 2 color 1 1\n", kFileWrongCount, 3},
+        {"fxhost composition 1\nlayer 2 camera\nkey 2 zoom 0 5\nkey 2 zoom 0 6\n", kFileDuplicate, 4},
+        {"fxhost composition 1\nlayer 2 camera\nmatrix 2 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0\n", kFileWrongCount, 3},
+        {"fxhost composition 1\nlayer 2 camera\nactive 2 10 5\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 2 camera\noff 2 3\n", kFileWrongCount, 3},
+        {"fxhost composition 1\neffectOffset -inf\n", kFileBadValue, 2},
+        {"fxhost composition 1\nfail AEGP_Frobnicate 7\n", kFileUnknownKeyword, 2},
+        {"fxhost composition 1\nfail AEGP_GetLightType 0\n", kFileBadValue, 2},
+        {"fxhost composition 1\nfail AEGP_GetLightType 7 3\n", kFileBadValue, 2},
+        {"fxhost composition 1\nlayer 3 light point\nfail AEGP_GetLightType 7 3 zoom\n", kFileBadValue, 3},
+        {"fxhost composition 1\nlayer 3 light point\nfail AEGP_GetLayerStreamValue 7 3 glow\n", kFileUnknownKeyword,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -107,6 +129,90 @@ TEST(HostComposition, DamagedFilesNameTheirLine)
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.file, "c.txt");
     }
+}
+
+// Row vector p times m.
+void transformPoint(const A_Matrix4& m, const double p[3], double out[3])
+{
+    for (int j = 0; j < 3; ++j)
+        out[j] = p[0] * m.mat[0][j] + p[1] * m.mat[1][j] + p[2] * m.mat[2][j] + m.mat[3][j];
+}
+
+TEST(HostComposition, CamerasLightsAndLayerTransforms)
+{
+    const std::string text = "fxhost composition 1\n"
+                             "size 720 486\n"
+                             "rate 25\n"
+                             "layer 1 pattern ramp 100 50\n"
+                             "value 1 anchor 10 20 0\n"
+                             "value 1 scale 200 100 100\n"
+                             "value 1 rotation 0 0 90\n"
+                             "key 1 position 0 300 200 0\n"
+                             "key 1 position 10 400 200 50\n"
+                             "layer 2 pattern checker 8 8\n"
+                             "matrix 2 1 0 0 0  0 1 0 0  0 0 1 0  5 6 7 1\n"
+                             "layer 5 camera\n"
+                             "active 5 10 20\n"
+                             "layer 6 camera\n"
+                             "layer 7 light spot\n"
+                             "value 7 color 1 0.5 0.25\n"
+                             "off 7\n"
+                             "fail AEGP_GetLayerStreamValue 9 7 castsShadows\n"
+                             "fail AEGP_GetLightType 11\n";
+    Composition comp;
+    HostFileError error;
+    ASSERT_TRUE(comp.read(text, "c.txt", &error)) << error.text();
+    ASSERT_TRUE(comp.loadPictures(&error));
+
+    // T(-anchor) S Rz T(position): the anchor lands on the position, the
+    // layer's x axis turns onto +y (down) at twice its length.
+    const CompLayer& layer = *comp.layerById(1);
+    const double anchor[3] = {10, 20, 0}, beside[3] = {11, 20, 0};
+    double a[3], b[3];
+    transformPoint(layer.worldMatrixAt(5), anchor, a);
+    transformPoint(layer.worldMatrixAt(5), beside, b);
+    EXPECT_NEAR(a[0], 350, 1e-9);  // halfway between the keys
+    EXPECT_NEAR(a[1], 200, 1e-9);
+    EXPECT_NEAR(a[2], 25, 1e-9);
+    EXPECT_NEAR(b[0] - a[0], 0, 1e-9);
+    EXPECT_NEAR(b[1] - a[1], 2, 1e-9);
+    transformPoint(layer.worldMatrixAt(99), anchor, a);  // after the last key
+    EXPECT_NEAR(a[0], 400, 1e-9);
+    EXPECT_EQ(comp.layerById(2)->worldMatrixAt(0).mat[3][1], 6);
+
+    // The default camera sits Z in front of the composition's centre.
+    const CompLayer& camera = *comp.layerById(6);
+    const double origin[3] = {0, 0, 0};
+    transformPoint(camera.worldMatrixAt(0), origin, a);
+    const double zoom = 720 * 50.0 / 36;
+    EXPECT_NEAR(a[0], 360, 1e-9);
+    EXPECT_NEAR(a[1], 243, 1e-9);
+    EXPECT_NEAR(a[2], -zoom, 1e-9);
+    double v[3];
+    camera.streamAt(kStreamZoom, 0, v);
+    EXPECT_DOUBLE_EQ(v[0], zoom);
+    EXPECT_EQ(comp.firstCamera(), comp.layerById(5));  // the first, active or not
+
+    // Active range [10, 20); a switched-off layer is never active.
+    const CompLayer& ranged = *comp.layerById(5);
+    EXPECT_FALSE(ranged.activeAt(9.99));
+    EXPECT_TRUE(ranged.activeAt(10));
+    EXPECT_FALSE(ranged.activeAt(20));
+    EXPECT_TRUE(camera.activeAt(-5));
+    const CompLayer& light = *comp.layerById(7);
+    EXPECT_FALSE(light.activeAt(0));
+    EXPECT_EQ(light.lightType, AEGP_LightType_SPOT);
+    light.streamAt(kStreamColor, 0, v);
+    EXPECT_EQ(v[1], 0.5);
+    light.streamAt(kStreamConeFeather, 0, v);
+    EXPECT_EQ(v[0], 50);
+
+    // Failures by call, layer and stream.
+    EXPECT_EQ(comp.failureOf("AEGP_GetLayerStreamValue", &light, AEGP_LayerStream_CASTS_SHADOWS), 9);
+    EXPECT_EQ(comp.failureOf("AEGP_GetLayerStreamValue", &light, AEGP_LayerStream_INTENSITY), 0);
+    EXPECT_EQ(comp.failureOf("AEGP_GetLayerStreamValue", &camera, AEGP_LayerStream_CASTS_SHADOWS), 0);
+    EXPECT_EQ(comp.failureOf("AEGP_GetLightType", &camera), 11);
+    EXPECT_EQ(comp.failureOf("AEGP_GetLayerID", &camera), 0);
 }
 
 TEST(HostProject, WritesWhatItReadByteForByte)
