@@ -97,6 +97,8 @@ PF_Err checkoutParam(PF_ProgPtr ref, int32_t index, int32_t whatTime, int32_t, u
     const std::vector<ParamDeclaration>& params = call->plugin->params();
     if (index < 0 || size_t(index) >= params.size())
         return PF_Err_BAD_CALLBACK_PARAM;
+    if (call->plugin->options.failCheckouts.count(index))
+        return PF_Err_OUT_OF_MEMORY;
     double frame = frameOfTime(call->plugin->composition(), whatTime, timeScale);
     *param = params[size_t(index)].def;
     param->flags = instance.flags(index);
@@ -130,8 +132,10 @@ PF_Err checkinParam(PF_ProgPtr ref, PF_ParamDef* param)
                 return c.pixels != nullptr && c.pixels == param->u.layer.data;
             return c.index == param->id;
         });
-    if (found == list.end())
+    if (found == list.end()) {
+        ++call->refusedCheckins;
         return PF_Err_BAD_CALLBACK_PARAM;
+    }
     list.erase(found);
     return PF_Err_NONE;
 }
@@ -445,6 +449,8 @@ CommandOutcome EffectPlugin::call(EffectInstance* instance, PF_Cmd cmd, void* ex
     }
     for (const auto& checkout : state.checkouts)
         outcome.faults.push_back("parameter " + std::to_string(checkout.index) + " was checked out and not checked in");
+    if (state.refusedCheckins > 0)
+        outcome.faults.push_back(std::to_string(state.refusedCheckins) + " check-ins matched no check-out");
     for (const auto& suite : state.suites)
         if (suite.second != 0)
             outcome.faults.push_back("suite \"" + suite.first + "\" acquired " + std::to_string(suite.second) +

@@ -12,8 +12,8 @@
 //
 // After each command the host checks that the plug-in left the books
 // balanced: every handle that existed before has its lock count again, every
-// check-out was checked in, every suite released, and every effect, stream and
-// stream value it asked for disposed of. Faults are collected in
+// check-out was checked in (and nothing else), every suite released, and every
+// effect, stream and stream value it asked for disposed of. Faults are collected in
 // CommandOutcome::faults.
 
 #include <cstdint>
@@ -44,6 +44,8 @@ struct HostOptions {
     int refuseRegistrations = 0;
     // add_param answers an error for this index; -1: never.
     int32_t failAddParamAt = -1;
+    // Check-outs of these parameter indices answer PF_Err_OUT_OF_MEMORY.
+    std::set<int32_t> failCheckouts;
 };
 
 // A parameter as the plug-in declared it, with its own copies of the strings.

@@ -23,6 +23,7 @@ struct HostCallState {
         std::vector<uint8_t> storage;
     };
     std::list<Checkout> checkouts;
+    int refusedCheckins = 0;  // check-ins that matched no check-out
     std::map<std::string, int> suites;       // acquisitions less releases, by "name version"
     std::vector<ParamDeclaration> declared;  // parameter set-up only
 

@@ -43,3 +43,5 @@ void clearEngineHooks()
     setProgressHook(nullptr, nullptr);
     setAbortState(0, 0);
 }
+
+void dropSceneMapTexture(const char*) {}

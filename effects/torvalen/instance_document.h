@@ -21,3 +21,6 @@ void destroyInstanceDocument(EffectApplication* document);
 void releaseSharedMedia();
 // Removes the engine's progress hook and clears its abort state.
 void clearEngineHooks();
+// When the current scene holds an image map of that name, drops its cached
+// OpenGL texture.
+void dropSceneMapTexture(const char* name);

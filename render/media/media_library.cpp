@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+double currentMediaTime = 0.0;
+
 namespace {
 
 MediaEntry* makeEntry(const char* path, ImageMap* map, double time, uint8_t premultiply)

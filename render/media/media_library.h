@@ -23,6 +23,10 @@ class MediaEntry;
 class Registry;
 class SummedAreaTexture;
 
+// The scene time, in seconds, at which movie media are sampled during the
+// next scene build and render; the effect front ends set it for each frame.
+extern double currentMediaTime;
+
 namespace MediaLibrary {
 
 // The entry of that name, loaded from the file when it is not cached yet;

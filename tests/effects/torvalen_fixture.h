@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,22 @@ inline EffectFrontEnd& testTable()
 {
     static EffectFrontEnd table;
     return table;
+}
+
+// What the test's render handler runs (with the instance's live record).
+using RenderBody = std::function<void(PF_InData*, PF_OutData*, PF_ParamDef**, SequenceLock&)>;
+inline RenderBody& renderBody()
+{
+    static RenderBody body;
+    return body;
+}
+
+inline PF_Err runRenderBody(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef*, SequenceLock& lock,
+                            void*)
+{
+    if (renderBody())
+        renderBody()(in, out, params, lock);
+    return PF_Err_NONE;
 }
 
 inline PF_Err testMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output,
@@ -50,6 +67,18 @@ protected:
     {
         plugin->globalSetdown();
         plugin.reset();
+        renderBody() = nullptr;
+    }
+
+    // Runs body as the instance's render command (exceptions it throws reach
+    // the dispatcher as the render's failure).
+    CommandOutcome renderWith(EffectInstance& instance, RenderBody body)
+    {
+        renderBody() = std::move(body);
+        testTable().handlers[PF_Cmd_RENDER] = runRenderBody;
+        CommandOutcome outcome = instance.command(PF_Cmd_RENDER);
+        renderBody() = nullptr;
+        return outcome;
     }
 
     // Global and parameter set-up, as a host does after loading.

@@ -433,6 +433,8 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
         in->utils->host_lock_handle(kept);
         PF_ParamDef def;
         in->inter.checkout_param(in->effect_ref, kAmount, 0, 100, 2500, &def);
+        PF_ParamDef never{};
+        in->inter.checkin_param(in->effect_ref, &never);
         const void* s = nullptr;
         in->pica_basicP->AcquireSuite(kAEGPPFInterfaceSuite, 1, &s);
         AEGP_EffectRefH effect = nullptr;
@@ -440,11 +442,12 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
         // A handle made during the command may stay locked (engine images do).
         in->utils->host_lock_handle(in->utils->host_new_handle(8));
     });
-    ASSERT_EQ(outcome.faults.size(), 4u);
+    ASSERT_EQ(outcome.faults.size(), 5u);
     EXPECT_NE(outcome.faults[0].find("lock count went from 0 to 1"), std::string::npos);
     EXPECT_NE(outcome.faults[1].find("parameter 1 was checked out"), std::string::npos);
-    EXPECT_NE(outcome.faults[2].find("AEGP PF Interface Suite 1"), std::string::npos);
-    EXPECT_NE(outcome.faults[3].find("effect handle"), std::string::npos);
+    EXPECT_NE(outcome.faults[2].find("1 check-ins matched no check-out"), std::string::npos);
+    EXPECT_NE(outcome.faults[3].find("AEGP PF Interface Suite 1"), std::string::npos);
+    EXPECT_NE(outcome.faults[4].find("effect handle"), std::string::npos);
     hostMemoryUnlock(kept);
     hostMemoryDispose(kept);
 }

@@ -1,0 +1,295 @@
+#include "effects/torvalen/layer_media.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "effects/torvalen/front_end.h"
+#include "effects/torvalen/instance_document.h"
+#include "effects/torvalen/param_checkout.h"
+#include "effects/torvalen/sequence_data.h"
+#include "geometry/matrix4.h"
+#include "render/image/image_buffer.h"
+#include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
+#include "scene/camera.h"
+
+namespace {
+
+// trunc(a x (1/255) x c) for every alpha a and colour byte c: the premultiply
+// of worldToImage without a multiply per pixel.
+struct PremultiplyTable {
+    uint8_t value[256][256];
+    PremultiplyTable()
+    {
+        for (int a = 0; a < 256; ++a) {
+            const double f = a * (1.0 / 255.0);
+            for (int c = 0; c < 256; ++c)
+                value[a][c] = uint8_t(f * c);
+        }
+    }
+};
+
+const PremultiplyTable& premultiplyTable()
+{
+    static const PremultiplyTable table;
+    return table;
+}
+
+// The displacement value at a point of the texture by channel; -1 for an
+// unknown channel.
+double channelValue(const ColorRGBA& c, int32_t channel)
+{
+    switch (channel) {
+    case 0:
+        return (c.r + c.g + c.b) * 0.3333333333;
+    case 1:
+        return c.r;
+    case 2:
+        return c.g;
+    case 3:
+        return c.b;
+    case 4:
+        return c.a;
+    default:
+        return -1.0;
+    }
+}
+
+std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* name)
+{
+    return std::make_unique<SummedAreaTexture>(image, name, false, false);
+}
+
+}  // namespace
+
+void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
+{
+    std::snprintf(out, size, "%s%s%d", "|ExtMap", word, serial);
+}
+
+ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror)
+{
+    auto image = std::make_unique<ImageBuffer>(layer.width, layer.height, 4, 8, name);
+    const PremultiplyTable& table = premultiplyTable();
+    // Rows advance by whole pixels of the row bytes.
+    const ptrdiff_t stride = layer.rowbytes / 4;
+    PixelArray& pixels = *image->pixels;
+    for (int32_t y = 0; y < layer.height; ++y) {
+        const PF_Pixel* in = layer.data + stride * y;
+        uint8_t* out = pixels.address(0, layer.height - 1 - y);
+        if (mirror) {
+            out += size_t(layer.width - 1) * 4;
+            for (int32_t x = 0; x < layer.width; ++x, out -= 4) {
+                const PF_Pixel p = in[x];
+                const uint8_t* row = table.value[p.alpha];
+                out[0] = row[p.red];
+                out[1] = row[p.green];
+                out[2] = row[p.blue];
+                out[3] = p.alpha;
+            }
+        } else {
+            for (int32_t x = 0; x < layer.width; ++x, out += 4) {
+                const PF_Pixel p = in[x];
+                const uint8_t* row = table.value[p.alpha];
+                out[0] = row[p.red];
+                out[1] = row[p.green];
+                out[2] = row[p.blue];
+                out[3] = p.alpha;
+            }
+        }
+    }
+    return image.release();
+}
+
+void keyOutDarkPixels(ImageBuffer* image, SummedAreaTexture* texture, int32_t channel, double tolerance, bool mirror)
+{
+    if (!(tolerance > 0.0) || !image || !texture || image->layout != RGBA8 || !image->pixels)
+        return;
+    const int32_t w = image->width, h = image->height;
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    const bool all = tolerance >= 1.0;
+    for (int32_t y = 0; y < h; ++y) {
+        const double ty = double(texture->height) * y / h;
+        for (int32_t x = 0; x < w; ++x) {
+            if (!all) {
+                const int32_t column = mirror ? w - 1 - x : x;
+                const double tx = double(texture->width) * column / w;
+                ColorRGBA c;
+                texture->sampleArea(tx, ty, tx, ty, &c);
+                if (channelValue(c, channel) > tolerance)
+                    continue;
+            }
+            image->pixels->storeClamped(x, y, clear);
+        }
+    }
+}
+
+void composeBackMap(ImageBuffer* back, ImageBuffer* front, SummedAreaTexture* frontTexture)
+{
+    if (!back || !front || !back->pixels || back->layout != RGBA8)
+        return;
+    const int32_t bw = back->width, bh = back->height;
+    const bool sameSize = front->width == bw && front->height == bh;
+    if (!sameSize && !frontTexture)
+        return;
+    // A back map one pixel wide or high samples the front's first column or row.
+    const double sx = bw > 1 ? double(front->width - 1) / (bw - 1) : 0.0;
+    const double sy = bh > 1 ? double(front->height - 1) / (bh - 1) : 0.0;
+    for (int32_t y = 0; y < bh; ++y) {
+        for (int32_t x = 0; x < bw; ++x) {
+            uint8_t p[4];
+            back->pixels->fetchClamped(x, y, p);
+            int c;
+            if (sameSize) {
+                uint8_t f[4];
+                front->pixels->fetchClamped(x, y, f);
+                c = f[3];
+                if (c == 0)
+                    p[0] = p[1] = p[2] = 0;
+            } else {
+                const double fx = double(int32_t(x * sx)), fy = double(int32_t(y * sy));
+                ColorRGBA color;
+                frontTexture->sampleArea(fx, fy, fx, fy, &color);
+                const double a = color.a * 255.0;
+                c = a <= 0.0 ? 0 : a >= 255.0 ? 255 : int(a);
+            }
+            p[3] = uint8_t(c);
+            if (c > 0 && c < 255) {
+                const double f = c * (1.0 / 255.0);
+                for (int i = 0; i < 3; ++i)
+                    p[i] = uint8_t(p[i] * f);
+            }
+            back->pixels->storeClamped(x, y, p);
+        }
+    }
+}
+
+int hostMatrixToEngine(const A_Matrix4& m, double width, double height, Matrix4* out, double s)
+{
+    Matrix4 r(m.mat[0][0], m.mat[0][1], m.mat[0][2], m.mat[0][3], m.mat[1][0], m.mat[1][1], m.mat[1][2],
+              m.mat[1][3], m.mat[2][0], m.mat[2][1], m.mat[2][2], m.mat[2][3], m.mat[3][0], m.mat[3][1],
+              m.mat[3][2], m.mat[3][3]);
+    r.m[12] -= width * 0.5;
+    r.m[13] = -(r.m[13] - height * 0.5);
+    r.m[14] = -r.m[14];
+    // The host's y and z axes point the other way.
+    r.m[1] = -r.m[1];
+    r.m[2] = -r.m[2];
+    r.m[4] = -r.m[4];
+    r.m[8] = -r.m[8];
+    *out = Matrix4::multiply(r, Matrix4::scaling(s, 1.0, 1.0));
+    return 0;
+}
+
+int compCameraToEngine(CameraBase* camera, double width, double height, const A_Matrix4& m, double s)
+{
+    Matrix4 placement;
+    hostMatrixToEngine(m, width, height, &placement, s);
+    camera->setMode(CameraBase::TRANSFORM);
+    camera->localTransform().setMatrix(placement);
+    camera->setProjection(CameraBase::PERSPECTIVE);
+    camera->setUnderScan(0.0);
+    return 0;
+}
+
+double readSliderAtTime(PF_InData* in_data, int32_t index, int32_t time)
+{
+    ParamCheckout param(in_data, index, time);
+    if (!param.ok())
+        return 0.0;
+    if (floatSliders())
+        return param.def().u.float_slider.value;
+    return param.def().u.slider.value / 65536.0;
+}
+
+ColorRGBA readColorAtTime(PF_InData* in_data, int32_t index, int32_t time)
+{
+    ParamCheckout param(in_data, index, time);
+    const PF_Pixel& p = param.def().u.color.value;  // zero after a failed check-out
+    return ColorRGBA(p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f, 1.0f);
+}
+
+PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* converted, SequenceRecord* record,
+                        const LayerMediaParams& layers)
+{
+    *converted = false;
+    WarpUnit& warp = record->state->warp;
+    delete warp.displacementTexture;
+    warp.displacementTexture = nullptr;
+    const int32_t time = in_data->current_time;
+    char name[96];
+
+    // Before a map is converted again its old media go: the cached texture
+    // of the scene's image map and the host map itself.
+    auto forget = [&](const char* word) {
+        instanceMediaName(name, sizeof name, word, record->serial);
+        dropSceneMapTexture(name);
+        MediaLibrary::removeHostMap(name);
+    };
+    auto keyOut = [&](ImageBuffer* image) {
+        if (warp.DisplacementRemovePixels && warp.displacementTexture)
+            keyOutDarkPixels(image, warp.displacementTexture, warp.DisplacementChannel,
+                             warp.DisplacementRemoveTolerance, false);
+    };
+    auto registerMap = [&](ImageBuffer* image) {
+        std::unique_ptr<SummedAreaTexture> texture = textureOf(image, name);
+        MediaLibrary::registerHostMap(texture.get(), 1);
+        return texture.release();
+    };
+
+    if (layers.displacementMap >= 0) {
+        forget(kDisplacementMediaWord);
+        ParamCheckout layer(in_data, layers.displacementMap, time);
+        if (layer.ok() && layer.layerChosen()) {
+            *converted = true;
+            std::unique_ptr<ImageBuffer> image(worldToImage(layer.def().u.layer, name, false));
+            if (warp.DisplacementSmoothness > 0.0)
+                image->boxBlur(float(warp.DisplacementSmoothness), 15);
+            warp.displacementTexture = textureOf(image.get(), name).release();
+        }
+        layer.checkIn();
+    }
+
+    std::unique_ptr<ImageBuffer> front;
+    SummedAreaTexture* frontTexture = nullptr;
+    {
+        forget(kFrontMediaWord);
+        ParamCheckout layer(in_data, layers.colorMap, time);
+        if (layer.ok()) {
+            const PF_LayerDef& source = layer.layerChosen() ? layer.def().u.layer : params[0]->u.layer;
+            // An input without pixels (no render command) gives no front media.
+            if (ParamCheckout::layerChosen(source)) {
+                *converted = true;
+                front.reset(worldToImage(source, name, false));
+                keyOut(front.get());
+                frontTexture = registerMap(front.get());
+            }
+        }
+        layer.checkIn();
+    }
+
+    {
+        forget(kBackMediaWord);
+        ParamCheckout layer(in_data, layers.backColorMap, time);
+        if (layer.ok() && layer.layerChosen()) {
+            *converted = true;
+            std::unique_ptr<ImageBuffer> back(worldToImage(layer.def().u.layer, name, true));
+            if (!warp.UseBackAlpha)
+                composeBackMap(back.get(), front.get(), frontTexture);
+            else
+                keyOut(back.get());
+            registerMap(back.get());
+        }
+        layer.checkIn();
+    }
+    front.reset();
+
+    forget(kReflectionMediaWord);
+    ParamCheckout layer(in_data, layers.reflectionMap, time);
+    if (layer.ok() && layer.layerChosen()) {
+        *converted = true;
+        std::unique_ptr<ImageBuffer> image(worldToImage(layer.def().u.layer, name, false));
+        registerMap(image.get());
+    }
+    return layer.checkIn();
+}
