@@ -3,7 +3,22 @@
 #include "document/application.h"
 #include "document/progress.h"
 #include "document/scene_manager.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
+#include "render/gl/texture_cache.h"
 #include "render/media/media_library.h"
+#include "scene/camera.h"
+#include "scene/image_map.h"
+#include "scene/scene_x.h"
+
+namespace {
+
+EffectApplication* effectDocument()
+{
+    return dynamic_cast<EffectApplication*>(theApplication());
+}
+
+}  // namespace
 
 EffectApplication* createInstanceDocument(const char* product, bool* initialized)
 {
@@ -44,4 +59,60 @@ void clearEngineHooks()
     setAbortState(0, 0);
 }
 
-void dropSceneMapTexture(const char*) {}
+void dropSceneMapTexture(const char* name)
+{
+    SceneX* scene = documentCurrentScene();
+    if (NamedObject* map = scene ? scene->findImageMap(name) : nullptr)
+        GLTextureCache::dropTexture(static_cast<ImageMap*>(map));
+}
+
+void setCompCameraOn(bool on)
+{
+    if (EffectApplication* document = effectDocument())
+        document->compCameraOn = on ? 1 : 0;
+}
+
+bool compCameraOn()
+{
+    EffectApplication* document = effectDocument();
+    return document && document->compCameraOn;
+}
+
+void setCompLightsOn(bool on)
+{
+    if (EffectApplication* document = effectDocument())
+        document->compLightsOn = on ? 1 : 0;
+}
+
+bool compLightsOn()
+{
+    EffectApplication* document = effectDocument();
+    return document && document->compLightsOn;
+}
+
+double framePixelAspect(int32_t, int32_t, double a)
+{
+    return a;
+}
+
+CameraBase* documentActiveCamera()
+{
+    return activeCamera();
+}
+
+SceneX* documentCurrentScene()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+}
+
+void enableDocumentShadows(int32_t shadowMapSize)
+{
+    LumoApplication* document = theApplication();
+    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    if (!view)
+        return;
+    view->renderShadows = 1;
+    view->settings->flags |= RenderSettings::kRenderShadows;
+    view->settings->shadowMapSize = shadowMapSize;
+}

@@ -6,7 +6,11 @@
 // has its document, an instance lives without one: the document calls and
 // the hooks do nothing.
 
+#include <cstdint>
+
+class CameraBase;
 class EffectApplication;
+class SceneX;
 
 // Creates the instance's document for the product, makes it current and
 // initialises it with messages shown, then makes sure of its scenes and opens
@@ -21,6 +25,21 @@ void destroyInstanceDocument(EffectApplication* document);
 void releaseSharedMedia();
 // Removes the engine's progress hook and clears its abort state.
 void clearEngineHooks();
+// The current document's switches: the composition's camera (lights) drive
+// the scene's camera (lights).
+void setCompCameraOn(bool on);
+bool compCameraOn();
+void setCompLightsOn(bool on);
+bool compLightsOn();
+// The current document's active camera and current scene, or none.
+CameraBase* documentActiveCamera();
+SceneX* documentCurrentScene();
+// Switches the document render context's shadows on (the OpenGL and the
+// software render's) with square shadow maps of that side.
+void enableDocumentShadows(int32_t shadowMapSize);
+// The pixel aspect of a frame of that size as the camera views tell it (for
+// hosts that give none), a when the size is not one of theirs.
+double framePixelAspect(int32_t width, int32_t height, double a);
 // When the current scene holds an image map of that name, drops its cached
 // OpenGL texture.
 void dropSceneMapTexture(const char* name);

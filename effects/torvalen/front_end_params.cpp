@@ -1,0 +1,84 @@
+#include "effects/torvalen/front_end_params.h"
+
+#include <cmath>
+
+#include "effects/torvalen/param_changes.h"
+#include "warp/warp_unit.h"
+
+namespace {
+
+// trunc(v) within the 32-bit range; 0 for a value that is not a number.
+int32_t truncated(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+// A colour component as a byte: times 255, truncated, kept within 0 .. 255.
+uint8_t colorByte(float c)
+{
+    const int32_t v = truncated(double(c) * 255.0);
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+void readSettingFields(PF_InData* in_data, PF_ParamDef* params[], int32_t time, WarpUnit& unit,
+                       const FrontEndParams& table, int32_t first, int32_t last)
+{
+    for (size_t i = 0; i < table.fieldCount; ++i) {
+        const SettingField& f = table.fields[i];
+        if (f.index < first || f.index > last)
+            continue;
+        const PF_ParamDef& p = *params[f.index];
+        switch (f.kind) {
+        case FieldKind::Slider:
+            f.number(unit) = readSliderAtTime(in_data, f.index, time) * f.toSettings;
+            break;
+        case FieldKind::Choice:
+            f.choice(unit) = p.u.popup.value - 1;
+            break;
+        case FieldKind::Count:
+            f.number(unit) = double(p.u.popup.value);
+            break;
+        case FieldKind::Switch:
+            f.flag(unit) = p.u.checkbox.value != 0 ? 1 : 0;
+            break;
+        case FieldKind::Color:
+            f.color(unit) = readColorAtTime(in_data, f.index, time);
+            break;
+        }
+    }
+}
+
+void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndParams& table)
+{
+    for (size_t i = 0; i < table.fieldCount; ++i) {
+        const SettingField& f = table.fields[i];
+        PF_ParamDef& p = *params[f.index];
+        switch (f.kind) {
+        case FieldKind::Slider:
+            setParamValue(params, f.index, float(f.number(unit) * f.toParams));
+            break;
+        case FieldKind::Choice:
+            p.u.popup.value = truncated(double(f.choice(unit)) + 1.0);
+            break;
+        case FieldKind::Count:
+            p.u.popup.value = truncated(f.number(unit));
+            break;
+        case FieldKind::Switch:
+            p.u.checkbox.value = f.flag(unit) != 0 ? 1 : 0;
+            break;
+        case FieldKind::Color: {
+            const ColorRGBA& c = f.color(unit);
+            p.u.color.value = PF_Pixel{255, colorByte(c.r), colorByte(c.g), colorByte(c.b)};
+            break;
+        }
+        }
+    }
+}
