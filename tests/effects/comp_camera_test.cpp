@@ -6,9 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "document/application.h"
+#include "document/scene_manager.h"
 #include "effects/torvalen/comp_camera.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/param_list.h"
+#include "effects/torvalen/params_to_settings.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
@@ -352,4 +357,31 @@ TEST_F(CompCameraTest, CompositionCameraFailures)
         }
     });
     EXPECT_EQ(thrown, 6);
+}
+
+TEST_F(CompCameraTest, TheReaderDrivesTheCurrentDocument)
+{
+    useComposition("layer 5 camera\nlayer 3 light spot\n");
+    instance->setValue(kParamUseCompCamera, value(1));
+    instance->setValue(kParamUseCompLights, value(1));
+    LumoApplication document;
+    ASSERT_TRUE(document.initialize(false));
+    TestScene* s = new TestScene;
+    document.sceneManager->currentScene = &s->scene;
+    LumoApplication* before = theApplication();
+    setTheApplication(&document);
+    GLViewContext* view = document.sceneManager->viewContext;
+    view->renderShadows = 0;
+    view->settings->flags &= ~RenderSettings::kRenderShadows;
+    renderWith(*instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceLock& lock) {
+        paramsToSettings(in, out, params, nullptr, 1, in->current_time, lock.state()->warp, lock.record());
+    });
+    setTheApplication(before);
+    EXPECT_EQ(s->camera->mode(), CameraBase::TRANSFORM);
+    EXPECT_EQ(s->light(1)->lightType(), LightBase::SPOT);
+    EXPECT_EQ(view->renderShadows, 1);
+    EXPECT_EQ(view->settings->flags & RenderSettings::kRenderShadows, RenderSettings::kRenderShadows);
+    EXPECT_EQ(view->settings->shadowMapSize, 96);
+    document.sceneManager->currentScene = nullptr;
+    delete s;
 }

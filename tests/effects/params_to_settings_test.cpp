@@ -92,9 +92,9 @@ std::vector<Mapping> mappings()
         rows.push_back({b + kWarpAxis, double(1 + k), warp[k][1], double(k)});
         rows.push_back({b + kWarpAmount, d + 1, warp[k][2], d + 1});
         rows.push_back({b + kWarpLimits, d + 150, warp[k][3], (d + 150) * 0.5});  // 150 gives 75
-        rows.push_back({b + kWarpSmoothing, 20 + k, warp[k][4], (20 + k) * 0.01});
+        rows.push_back({b + kWarpSmoothing, 20.0 + k, warp[k][4], (20 + k) * 0.01});
         rows.push_back({b + kWarpWaveLength, d + 4, warp[k][5], d + 4});
-        rows.push_back({b + kWarpPropagation, 50 + k, warp[k][6], (50 + k) * 0.01});
+        rows.push_back({b + kWarpPropagation, 50.0 + k, warp[k][6], (50 + k) * 0.01});
         rows.push_back({b + kWarpCenterX, d + 6, warp[k][7], d + 6});
         rows.push_back({b + kWarpCenterX + 1, d + 7, warp[k][8], d + 7});
         rows.push_back({b + kWarpCenterX + 2, d + 8, warp[k][9], d + 8});
