@@ -249,6 +249,12 @@ PF_LayerDef makeHostFrame(const HostPicture& picture, int32_t downsample, std::v
     const int32_t rowbytes = w * 4 + 16;
     storage.assign(size_t(rowbytes) * size_t(h) + 4, 0x5A);
     PF_LayerDef frame{reinterpret_cast<PF_Pixel*>(storage.data()), rowbytes, w, h};
+    if (n == 1) {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(storage.data() + size_t(y) * size_t(rowbytes), &picture.pixels[size_t(y) * size_t(w)],
+                        size_t(w) * 4);
+        return frame;
+    }
     for (int32_t y = 0; y < h; ++y) {
         PF_Pixel* out = reinterpret_cast<PF_Pixel*>(storage.data() + size_t(y) * size_t(rowbytes));
         const int32_t y0 = y * n, y1 = std::min(picture.height, y0 + n);

@@ -1,7 +1,9 @@
 #include "effects/torvalen/layer_media.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/instance_document.h"
@@ -67,6 +69,40 @@ void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
     std::snprintf(out, size, "%s%s%d", "|ExtMap", word, serial);
 }
 
+namespace {
+
+// One host row into one image row; mirrored, host pixel x goes to image
+// column w - 1 - x.
+template <bool Mirror>
+void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTable& table)
+{
+    auto at = [w](int32_t x) { return size_t(Mirror ? w - 1 - x : x) * 4; };
+    int32_t x = 0;
+    while (x < w) {
+        // A run of opaque pixels: f is exactly 1, the bytes only move.
+        int32_t end = x;
+        while (end < w && in[size_t(end) * 4] == 255)
+            ++end;
+        for (; x < end; ++x) {
+            uint32_t argb;
+            std::memcpy(&argb, in + size_t(x) * 4, 4);
+            const uint32_t rgba = (argb >> 8) | (argb << 24);
+            std::memcpy(out + at(x), &rgba, 4);
+        }
+        for (; x < w && in[size_t(x) * 4] != 255; ++x) {
+            const uint8_t* p = in + size_t(x) * 4;
+            const uint8_t* row = table.value[p[0]];
+            uint8_t* q = out + at(x);
+            q[0] = row[p[1]];
+            q[1] = row[p[2]];
+            q[2] = row[p[3]];
+            q[3] = p[0];
+        }
+    }
+}
+
+}  // namespace
+
 ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror)
 {
     auto image = std::make_unique<ImageBuffer>(layer.width, layer.height, 4, 8, name);
@@ -75,28 +111,12 @@ ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirro
     const ptrdiff_t stride = layer.rowbytes / 4;
     PixelArray& pixels = *image->pixels;
     for (int32_t y = 0; y < layer.height; ++y) {
-        const PF_Pixel* in = layer.data + stride * y;
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(layer.data + stride * y);
         uint8_t* out = pixels.address(0, layer.height - 1 - y);
-        if (mirror) {
-            out += size_t(layer.width - 1) * 4;
-            for (int32_t x = 0; x < layer.width; ++x, out -= 4) {
-                const PF_Pixel p = in[x];
-                const uint8_t* row = table.value[p.alpha];
-                out[0] = row[p.red];
-                out[1] = row[p.green];
-                out[2] = row[p.blue];
-                out[3] = p.alpha;
-            }
-        } else {
-            for (int32_t x = 0; x < layer.width; ++x, out += 4) {
-                const PF_Pixel p = in[x];
-                const uint8_t* row = table.value[p.alpha];
-                out[0] = row[p.red];
-                out[1] = row[p.green];
-                out[2] = row[p.blue];
-                out[3] = p.alpha;
-            }
-        }
+        if (mirror)
+            convertRow<true>(in, out, layer.width, table);
+        else
+            convertRow<false>(in, out, layer.width, table);
     }
     return image.release();
 }
@@ -129,21 +149,22 @@ void composeBackMap(ImageBuffer* back, ImageBuffer* front, SummedAreaTexture* fr
     if (!back || !front || !back->pixels || back->layout != RGBA8)
         return;
     const int32_t bw = back->width, bh = back->height;
-    const bool sameSize = front->width == bw && front->height == bh;
+    const bool sameSize = front->width == bw && front->height == bh && front->pixels && front->layout == RGBA8;
     if (!sameSize && !frontTexture)
         return;
     // A back map one pixel wide or high samples the front's first column or row.
     const double sx = bw > 1 ? double(front->width - 1) / (bw - 1) : 0.0;
     const double sy = bh > 1 ? double(front->height - 1) / (bh - 1) : 0.0;
+    std::vector<uint8_t> row(size_t(bw) * 4), frontRow(sameSize ? size_t(bw) * 4 : 0);
     for (int32_t y = 0; y < bh; ++y) {
+        back->pixels->readRow(y, row.data());
+        if (sameSize)
+            front->pixels->readRow(y, frontRow.data());
         for (int32_t x = 0; x < bw; ++x) {
-            uint8_t p[4];
-            back->pixels->fetchClamped(x, y, p);
+            uint8_t* p = &row[size_t(x) * 4];
             int c;
             if (sameSize) {
-                uint8_t f[4];
-                front->pixels->fetchClamped(x, y, f);
-                c = f[3];
+                c = frontRow[size_t(x) * 4 + 3];
                 if (c == 0)
                     p[0] = p[1] = p[2] = 0;
             } else {
@@ -159,8 +180,8 @@ void composeBackMap(ImageBuffer* back, ImageBuffer* front, SummedAreaTexture* fr
                 for (int i = 0; i < 3; ++i)
                     p[i] = uint8_t(p[i] * f);
             }
-            back->pixels->storeClamped(x, y, p);
         }
+        back->pixels->writeRow(y, row.data());
     }
 }
 
