@@ -359,29 +359,36 @@ TEST_F(CompCameraTest, CompositionCameraFailures)
     EXPECT_EQ(thrown, 6);
 }
 
-TEST_F(CompCameraTest, TheReaderDrivesTheCurrentDocument)
+TEST_F(CompCameraTest, TheReaderDrivesTheInstancesDocument)
 {
+    // The instance's own document, made current for its commands: its scene's
+    // first camera and its lights.
     useComposition("layer 5 camera\nlayer 3 light spot\n");
     instance->setValue(kParamUseCompCamera, value(1));
     instance->setValue(kParamUseCompLights, value(1));
-    LumoApplication document;
-    ASSERT_TRUE(document.initialize(false));
-    TestScene* s = new TestScene;
-    document.sceneManager->currentScene = &s->scene;
-    LumoApplication* before = theApplication();
-    setTheApplication(&document);
-    GLViewContext* view = document.sceneManager->viewContext;
-    view->renderShadows = 0;
-    view->settings->flags &= ~RenderSettings::kRenderShadows;
+    CameraBase* camera = nullptr;
+    LightX* light = nullptr;
+    GLViewContext* view = nullptr;
+    bool switches = false;
     renderWith(*instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceLock& lock) {
+        EffectApplication* document = dynamic_cast<EffectApplication*>(theApplication());
+        ASSERT_NE(document, nullptr);
+        view = document->sceneManager->viewContext;
+        view->renderShadows = 0;
+        view->settings->flags &= ~RenderSettings::kRenderShadows;
         paramsToSettings(in, out, params, nullptr, 1, in->current_time, lock.state()->warp, lock.record());
+        switches = document->compCameraOn && document->compLightsOn;
+        camera = activeCamera();
+        SceneX* scene = document->sceneManager->currentScene;
+        ASSERT_GE(scene->lightCount(), 2);
+        light = static_cast<LightX*>(scene->light(1));
     });
-    setTheApplication(before);
-    EXPECT_EQ(s->camera->mode(), CameraBase::TRANSFORM);
-    EXPECT_EQ(s->light(1)->lightType(), LightBase::SPOT);
+    EXPECT_TRUE(switches);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->mode(), CameraBase::TRANSFORM);
+    EXPECT_NEAR(camera->localTransform().translate().z, kZoom, 1e-9);
+    EXPECT_EQ(light->lightType(), LightBase::SPOT);
     EXPECT_EQ(view->renderShadows, 1);
     EXPECT_EQ(view->settings->flags & RenderSettings::kRenderShadows, RenderSettings::kRenderShadows);
     EXPECT_EQ(view->settings->shadowMapSize, 96);
-    document.sceneManager->currentScene = nullptr;
-    delete s;
 }
