@@ -209,7 +209,15 @@ void BM_BoxBlur1920x1080(benchmark::State& state)
     }
     reportAgainstFrameCopy(state, best);
 }
-BENCHMARK(BM_BoxBlur1920x1080)->Arg(2)->Arg(3)->Arg(20)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur1920x1080)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GaussianBlur1920x1080(benchmark::State& state)
 {
