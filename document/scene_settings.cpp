@@ -445,7 +445,15 @@ int beginKey(SceneStream& stream, KeywordObject* object)
         manager.markBackgroundImageMapInUse(nullptr);
         return loaded ? 0 : -1;
     }
-    // Camera views and the swatch styles join with their classes.
+    if (std::strcmp(tag, "LumoCameraView") == 0) {
+        // The view joins the document's list when its Name line is read.
+        LumoApplication* document = theApplication();
+        if (!document || !document->cameraViews)
+            return -1;
+        stream.pushObject(document->cameraViews->beginView());
+        return 0;
+    }
+    // The swatch styles join with their classes.
     return -1;
 }
 

@@ -114,7 +114,8 @@ TEST_F(SceneManager, AMissingOrDamagedFileKeepsTheSceneItsUndoAndViews)
     open();
     SceneX* before = scene();
     recordObjectAdded(new ObjectP(before, "ball"));
-    document->cameraViews->appendView(new SceneX("a view"));
+    document->cameraViews->addView("a view");
+    const int32_t views = document->cameraViews->viewCount();
     const std::string missing = (root / "nowhere.qvp").string();
     const std::string damaged = (root / "damaged.qvp").string();
     const std::string refused = (root / "refused.qvp").string();
@@ -128,7 +129,7 @@ TEST_F(SceneManager, AMissingOrDamagedFileKeepsTheSceneItsUndoAndViews)
         int32_t undoable = 0, redoable = 0;
         undoState(scene(), &undoable, &redoable);
         EXPECT_EQ(undoable, 1);
-        EXPECT_EQ(document->cameraViews->viewCount(), 1);
+        EXPECT_EQ(document->cameraViews->viewCount(), views);
         EXPECT_EQ(manager().viewContext->scene, before);
     }
     EXPECT_EQ(messages().front(), "Unable to open:\r" + missing);
