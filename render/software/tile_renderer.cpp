@@ -361,19 +361,19 @@ void TileRenderer::gatherObject(ObjectBase* object, int32_t index, bool shadowPa
 
 bool TileRenderer::depthPlane(const Plane& plane, double out[3]) const
 {
-    const double W = width_, H = height_;
+    const double* k = projection_;
     if (perspective_) {
         if (plane.d == 0.0)
             return false;
-        out[0] = -(plane.a / (plane.d * sx_ * lens_));
-        out[1] = -(plane.b / (plane.d * sy_ * lens_));
-        out[2] = (plane.c + plane.a * (W / 2.0) / (sx_ * lens_) + plane.b * (H / 2.0) / (sy_ * lens_)) / plane.d;
+        out[0] = -(plane.a * k[4] / plane.d);
+        out[1] = -(plane.b * k[5] / plane.d);
+        out[2] = (plane.c + plane.a * k[6] + plane.b * k[7]) / plane.d;
     } else {
         if (plane.c == 0.0)
             return false;
-        out[0] = plane.a / (plane.c * sx_);
-        out[1] = plane.b / (plane.c * sy_);
-        out[2] = (plane.d - plane.a * (W / 2.0) / sx_ - plane.b * (H / 2.0) / sy_) / plane.c;
+        out[0] = plane.a * k[0] / plane.c;
+        out[1] = plane.b * k[1] / plane.c;
+        out[2] = (plane.d - plane.a * k[2] - plane.b * k[3]) / plane.c;
     }
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
