@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,20 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
     const std::string damagedFlat = std::string("FLAT\x20\0\0\0", 8) + " begin WarpInstance 9\n\n**EndOfStream**";
     auto withFlat = [&](const std::string& bytes) { return head + "flat " + std::to_string(bytes.size()) + "\n" + bytes + "\n"; };
 
+    // Damaged compositions: a number that is not finite, an unknown layer
+    // kind or stream, a side beyond what a plane size holds.
+    const char* const damagedComps[] = {
+        "fxhost composition 1\nlayer 2 camera\nvalue 2 zoom nan\n",
+        "fxhost composition 1\nlayer 2 sun\n",
+        "fxhost composition 1\nlayer 2 light spot\nvalue 2 glow 1\n",
+        "fxhost composition 1\nsize 30001 480\n",
+    };
+    std::vector<std::string> compPaths;
+    for (size_t i = 0; i < 4; ++i) {
+        compPaths.push_back(kOut + "fxhost_damaged_comp" + std::to_string(i) + ".txt");
+        writeFile(compPaths.back(), damagedComps[i]);
+    }
+
     struct Case {
         std::string arguments;
         std::string file;  // written to the project path first, when not empty
@@ -147,6 +162,10 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
         std::string message;
     };
     const Case cases[] = {
+        {"--comp '" + compPaths[0] + "'", "", 1, "fxhost_damaged_comp0.txt:3: \"nan\" is not a finite number"},
+        {"--comp '" + compPaths[1] + "'", "", 1, "fxhost_damaged_comp1.txt:2: a layer is an image"},
+        {"--comp '" + compPaths[2] + "'", "", 1, "fxhost_damaged_comp2.txt:3: unknown stream \"glow\""},
+        {"--comp '" + compPaths[3] + "'", "", 1, "fxhost_damaged_comp3.txt:2: a size is 1 to 16384"},
         {"--set", "", 2, "needs a value"},
         {"--frobnicate 1", "", 2, "unknown option"},
         {"--set 'No Such=1'", "", 2, "no parameter is called"},
