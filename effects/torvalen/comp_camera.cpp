@@ -100,42 +100,29 @@ void ownCamera(PF_InData* in_data, PF_ParamDef* params[], int32_t time, const Ca
     }
     auto read = [&](int32_t index) { return readSliderAtTime(in_data, index, time); };
     auto readVec = [&](int32_t index) { return Vec3(read(index), read(index + 1), read(index + 2)); };
-    uint32_t& changes = target.ownCameraChanges;
+    auto differs = [](const Vec3& a, const Vec3& b) { return a.x != b.x || a.y != b.y || a.z != b.z; };
+    // Each setter only for a value that differs from the captured one.
+    auto change = [&](bool differs, uint32_t bit, auto set) {
+        if (differs) {
+            set();
+            target.ownCameraChanges |= bit;
+        }
+    };
     const Vec3 eye = readVec(t.eyeX);
-    if (eye.x != view.eye.x || eye.y != view.eye.y || eye.z != view.eye.z) {
-        camera.setEye(eye);
-        changes |= kChangedEye;
-    }
+    change(differs(eye, view.eye), kChangedEye, [&] { camera.setEye(eye); });
     const Vec3 aim = readVec(t.targetX);
-    if (aim.x != view.target.x || aim.y != view.target.y || aim.z != view.target.z) {
-        camera.setTarget(aim);
-        changes |= kChangedTarget;
-    }
+    change(differs(aim, view.target), kChangedTarget, [&] { camera.setTarget(aim); });
     const double distance = read(t.distance);
-    if (distance != view.distance) {
-        camera.setDistance(distance);
-        changes |= kChangedDistance;
-    }
+    change(distance != view.distance, kChangedDistance, [&] { camera.setDistance(distance); });
     const double tumbleLeft = read(t.tumbleLeft);
-    if (tumbleLeft != view.tumbleLeftRight) {
-        camera.setTumbleLeftRight(tumbleLeft);
-        changes |= kChangedTumbleLeftRight;
-    }
+    change(tumbleLeft != view.tumbleLeftRight, kChangedTumbleLeftRight,
+           [&] { camera.setTumbleLeftRight(tumbleLeft); });
     const double tumbleUp = read(t.tumbleUp);
-    if (tumbleUp != view.tumbleUpDown) {
-        camera.setTumbleUpDown(tumbleUp);
-        changes |= kChangedTumbleUpDown;
-    }
+    change(tumbleUp != view.tumbleUpDown, kChangedTumbleUpDown, [&] { camera.setTumbleUpDown(tumbleUp); });
     const double roll = read(t.roll);
-    if (roll != view.roll) {
-        camera.setRoll(roll);
-        changes |= kChangedRoll;
-    }
+    change(roll != view.roll, kChangedRoll, [&] { camera.setRoll(roll); });
     const double lens = read(t.cameraLens);
-    if (lens != view.lens) {
-        camera.setLens(lens);
-        changes |= kChangedLens;
-    }
+    change(lens != view.lens, kChangedLens, [&] { camera.setLens(lens); });
 }
 
 // One light layer of the composition onto the next scene light (ambient

@@ -1,28 +1,17 @@
 #include "effects/torvalen/front_end_params.h"
 
-#include <cmath>
-
+#include "animation/anim_keywords.h"
 #include "effects/torvalen/param_changes.h"
 #include "warp/warp_unit.h"
 
 namespace {
 
-// trunc(v) within the 32-bit range; 0 for a value that is not a number.
-int32_t truncated(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
+using anim::truncateToInt32;
 
 // A colour component as a byte: times 255, truncated, kept within 0 .. 255.
 uint8_t colorByte(float c)
 {
-    const int32_t v = truncated(double(c) * 255.0);
+    const int32_t v = truncateToInt32(double(c) * 255.0);
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -66,10 +55,10 @@ void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndPar
             setParamValue(params, f.index, float(f.number(unit) * f.toParams));
             break;
         case FieldKind::Choice:
-            p.u.popup.value = truncated(double(f.choice(unit)) + 1.0);
+            p.u.popup.value = truncateToInt32(double(f.choice(unit)) + 1.0);
             break;
         case FieldKind::Count:
-            p.u.popup.value = truncated(f.number(unit));
+            p.u.popup.value = truncateToInt32(f.number(unit));
             break;
         case FieldKind::Switch:
             p.u.checkbox.value = f.flag(unit) != 0 ? 1 : 0;

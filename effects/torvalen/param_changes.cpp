@@ -2,21 +2,13 @@
 
 #include <cmath>
 
+#include "animation/anim_keywords.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/suite_handler.h"
 
 namespace {
-
-// The 16.16 form of a value, kept within its range.
-PF_Fixed fixedOf(float value)
-{
-    const double v = std::trunc(double(value) * 65536.0);
-    if (!(v == v))
-        return 0;
-    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : PF_Fixed(v);
-}
 
 void showParam(SuiteHandler& suites, PF_InData* in_data, PF_ParamDef* params[], int32_t index)
 {
@@ -40,7 +32,7 @@ bool setParamValue(PF_ParamDef* params[], int32_t index, float value)
     } else {
         if (!(std::fabs(p.u.slider.value / 65536.0 - double(value)) > 0.00001))
             return false;
-        p.u.slider.value = fixedOf(value);
+        p.u.slider.value = anim::truncateToInt32(double(value) * 65536.0);  // kept within 16.16
     }
     markParamChanged(params, index);
     return true;

@@ -134,8 +134,7 @@ TEST_F(CompCameraTest, TheOwnCameraAppliesWithoutAShowingCompositionCamera)
         SCOPED_TRACE(c.what);
         if (instance)
             instance->sequenceSetdown();
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         useComposition(c.layers);
         instance->setValue(kParamCameraType, value(3));
         instance->setValue(kParamEyeX + 1, value(77));
@@ -268,8 +267,7 @@ TEST_F(CompCameraTest, TheOwnLightsWhenNoCompositionLightApplies)
         SCOPED_TRACE(layers);
         if (instance)
             instance->sequenceSetdown();
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         useComposition(layers);
         instance->setValue(kParamLight1Color, value(255, 0, 51));
         instance->setValue(kParamLight1Color + 1, value(50));
@@ -345,8 +343,7 @@ TEST_F(CompCameraTest, CompositionCameraFailures)
     EXPECT_NEAR(s.camera->localTransform().translate().z, kZoom, 1e-9);
 
     instance->sequenceSetdown();
-    plugin->globalSetdown();
-    plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+    reloadPlugin();
     useComposition("layer 5 camera\nfail AEGP_GetLayerToWorldXform 6 5\n");
     long thrown = 0;
     renderWith(*instance, [&](PF_InData* in, PF_OutData*, PF_ParamDef** params, SequenceLock&) {

@@ -204,8 +204,7 @@ TEST_F(TorvalenTest, SlidersAndColoursAreReadAtATime)
 {
     // Doubles from API 12.10 on, 16.16 values before.
     for (PF_SpecVersion api : {PF_SpecVersion{12, 11}, PF_SpecVersion{12, 9}}) {
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         plugin->options.api = api;
         start();
         EffectInstance instance(*plugin);

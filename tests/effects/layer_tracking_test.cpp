@@ -71,6 +71,17 @@ void identityTransform(WarpUnit& w)
     w.TransScale = Vec3(1, 1, 1);
 }
 
+// The object's transform as the settings give it.
+TransformValue objectTransform(const WarpUnit& w)
+{
+    TransformValue object("trs", "xyz");
+    object.setOrigin(w.TransCenter);
+    object.setTranslate(w.TransPos);
+    object.setRotate(w.TransRot);
+    object.setScale(w.TransScale);
+    return object;
+}
+
 }  // namespace
 
 TEST_F(LayerTrackingTest, TheObjectTakesTheTrackedLayersPlace)
@@ -103,11 +114,7 @@ TEST_F(LayerTrackingTest, TheObjectTakesTheTrackedLayersPlace)
     // So the plane's centre sits on the layer's anchor, and a point u right
     // and v up of it on the layer's point (anchor x + u, anchor y - v) (as
     // closely as the re-derived rotation angles come).
-    TransformValue object("trs", "xyz");
-    object.setOrigin(placed.TransCenter);
-    object.setTranslate(placed.TransPos);
-    object.setRotate(placed.TransRot);
-    object.setScale(placed.TransScale);
+    const TransformValue object = objectTransform(placed);
     expectNear(object.matrix().transformPoint(Vec3(0, 0, 0)), engineWorld(h, 5, 7, 0), "anchor");
     expectNear(object.matrix().transformPoint(Vec3(10, 4, 0)), engineWorld(h, 15, 3, 0), "a point of the layer",
                0.01);
@@ -154,12 +161,7 @@ TEST_F(LayerTrackingTest, CompositionTimeAndLayersOfOtherCompositions)
             identityTransform(placed);
             trackLayer(in, kParamTrackLayer, 0, placed, TrackTarget::Object);
         });
-        TransformValue object("trs", "xyz");
-        object.setOrigin(placed.TransCenter);
-        object.setTranslate(placed.TransPos);
-        object.setRotate(placed.TransRot);
-        object.setScale(placed.TransScale);
-        expectNear(object.matrix().transformPoint(Vec3(0, 0, 0)), engineWorld(layerMatrix(c.frame), 5, 7, 0), c.host);
+        expectNear(objectTransform(placed).matrix().transformPoint(Vec3(0, 0, 0)), engineWorld(layerMatrix(c.frame), 5, 7, 0), c.host);
     }
 
     // A picture file is no layer of this composition: nothing moves, and
@@ -194,8 +196,7 @@ TEST_F(LayerTrackingTest, AFailingHostCallThrowsItsCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fail);
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         useComposition(c.fail);
         start();
         EffectInstance instance(*plugin);

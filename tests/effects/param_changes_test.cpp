@@ -10,8 +10,7 @@
 TEST_F(TorvalenTest, SetParamValueStoresOnlyRealChanges)
 {
     for (PF_SpecVersion api : {PF_SpecVersion{12, 11}, PF_SpecVersion{12, 9}}) {
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         plugin->options.api = api;
         start();
         EffectInstance instance(*plugin);
@@ -53,8 +52,7 @@ TEST_F(TorvalenTest, CompositionSwitchesDisableTheOwnControls)
         {fourCharCode("KeyG"), true, true},
     };
     for (const Case& c : cases) {
-        plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        reloadPlugin();
         plugin->options.applId = c.host;
         start();
         EffectInstance instance(*plugin);

@@ -81,6 +81,13 @@ protected:
         return outcome;
     }
 
+    // Unloads the plug-in and loads it again (new options, a new composition).
+    void reloadPlugin()
+    {
+        plugin->globalSetdown();
+        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+    }
+
     // Global and parameter set-up, as a host does after loading.
     void start()
     {
