@@ -1,23 +1,265 @@
 #include "document/object_selection.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "document/application.h"
+#include "document/camera_views.h"
 #include "document/scene_manager.h"
+#include "document/scene_merge.h"
+#include "editor/ui_text_catalogue.h"
+#include "foundation/busy_cursor.h"
+#include "geometry/transform_value.h"
+#include "objects/object_p.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "scene/undo_history.h"
+#include "ui/message_dialog.h"
 
 namespace {
 
-SceneX* currentScene()
+SceneX* documentScene()
 {
     LumoApplication* document = theApplication();
     return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
 }
 
+ObjectBase* asObject(NamedObject* object)
+{
+    return object && object->kindCode() == kKindObject ? dynamic_cast<ObjectBase*>(object) : nullptr;
+}
+
+// Component i of a vector.
+double& axis(Vec3& v, int i)
+{
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+
+// Which axes of a differ from b by more than 0.001.
+int differingAxes(Vec3 a, Vec3 b)
+{
+    int bits = 0;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(axis(a, i) - axis(b, i)) > 0.001)
+            bits |= 1 << i;
+    return bits;
+}
+
+// b's components on the axes of bits, a's on the others.
+Vec3 takeAxes(Vec3 a, Vec3 b, int bits)
+{
+    for (int i = 0; i < 3; ++i)
+        if (bits & (1 << i))
+            axis(a, i) = axis(b, i);
+    return a;
+}
+
 }  // namespace
 
-ObjectSelection::ObjectSelection() {}
+void expandGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in)
+{
+    out.count = 0;
+    for (NamedObject* entry : in) {
+        if (!entry)
+            continue;
+        if (entry->kindCode() == kKindObject) {
+            out.append(entry);
+        } else if (entry->kindCode() == kKindGroup) {
+            TransformNode* group = asTransformNode(entry);
+            for (int32_t k = 0; group && k < group->childCount(); ++k)
+                if (TransformNode* child = group->child(k))
+                    out.append(child);
+        }
+    }
+}
 
-ObjectSelection::~ObjectSelection() {}
+ObjectSelection::ObjectSelection()
+{
+    storedSelection.step = 10;
+    walk_.step = 10;
+}
+
+ObjectSelection::~ObjectSelection() = default;
+
+SceneX* ObjectSelection::scene(SceneX* given) const
+{
+    return given ? given : documentScene();
+}
+
+// ---- walking ----
+
+int32_t ObjectSelection::objectCount()
+{
+    SceneX* s = scene();
+    return s ? s->objectCount() : 0;
+}
+
+NamedObject* ObjectSelection::nextObject(int32_t& iterator)
+{
+    SceneX* s = scene();
+    if (!s || iterator < 0 || iterator >= s->objectCount())
+        return nullptr;
+    return s->object(iterator++);
+}
+
+NamedObject* ObjectSelection::nextSelected(int32_t& iterator)
+{
+    if (iterator == 0) {
+        GrowArray<NamedObject*> selection;
+        if (SceneX* s = scene())
+            for (int32_t i = 0; i < s->selectionCount(); ++i)
+                selection.append(s->selected(i));
+        expandGroups(walk_, selection);
+    }
+    while (iterator >= 0 && iterator < walk_.count) {
+        NamedObject* entry = walk_[iterator++];
+        if (!entry)
+            return nullptr;
+        if (entry->kindCode() == kKindObject)
+            return entry;
+    }
+    return nullptr;
+}
+
+NamedObject* ObjectSelection::firstSelected()
+{
+    int32_t iterator = 0;
+    return nextSelected(iterator);
+}
+
+void ObjectSelection::expandWithGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in)
+{
+    out.count = 0;
+    for (NamedObject* entry : in) {
+        if (!entry)
+            continue;
+        if (entry->kindCode() == kKindObject) {
+            out.append(entry);
+        } else if (entry->kindCode() == kKindGroup) {
+            out.append(entry);
+            TransformNode* group = asTransformNode(entry);
+            for (int32_t k = 0; group && k < group->childCount(); ++k)
+                if (TransformNode* child = group->child(k))
+                    out.append(child);
+        }
+    }
+}
+
+void ObjectSelection::collectSelected(GrowArray<NamedObject*>& out)
+{
+    out.count = 0;
+    int32_t iterator = 0;
+    while (NamedObject* object = nextSelected(iterator))
+        out.append(object);
+}
+
+// ---- the current object ----
+
+void ObjectSelection::selectionChanged()
+{
+    // The set-up window, which would show the selection, is never attached.
+    currentStyle = nullptr;
+    currentObject = firstSelected();
+}
+
+void ObjectSelection::clearCurrent()
+{
+    if (SceneX* s = scene())
+        s->select(nullptr);
+    currentObject = nullptr;
+    currentStyle = nullptr;
+}
+
+void ObjectSelection::reset()
+{
+    storedSelection.count = 0;
+    currentObject = nullptr;
+    currentStyle = nullptr;
+    selectionChanged();
+}
+
+void ObjectSelection::storeSelection()
+{
+    collectSelected(storedSelection);
+}
+
+void ObjectSelection::restoreSelection()
+{
+    SceneX* s = scene();
+    if (s && storedSelection.count > 0) {
+        s->select(storedSelection[0]);
+        for (int32_t i = 1; i < storedSelection.count; ++i)
+            s->addToSelection(storedSelection[i]);
+    }
+    selectionChanged();
+}
+
+void ObjectSelection::objectsAdded(bool hadNoObjects)
+{
+    selectionChanged();
+    if (!hadNoObjects)
+        return;
+    LumoApplication* document = theApplication();
+    if (CameraViewList* views = document ? document->cameraViews : nullptr) {
+        views->setLensPreset(3, false);
+        views->selectView(4, false);
+    }
+}
+
+NameHandle* ObjectSelection::currentSlotMaterial(int32_t slot)
+{
+    ObjectBase* object = asObject(currentObject);
+    return object ? object->materialSlot(slot, 1) : nullptr;
+}
+
+// ---- commands ----
+
+int ObjectSelection::newPrimitive(SceneX* given, bool place)
+{
+    SceneX* s = scene(given);
+    if (!s)
+        return 0;
+    BusyCursor busy(true);
+    const bool hadNoObjects = objectCount() == 0;
+    clearCurrent();
+    char name[256] = "Primitive.1";
+    if (s->nameRegistry().find(name))
+        s->makeNameUnique(name);
+    auto* object = new ObjectP(s, name);
+    object->setPrimitiveType(ObjectP::kSphere);
+    object->setPrimVal1(50.0);
+    object->setOrigName("");
+    object->setParentByName("root");
+    object->setFileName("");
+    if (place) {
+        object->setHardShadingAngle(-1.0, 1);
+        object->markDirty(ObjectP::kRebuildPrimitive);
+        object->updateMesh(0);
+        objectsAdded(hadNoObjects);
+        recordObjectAdded(object);
+        s->select(nullptr);
+        s->addToSelection(object);
+        selectionChanged();
+    }
+    restoreArrowCursor();
+    return 0;
+}
+
+void ObjectSelection::selectByEnabled(bool enabled)
+{
+    clearCurrent();
+    SceneX* s = scene();
+    for (int32_t i = 0; s && i < s->objectCount(); ++i) {
+        TransformNode* object = asTransformNode(s->object(i));
+        if (!object || object->isEnabled() != enabled)
+            continue;
+        TransformNode* parent = object->parent();
+        TransformNode* chosen = parent && !parent->isRoot() ? parent : object;
+        // A group with several such members is selected once.
+        if (!chosen->isSelected())
+            s->addToSelection(chosen);
+    }
+}
 
 bool ObjectSelection::deleteSelected(SceneX* scene, int)
 {
@@ -26,36 +268,155 @@ bool ObjectSelection::deleteSelected(SceneX* scene, int)
     return true;
 }
 
-void ObjectSelection::selectionChanged()
+void ObjectSelection::deleteSelectionWithUndo()
 {
-    currentStyle = nullptr;
-    currentObject = nullptr;
-    SceneX* scene = currentScene();
-    for (int32_t i = 0; scene && !currentObject && i < scene->selectionCount(); ++i) {
-        NamedObject* entry = scene->selected(i);
-        if (entry->kindCode() == kKindObject) {
-            currentObject = entry;
-        } else if (entry->kindCode() == kKindGroup) {
-            TransformNode* group = asTransformNode(entry);
-            for (int32_t k = 0; k < group->childCount() && !currentObject; ++k)
-                if (TransformNode* member = group->child(k))
-                    if (member->kindCode() == kKindObject)
-                        currentObject = member;
+    SceneX* s = scene();
+    if (!s || s->selectionCount() == 0)
+        return;
+    GrowArray<NamedObject*> selection, deleted;
+    for (int32_t i = 0; i < s->selectionCount(); ++i)
+        selection.append(s->selected(i));
+    expandGroups(deleted, selection);
+    for (int32_t i = 0; i < s->textBlockCount(); ++i)
+        deleted.append(s->textBlock(i));
+    recordObjectsDeleted(deleted);
+    deleteSelected(s);
+}
+
+void ObjectSelection::centreSelection(bool keepZ)
+{
+    SceneX* s = scene();
+    if (!s || !currentObject)
+        return;
+    GrowArray<NamedObject*> selection, objects;
+    for (int32_t i = 0; i < s->selectionCount(); ++i)
+        selection.append(s->selected(i));
+    recordObjectsChange(selection, 0);
+    collectSelected(objects);
+    if (objects.count == 0)
+        return;
+    centreObjects(objects, keepZ);
+    if (!keepZ)
+        return;
+    // The pivot of the marker group the objects belong to follows them.
+    TransformNode* parent = asTransformNode(currentObject) ? asTransformNode(currentObject)->parent() : nullptr;
+    int32_t marker = -1;
+    if (parent && parent->kindCode() == kKindGroup && parent->childCount() == objects.count)
+        marker = groupMarkerNumber(parent->name());
+    if (marker < 0) {
+        LumoApplication* document = theApplication();
+        marker = document && document->preferences ? document->preferences->defaultGroup : 0;
+    }
+    recenterMarkerGroupPivot(s, marker, true);
+}
+
+void ObjectSelection::refreshSelectedMaterials()
+{
+    SceneX* s = scene();
+    if (!s || !currentObject)
+        return;
+    GrowArray<NamedObject*> selection, objects;
+    for (int32_t i = 0; i < s->selectionCount(); ++i)
+        selection.append(s->selected(i));
+    recordObjectsChange(selection, 0);
+    collectSelected(objects);
+    for (NamedObject* object : objects)
+        if (ObjectBase* o = asObject(object))
+            o->resolveMaterials();
+}
+
+bool ObjectSelection::applyMaterialToSelection(int32_t slot, const char* name)
+{
+    if (slot < 0 || slot > 5)
+        return false;
+    SceneX* s = scene();
+    GrowArray<NamedObject*> objects;
+    collectSelected(objects);
+    if (!s || objects.count == 0)
+        return false;
+    ObjectBase* first = asObject(objects[0]);
+    bool same = true;
+    for (int32_t i = 1; i < objects.count && first; ++i)
+        if (ObjectBase* o = asObject(objects[i]))
+            same = same && o->sameGeometry(1, first);
+    if (!same) {
+        const char* format = uiText(242);
+        char text[512];
+        std::snprintf(text, sizeof text, format ? format : "%d", int(slot + 1));
+        if (showMessageDialog(nullptr, text, "Yes", "No", nullptr, "") != 1)
+            return false;
+    }
+    GrowArray<NamedObject*> selection;
+    for (int32_t i = 0; i < s->selectionCount(); ++i)
+        selection.append(s->selected(i));
+    recordObjectsChange(selection, 0);
+    for (NamedObject* object : objects)
+        if (ObjectBase* o = asObject(object)) {
+            o->setSlotMaterial(slot, name, 1);
+            o->markDirty(1);
         }
+    return true;
+}
+
+bool ObjectSelection::applyMaterialToObject(NamedObject* object, int32_t slot, const char* name)
+{
+    ObjectBase* o = asObject(object);
+    if (slot < 0 || slot > 5 || !o)
+        return false;
+    recordObjectChange(o, 0);
+    o->setSlotMaterial(slot, name, 1);
+    o->markDirty(1);
+    return true;
+}
+
+void ObjectSelection::applyTransform(const TransformValue& transform, NamedObject* object)
+{
+    NamedObject* reference = object ? object : currentObject;
+    TransformNode* node = asTransformNode(reference);
+    if (!node)
+        return;
+    const int moveBits = differingAxes(worldPosition(node), transform.translate());
+    const int turnBits = differingAxes(node->localTransform().rotate(), transform.rotate());
+    const int scaleBits = differingAxes(node->localTransform().scale(), transform.scale());
+    if (!moveBits && !turnBits && !scaleBits)
+        return;
+    GrowArray<NamedObject*> targets;
+    if (object) {
+        recordObjectChange(object, 0);
+        targets.append(object);
+    } else {
+        SceneX* s = scene();
+        GrowArray<NamedObject*> selection;
+        for (int32_t i = 0; s && i < s->selectionCount(); ++i)
+            selection.append(s->selected(i));
+        recordObjectsChange(selection, 0);
+        collectSelected(targets);
+    }
+    for (NamedObject* target : targets) {
+        TransformNode* t = asTransformNode(target);
+        if (!t)
+            continue;
+        if (moveBits) {
+            const Vec3 at = takeAxes(worldPosition(t), transform.translate(), moveBits);
+            moveObjectTo(t, at.x, at.y, at.z);
+        }
+        TransformValue& local = t->localTransform();
+        if (turnBits)
+            local.setRotate(takeAxes(local.rotate(), transform.rotate(), turnBits));
+        if (scaleBits)
+            local.setScale(takeAxes(local.scale(), transform.scale(), scaleBits));
     }
 }
 
-void ObjectSelection::clearCurrent()
+int ObjectSelection::refreshTextBlock(NamedObject*, bool)
 {
-    if (SceneX* scene = currentScene())
-        scene->select(nullptr);
-    currentObject = nullptr;
-    currentStyle = nullptr;
+    return 0;
 }
 
-void ObjectSelection::reset()
+int ObjectSelection::refreshAllTextBlocks(bool flag)
 {
-    currentObject = nullptr;
-    currentStyle = nullptr;
-    selectionChanged();
+    SceneX* s = scene();
+    for (int32_t i = 0; s && i < s->textBlockCount(); ++i)
+        refreshTextBlock(s->textBlock(i), flag);
+    return 0;
 }

@@ -1,13 +1,28 @@
 #pragma once
 // ObjectSelection: the document's record of what the user works on in the
-// current scene: the current object and its style, and the selection
-// commands. This is the part that scene loading and undo need; the editor's
-// commands join it later.
+// current scene (the current object and its style, a stored copy of the
+// selection) and the object commands of the set-up editor and the swatch
+// libraries: make a primitive, walk the selection, select, delete and centre
+// objects, give materials to the selection and apply typed transform values.
+//
+// Every operation works on the current scene of the document unless a scene
+// is passed. Commands that change objects open an undo step first.
+//
+// The walks see 3D objects only; a selected group stands for its members.
+// The extruded objects' styles and text characters join with their classes.
 
 #include <cstdint>
 
+#include "foundation/grow_array.h"
+
+class NameHandle;
 class NamedObject;
 class SceneX;
+class TransformValue;
+
+// A selected group (kind 4) replaced by its children, in child order; 3D
+// objects (kind 0) kept; other kinds dropped.
+void expandGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in);
 
 class ObjectSelection {
 public:
@@ -16,21 +31,77 @@ public:
     ObjectSelection(const ObjectSelection&) = delete;
     ObjectSelection& operator=(const ObjectSelection&) = delete;
 
+    // ---- walking ----
+    // The current scene's 3D objects.
+    int32_t objectCount();
+    // The 3D object at the iterator, which moves on; null at the end.
+    NamedObject* nextObject(int32_t& iterator);
+    // The next selected 3D object from the iterator (start at 0, which takes
+    // a snapshot of the selection so that a command may change it meanwhile).
+    NamedObject* nextSelected(int32_t& iterator);
+    NamedObject* firstSelected();
+    // Like expandGroups, each group kept and followed by its children.
+    void expandWithGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in);
+
+    // ---- the current object ----
+    // The current object becomes the first selected 3D object.
+    void selectionChanged();
+    // Empties the current scene's selection; no current object or style.
+    void clearCurrent();
+    // After a scene was opened: no stored selection, no current object or
+    // style, then selectionChanged.
+    void reset();
+    void storeSelection();
+    // The first stored object alone selected, the others added after it.
+    void restoreSelection();
+    // The scene had no objects before when hadNoObjects is set: the camera
+    // then takes the 50 mm lens and the High Right view (no undo).
+    void objectsAdded(bool hadNoObjects);
+    // Slot i of the current object's front list, or null.
+    NameHandle* currentSlotMaterial(int32_t slot);
+
+    // ---- commands ----
+    // A sphere primitive "Primitive.1" (made unique) under the scene's root.
+    // With place: meshed, recorded for undo and made the one selected
+    // object (the first object of a scene also sets the camera). 0.
+    int newPrimitive(SceneX* scene, bool place);
+    // Selects the enabled (flag set) or disabled 3D objects; a member of a
+    // group selects its group once.
+    void selectByEnabled(bool enabled);
     // Deletes the scene's selected 3D objects (and the members of selected
     // groups, the group nodes staying), then empties the selection. The flag
     // is 0 from the undo. Answers true.
     static bool deleteSelected(SceneX* scene, int flag = 0);
-
-    // The current object becomes the first selected 3D object of the current
-    // scene (groups stand for their members), null when there is none.
-    void selectionChanged();
-    // Empties the current scene's selection; no current object or style.
-    void clearCurrent();
-    // After a scene was opened: no current object or style, then
-    // selectionChanged.
-    void reset();
+    void deleteSelectionWithUndo();
+    // Moves the selected objects so that the centre of their joint bounds is
+    // at the origin: in x and y with keepZ (and the marker group's pivot
+    // follows), else in all three.
+    void centreSelection(bool keepZ);
+    // Every selected object resolves its materials again (with an undo step).
+    void refreshSelectedMaterials();
+    // Binds material slot i (0 to 5) of every selected object to name, asking
+    // first when their meshes differ; false for another slot, a No, or no
+    // selected object.
+    bool applyMaterialToSelection(int32_t slot, const char* name);
+    bool applyMaterialToObject(NamedObject* object, int32_t slot, const char* name);
+    // The components of the transform that differ (by more than 0.001) from
+    // the object's (the current object when none is given): its world
+    // position, local rotation and local scale, axis by axis, applied to the
+    // object or to every selected object, with an undo step.
+    void applyTransform(const TransformValue& transform, NamedObject* object);
+    // The hook after a text block was edited: nothing to do. 0.
+    int refreshTextBlock(NamedObject* textBlock, bool flag);
+    int refreshAllTextBlocks(bool flag);
 
     NamedObject* currentObject = nullptr;
     NamedObject* currentStyle = nullptr;
+    GrowArray<NamedObject*> storedSelection;
     uint8_t flag = 0;
+
+private:
+    SceneX* scene(SceneX* given = nullptr) const;
+    // The selected 3D objects, in walk order.
+    void collectSelected(GrowArray<NamedObject*>& out);
+
+    GrowArray<NamedObject*> walk_;  // the snapshot of nextSelected
 };

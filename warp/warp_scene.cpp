@@ -1,6 +1,7 @@
 #include "warp/warp_scene.h"
 
 #include "document/application.h"
+#include "document/object_selection.h"
 #include "document/progress.h"
 #include "document/scene_manager.h"
 #include "geometry/poly_mesh.h"
@@ -60,17 +61,18 @@ void dropMapTexture(SceneX& scene, const char* name)
         GLTextureCache::dropTexture(map);
 }
 
-// A new primitive of the scene, neither placed nor selected.
+// A new primitive of the scene through the document's object commands,
+// neither placed nor selected; a scene given without a document gets the
+// same from a selection of its own.
 void newPrimitive(SceneX& scene)
 {
-    char name[256] = "Primitive.1";
-    if (scene.nameRegistry().find(name))
-        scene.makeNameUnique(name);
-    auto* object = new ObjectP(&scene, name);
-    object->setPrimitiveType(ObjectP::kSphere);
-    object->setPrimVal1(50.0);
-    object->setOrigName("");
-    object->setFileName("");
+    LumoApplication* document = theApplication();
+    if (document && document->selection) {
+        document->selection->newPrimitive(&scene, false);
+        return;
+    }
+    ObjectSelection own;
+    own.newPrimitive(&scene, false);
 }
 
 ObjectP* findGrid(SceneX& scene, const char* name)
