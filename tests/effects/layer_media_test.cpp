@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "document/application.h"
+#include "document/scene_manager.h"
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/param_list.h"
 #include "geometry/matrix4.h"
@@ -17,6 +19,7 @@
 #include "render/media/media_entry.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
+#include "tests/render/gl_fixtures.h"
 
 namespace {
 
@@ -457,5 +460,30 @@ TEST_F(TorvalenTest, LayerMediaPictures)
     ASSERT_NE(back, nullptr);
     writeTexturePng(front, "media_front_keyed.png");
     writeTexturePng(back, "media_back_composed.png");
+    instance.sequenceSetdown();
+}
+
+// A map converted again drops the texture that OpenGL cached for the scene's
+// image map of that name.
+TEST_F(TorvalenTest, AConvertedMapDropsItsCachedTexture)
+{
+    plugin->setComposition(mediaComposition());
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    int cachedBefore = -1, cachedAfter = -1;
+    renderWith(instance, [&](PF_InData* in, PF_OutData*, PF_ParamDef** params, SequenceLock& lock) {
+        bool converted;
+        updateLayerMedia(in, params, false, &converted, lock.record(), kMedia);
+        SceneX* scene = static_cast<LumoApplication*>(theApplication())->sceneManager->currentScene;
+        ImageMap* map = gl_fixtures::addImageMap(*scene, "|ExtMapWarpMedia100", "|ExtMapWarpMedia100");
+        gl_fixtures::OffscreenGL gl(8, 8);
+        bindImageMapTexture(map, ColorRGBA(0, 0, 0, 1), false);
+        cachedBefore = GLTextureCache::recordOf(gl.context)->entries.count;
+        updateLayerMedia(in, params, false, &converted, lock.record(), kMedia);
+        cachedAfter = GLTextureCache::recordOf(gl.context)->entries.count;
+    });
+    EXPECT_EQ(cachedBefore, 1);
+    EXPECT_EQ(cachedAfter, 0);
     instance.sequenceSetdown();
 }
