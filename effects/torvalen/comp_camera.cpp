@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/camera_views.h"
 #include "document/scene_merge.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
@@ -17,18 +18,6 @@
 namespace {
 
 constexpr int32_t kDisabled = 1;  // the node flag that switches a light off
-
-// The camera as it was on entry; the own camera changes only what differs.
-struct CapturedCamera {
-    Vec3 eye, target;
-    double distance, tumbleLeftRight, tumbleUpDown, roll, lens;
-
-    explicit CapturedCamera(const CameraBase& c)
-        : eye(c.eye()), target(c.target()), distance(c.distance()), tumbleLeftRight(c.tumbleLeftRight()),
-          tumbleUpDown(c.tumbleUpDown()), roll(c.roll()), lens(c.lens())
-    {
-    }
-};
 
 void switchOff(LightX* light)
 {
@@ -84,7 +73,9 @@ void ownCamera(PF_InData* in_data, PF_ParamDef* params[], int32_t time, const Ca
                SceneCameraTarget& target)
 {
     CameraBase& camera = *target.camera;
-    const CapturedCamera view(camera);
+    // The camera as it was on entry; only what differs from it is set.
+    LumoCameraView view(nullptr, nullptr);
+    view.copyCamera(camera);
     switch (params[t.cameraType]->u.popup.value) {
     case 1:
         camera.setMode(CameraBase::ORBIT);

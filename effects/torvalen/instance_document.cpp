@@ -1,6 +1,7 @@
 #include "effects/torvalen/instance_document.h"
 
 #include "document/application.h"
+#include "document/camera_views.h"
 #include "document/progress.h"
 #include "document/scene_manager.h"
 #include "render/gl/gl_view_context.h"
@@ -90,9 +91,9 @@ bool compLightsOn()
     return document && document->compLightsOn;
 }
 
-double framePixelAspect(int32_t, int32_t, double a)
+double framePixelAspect(int32_t width, int32_t height, double a)
 {
-    return a;
+    return pixelAspectForFrame(width, height, a);
 }
 
 CameraBase* documentActiveCamera()

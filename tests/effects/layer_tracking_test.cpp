@@ -228,3 +228,33 @@ TEST_F(LayerTrackingTest, AFailingHostCallThrowsItsCode)
         instance.sequenceSetdown();
     }
 }
+
+TEST_F(LayerTrackingTest, InMotnThePixelAspectComesFromTheFrameSize)
+{
+    // A 720 x 486 effect layer in a composition of square pixels: "MOTN"
+    // takes the frame's 0.9, other hosts the in-data ratio.
+    for (int32_t host : {fourCharCode("FXTC"), fourCharCode("MOTN")}) {
+        reloadPlugin();
+        plugin->options.applId = host;
+        auto comp = std::make_unique<Composition>();
+        HostFileError error;
+        ASSERT_TRUE(comp->read("fxhost composition 1\nsize 720 486\nlayer 1 pattern ramp 720 486\neffectLayer 1\n"
+                               "layer 2 pattern checker 40 30\nvalue 2 position 500 100 0\n",
+                               "comp.txt", &error));
+        ASSERT_TRUE(comp->loadPictures(&error));
+        plugin->setComposition(std::move(comp));
+        start();
+        EffectInstance instance(*plugin);
+        ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+        bindTrack(instance, kParamTrackLayer, 2);
+        WarpUnit placed;
+        renderWith(instance, [&](PF_InData* in, PF_OutData*, PF_ParamDef**, SequenceLock&) {
+            identityTransform(placed);
+            trackLayer(in, kParamTrackLayer, 0, placed, TrackTarget::Object);
+        });
+        const double a = host == fourCharCode("MOTN") ? 0.9 : 1.0;
+        // The anchor (the layer's centre) sits at x 500 - 360 in the engine, times the aspect.
+        EXPECT_NEAR(objectTransform(placed).matrix().transformPoint(Vec3(0, 0, 0)).x, 140 * a, 1e-9);
+        instance.sequenceSetdown();
+    }
+}
