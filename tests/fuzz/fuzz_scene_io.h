@@ -27,9 +27,9 @@ inline std::string emptyMemoryFile(const char* name, int& fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Reads the bytes into the scene through its begin factory; false when the
-// bytes cannot be put into a file.
-inline bool readScene(SceneX& scene, const uint8_t* data, size_t size)
+// Reads the bytes as the body of the object's block (with the stream's
+// reference flag as given); false when the bytes cannot be put into a file.
+inline bool readBlockBody(KeywordObject& object, const uint8_t* data, size_t size, bool referenceFlag = false)
 {
     static int fd = -1;
     std::string path = emptyMemoryFile("scene-in", fd);
@@ -38,9 +38,9 @@ inline bool readScene(SceneX& scene, const uint8_t* data, size_t size)
     BinaryFile file(path.c_str());
     if (file.openRead() != 0)
         return false;
-    FileStream stream(&scene);
+    FileStream stream(&object, referenceFlag);
     stream.setInput(&file);
-    stream.pushObject(&scene);
+    stream.pushObject(&object);
     // Every command consumes at least one token, so the data bound the loop.
     // A node made while no node holds the name root fails with "bad
     // allocation", as a missing parent does; the reader's caller handles it.
@@ -52,8 +52,14 @@ inline bool readScene(SceneX& scene, const uint8_t* data, size_t size)
     return true;
 }
 
-// Writes the scene block into a memory file.
-inline void writeScene(SceneX& scene)
+// Reads the bytes into the scene through its begin factory.
+inline bool readScene(SceneX& scene, const uint8_t* data, size_t size)
+{
+    return readBlockBody(scene, data, size);
+}
+
+// Writes the object's block into a memory file.
+inline void writeBlock(KeywordObject& object, bool referenceFlag = false)
 {
     static int fd = -1;
     std::string path = emptyMemoryFile("scene-out", fd);
@@ -61,11 +67,16 @@ inline void writeScene(SceneX& scene)
         return;
     BinaryFile out(path.c_str());
     if (out.openWrite() == 0) {
-        FileStream stream(&scene);
+        FileStream stream(&object, referenceFlag);
         stream.setOutput(&out);
-        scene.writeObject(stream);
+        object.writeObject(stream);
         out.close();
     }
+}
+
+inline void writeScene(SceneX& scene)
+{
+    writeBlock(scene);
 }
 
 }  // namespace fuzz_scene_io
