@@ -5,8 +5,10 @@
 // on top of them, camera placements, and whether the element moves in the
 // segment or takes that from the segments before.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/allocate.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
@@ -31,6 +33,9 @@ public:
     AnimElementCache(SceneX* scene, int32_t versionMajor, int32_t versionMinor);
     ~AnimElementCache() override;
     AnimElementCache(const AnimElementCache&) = delete;
+    // From the engine allocator: running out raises "bad allocation".
+    static void* operator new(size_t size) { return allocateOrThrow(size); }
+    static void operator delete(void* block) { freeBlock(block); }
     AnimElementCache& operator=(const AnimElementCache&) = delete;
 
     int writeKeywords(SceneStream& stream) override;

@@ -4,8 +4,10 @@
 // The node and the members are held by name; making a group makes its node
 // when the scene has no group of that name, and the node outlives the group.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/allocate.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
@@ -22,6 +24,9 @@ public:
     // Parents the members to the scene root; the node stays in the scene.
     ~AnimGroup() override;
     AnimGroup(const AnimGroup&) = delete;
+    // From the engine allocator: running out raises "bad allocation".
+    static void* operator new(size_t size) { return allocateOrThrow(size); }
+    static void operator delete(void* block) { freeBlock(block); }
     AnimGroup& operator=(const AnimGroup&) = delete;
 
     int writeKeywords(SceneStream& stream) override;

@@ -116,28 +116,36 @@ void AnimPose::copyGroups(const AnimPose& source, bool underSourceName)
     }
 }
 
-void AnimPose::copyFrom(const AnimPose& source)
+void AnimPose::copyCaches(const AnimPose& source, bool sharing)
+{
+    dropCaches();
+    for (AnimElementCache* c : source.elementCaches()) {
+        AnimElementCache* copy = addElementCache();
+        if (sharing)
+            copy->copySharing(*c);
+        else
+            copy->copyFrom(*c);
+    }
+}
+
+void AnimPose::copyWhole(const AnimPose& source, bool sharing)
 {
     if (this == &source)
         return;
     copyFrames(source);
     copyPoseData(source);
-    copyGroups(source, true);
-    dropCaches();
-    for (AnimElementCache* c : source.elementCaches())
-        addElementCache()->copyFrom(*c);
+    copyGroups(source, !sharing);
+    copyCaches(source, sharing);
+}
+
+void AnimPose::copyFrom(const AnimPose& source)
+{
+    copyWhole(source, false);
 }
 
 void AnimPose::copyShared(const AnimPose& source)
 {
-    if (this == &source)
-        return;
-    copyFrames(source);
-    copyPoseData(source);
-    copyGroups(source, false);
-    dropCaches();
-    for (AnimElementCache* c : source.elementCaches())
-        addElementCache()->copySharing(*c);
+    copyWhole(source, true);
 }
 
 int AnimPose::assign(int32_t mode, AnimTrackSegment& source)
@@ -165,9 +173,7 @@ int AnimPose::copyContents(AnimTrackSegment& source)
     copyPoseData(from);
     stateBytes[0] = stateBytes[1] = 0;
     copyGroups(from, false);
-    dropCaches();
-    for (AnimElementCache* c : from.elementCaches())
-        addElementCache()->copySharing(*c);
+    copyCaches(from, true);
     modified = 1;
     return 0;
 }

@@ -61,4 +61,7 @@ private:
     // The source's groups, each made under the source node's name (or
     // "__grp") and assigned.
     void copyGroups(const AnimPose& source, bool underSourceName);
+    // The source's caches, sharing its references or bound by name here.
+    void copyCaches(const AnimPose& source, bool sharing);
+    void copyWhole(const AnimPose& source, bool sharing);
 };

@@ -10,8 +10,10 @@
 // A segment whose frame count is below 1 is empty: the per-frame operations
 // do nothing for it.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/allocate.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
 #include "foundation/vec.h"
@@ -33,6 +35,9 @@ public:
     // Deletes the groups (their members go to the scene root), then the caches.
     ~AnimTrackSegment() override;
     AnimTrackSegment(const AnimTrackSegment&) = delete;
+    // From the engine allocator: running out raises "bad allocation".
+    static void* operator new(size_t size) { return allocateOrThrow(size); }
+    static void operator delete(void* block) { freeBlock(block); }
     AnimTrackSegment& operator=(const AnimTrackSegment&) = delete;
 
     // animVersion, frameStart, frameEnd, description, then the groups and the
