@@ -62,15 +62,6 @@ std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* nam
     return std::make_unique<SummedAreaTexture>(image, name, false, false);
 }
 
-}  // namespace
-
-void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
-{
-    std::snprintf(out, size, "%s%s%d", "|ExtMap", word, serial);
-}
-
-namespace {
-
 // One host row into one image row; mirrored, host pixel x goes to image
 // column w - 1 - x.
 template <bool Mirror>
@@ -79,7 +70,8 @@ void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTab
     auto at = [w](int32_t x) { return size_t(Mirror ? w - 1 - x : x) * 4; };
     int32_t x = 0;
     while (x < w) {
-        // A run of opaque pixels: f is exactly 1, the bytes only move.
+        // A run of opaque pixels: f is exactly 1, the bytes only move (a
+        // little-endian word a, r, g, b turns into r, g, b, a).
         int32_t end = x;
         while (end < w && in[size_t(end) * 4] == 255)
             ++end;
@@ -102,6 +94,11 @@ void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTab
 }
 
 }  // namespace
+
+void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
+{
+    std::snprintf(out, size, "%s%s%d", "|ExtMap", word, serial);
+}
 
 ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror)
 {

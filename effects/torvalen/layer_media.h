@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "effects/torvalen/sequence_data.h"
 #include "foundation/color.h"
 #include "platform/host/host_api.h"
 
@@ -17,13 +18,13 @@ class CameraBase;
 class ImageBuffer;
 class Matrix4;
 class SummedAreaTexture;
-struct SequenceRecord;
 
-// The words of the four maps' media names.
+// The words of the four maps' media names; the host maps are those a
+// released record removes.
 constexpr const char* kDisplacementMediaWord = "WarpDisplacementMedia";
-constexpr const char* kFrontMediaWord = "WarpMedia";
-constexpr const char* kBackMediaWord = "WarpBackMedia";
-constexpr const char* kReflectionMediaWord = "WarpReflectionMedia";
+constexpr const char* kFrontMediaWord = kInstanceMediaWords[0];
+constexpr const char* kBackMediaWord = kInstanceMediaWords[1];
+constexpr const char* kReflectionMediaWord = kInstanceMediaWords[2];
 
 // The layer parameters the media come from; each plug-in has its own.
 struct LayerMediaParams {
