@@ -258,7 +258,9 @@ PF_Err getNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, int32_t 
     return PF_Err_NONE;
 }
 
-PF_Err getNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, const A_Time* time, bool,
+// Parameter values are kept in the effect layer's time; a composition time
+// is taken back by the effect layer's offset.
+PF_Err getNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode mode, const A_Time* time, bool,
                          AEGP_StreamValue* value)
 {
     if (!stream || !liveStreams().count(stream) || !time || !value)
@@ -272,7 +274,10 @@ PF_Err getNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, 
     if (def.param_type == PF_Param_LAYER) {
         value->val.layer_id = boundLayerId(instance, stream->index);
     } else {
-        const double frame = frameOfTime(instance.plugin().composition(), time->value, time->scale);
+        const Composition& comp = instance.plugin().composition();
+        double frame = frameOfTime(comp, time->value, time->scale);
+        if (mode == AEGP_LTimeMode_CompTime)
+            frame -= comp.effectOffsetFrames;
         ParamValue v = instance.valueAt(stream->index, frame);
         if (def.param_type == PF_Param_COLOR)
             value->val.color = AEGP_ColorVal{1.0, v.v[0] / 255.0, v.v[1] / 255.0, v.v[2] / 255.0};

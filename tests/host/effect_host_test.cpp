@@ -316,6 +316,8 @@ TEST_F(EffectHostTest, CameraAndLightLayersAnswerFromTheComposition)
     ASSERT_TRUE(comp->loadPictures(&error));
     plugin->setComposition(std::move(comp));
     instance->currentTime = 250;  // frame 2.5 of the effect
+    instance->setKey(kAmount, 0, ParamValue{{0, 0, 0}});
+    instance->setKey(kAmount, 10, ParamValue{{100, 0, 0}});
     CommandOutcome outcome = render([&](PF_InData* in, PF_ParamDef**) {
         const void* s = nullptr;
         in->pica_basicP->AcquireSuite(kAEGPPFInterfaceSuite, 1, &s);
@@ -377,6 +379,22 @@ TEST_F(EffectHostTest, CameraAndLightLayersAnswerFromTheComposition)
         EXPECT_EQ(streams->AEGP_GetLayerStreamValue(light, AEGP_LayerStream_CONE_ANGLE, AEGP_LTimeMode_CompTime,
                                                     &time, false, &value, &kind),
                   33);
+
+        // The effect's own streams at a composition time: the effect layer's frame 2.5.
+        in->pica_basicP->AcquireSuite(kAEGPEffectSuite, 1, &s);
+        auto* effects = static_cast<const AEGP_EffectSuite1*>(s);
+        AEGP_EffectRefH effect = nullptr;
+        AEGP_StreamRefH amountStream = nullptr;
+        AEGP_StreamValue amount;
+        pf->AEGP_GetNewEffectForEffect(1, in->effect_ref, &effect);
+        streams->AEGP_GetNewEffectStreamByIndex(1, effect, kAmount, &amountStream);
+        ASSERT_EQ(streams->AEGP_GetNewStreamValue(1, amountStream, AEGP_LTimeMode_CompTime, &time, false, &amount),
+                  PF_Err_NONE);
+        EXPECT_DOUBLE_EQ(amount.val.one_d, 25);
+        streams->AEGP_DisposeStreamValue(&amount);
+        streams->AEGP_DisposeStream(amountStream);
+        effects->AEGP_DisposeEffect(effect);
+        in->pica_basicP->ReleaseSuite(kAEGPEffectSuite, 1);
 
         in->pica_basicP->ReleaseSuite(kAEGPPFInterfaceSuite, 1);
         in->pica_basicP->ReleaseSuite(kAEGPLayerSuite, 5);
