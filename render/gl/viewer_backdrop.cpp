@@ -12,7 +12,9 @@
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/texture_cache.h"
+#include "render/media/media_entry.h"
 #include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
 #include "scene/camera.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"
@@ -84,12 +86,16 @@ bool bindCheckers(GLRenderOptions& options)
     return true;
 }
 
-// Binds the background image's texture; false when its media cannot be had.
+// Binds the background image's texture; false when its media cannot be had
+// or hold no picture.
 bool bindBackgroundImage(ImageMap* map)
 {
     map->premultiply = 1;  // keeps the image's alpha in the texture
     const char* path = map->imageFilePath();
-    if (!path || !path[0] || !MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), false))
+    MediaEntry* media = path && path[0] ? MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), false)
+                                        : nullptr;
+    int32_t w = 0, h = 0;
+    if (!media || !media->texture || media->texture->size(&w, &h) != 0)
         return false;
     bindImageMapTexture(map, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), false);
     return true;
@@ -123,7 +129,8 @@ void drawGLBackdrop(SceneX* scene, GLRenderOptions& options, float viewAspect)
         if (!backgroundMedia)
             return;
     }
-    if (scene->cameraCount() < 1 || !(viewAspect > 0.0f))
+    // A view aspect of 0 or less (the profile view's) gives the quad no height.
+    if (scene->cameraCount() < 1 || !(viewAspect > 0.0f) || !std::isfinite(viewAspect))
         return;
     auto* camera = static_cast<CameraBase*>(scene->camera(0));
     LumoSceneManager* manager = sceneManager();
