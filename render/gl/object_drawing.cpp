@@ -497,36 +497,53 @@ void drawObjectReflectionGL(ObjectBase* object, GLRenderOptions& options, const 
     finishObject();
 }
 
-bool objectMayBeTranslucentGL(ObjectBase* object, const GLRenderOptions& options)
+namespace {
+
+// Calls visit for every material the object's groups can take (both lists and
+// the default material of unbound groups) until it answers true.
+template <class Visit>
+bool anySlotMaterial(ObjectBase* object, Visit visit)
 {
-    if (!options.useAlpha)
-        return true;
-    if (options.objectColor.a < 1.0f)
-        return true;
-    GLContextTextures* record = GLTextureCache::recordOf(wglGetCurrentContext());
     for (uint8_t front : {uint8_t(1), uint8_t(0)}) {
         int32_t slots = object->materialSlotCount(front);
         for (int32_t slot = -1; slot < slots; ++slot) {
-            // Slot -1 stands for the default material of unbound groups.
-            MaterialX* m = slot < 0 ? groupMaterial(object, -1, front) : groupMaterial(object, slot, front);
-            if (!m)
-                continue;
-            bool lit = options.shadingMode != 0 && isLitStyle(m);
-            float alpha = lit && !(m->channelFlags & kChannelDiffuse) ? 1.0f : m->diffuse().a;
-            if (alpha < 1.0f)
-                return true;
-            if (m->style == CARTOON || !colourMapUsable(m, options))
-                continue;
-            // A map's texture is uploaded opaque unless it keeps its alpha
-            // (the backdrop's); one that keeps it may still have been opaque.
-            ImageMap* map = m->colorMap();
-            bool opaque = !map->premultiply;
-            const char* path = map->imageFilePath();
-            for (int32_t i = 0; !opaque && record && path && i < record->entries.count; ++i)
-                opaque = std::strcmp(record->entries[i]->filePath.c_str(), path) == 0 && !record->entries[i]->hasAlpha;
-            if (!opaque)
+            MaterialX* m = groupMaterial(object, slot, front);
+            if (m && visit(m))
                 return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool objectMayBeTranslucentGL(ObjectBase* object, const GLRenderOptions& options)
+{
+    if (!options.useAlpha || options.objectColor.a < 1.0f)
+        return true;
+    GLContextTextures* record = GLTextureCache::recordOf(wglGetCurrentContext());
+    return anySlotMaterial(object, [&](MaterialX* m) {
+        bool lit = options.shadingMode != 0 && isLitStyle(m);
+        float alpha = lit && !(m->channelFlags & kChannelDiffuse) ? 1.0f : m->diffuse().a;
+        if (alpha < 1.0f)
+            return true;
+        if (m->style == CARTOON || !colourMapUsable(m, options))
+            return false;
+        // A map's texture is uploaded opaque unless it keeps its alpha (the
+        // backdrop's); one that keeps it may still have been opaque.
+        ImageMap* map = m->colorMap();
+        if (!map->premultiply)
+            return false;
+        const char* path = map->imageFilePath();
+        for (int32_t i = 0; record && path && i < record->entries.count; ++i)
+            if (std::strcmp(record->entries[i]->filePath.c_str(), path) == 0 && !record->entries[i]->hasAlpha)
+                return false;
+        return true;
+    });
+}
+
+bool objectMayNeedReflectionGL(ObjectBase* object, const GLRenderOptions& options)
+{
+    return options.shadingMode != 0 &&
+           anySlotMaterial(object, [&](MaterialX* m) { return reflectionUsable(m, options); });
 }

@@ -45,3 +45,6 @@ void drawBoxEdgesGL(const Box3& bounds);
 // translucent outline. An object that cannot gives the translucent pass
 // nothing to draw.
 bool objectMayBeTranslucentGL(ObjectBase* object, const GLRenderOptions& options);
+// Whether a material the object's groups can take has a usable reflection
+// map in a lit mode: what the translucent pass would have reported for it.
+bool objectMayNeedReflectionGL(ObjectBase* object, const GLRenderOptions& options);

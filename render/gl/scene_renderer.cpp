@@ -87,7 +87,7 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
         if (objectMayBeTranslucentGL(object, options))
             drawObjectGL(object, options, ambient, true, &eye, false, &needsReflection[size_t(i)]);
         else
-            needsReflection[size_t(i)] = 1;  // the reflection pass skips what it need not draw
+            needsReflection[size_t(i)] = objectMayNeedReflectionGL(object, options);
     }
 
     // Reflection pass.
