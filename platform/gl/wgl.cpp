@@ -3,6 +3,9 @@
 // that SwapBuffers presents in the window's surface.
 #include "platform/gl/gl_api.h"
 
+#include "platform/win/dc_pixels.h"
+#include "platform/win/win_api.h"
+
 #include <GL/osmesa.h>
 
 #include <algorithm>
@@ -10,9 +13,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "platform/win/dc_pixels.h"
-#include "platform/win/win_api.h"
 
 namespace {
 

@@ -1,16 +1,11 @@
 #include "render/gl/gl_view_context.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <cmath>
-#include <cstring>
-#include <vector>
-
 #include "document/application.h"
 #include "document/progress.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
 #include "foundation/allocate.h"
+#include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/render_settings.h"
@@ -26,6 +21,10 @@
 #include "ui/event.h"
 #include "ui/rect.h"
 #include "ui/window.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 uint8_t openGLRendering = 0;
 
@@ -213,10 +212,7 @@ void GLViewContext::destroyContext(HGLRC* context, HDC hdc)
         wglMakeCurrent(hdc, *context);
     // Its textures are deleted in it when it can be made current; otherwise
     // they go with the context and only the record is forgotten.
-    if (wglGetCurrentContext() == *context)
-        releaseContextTextures(*context);
-    else
-        forgetContextTextures(*context);
+    releaseContextTextures(*context);
     wglDeleteContext(*context);
     wglMakeCurrent(nullptr, nullptr);
     *context = nullptr;

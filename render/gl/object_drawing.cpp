@@ -1,22 +1,20 @@
 #include "render/gl/object_drawing.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "geometry/matrix4.h"
 #include "geometry/mesh_display_arrays.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
+#include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/texture_cache.h"
-#include "render/media/media_library.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #ifndef GL_TEXTURE_RECTANGLE_ARB
 #define GL_TEXTURE_RECTANGLE_ARB 0x84F5

@@ -1,5 +1,6 @@
 #include "render/gl/render_settings.h"
 
+
 #include <cmath>
 
 namespace {

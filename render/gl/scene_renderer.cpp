@@ -1,15 +1,10 @@
 #include "render/gl/scene_renderer.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <cmath>
-#include <cstdio>
-#include <vector>
-
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "geometry/matrix4.h"
 #include "objects/object_base.h"
+#include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/object_drawing.h"
 #include "render/gl/texture_cache.h"
@@ -18,6 +13,10 @@
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace {
 

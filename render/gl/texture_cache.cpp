@@ -1,16 +1,9 @@
 #include "render/gl/texture_cache.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <utility>
-#include <vector>
-
 #include "document/application.h"
 #include "document/swatch_renderer.h"
 #include "foundation/allocate.h"
+#include "platform/gl/gl_api.h"
 #include "render/frame_number.h"
 #include "render/gl/gl_render_options.h"
 #include "render/image/image_buffer.h"
@@ -21,6 +14,12 @@
 #include "render/software/shading_color.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -323,8 +322,14 @@ void releaseContextTextures(HGLRC context)
     GLContextTextures* record = findRecord(context);
     if (!record)
         return;
-    for (int32_t i = record->entries.count - 1; i >= 0; --i)
-        removeEntry(*record, i);
+    // Names are deleted only in their own context: in another one they would
+    // name other textures. Those of a context that is not current go with it.
+    if (wglGetCurrentContext() != context) {
+        forgetEntries(*record);
+    } else {
+        for (int32_t i = record->entries.count - 1; i >= 0; --i)
+            removeEntry(*record, i);
+    }
     removeRecord(record);
 }
 

@@ -63,8 +63,8 @@ void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourChec
 // With the options' dropTexturesAfterFrame: the current context's ramps and
 // host-map ("|ExtMap") textures go.
 void dropFrameTextures(const GLRenderOptions& options);
-// Deletes the textures of a context's record and the record (its context
-// must be current).
+// Deletes the textures of a context's record and the record; for a context
+// that is not current the record is only forgotten.
 void releaseContextTextures(HGLRC context);
 // Forgets a deleted context's record without any GL call: its names died
 // with it.

@@ -1,13 +1,8 @@
 #include "render/gl/viewer_backdrop.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <cmath>
-#include <cstdint>
-#include <vector>
-
 #include "document/application.h"
 #include "document/scene_manager.h"
+#include "platform/gl/gl_api.h"
 #include "render/frame_number.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
@@ -18,6 +13,10 @@
 #include "scene/camera.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "render/gl/viewer_gizmos.h"
 
-#include "platform/gl/gl_api.h"
-
-#include <cmath>
-
 #include "objects/object_base.h"
+#include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
+
+#include <cmath>
 
 #ifndef GL_TEXTURE_RECTANGLE_ARB
 #define GL_TEXTURE_RECTANGLE_ARB 0x84F5

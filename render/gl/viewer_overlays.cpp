@@ -1,7 +1,6 @@
 #include "render/gl/viewer_overlays.h"
 
 #include "platform/gl/gl_api.h"
-
 #include "render/gl/gl_render_options.h"
 
 namespace {
