@@ -96,6 +96,18 @@ void spotGizmo(LightX* light)
     glEnd();
 }
 
+// Plain lines over the frame: no lighting, depth, alpha test, blending or 2D
+// texturing, and no depth writes.
+void beginOverlayLines()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_FALSE);
+}
+
 }  // namespace
 
 void drawGroundGridGL(const GLRenderOptions& options)
@@ -129,12 +141,7 @@ void drawLightGizmosGL(SceneX* scene, const GLRenderOptions& options)
 {
     if (!(options.displayFlags & GLRenderOptions::kLightGizmos))
         return;
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    glDepthMask(GL_FALSE);
+    beginOverlayLines();
     for (int32_t i = 0; i < scene->lightCount(); ++i) {
         auto* light = static_cast<LightX*>(scene->light(i));
         if (!light->isEnabled())
@@ -164,13 +171,8 @@ void drawObjectAxesGL(SceneX* scene, const GLRenderOptions& options)
 {
     if (!options.objectAxes)
         return;
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    beginOverlayLines();
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
-    glDepthMask(GL_FALSE);
     glLineWidth(2.0f);
     for (int32_t i = 0; i < scene->objectCount(); ++i) {
         auto* object = static_cast<ObjectBase*>(scene->object(i));

@@ -1,6 +1,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
+#include "tests/support/gl_section.h"
 
 #include <gtest/gtest.h>
 
@@ -10,65 +11,16 @@
 
 namespace {
 
-PIXELFORMATDESCRIPTOR request(DWORD flags)
+// A window of the "GlView" class, 40 x 30, shown.
+HWND glWindow()
 {
-    PIXELFORMATDESCRIPTOR d{};
-    d.nSize = sizeof d;
-    d.nVersion = 1;
-    d.dwFlags = flags;
-    d.iPixelType = PFD_TYPE_RGBA;
-    d.cColorBits = 32;
-    d.cAlphaBits = 8;
-    d.cDepthBits = 32;
-    return d;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GlView";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "GlView", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                           nullptr);
 }
-
-const DWORD kBitmapFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
-const DWORD kWindowFlags = PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-
-// A memory context over a DIB section of the given depth and row order.
-struct Section {
-    Section(int w, int h, int bits = 32, bool topDown = true) : width(w), height(h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = topDown ? -h : h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = WORD(bits);
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        hdc = CreateCompatibleDC(nullptr);
-        old = SelectObject(hdc, bitmap);
-    }
-    ~Section() { release(); }
-    void release()
-    {
-        if (!hdc)
-            return;
-        SelectObject(hdc, old);
-        DeleteDC(hdc);
-        DeleteObject(bitmap);
-        hdc = nullptr;
-    }
-    // Sets the bitmap format and makes a context.
-    HGLRC context()
-    {
-        PIXELFORMATDESCRIPTOR d = request(kBitmapFlags);
-        int format = ChoosePixelFormat(hdc, &d);
-        EXPECT_TRUE(SetPixelFormat(hdc, format, &d));
-        return wglCreateContext(hdc);
-    }
-    const uint8_t* row(int memoryRow) const
-    {
-        return static_cast<const uint8_t*>(pixels) + size_t(memoryRow) * size_t(width) * 4;
-    }
-
-    int width, height;
-    void* pixels = nullptr;
-    HBITMAP bitmap;
-    HDC hdc;
-    HGDIOBJ old;
-};
 
 // Red over the lower half of the viewport, on a blue clear.
 void drawLowerHalfRed()
@@ -103,7 +55,7 @@ TEST_F(GlLayer, VersionAndDeviceCapsAnswerWhatTheRendererAsks)
     EXPECT_EQ(info.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
     EXPECT_EQ(info.dwMajorVersion, 5u);
 
-    Section s32(8, 8, 32), s24(8, 8, 24);
+    GlSection s32(8, 8, 32), s24(8, 8, 24);
     EXPECT_EQ(GetDeviceCaps(s32.hdc, BITSPIXEL), 32);
     EXPECT_EQ(GetDeviceCaps(s24.hdc, BITSPIXEL), 24);
     HDC empty = CreateCompatibleDC(nullptr);
@@ -114,32 +66,27 @@ TEST_F(GlLayer, VersionAndDeviceCapsAnswerWhatTheRendererAsks)
 
 TEST_F(GlLayer, PixelFormatsFitOnlyTheirKindOfContext)
 {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "GlView";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "GlView", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = glWindow();
     HDC window = GetDC(hwnd);
-    Section s32(8, 8, 32), s24(8, 8, 24);
+    GlSection s32(8, 8, 32), s24(8, 8, 24);
     struct Case {
         const char* what;
         HDC hdc;
         DWORD flags;
         int format;
     } cases[] = {
-        {"window format on a window", window, kWindowFlags, 1},
-        {"bitmap format on a 32-bit section", s32.hdc, kBitmapFlags, 2},
-        {"bitmap format on a 24-bit section", s24.hdc, kBitmapFlags, 0},
-        {"window format on a section", s32.hdc, kWindowFlags, 0},
-        {"bitmap format on a window", window, kBitmapFlags, 0},
+        {"window format on a window", window, kWindowFormatFlags, 1},
+        {"bitmap format on a 32-bit section", s32.hdc, kBitmapFormatFlags, 2},
+        {"bitmap format on a 24-bit section", s24.hdc, kBitmapFormatFlags, 0},
+        {"window format on a section", s32.hdc, kWindowFormatFlags, 0},
+        {"bitmap format on a window", window, kBitmapFormatFlags, 0},
         {"no OpenGL asked", s32.hdc, PFD_DRAW_TO_BITMAP, 0},
     };
     for (const Case& c : cases) {
-        PIXELFORMATDESCRIPTOR d = request(c.flags);
+        PIXELFORMATDESCRIPTOR d = pixelFormatRequest(c.flags);
         EXPECT_EQ(ChoosePixelFormat(c.hdc, &d), c.format) << c.what;
     }
-    PIXELFORMATDESCRIPTOR d = request(kBitmapFlags);
+    PIXELFORMATDESCRIPTOR d = pixelFormatRequest(kBitmapFormatFlags);
     d.nSize = 12;
     EXPECT_EQ(ChoosePixelFormat(s32.hdc, &d), 0) << "a descriptor of the wrong size";
 
@@ -152,7 +99,7 @@ TEST_F(GlLayer, PixelFormatsFitOnlyTheirKindOfContext)
 
     // A context only becomes current on a context of its own format; a
     // failure leaves none current.
-    HGLRC rc = s32.context();
+    HGLRC rc = s32.newContext();
     ASSERT_NE(rc, nullptr);
     EXPECT_TRUE(wglMakeCurrent(s32.hdc, rc));
     EXPECT_FALSE(wglMakeCurrent(window, rc));
@@ -163,8 +110,8 @@ TEST_F(GlLayer, PixelFormatsFitOnlyTheirKindOfContext)
 TEST_F(GlLayer, SectionContextsDrawGlRowYIntoMemoryRowY)
 {
     for (bool topDown : {true, false}) {
-        Section s(16, 8, 32, topDown);
-        HGLRC rc = s.context();
+        GlSection s(16, 8, 32, topDown);
+        HGLRC rc = s.newContext();
         ASSERT_TRUE(wglMakeCurrent(s.hdc, rc));
         EXPECT_EQ(wglGetCurrentDC(), s.hdc);
         drawLowerHalfRed();
@@ -186,10 +133,10 @@ TEST_F(GlLayer, SectionContextsDrawGlRowYIntoMemoryRowY)
 
 TEST_F(GlLayer, HandlesAreNeverReusedAndEveryMakeCurrentSetsTheViewport)
 {
-    Section big(64, 48), small(32, 16);
-    HGLRC first = big.context();
+    GlSection big(64, 48), small(32, 16);
+    HGLRC first = big.newContext();
     ASSERT_TRUE(wglDeleteContext(first));
-    HGLRC second = big.context();
+    HGLRC second = big.newContext();
     EXPECT_NE(first, second) << "a deleted context's handle stays unused";
     EXPECT_FALSE(wglMakeCurrent(big.hdc, first));
 
@@ -205,8 +152,7 @@ TEST_F(GlLayer, HandlesAreNeverReusedAndEveryMakeCurrentSetsTheViewport)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
 
     // The same context rebound to another section: new viewport, same textures.
-    PIXELFORMATDESCRIPTOR d = request(kBitmapFlags);
-    SetPixelFormat(small.hdc, ChoosePixelFormat(small.hdc, &d), &d);
+    ASSERT_TRUE(small.setBitmapFormat());
     ASSERT_TRUE(wglMakeCurrent(small.hdc, second));
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[0], 0);
@@ -220,8 +166,8 @@ TEST_F(GlLayer, DeletingTheSectionAContextDrawsIntoDetachesItFirst)
 {
     // Current context: the section goes while bound; later drawing must not
     // touch its freed bits (the address sanitizer watches).
-    auto section = std::make_unique<Section>(32, 32);
-    HGLRC rc = section->context();
+    auto section = std::make_unique<GlSection>(32, 32);
+    HGLRC rc = section->newContext();
     ASSERT_TRUE(wglMakeCurrent(section->hdc, rc));
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -232,10 +178,10 @@ TEST_F(GlLayer, DeletingTheSectionAContextDrawsIntoDetachesItFirst)
     glFinish();
 
     // Not current: drawn into, then another context draws while the section goes.
-    auto other = std::make_unique<Section>(32, 32);
-    Section keeper(32, 32);
-    HGLRC second = keeper.context();
-    HGLRC third = other->context();
+    auto other = std::make_unique<GlSection>(32, 32);
+    GlSection keeper(32, 32);
+    HGLRC second = keeper.newContext();
+    HGLRC third = other->newContext();
     ASSERT_TRUE(wglMakeCurrent(other->hdc, third));
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(wglMakeCurrent(keeper.hdc, second));
@@ -246,14 +192,9 @@ TEST_F(GlLayer, DeletingTheSectionAContextDrawsIntoDetachesItFirst)
 
 TEST_F(GlLayer, WindowContextsPresentUprightOnSwap)
 {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "GlView";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "GlView", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = glWindow();
     HDC hdc = GetDC(hwnd);
-    PIXELFORMATDESCRIPTOR d = request(kWindowFlags);
+    PIXELFORMATDESCRIPTOR d = pixelFormatRequest(kWindowFormatFlags);
     d.cColorBits = BYTE(GetDeviceCaps(hdc, BITSPIXEL));
     ASSERT_TRUE(SetPixelFormat(hdc, ChoosePixelFormat(hdc, &d), &d));
     HGLRC rc = wglCreateContext(hdc);

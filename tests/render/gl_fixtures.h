@@ -33,6 +33,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "tests/render/render_test_files.h"
+#include "tests/support/gl_section.h"
 #include "ui/bitmap.h"
 
 namespace gl_fixtures {
@@ -137,44 +138,17 @@ inline ImageMap* addImageMap(SceneX& scene, const char* name, const char* path)
 }
 
 // A memory context over a 32-bit section with a current GL context.
-struct OffscreenGL {
-    OffscreenGL(int w, int h) : width(w), height(h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        hdc = CreateCompatibleDC(nullptr);
-        old = SelectObject(hdc, bitmap);
-        PIXELFORMATDESCRIPTOR d{};
-        d.nSize = sizeof d;
-        d.nVersion = 1;
-        d.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-        d.iPixelType = PFD_TYPE_RGBA;
-        SetPixelFormat(hdc, ChoosePixelFormat(hdc, &d), &d);
-        context = wglCreateContext(hdc);
-        makeCurrent();
-    }
+struct OffscreenGL : GlSection {
+    OffscreenGL(int w, int h) : GlSection(w, h), context(newContext()) { makeCurrent(); }
     ~OffscreenGL()
     {
         makeCurrent();
         releaseContextTextures(context);
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(context);
-        SelectObject(hdc, old);
-        DeleteDC(hdc);
-        DeleteObject(bitmap);
     }
     void makeCurrent() { wglMakeCurrent(hdc, context); }
 
-    int width, height;
-    void* pixels = nullptr;
-    HBITMAP bitmap;
-    HDC hdc;
-    HGDIOBJ old;
     HGLRC context;
 };
 

@@ -68,6 +68,18 @@ void wideOrtho()
 
 class GlViewerExtras : public ::testing::Test {
 protected:
+    // A camera, and options that draw the checker backdrop alone over a
+    // square viewport of side.
+    GLRenderOptions backdropOnly(int side)
+    {
+        addCamera(doc.scene())->setAspect(1.0);
+        GLRenderOptions options;
+        options.alphaCheckers = 1;
+        options.displayFlags = GLRenderOptions::kDecorations;
+        options.viewportWidth = options.viewportHeight = side;
+        return options;
+    }
+
     Document doc;
 };
 
@@ -140,12 +152,8 @@ TEST_F(GlViewerExtras, ObjectAxesLeaveBlendingTestingLightingAndTexturingOn)
 
 TEST_F(GlViewerExtras, CheckerBackdropColoursAndCache)
 {
-    addCamera(doc.scene())->setAspect(1.0);
+    GLRenderOptions options = backdropOnly(64);
     OffscreenGL gl(64, 64);
-    GLRenderOptions options;
-    options.alphaCheckers = 1;
-    options.displayFlags = GLRenderOptions::kDecorations;
-    options.viewportWidth = options.viewportHeight = 64;
     struct Case {
         ColorRGBA background;
         int light, dark;
@@ -188,13 +196,9 @@ TEST_F(GlViewerExtras, CheckerBackdropColoursAndCache)
 
 TEST_F(GlViewerExtras, NoBackdropForAMissingBackgroundOrAFlatView)
 {
-    addCamera(doc.scene())->setAspect(1.0);
-    OffscreenGL gl(16, 16);
-    GLRenderOptions options;
-    options.alphaCheckers = 1;
-    options.displayFlags = GLRenderOptions::kDecorations;
+    GLRenderOptions options = backdropOnly(16);
     options.backgroundColor = ColorRGBA(0, 0, 0, 1);
-    options.viewportWidth = options.viewportHeight = 16;
+    OffscreenGL gl(16, 16);
     ImageMap* background = addImageMap(doc.scene(), "defaultBGImageMap", "/nowhere/background.tga");
     background->imageFile()->setMissing(1);
     doc.view().useBackgroundMedia = 1;
