@@ -130,7 +130,7 @@ TEST_F(GlTextureCache, ATranslucentMapIsMadeAgainOnlyForAnotherFlatteningColour)
     bindImageMapTexture(map, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f), true);
     GLTextureEntry* entry = record(gl).entries[0];
     EXPECT_EQ(entry->hasAlpha, 1);
-    uint8_t texel[4];
+    uint8_t texel[4 * 4 * 4];  // the whole 4 x 4 level
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
     EXPECT_GT(texel[2], 100) << "the blue flattening colour shows through";
 
