@@ -138,7 +138,7 @@ struct DraftScene {
         view.renderOffscreen(qvRect(0, 0, kWidth, kHeight), 32, view.options->displayFlags, false, false);
     }
 
-    LumoApplication document;
+    EffectApplication document{"Torvalen"};
     SceneX* scene = nullptr;
     MaterialX* material = nullptr;
     ObjectP* sheet = nullptr;

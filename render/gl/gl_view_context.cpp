@@ -97,14 +97,15 @@ void previewProgress(void*, int32_t, int32_t)
         setAbortState(1, 0);
 }
 
-// Puts the draft render's settings back and removes the hook, also when the
-// render throws.
+// Installs the window's progress hook when asked; puts the draft render's
+// settings back and removes the hook (whoever installed it) afterwards, also
+// when the render throws.
 class SoftwareRenderScope {
 public:
     SoftwareRenderScope(RenderSettings& settings, bool draft, bool showProgress, qvWindow* window)
-        : settings_(settings), draft_(draft), showProgress_(showProgress)
+        : settings_(settings), draft_(draft)
     {
-        if (showProgress_)
+        if (showProgress)
             setProgressHook(windowProgress, window);
         grid_ = settings.antiAliasGrid;
         shadows_ = settings.flags & RenderSettings::kRenderShadows;
@@ -125,8 +126,7 @@ public:
             settings_.flags = (settings_.flags & ~RenderSettings::kRenderShadows) | shadows_;
             settings_.meshMode = meshMode_;
         }
-        if (showProgress_)
-            setProgressHook(nullptr, nullptr);
+        setProgressHook(nullptr, nullptr);
     }
     SoftwareRenderScope(const SoftwareRenderScope&) = delete;
     SoftwareRenderScope& operator=(const SoftwareRenderScope&) = delete;
@@ -134,7 +134,6 @@ public:
 private:
     RenderSettings& settings_;
     bool draft_;
-    bool showProgress_;
     uint8_t grid_ = 0;
     int32_t shadows_ = 0;
     uint8_t meshMode_ = 0;

@@ -6,12 +6,14 @@
 
 #include <cstring>
 
+#include "document/builtin_library.h"
 #include "document/progress.h"
+#include "document/render_to_image.h"
 #include "foundation/allocate.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/render_settings.h"
 #include "tests/render/gl_fixtures.h"
-#include "tests/render/software_render_stand_in.h"
+#include "tests/render/tile_fixtures.h"
 #include "ui/color.h"
 #include "ui/rect.h"
 #include "ui/window.h"
@@ -187,54 +189,83 @@ TEST_F(GlViewContext, AWindowPaintDrawsUprightAndTruncatesTheRenderWidth)
     EXPECT_EQ(view().windowDC, nullptr);
 }
 
+// What the settings were while the software renderer ran: a progress hook
+// installed before the render sees them at the renderer's reports.
+RenderSettings settingsDuringRender;
+int reportsDuringRender = 0;
+
+void noteSettings(void* context, int32_t, int32_t)
+{
+    settingsDuringRender = *static_cast<GLViewContext*>(context)->settings;
+    ++reportsDuringRender;
+}
+
 TEST_F(GlViewContext, ADraftSoftwareRenderSwapsGridShadowsAndMeshesAndPutsThemBack)
 {
+    addCamera(doc.scene());
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, addMaterial(doc.scene(), "m", ColorRGBA(1, 0, 0, 1)));
     view().setScene(&doc.scene(), 0);
+    view().setRenderSize(8, 6);
     settings().antiAliasGrid = 5;
     settings().flags |= RenderSettings::kRenderShadows;
     settings().meshMode = 1;
-    ImageBuffer* image = view().renderSoftware(false, true, false, 1);
+    setProgressHook(noteSettings, &view());
+    ImageBuffer* image = nullptr;
+    tile_fixtures::quietly([&] { image = view().renderSoftware(false, true, false, 1); });
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(view().renderedImage, image);
-    EXPECT_EQ(lastSoftwareRender.entry, "scene");
-    EXPECT_EQ(lastSoftwareRender.scene, &doc.scene());
-    EXPECT_EQ(lastSoftwareRender.settings.antiAliasGrid, 3);
-    EXPECT_EQ(lastSoftwareRender.settings.flags & RenderSettings::kRenderShadows, 0);
-    EXPECT_EQ(lastSoftwareRender.settings.meshMode, 0);
-    EXPECT_EQ(lastSoftwareRender.settings.pixelStorage, 1) << "the extra plane";
+    EXPECT_EQ(image->width, 8);
+    EXPECT_EQ(image->height, 6);
+    ASSERT_GT(reportsDuringRender, 0);
+    EXPECT_EQ(settingsDuringRender.antiAliasGrid, 3);
+    EXPECT_EQ(settingsDuringRender.flags & RenderSettings::kRenderShadows, 0);
+    EXPECT_EQ(settingsDuringRender.meshMode, 0);
+    EXPECT_EQ(settingsDuringRender.pixelStorage, 1) << "the extra plane";
     EXPECT_EQ(settings().antiAliasGrid, 5);
     EXPECT_EQ(settings().flags & RenderSettings::kRenderShadows, RenderSettings::kRenderShadows);
     EXPECT_EQ(settings().meshMode, 1);
     EXPECT_EQ(openGLRendering, 0);
+    int reports = reportsDuringRender;
+    reportProgress(0, 0);
+    EXPECT_EQ(reportsDuringRender, reports) << "the render removes the progress hook";
 
     // Best quality renders with the settings as they are.
-    view().renderSoftware(false, false, false, 0);
-    EXPECT_EQ(lastSoftwareRender.settings.antiAliasGrid, 5);
+    setProgressHook(noteSettings, &view());
+    tile_fixtures::quietly([&] { view().renderSoftware(false, false, false, 0); });
+    EXPECT_EQ(settingsDuringRender.antiAliasGrid, 5);
 
     // With progress shown, Esc stops the render through the engine's hook.
     holdKey(VK_ESCAPE, true);
-    view().renderSoftware(false, false, true, 0);
+    tile_fixtures::quietly([&] { image = view().renderSoftware(false, false, true, 0); });
     holdKey(VK_ESCAPE, false);
-    EXPECT_TRUE(lastSoftwareRender.stopped);
     setAbortState(0, 0);
-    view().renderSoftware(false, false, false, 0);
-    EXPECT_FALSE(lastSoftwareRender.stopped) << "the hook is gone afterwards";
+    EXPECT_EQ(image, nullptr);
 }
 
 TEST_F(GlViewContext, PreviewKindsRenderTheirPreviews)
 {
+    addCamera(doc.scene());
+    view().setRenderSize(8, 6);
+    // The previews are composited over the built-in backdrops.
+    for (int32_t i = 0; i < 3; ++i)
+        setPreviewBackdrop(PreviewBackdrop(i), builtInBackdrop(i));
     struct Case {
         int32_t kind;
-        const char* entry;
-    } cases[] = {{GLViewContext::kMaterialSwatch, "material"}, {GLViewContext::kLightSwatch, "light"},
-                 {GLViewContext::kLightDirection, "direction"}, {GLViewContext::kObjectStyleSwatch, "style"},
-                 {3, "scene"}};
+        int32_t width, height;
+    } cases[] = {{GLViewContext::kMaterialSwatch, 50, 50}, {GLViewContext::kLightSwatch, 50, 50},
+                 {GLViewContext::kLightDirection, 45, 45}, {GLViewContext::kObjectStyleSwatch, 69, 78},
+                 {3, 8, 6}};
     for (const Case& c : cases) {
         view().setScene(&doc.scene(), c.kind);
         EXPECT_EQ(view().renderedImage, nullptr) << "setScene drops the last image";
-        EXPECT_NE(view().renderSoftware(false, false, false, 0), nullptr);
-        EXPECT_EQ(lastSoftwareRender.entry, c.entry) << c.kind;
+        ImageBuffer* image = nullptr;
+        tile_fixtures::quietly([&] { image = view().renderSoftware(false, false, false, 0); });
+        ASSERT_NE(image, nullptr) << c.kind;
+        EXPECT_EQ(image->width, c.width) << c.kind;
+        EXPECT_EQ(image->height, c.height) << c.kind;
     }
+    for (int32_t i = 0; i < 3; ++i)
+        setPreviewBackdrop(PreviewBackdrop(i), nullptr);
     view().setScene(nullptr, 0);
     EXPECT_EQ(view().renderSoftware(false, false, false, 0), nullptr) << "no scene, no image";
 }
