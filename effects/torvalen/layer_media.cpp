@@ -62,6 +62,8 @@ std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* nam
     return std::make_unique<SummedAreaTexture>(image, name, false, false);
 }
 
+typedef uint32_t Word4 __attribute__((vector_size(16)));
+
 // One host row into one image row; mirrored, host pixel x goes to image
 // column w - 1 - x.
 template <bool Mirror>
@@ -71,15 +73,23 @@ void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTab
     int32_t x = 0;
     while (x < w) {
         // A run of opaque pixels: f is exactly 1, the bytes only move (a
-        // little-endian word a, r, g, b turns into r, g, b, a).
+        // little-endian word a, r, g, b turns into r, g, b, a), four at a time.
         int32_t end = x;
         while (end < w && in[size_t(end) * 4] == 255)
             ++end;
+        for (; x + 4 <= end; x += 4) {
+            Word4 v;
+            std::memcpy(&v, in + size_t(x) * 4, 16);
+            v = (v >> 8) | (v << 24);
+            if (Mirror)
+                v = __builtin_shuffle(v, Word4{3, 2, 1, 0});
+            std::memcpy(out + at(Mirror ? x + 3 : x), &v, 16);
+        }
         for (; x < end; ++x) {
-            uint32_t argb;
-            std::memcpy(&argb, in + size_t(x) * 4, 4);
-            const uint32_t rgba = (argb >> 8) | (argb << 24);
-            std::memcpy(out + at(x), &rgba, 4);
+            uint32_t v;
+            std::memcpy(&v, in + size_t(x) * 4, 4);
+            v = (v >> 8) | (v << 24);
+            std::memcpy(out + at(x), &v, 4);
         }
         for (; x < w && in[size_t(x) * 4] != 255; ++x) {
             const uint8_t* p = in + size_t(x) * 4;
