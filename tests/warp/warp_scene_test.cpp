@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "geometry/poly_mesh.h"
@@ -19,7 +20,7 @@
 #include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
-#include "tests/scene/scene_fixtures.h"
+#include "tests/document/document_fixtures.h"
 #include "warp/warp_scene.h"
 #include "warp/warp_unit.h"
 
@@ -592,10 +593,25 @@ TEST_F(WarpScene, LayerMapsAreNeverMarkedMissingNorLookedFor)
     }
 }
 
-// Written, read into a fresh scene and built again with the same unit: the
-// same objects, materials and vertices; the second build restores what the
-// file cannot carry (grid-line fields, styles 7 to 9, fades).
-TEST_F(WarpScene, SceneWrittenAndReadBuildsTheSame)
+// Written as a scene file, opened in a fresh document and built again with
+// the same settings: the same objects, materials and vertices; the second
+// build restores what the file cannot carry (grid-line fields, styles 7 to 9,
+// fades).
+class WarpSceneFiles : public document_fixtures::DocumentFolders {
+protected:
+    void SetUp() override
+    {
+        DocumentFolders::SetUp();
+        MediaLibrary::clearHostMaps();
+    }
+    void TearDown() override
+    {
+        MediaLibrary::clearHostMaps();
+        DocumentFolders::TearDown();
+    }
+};
+
+TEST_F(WarpSceneFiles, SceneWrittenAndOpenedInAFreshDocumentBuildsTheSame)
 {
     WarpUnit settings = plainUnit();
     settings.RenderingStyle = kRenderFilledWireframe;
@@ -609,21 +625,23 @@ TEST_F(WarpScene, SceneWrittenAndReadBuildsTheSame)
     // A build moves the warp centres by the size asymmetry in the record, so
     // the second build starts from the settings again, as the front ends
     // refill the unit before every frame.
+    std::unique_ptr<EffectApplication> first = openDocument();
     WarpUnit u(settings);
-    ASSERT_EQ(0, buildWarpScene(u, false, kSerial, &scene));
-    scene.writeAll = 1;
-    std::string text = fixtures::writeText(&scene, "warp_scene.txt", [&](SceneStream& s) { scene.writeObject(s); });
-    const size_t body = text.find("begin SceneX\n");
-    ASSERT_NE(std::string::npos, body);
+    ASSERT_EQ(0, buildWarpScene(u, false, kSerial));
+    SceneX& scene = *first->sceneManager->currentScene;
+    ASSERT_TRUE(grid(scene, "Wobbet"));
+    const std::string path = (root / "warp.qvp").string();
+    ASSERT_EQ(0, first->sceneManager->writeSceneFile(path.c_str()));
 
-    SceneX fresh;
-    ASSERT_EQ(0, fixtures::readText(&fresh, text.substr(body + std::strlen("begin SceneX\n")), "warp_scene_in.txt"));
+    std::unique_ptr<EffectApplication> second = openDocument();
+    ASSERT_EQ(0, second->sceneManager->openScene(path.c_str(), false, false, false));
+    SceneX& fresh = *second->sceneManager->currentScene;
     ObjectP* readWarped = grid(fresh, "Wobbet");
     ASSERT_TRUE(readWarped && material(fresh, "Wobbet_Material"));
     EXPECT_NE(GRID_WIREFRAME, material(fresh, "Wobbet_Material")->style);  // no keyword carries it
     WarpUnit again(settings);
     again.rebuildGrids = 0;  // the grids read from the file are kept
-    ASSERT_EQ(0, buildWarpScene(again, false, kSerial, &fresh));
+    ASSERT_EQ(0, buildWarpScene(again, false, kSerial));
     EXPECT_EQ(readWarped, grid(fresh, "Wobbet"));
     ASSERT_EQ(scene.objectCount(), fresh.objectCount());
     for (const char* name : {"WobbetRef", "Wobbet"}) {
@@ -640,7 +658,7 @@ TEST_F(WarpScene, SceneWrittenAndReadBuildsTheSame)
             EXPECT_NEAR(ma->vertex(i).y, mb->vertex(i).y, 1e-9);
             EXPECT_NEAR(ma->vertex(i).z, mb->vertex(i).z, 1e-9);
         }
-        const Matrix4& wa = a->worldMatrix();
+        const Matrix4 wa = a->worldMatrix();
         const Matrix4 wb = b->worldMatrix();
         for (int k = 0; k < 16; ++k)
             EXPECT_NEAR(wa.m[k], wb.m[k], 1e-9);
