@@ -84,11 +84,12 @@ void oneSlot(benchmark::State& state)
     report(state, grid.count(), c.budget);
 }
 
-void stackedSlots(benchmark::State& state)
+// The builder's three slots: Bend 50 about Y, a linear wave of 30 over 200,
+// a twist of 30, each within the limits.
+void stackWarps(WarpUnit& u, double limits)
 {
-    // Bend 50, a linear wave of 30 over 200, a twist of 30.
-    WarpUnit u = benchUnit(static_cast<int32_t>(state.range(0)));
     u.warps[0].Style = kBendFromCenter;
+    u.warps[0].Axis = kAxisY;
     u.warps[0].Amount = 50;
     u.warps[1].Style = kLinearWave;
     u.warps[1].Amount = 30;
@@ -96,7 +97,13 @@ void stackedSlots(benchmark::State& state)
     u.warps[2].Style = kTwistFromCenter;
     u.warps[2].Amount = 30;
     for (WarpInstance& w : u.warps)
-        w.Limits = 300;
+        w.Limits = limits;
+}
+
+void stackedSlots(benchmark::State& state)
+{
+    WarpUnit u = benchUnit(static_cast<int32_t>(state.range(0)));
+    stackWarps(u, 300);
     WarpGrid grid(u, kCells, kCells);
     state.SetLabel(state.range(0) == kGlobal ? "global" : "local");
     GrowArray<Matrix4> cache;
@@ -121,16 +128,7 @@ WarpUnit sceneUnit(int32_t detail)
     u.SizeTop = u.SizeBottom = 540;
     u.TransScale = Vec3(1, 1, 1);
     u.DraftGeometryDivisions = detail;
-    u.warps[0].Style = kBendFromCenter;
-    u.warps[0].Axis = kAxisY;
-    u.warps[0].Amount = 50;
-    u.warps[1].Style = kLinearWave;
-    u.warps[1].Amount = 30;
-    u.warps[1].WaveLength = 200;
-    u.warps[2].Style = kTwistFromCenter;
-    u.warps[2].Amount = 30;
-    for (WarpInstance& w : u.warps)
-        w.Limits = 600;
+    stackWarps(u, 600);
     return u;
 }
 

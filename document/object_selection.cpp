@@ -54,9 +54,9 @@ Vec3 takeAxes(Vec3 a, Vec3 b, int bits)
     return a;
 }
 
-}  // namespace
-
-void expandGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in)
+// Groups replaced by their children (kept before them with keepGroups), 3D
+// objects kept, other kinds dropped.
+void expandSelection(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in, bool keepGroups)
 {
     out.count = 0;
     for (NamedObject* entry : in) {
@@ -65,12 +65,37 @@ void expandGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& i
         if (entry->kindCode() == kKindObject) {
             out.append(entry);
         } else if (entry->kindCode() == kKindGroup) {
+            if (keepGroups)
+                out.append(entry);
             TransformNode* group = asTransformNode(entry);
             for (int32_t k = 0; group && k < group->childCount(); ++k)
                 if (TransformNode* child = group->child(k))
                     out.append(child);
         }
     }
+}
+
+// The scene's selection list as it is.
+void selectionList(SceneX* scene, GrowArray<NamedObject*>& out)
+{
+    out.count = 0;
+    for (int32_t i = 0; scene && i < scene->selectionCount(); ++i)
+        out.append(scene->selected(i));
+}
+
+// An undo step for every object of the scene's selection list.
+void recordSelectionChange(SceneX* scene)
+{
+    GrowArray<NamedObject*> selection;
+    selectionList(scene, selection);
+    recordObjectsChange(selection, 0);
+}
+
+}  // namespace
+
+void expandGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in)
+{
+    expandSelection(out, in, false);
 }
 
 ObjectSelection::ObjectSelection()
@@ -106,9 +131,7 @@ NamedObject* ObjectSelection::nextSelected(int32_t& iterator)
 {
     if (iterator == 0) {
         GrowArray<NamedObject*> selection;
-        if (SceneX* s = scene())
-            for (int32_t i = 0; i < s->selectionCount(); ++i)
-                selection.append(s->selected(i));
+        selectionList(scene(), selection);
         expandGroups(walk_, selection);
     }
     while (iterator >= 0 && iterator < walk_.count) {
@@ -129,20 +152,7 @@ NamedObject* ObjectSelection::firstSelected()
 
 void ObjectSelection::expandWithGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in)
 {
-    out.count = 0;
-    for (NamedObject* entry : in) {
-        if (!entry)
-            continue;
-        if (entry->kindCode() == kKindObject) {
-            out.append(entry);
-        } else if (entry->kindCode() == kKindGroup) {
-            out.append(entry);
-            TransformNode* group = asTransformNode(entry);
-            for (int32_t k = 0; group && k < group->childCount(); ++k)
-                if (TransformNode* child = group->child(k))
-                    out.append(child);
-        }
-    }
+    expandSelection(out, in, true);
 }
 
 void ObjectSelection::collectSelected(GrowArray<NamedObject*>& out)
@@ -274,8 +284,7 @@ void ObjectSelection::deleteSelectionWithUndo()
     if (!s || s->selectionCount() == 0)
         return;
     GrowArray<NamedObject*> selection, deleted;
-    for (int32_t i = 0; i < s->selectionCount(); ++i)
-        selection.append(s->selected(i));
+    selectionList(s, selection);
     expandGroups(deleted, selection);
     for (int32_t i = 0; i < s->textBlockCount(); ++i)
         deleted.append(s->textBlock(i));
@@ -288,10 +297,8 @@ void ObjectSelection::centreSelection(bool keepZ)
     SceneX* s = scene();
     if (!s || !currentObject)
         return;
-    GrowArray<NamedObject*> selection, objects;
-    for (int32_t i = 0; i < s->selectionCount(); ++i)
-        selection.append(s->selected(i));
-    recordObjectsChange(selection, 0);
+    recordSelectionChange(s);
+    GrowArray<NamedObject*> objects;
     collectSelected(objects);
     if (objects.count == 0)
         return;
@@ -315,10 +322,8 @@ void ObjectSelection::refreshSelectedMaterials()
     SceneX* s = scene();
     if (!s || !currentObject)
         return;
-    GrowArray<NamedObject*> selection, objects;
-    for (int32_t i = 0; i < s->selectionCount(); ++i)
-        selection.append(s->selected(i));
-    recordObjectsChange(selection, 0);
+    recordSelectionChange(s);
+    GrowArray<NamedObject*> objects;
     collectSelected(objects);
     for (NamedObject* object : objects)
         if (ObjectBase* o = asObject(object))
@@ -346,10 +351,7 @@ bool ObjectSelection::applyMaterialToSelection(int32_t slot, const char* name)
         if (showMessageDialog(nullptr, text, "Yes", "No", nullptr, "") != 1)
             return false;
     }
-    GrowArray<NamedObject*> selection;
-    for (int32_t i = 0; i < s->selectionCount(); ++i)
-        selection.append(s->selected(i));
-    recordObjectsChange(selection, 0);
+    recordSelectionChange(s);
     for (NamedObject* object : objects)
         if (ObjectBase* o = asObject(object)) {
             o->setSlotMaterial(slot, name, 1);
@@ -385,11 +387,7 @@ void ObjectSelection::applyTransform(const TransformValue& transform, NamedObjec
         recordObjectChange(object, 0);
         targets.append(object);
     } else {
-        SceneX* s = scene();
-        GrowArray<NamedObject*> selection;
-        for (int32_t i = 0; s && i < s->selectionCount(); ++i)
-            selection.append(s->selected(i));
-        recordObjectsChange(selection, 0);
+        recordSelectionChange(scene());
         collectSelected(targets);
     }
     for (NamedObject* target : targets) {

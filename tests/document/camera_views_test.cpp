@@ -20,7 +20,7 @@
 
 namespace {
 
-using document_fixtures::DocumentFolders;
+using document_fixtures::OpenDocumentTest;
 
 // What fillViewMenu gives any menu list: the items in order.
 struct RecordingMenu {
@@ -30,24 +30,10 @@ struct RecordingMenu {
     void addSeparator() { addItem("---", 9999); }
 };
 
-class CameraViews : public DocumentFolders {
+class CameraViews : public OpenDocumentTest {
 protected:
-    void SetUp() override
-    {
-        DocumentFolders::SetUp();
-        document = openDocument();
-    }
-    void TearDown() override
-    {
-        document.reset();
-        DocumentFolders::TearDown();
-    }
-
     CameraViewList& views() { return *document->cameraViews; }
-    SceneX& scene() { return *document->sceneManager->currentScene; }
     CameraX& camera() { return *activeCamera(); }
-
-    std::unique_ptr<EffectApplication> document;
 };
 
 std::string viewText(LumoCameraView& view)

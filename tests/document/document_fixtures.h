@@ -125,4 +125,23 @@ protected:
     std::optional<std::string> savedHome, savedData;
 };
 
+// A test on a document opened as the effects open one, current while it runs.
+class OpenDocumentTest : public DocumentFolders {
+protected:
+    void SetUp() override
+    {
+        DocumentFolders::SetUp();
+        document = openDocument();
+    }
+    void TearDown() override
+    {
+        document.reset();
+        DocumentFolders::TearDown();
+    }
+
+    SceneX& scene() { return *document->sceneManager->currentScene; }
+
+    std::unique_ptr<EffectApplication> document;
+};
+
 }  // namespace document_fixtures

@@ -22,23 +22,11 @@
 
 namespace {
 
-using document_fixtures::DocumentFolders;
+using document_fixtures::OpenDocumentTest;
 
-class Selection : public DocumentFolders {
+class Selection : public OpenDocumentTest {
 protected:
-    void SetUp() override
-    {
-        DocumentFolders::SetUp();
-        document = openDocument();
-    }
-    void TearDown() override
-    {
-        document.reset();
-        DocumentFolders::TearDown();
-    }
-
     ObjectSelection& selection() { return *document->selection; }
-    SceneX& scene() { return *document->sceneManager->currentScene; }
 
     // A cube of side 10 at a place.
     ObjectP* cube(const char* name, const Vec3& at)
@@ -66,8 +54,6 @@ protected:
             names += std::string(i ? " " : "") + scene().selected(i)->name();
         return names;
     }
-
-    std::unique_ptr<EffectApplication> document;
 };
 
 }  // namespace
