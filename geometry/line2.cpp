@@ -13,8 +13,10 @@ void Line2::set(const Vec2& p0, const Vec2& p1)
 {
     origin = p0;
     direction = p1 - p0;
+    // Only a zero direction lacks a normal: a short edge keeps its own, or its
+    // side and distance tests would measure along x.
     double len2 = vec2LengthSquared(direction);
-    if (len2 <= 0.00001) {
+    if (!(len2 > 0.0) || !std::isfinite(len2)) {
         normal = Vec2(1.0, 0.0);
     } else {
         double len = std::sqrt(len2);

@@ -9,7 +9,7 @@ class Line2 {
 public:
     Vec2 origin{0.0, 0.0};
     Vec2 direction{0.0, 0.0};  // end point minus origin, not normalised
-    Vec2 normal{0.0, 0.0};     // unit left normal; (1, 0) for a (nearly) zero direction
+    Vec2 normal{0.0, 0.0};     // unit left normal; (1, 0) for a zero direction
     double c = 0.0;            // -(normal . origin)
 
     Line2() = default;

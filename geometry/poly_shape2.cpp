@@ -10,6 +10,7 @@ void PolyShape2::clear()
     prec.count = 0;
     vertices.count = 0;
     vertexNormals.count = 0;
+    copies_.count = 0;
     resume_ = false;
     resumeEntry_ = -1;
 }
@@ -237,13 +238,28 @@ int PolyShape2::removeDuplicateVertices(double d, double skip)
         for (int32_t j = 0; j < prec.count; ++j) {
             while (prec[j].vertexID >= 0) {
                 int32_t n = prec[j].next;
-                if (!isEntry(n) || prec[n].vertexID != prec[j].vertexID)
+                if (!isEntry(n) || prec[n].vertexID < 0)
                     break;
-                prec[j].next = prec[n].next;
+                if (prec[n].vertexID == prec[j].vertexID) {
+                    prec[j].next = prec[n].next;
+                    if (prec[j].next == j)
+                        prec[j].vertexID = -1;
+                    prec[n].vertexID = -1;
+                    ++removed;
+                    continue;
+                }
+                // A spike out to one vertex and straight back (a, b, a), left
+                // where the merge closed a notch narrower than the distance,
+                // encloses nothing: both of its entries go.
+                int32_t m = prec[n].next;
+                if (!isEntry(m) || m == j || prec[m].vertexID != prec[j].vertexID)
+                    break;
+                prec[j].next = prec[m].next;
                 if (prec[j].next == j)
                     prec[j].vertexID = -1;
                 prec[n].vertexID = -1;
-                ++removed;
+                prec[m].vertexID = -1;
+                removed += 2;
             }
         }
         std::printf("%d duplicate vertices.\n", removed);

@@ -102,10 +102,19 @@ private:
     int32_t appendVertexBetween(int32_t va, int32_t vb, double u);
     int orient(GrowArray<int32_t>* starts, GrowArray<int32_t>* depths);
     int extractFromChain(int32_t current, GrowArray<int32_t>& out, int32_t n);
+    // The entry to bridge to from H for the chain corner K, or -1; join is set
+    // when it stands on H's point and the two loops are to be joined there.
+    int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool* join);
+    // The next copy a diagonal made of an entry's vertex, or -1; the first live
+    // entry of an entry's copies, itself included, or -1.
+    int32_t copyAfter(int32_t entry) const;
+    int32_t liveCopy(int32_t entry) const;
 
     // Extraction: how many entries buildPointGrid filed, and where the loop
     // hand-out resumes.
     int32_t filedEntries_ = 0;
+    // Per entry: the next entry a diagonal made on the same vertex, or -1.
+    GrowArray<int32_t> copies_{0, 20};
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
 };

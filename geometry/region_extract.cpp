@@ -13,6 +13,55 @@ namespace {
 // Diagonals beyond the filed entries after which holes are no longer bridged.
 const int32_t kRestartEntries = 10240;
 
+// Points closer than this are one point met twice (the ends of a diagonal, or
+// the crossings of two cut lines computed from different edges), never a
+// vertex to bridge to.
+const double kSamePoint = 1e-9;
+
+bool samePoint(const Vec2& a, const Vec2& b) { return vec2LengthSquared(a - b) <= kSamePoint * kSamePoint; }
+
+// The side tests count a point within a relative 1e-12 of a line as on it, so
+// that nearly collinear corners read alike whichever line they are measured
+// from and never make a sliver turned the wrong way.
+const double kCollinear = 1e-12;
+
+// 1 when p lies left of, or on, the line through origin along direction.
+bool leftOrOn(const Vec2& origin, const Vec2& direction, const Vec2& p)
+{
+    const Vec2 d = p - origin;
+    const double cross = direction.cross(d);
+    return cross >= 0.0 || cross * cross <= kCollinear * kCollinear * vec2LengthSquared(direction) * vec2LengthSquared(d);
+}
+
+bool leftOrOn(const Line2& line, const Vec2& p) { return leftOrOn(line.origin, line.direction, p); }
+
+// 1 when E, H and K lie on one line.
+bool collinear(const Vec2& e, const Vec2& h, const Vec2& k)
+{
+    const double cross = (h - k).cross(e - k);
+    return cross * cross <= kCollinear * kCollinear * vec2LengthSquared(h - k) * vec2LengthSquared(e - k);
+}
+
+// 1 when the direction from corner n towards q lies in the filled wedge of
+// the corner reached from `before` and left towards `after` (the wedge left
+// of travel, swept counter-clockwise from the outgoing edge to the incoming
+// one).
+bool cornerOpensTowards(const Vec2& before, const Vec2& n, const Vec2& after, const Vec2& q)
+{
+    const Vec2 out = after - n, back = before - n, d = q - n;
+    if (out.cross(back) >= 0.0)
+        return out.cross(d) >= 0.0 && d.cross(back) >= 0.0;
+    return out.cross(d) >= 0.0 || d.cross(back) >= 0.0;
+}
+
+// 1 when q lies strictly inside the corner at h of the counter-clockwise
+// triangle e, h, k (between the rays towards k and towards e), and not on
+// either ray.
+bool insideCorner(const Vec2& h, const Vec2& k, const Vec2& e, const Vec2& q)
+{
+    return !leftOrOn(h, q - h, k) && !leftOrOn(h, e - h, q);
+}
+
 }  // namespace
 
 int PolyShape2::buildPointGrid()
@@ -25,6 +74,9 @@ int PolyShape2::buildPointGrid()
             points.append(vertexOf(i));
         }
     filedEntries_ = gridEntries.count;
+    copies_.setCount(prec.count);
+    for (int32_t i = 0; i < prec.count; ++i)
+        copies_[i] = -1;
     return build(points, 50, 50);
 }
 
@@ -47,6 +99,112 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
     const int32_t b = appendEntry(prec[to].vertexID, a);
     prec[from].next = to;
     prec[p].next = b;
+    // The copies join the entries that stand on their vertices, so that the
+    // bridge search still finds a vertex once its filed entry is used up.
+    const int32_t known = copies_.count;
+    copies_.setCount(prec.count);
+    for (int32_t i = known; i < prec.count; ++i)
+        copies_[i] = -1;
+    copies_[a] = copies_[from];
+    copies_[from] = a;
+    copies_[b] = copies_[to];
+    copies_[to] = b;
+}
+
+int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found,
+                                    bool* join)
+{
+    const Vec2 h = vertexOf(hEntry);
+    *join = false;
+    query(std::min(std::min(e.x, h.x), k.x), std::max(std::max(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y),
+          std::max(std::max(e.y, h.y), k.y), found);
+
+    // Another loop that passes through H itself and runs into the corner at H
+    // (a hole meeting the contour in one point) is joined there: its edges may
+    // leave the triangle across the closing side without a corner inside it.
+    for (int32_t q = 0; q < found.count; ++q) {
+        const int32_t pos = found[q];
+        if (pos >= gridEntries.count)
+            continue;
+        for (int32_t t = gridEntries[pos]; t >= 0; t = copyAfter(t)) {
+            if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
+                continue;
+            const int32_t after = liveNext(t), before = findPredecessor(t);
+            if ((after >= 0 && insideCorner(h, k, e, vertexOf(after))) ||
+                (before >= 0 && insideCorner(h, k, e, vertexOf(before)))) {
+                *join = true;
+                return t;
+            }
+        }
+    }
+
+    // The vertex inside (or on) the triangle E, H, K nearest to H as seen
+    // across the closing side K, E: no edge can pass between it and H, so the
+    // diagonal crosses nothing. The first found wins a tie.
+    int32_t candidate = -1;
+    double best = 0.0;
+    for (int32_t q = 0; q < found.count; ++q) {
+        const int32_t pos = found[q];
+        if (pos >= gridEntries.count)
+            continue;
+        const int32_t entry = liveCopy(gridEntries[pos]);
+        if (entry < 0)
+            continue;
+        const Vec2 p = vertexOf(entry);
+        if (!leftOrOn(e, h - e, p) || !leftOrOn(h, k - h, p) || !leftOrOn(k, e - k, p))
+            continue;
+        if (samePoint(p, e) || samePoint(p, h) || samePoint(p, k))
+            continue;
+        const double d = (e - k).cross(p - k);
+        if (candidate < 0 || d > best) {
+            candidate = entry;
+            best = d;
+        }
+    }
+    if (candidate < 0)
+        return -1;
+
+    // Several live entries can stand on that point (loops that touch there,
+    // the ends of earlier diagonals): the bridge goes to the one whose corner
+    // opens towards H, or the loops would cross.
+    const Vec2 n = vertexOf(candidate);
+    int32_t standing = 0;
+    for (int32_t q = 0; q < found.count && standing < 2; ++q) {
+        const int32_t pos = found[q];
+        if (pos >= gridEntries.count)
+            continue;
+        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = copyAfter(entry))
+            if (isLive(entry) && samePoint(vertexOf(entry), n))
+                ++standing;
+    }
+    if (standing < 2)
+        return candidate;
+    for (int32_t q = 0; q < found.count; ++q) {
+        const int32_t pos = found[q];
+        if (pos >= gridEntries.count)
+            continue;
+        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = copyAfter(entry)) {
+            if (!isLive(entry) || !samePoint(vertexOf(entry), n))
+                continue;
+            const int32_t before = findPredecessor(entry), after = liveNext(entry);
+            if (before >= 0 && after >= 0 && cornerOpensTowards(vertexOf(before), n, vertexOf(after), h))
+                return entry;
+        }
+    }
+    return candidate;
+}
+
+int32_t PolyShape2::copyAfter(int32_t entry) const
+{
+    return entry < copies_.count ? copies_[entry] : -1;
+}
+
+int32_t PolyShape2::liveCopy(int32_t entry) const
+{
+    for (; entry >= 0; entry = copyAfter(entry))
+        if (isLive(entry))
+            return entry;
+    return -1;
 }
 
 int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
@@ -56,6 +214,9 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
     GrowArray<int32_t> found(0, 20);
     int32_t startPos = 0;
     const int32_t restartLimit = filedEntries_ + kRestartEntries;
+    // Joins add no entries; every restart counts against this bound.
+    int32_t restarts = 0;
+    const int32_t restartBound = prec.count + kRestartEntries;
 
     for (;;) {
         // An attempt: the first live entry from the start position is the apex.
@@ -83,9 +244,22 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             }
             chain.append(x);
             const Vec2 k = vertexOf(x);
+            const int32_t back = liveNext(x);
+            if (back >= 0 && back != x && samePoint(vertexOf(back), vertexOf(chain[chain.count - 2]))) {
+                // The loop runs out to K and straight back (left where a piece
+                // was cut next to a slit): the spike encloses nothing and goes.
+                const int32_t a = chain[chain.count - 2];
+                prec[a].next = prec[back].next;
+                prec[x].vertexID = -1;
+                prec[back].vertexID = -1;
+                if (prec[a].next == a || prec[a].next == x || prec[a].next == back)
+                    prec[a].vertexID = -1;
+                restart = true;
+                break;
+            }
             bool convex = true;
             for (int32_t l = 0; l < lines.count && convex; ++l)
-                convex = lines[l].isOnLeft(k) == 1;
+                convex = leftOrOn(lines[l], k);
             if (!convex) {
                 --chain.count;
                 break;
@@ -93,36 +267,20 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             const int32_t hEntry = chain[chain.count - 2];
             const Vec2 h = vertexOf(hEntry);
             if (h != k && chain.count > 2) {
-                if ((h - k).cross(e - k) == 0.0) {
+                if (collinear(e, h, k)) {
                     --chain.count;
                     break;
                 }
-                // The nearest vertex inside the triangle E, H, K, seen from the
-                // edge that ends at H, would be cut off: bridge to it instead.
-                const Line2 eh = Line2::fromPoints(e, h), hk = Line2::fromPoints(h, k), ke = Line2::fromPoints(k, e);
-                const Line2& last = lines[lines.count - 1];
-                int32_t candidate = -1;
-                double best = 0.0;
-                query(std::min(std::min(e.x, h.x), k.x), std::max(std::max(e.x, h.x), k.x),
-                      std::min(std::min(e.y, h.y), k.y), std::max(std::max(e.y, h.y), k.y), found);
-                for (int32_t q = 0; q < found.count; ++q) {
-                    const int32_t pos = found[q];
-                    if (pos >= gridEntries.count)
-                        continue;
-                    const int32_t entry = gridEntries[pos];
-                    if (!isLive(entry))
-                        continue;
-                    const Vec2 p = vertexOf(entry);
-                    if (!eh.isOnLeft(p) || !hk.isOnLeft(p) || !ke.isOnLeft(p))
-                        continue;
-                    if (vec2LengthSquared(p - e) < 0.001 || vec2LengthSquared(p - h) < 0.001 ||
-                        vec2LengthSquared(p - k) < 0.001)
-                        continue;
-                    const double d = last.signedDistance(p);
-                    if (candidate < 0 || d < best) {
-                        candidate = entry;
-                        best = d;
-                    }
+                bool join = false;
+                const int32_t candidate =
+                    restarts < restartBound ? bridgeCandidate(hEntry, e, k, found, &join) : -1;
+                if (join) {
+                    // Swapping the successors of the two entries on H's point
+                    // joins their loops there (or splits one loop in two).
+                    std::swap(prec[hEntry].next, prec[candidate].next);
+                    ++restarts;
+                    restart = true;
+                    break;
                 }
                 if (candidate >= 0) {
                     // Without room for more diagonals, or with no entry leading to
@@ -132,6 +290,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                         break;
                     }
                     insertDiagonal(hEntry, candidate);
+                    ++restarts;
                     restart = true;
                     break;
                 }

@@ -18,6 +18,10 @@ namespace {
 // Passes of separateNearContacts after which the remaining contacts are left.
 const int32_t kMaxSeparationPasses = 100;
 
+// How near two edges must run at a midpoint to count as one line in the
+// winding classification (relative to the height there).
+const double kCoincident = 1e-9;
+
 struct CutRecord {
     double t;
     int32_t vertex;
@@ -61,8 +65,9 @@ bool edgePair(const PolyShape2& s, int32_t i, int32_t j, EdgePair* out)
     return true;
 }
 
-// One interval per entry: the x-range of its edge; empty without a live successor.
-void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals)
+// One interval per entry: the x-range of its edge widened by pad on both
+// sides; empty without a live successor.
+void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double pad)
 {
     intervals.setCount(s.prec.count);
     for (int32_t i = 0; i < s.prec.count; ++i) {
@@ -73,7 +78,7 @@ void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals)
         if (n < 0)
             continue;
         const double x0 = s.vertexOf(i).x, x1 = s.vertexOf(n).x;
-        intervals[i] = x0 < x1 ? Interval(x0, x1) : Interval(x1, x0);
+        intervals[i] = x0 < x1 ? Interval(x0 - pad, x1 + pad) : Interval(x1 - pad, x0 + pad);
     }
 }
 
@@ -83,7 +88,9 @@ int PolyShape2::separateNearContacts(double d)
 {
     GrowArray<Interval> intervals(0, 10);
     for (int32_t pass = 0; pass < kMaxSeparationPasses; ++pass) {
-        edgeIntervals(*this, intervals);
+        // Widened by the tolerance: a steep edge comes near another without
+        // sharing any of its x-range.
+        edgeIntervals(*this, intervals, d);
         IntervalSweep sweep(intervals);
         bool moved = false;
         int32_t i, j;
@@ -116,7 +123,7 @@ int PolyShape2::separateNearContacts(double d)
 int PolyShape2::splitAtIntersections()
 {
     GrowArray<Interval> intervals(0, 10);
-    edgeIntervals(*this, intervals);
+    edgeIntervals(*this, intervals, 0.0);
     IntervalSweep sweep(intervals);
     const int32_t entries = prec.count;
     GrowArray<int32_t> head(entries, 10);
@@ -234,8 +241,11 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
                     if (!(a.minX <= m && m < a.maxX))
                         continue;
                     const double ya = a.slope * m + a.intercept;
-                    if (std::fabs(ya - y0) < 0.001 && std::fabs(a.slope - r.slope) < 0.001 &&
-                        std::fabs(a.intercept - r.intercept) < 0.001)
+                    // Only edges on one line ignore each other: two that run a
+                    // hair apart (the sides of a sharp spike, which no
+                    // separation moves) bound a sliver between them.
+                    if (std::fabs(ya - y0) < kCoincident * (1.0 + std::fabs(y0)) &&
+                        std::fabs(a.slope - r.slope) < 0.001 && std::fabs(a.intercept - r.intercept) < 0.001)
                         continue;
                     if (ya > y0)
                         above += a.direction;
@@ -308,6 +318,7 @@ int PolyShape2::compact()
         e.next = isEntry(e.next) ? entryMap[e.next] : -1;
     }
     prec = std::move(newPrec);
+    copies_.count = 0;
     vertices = std::move(newVertices);
     vertexNormals = std::move(newNormals);
     return 0;

@@ -123,6 +123,13 @@ TEST(PolyShape2, RemoveDuplicateVertices)
     EXPECT_EQ(s.prec[1].next, 3);
     EXPECT_EQ(s.vertices.count, 4);  // the vertex array is left alone
 
+    // A notch narrower than the distance closes into a spike out and back,
+    // which goes as a whole.
+    PolyShape2 notch = makeShape({{{0, 0}, {2, 0}, {2, 2}, {3, 3}, {2.0004, 2.0003}, {0, 2}}});
+    EXPECT_EQ(captured([&] { notch.removeDuplicateVertices(0.001, 0); }),
+              "2 duplicate vertices.\n0 duplicate vertices.\n");
+    EXPECT_EQ(liveLoops(notch), (std::vector<Loop>{rect(0, 0, 2, 2)}));
+
     PolyShape2 two = makeShape({{{0, 0}, {0, 0}}});
     captured([&] { two.removeDuplicateVertices(0.001, 0); });
     EXPECT_EQ(two.prec[0].vertexID, -1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<Loop> extractAll(PolyShape2& s, int32_t n, int* fallbacks = nullptr)
@@ -133,4 +135,43 @@ TEST(RegionExtract, DeletedEntryInAChain)
     EXPECT_EQ(got, -1);  // no successor reads as no entry
     EXPECT_EQ(open.extractLoop(piece, 256), 1);
     EXPECT_EQ(piece.count, 3);
+}
+
+TEST(RegionExtract, TouchingLoopsAndSlits)
+{
+    // Regions whose loops meet in single points or run out and straight back:
+    // extraction to the end still gives convex counter-clockwise pieces that
+    // cover the region once.
+    Loop touchingHole = {{0, 2}, {2, 2.5}, {2, 1.5}};          // clockwise, on the contour's vertex
+    Loop contour = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}};   // with a vertex where the hole meets it
+    Loop holeA = rect(1, 1, 3, 2), holeB = rect(3, 2, 5, 3);  // two holes meeting at a corner
+    std::reverse(holeA.begin(), holeA.end());
+    std::reverse(holeB.begin(), holeB.end());
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        double area;
+    };
+    const Case cases[] = {
+        {"hole touching the contour", {contour, touchingHole}, 16 - 1},
+        {"slit from the top edge", {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}}, 16},
+        {"holes meeting at a corner", {rect(0, 0, 6, 4), holeA, holeB}, 24 - 4},
+    };
+    for (const Case& c : cases)
+        for (int32_t n : {3, 4, 256}) {
+            PolyShape2 s = makeShape(c.loops);
+            captured([&] { s.removeDuplicateVertices(0.001, 0); });
+            int fallbacks = 0;
+            double area = 0;
+            for (const Loop& p : extractAll(s, n, &fallbacks)) {
+                area += signedArea(p);
+                EXPECT_LE(int32_t(p.size()), n) << c.name;
+                for (size_t i = 0; i < p.size(); ++i)
+                    EXPECT_GE((p[(i + 1) % p.size()] - p[i]).cross(p[(i + 2) % p.size()] - p[(i + 1) % p.size()]),
+                              -1e-12)
+                        << c.name << " n " << n;
+            }
+            EXPECT_EQ(fallbacks, 1) << c.name << " n " << n;
+            EXPECT_NEAR(area, c.area, 1e-9) << c.name << " n " << n;
+        }
 }

@@ -1,8 +1,5 @@
 // Properties of the union, slicing and extraction over seeded random and
 // degenerate loops and over glyph outlines, with Clipper's union as the peer.
-// Disabled while they still find faults: some degenerate unions leave open
-// runs or miss area, and extraction after the union can hand out non-convex
-// pieces. Run them with --gtest_also_run_disabled_tests.
 
 #include "geometry/line2.h"
 #include "geometry/poly_shape2.h"
@@ -167,7 +164,7 @@ void checkExtraction(PolyShape2 s, int32_t n, const std::string& what)
 
 }  // namespace
 
-TEST(RegionProperties, DISABLED_UnionAgainstClipper)
+TEST(RegionProperties, UnionAgainstClipper)
 {
     glyphs::GlyphSource font;
     ASSERT_TRUE(font.ok());
@@ -183,7 +180,7 @@ TEST(RegionProperties, DISABLED_UnionAgainstClipper)
         }
 }
 
-TEST(RegionProperties, DISABLED_ExtractionAfterUnionAndSlicing)
+TEST(RegionProperties, ExtractionAfterUnionAndSlicing)
 {
     glyphs::GlyphSource font;
     seededRandom(777);
@@ -206,7 +203,7 @@ TEST(RegionProperties, DISABLED_ExtractionAfterUnionAndSlicing)
     }
 }
 
-TEST(RegionProperties, DISABLED_ClipKeepsTheArea)
+TEST(RegionProperties, ClipKeepsTheArea)
 {
     seededRandom(31337);
     for (int round = 0; round < 60; ++round) {
@@ -229,3 +226,4 @@ TEST(RegionProperties, DISABLED_ClipKeepsTheArea)
         EXPECT_NEAR(regionArea(s), area, 1e-9 * (1 + area)) << round;
     }
 }
+

@@ -16,6 +16,10 @@ TEST(Line2, DistanceAndParameters)
     EXPECT_EQ(degenerate.c, -2.0);
     EXPECT_EQ(degenerate.signedDistance(Vec2(5, 9)), 3.0);
     EXPECT_EQ(degenerate.parameterOf(Vec2(5, 9)), 0.0);
+    // A short edge keeps its own normal: its distances are measured across it.
+    Line2 shortEdge = Line2::fromPoints(Vec2(2, 3), Vec2(2.002, 3));
+    EXPECT_EQ(shortEdge.normal, Vec2(0, 1));
+    EXPECT_NEAR(shortEdge.signedDistance(Vec2(2.001, 3.0005)), 0.0005, 1e-15);
 
     Line2 l = Line2::fromPoints(Vec2(1, 1), Vec2(3, 1));
     EXPECT_EQ(l.signedDistance(Vec2(0, 4)), 3.0);  // left of travel is positive

@@ -91,6 +91,20 @@ TEST(RegionUnion, NearContactsMoveApart)
     EXPECT_LT(std::fabs(after.x - before.x), 0.001 * 100);
     EXPECT_GE(std::fabs(after.y), 0.001);  // no longer too close
     EXPECT_EQ(s.vertices[0], Vec2(0, 0));
+
+    // A steep edge a hair beside a vertex shares none of its x-range.
+    PolyShape2 steep = makeShape({rect(0, 0, 1, 2), {{1.0004, 1}, {3, 0.5}, {3, 1.5}}});
+    steep.separateNearContacts(0.001);
+    EXPECT_NE(steep.vertices[4], Vec2(1.0004, 1));
+    EXPECT_GE(std::fabs(steep.vertices[4].x - 1), 0.001);
+}
+
+TEST(RegionUnion, NeedleThroughASquare)
+{
+    // The two long sides of the needle run a hair apart: each still counts the
+    // other, so both survive outside the square and the rings close.
+    std::vector<Loop> r = unite({rect(0, 0, 2, 2), {{-1, 1}, {3, 1.0006}, {-1, 1.0012}}});
+    EXPECT_NEAR(total(r), 4.0012, 1e-9);
 }
 
 TEST(RegionUnion, Steps)
