@@ -11,6 +11,8 @@ void PolyShape2::clear()
     vertices.count = 0;
     vertexNormals.count = 0;
     copies_.count = 0;
+    skips_.count = 0;
+    predecessors_.count = 0;
     resume_ = false;
     resumeEntry_ = -1;
 }

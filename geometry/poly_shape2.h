@@ -108,6 +108,12 @@ private:
     // The next copy a diagonal made of an entry's vertex, or -1; the first live
     // entry of an entry's copies, itself included, or -1.
     int32_t copyAfter(int32_t entry) const;
+    // The first live entry at or after start, or -1.
+    int32_t firstLiveFrom(int32_t start);
+    // findPredecessor through the links the extraction keeps, which it
+    // updates as it rewires entries.
+    int32_t predecessorOf(int32_t e);
+    void notePredecessor(int32_t e, int32_t p);
     int32_t liveCopy(int32_t entry) const;
 
     // Extraction: how many entries buildPointGrid filed, and where the loop
@@ -115,6 +121,10 @@ private:
     int32_t filedEntries_ = 0;
     // Per entry: the next entry a diagonal made on the same vertex, or -1.
     GrowArray<int32_t> copies_{0, 20};
+    // Per entry: the end of a run of deleted entries starting there (itself
+    // when unknown), and the entry last seen leading to it.
+    GrowArray<int32_t> skips_{0, 20};
+    GrowArray<int32_t> predecessors_{0, 20};
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "geometry/line2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -74,10 +75,34 @@ int PolyShape2::buildPointGrid()
             points.append(vertexOf(i));
         }
     filedEntries_ = gridEntries.count;
+    // Cells of about two points each, shaped to the region (at least 50 x 50):
+    // a long row of letters in a 50 x 50 grid files hundreds of points per
+    // cell. The bridge search picks the same vertex whatever the grid.
+    Range xr, yr;
+    for (int32_t i = 0; i < points.count; ++i) {
+        xr.include(points[i].x);
+        yr.include(points[i].y);
+    }
+    int32_t nx = 50, ny = 50;
+    const double w = xr.max - xr.min, h = yr.max - yr.min, cells = 0.5 * points.count;
+    if (cells > 2500.0 && w > 0.0 && h > 0.0 && std::isfinite(w * h)) {
+        const double side = std::sqrt(w * h / cells);
+        nx = int32_t(std::min(4096.0, std::max(50.0, w / side)));
+        ny = int32_t(std::min(4096.0, std::max(50.0, h / side)));
+    }
     copies_.setCount(prec.count);
-    for (int32_t i = 0; i < prec.count; ++i)
+    skips_.setCount(prec.count);
+    predecessors_.setCount(prec.count);
+    for (int32_t i = 0; i < prec.count; ++i) {
         copies_[i] = -1;
-    return build(points, 50, 50);
+        skips_[i] = i;
+        predecessors_[i] = -1;
+    }
+    // The first live entry leading to each entry, as findPredecessor finds it.
+    for (int32_t i = prec.count - 1; i >= 0; --i)
+        if (prec[i].vertexID >= 0 && isEntry(prec[i].next))
+            predecessors_[prec[i].next] = i;
+    return build(points, nx, ny);
 }
 
 int32_t PolyShape2::findPredecessor(int32_t e) const
@@ -92,13 +117,17 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
 {
     if (!isLive(from) || !isLive(to))
         return;
-    const int32_t p = findPredecessor(to);
+    const int32_t p = predecessorOf(to);
     if (p < 0)
         return;
     const int32_t a = appendEntry(prec[from].vertexID, prec[from].next);
     const int32_t b = appendEntry(prec[to].vertexID, a);
     prec[from].next = to;
     prec[p].next = b;
+    notePredecessor(a, b);
+    notePredecessor(b, p);
+    notePredecessor(to, from);
+    notePredecessor(prec[a].next, a);
     // The copies join the entries that stand on their vertices, so that the
     // bridge search still finds a vertex once its filed entry is used up.
     const int32_t known = copies_.count;
@@ -116,8 +145,9 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
 {
     const Vec2 h = vertexOf(hEntry);
     *join = false;
-    query(std::min(std::min(e.x, h.x), k.x), std::max(std::max(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y),
-          std::max(std::max(e.y, h.y), k.y), found);
+    const Vec2 lo(std::min(std::min(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y));
+    const Vec2 hi(std::max(std::max(e.x, h.x), k.x), std::max(std::max(e.y, h.y), k.y));
+    query(lo.x, hi.x, lo.y, hi.y, found);
 
     // Another loop that passes through H itself and runs into the corner at H
     // (a hole meeting the contour in one point) is joined there: its edges may
@@ -129,7 +159,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         for (int32_t t = gridEntries[pos]; t >= 0; t = copyAfter(t)) {
             if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
                 continue;
-            const int32_t after = liveNext(t), before = findPredecessor(t);
+            const int32_t after = liveNext(t), before = predecessorOf(t);
             if ((after >= 0 && insideCorner(h, k, e, vertexOf(after))) ||
                 (before >= 0 && insideCorner(h, k, e, vertexOf(before)))) {
                 *join = true;
@@ -140,8 +170,8 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
 
     // The vertex inside (or on) the triangle E, H, K nearest to H as seen
     // across the closing side K, E: no edge can pass between it and H, so the
-    // diagonal crosses nothing. The first found wins a tie.
-    int32_t candidate = -1;
+    // diagonal crosses nothing. The one filed first wins a tie.
+    int32_t candidate = -1, bestPos = 0;
     double best = 0.0;
     for (int32_t q = 0; q < found.count; ++q) {
         const int32_t pos = found[q];
@@ -151,14 +181,17 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         if (entry < 0)
             continue;
         const Vec2 p = vertexOf(entry);
+        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y)
+            continue;  // in a cell the rectangle touches, not in the rectangle
         if (!leftOrOn(e, h - e, p) || !leftOrOn(h, k - h, p) || !leftOrOn(k, e - k, p))
             continue;
         if (samePoint(p, e) || samePoint(p, h) || samePoint(p, k))
             continue;
         const double d = (e - k).cross(p - k);
-        if (candidate < 0 || d > best) {
+        if (candidate < 0 || d > best || (d == best && pos < bestPos)) {
             candidate = entry;
             best = d;
+            bestPos = pos;
         }
     }
     if (candidate < 0)
@@ -186,12 +219,61 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         for (int32_t entry = gridEntries[pos]; entry >= 0; entry = copyAfter(entry)) {
             if (!isLive(entry) || !samePoint(vertexOf(entry), n))
                 continue;
-            const int32_t before = findPredecessor(entry), after = liveNext(entry);
+            const int32_t before = predecessorOf(entry), after = liveNext(entry);
             if (before >= 0 && after >= 0 && cornerOpensTowards(vertexOf(before), n, vertexOf(after), h))
                 return entry;
         }
     }
     return candidate;
+}
+
+int32_t PolyShape2::firstLiveFrom(int32_t start)
+{
+    // skips_[i] > i says entries i .. skips_[i] - 1 are deleted: extraction
+    // only deletes, and diagonals append. Runs found dead are linked past.
+    const int32_t known = skips_.count;
+    skips_.setCount(prec.count);
+    for (int32_t i = known; i < prec.count; ++i)
+        skips_[i] = i;
+    int32_t i = std::max(start, 0);
+    while (i < prec.count) {
+        if (skips_[i] > i)
+            i = skips_[i];
+        else if (!isLive(i))
+            ++i;
+        else
+            break;
+    }
+    for (int32_t k = std::max(start, 0); k < i;) {
+        const int32_t next = skips_[k] > k ? skips_[k] : k + 1;
+        skips_[k] = i;
+        k = next;
+    }
+    return i < prec.count ? i : -1;
+}
+
+int32_t PolyShape2::predecessorOf(int32_t e)
+{
+    // The remembered one while it still leads to e, else the scan.
+    const int32_t p = e >= 0 && e < predecessors_.count ? predecessors_[e] : -1;
+    if (isEntry(p) && prec[p].vertexID >= 0 && prec[p].next == e)
+        return p;
+    const int32_t found = findPredecessor(e);
+    notePredecessor(e, found);
+    return found;
+}
+
+void PolyShape2::notePredecessor(int32_t e, int32_t p)
+{
+    if (e < 0 || e >= prec.count)
+        return;
+    if (predecessors_.count < prec.count) {
+        const int32_t known = predecessors_.count;
+        predecessors_.setCount(prec.count);
+        for (int32_t i = known; i < prec.count; ++i)
+            predecessors_[i] = -1;
+    }
+    predecessors_[e] = p;
 }
 
 int32_t PolyShape2::copyAfter(int32_t entry) const
@@ -220,12 +302,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
 
     for (;;) {
         // An attempt: the first live entry from the start position is the apex.
-        int32_t apex = -1;
-        for (int32_t i = startPos; i < prec.count; ++i)
-            if (isLive(i)) {
-                apex = i;
-                break;
-            }
+        const int32_t apex = firstLiveFrom(startPos);
         if (apex < 0)
             return 0;
         chain.count = 0;
@@ -250,6 +327,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 // was cut next to a slit): the spike encloses nothing and goes.
                 const int32_t a = chain[chain.count - 2];
                 prec[a].next = prec[back].next;
+                notePredecessor(prec[a].next, a);
                 prec[x].vertexID = -1;
                 prec[back].vertexID = -1;
                 if (prec[a].next == a || prec[a].next == x || prec[a].next == back)
@@ -278,6 +356,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                     // Swapping the successors of the two entries on H's point
                     // joins their loops there (or splits one loop in two).
                     std::swap(prec[hEntry].next, prec[candidate].next);
+                    notePredecessor(prec[hEntry].next, hEntry);
+                    notePredecessor(prec[candidate].next, candidate);
                     ++restarts;
                     restart = true;
                     break;
@@ -285,7 +365,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 if (candidate >= 0) {
                     // Without room for more diagonals, or with no entry leading to
                     // the candidate, the piece ends before K.
-                    if (prec.count >= restartLimit || findPredecessor(candidate) < 0) {
+                    if (prec.count >= restartLimit || predecessorOf(candidate) < 0) {
                         --chain.count;
                         break;
                     }
@@ -311,6 +391,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             const int32_t first = chain[0], lastEntry = chain[chain.count - 1];
             if (prec[lastEntry].next != first) {
                 prec[first].next = lastEntry;
+                notePredecessor(lastEntry, first);
                 for (int32_t i = 1; i < chain.count - 1; ++i)
                     prec[chain[i]].vertexID = -1;
             } else {
@@ -324,7 +405,10 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             prec[chain[0]].vertexID = -1;
             prec[chain[1]].vertexID = -1;
         }
-        if (++startPos >= prec.count)
+        // An attempt from any start up to this apex meets the same apex and
+        // the same two corners: the next one starts beyond it.
+        startPos = apex + 1;
+        if (startPos >= prec.count)
             return 0;
     }
 }
@@ -350,12 +434,7 @@ int PolyShape2::extractLoop(GrowArray<int32_t>& out, int32_t n)
 {
     int32_t start = resumeEntry_;
     if (!resume_) {
-        start = -1;
-        for (int32_t i = 0; i < prec.count; ++i)
-            if (isLive(i)) {
-                start = i;
-                break;
-            }
+        start = firstLiveFrom(0);
         if (start < 0)
             return 0;
     }

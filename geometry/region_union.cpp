@@ -319,6 +319,8 @@ int PolyShape2::compact()
     }
     prec = std::move(newPrec);
     copies_.count = 0;
+    skips_.count = 0;
+    predecessors_.count = 0;
     vertices = std::move(newVertices);
     vertexNormals = std::move(newNormals);
     return 0;

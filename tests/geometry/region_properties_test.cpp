@@ -227,3 +227,4 @@ TEST(RegionProperties, ClipKeepsTheArea)
     }
 }
 
+
