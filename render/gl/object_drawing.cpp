@@ -426,6 +426,7 @@ void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA*
     if (highlight) {
         glDisable(GL_LIGHTING);
         glColor3f(highlight->r, highlight->g, highlight->b);
+        object->mesh(options.meshMode);  // the box of a mesh not built yet would be empty
         drawBoxEdgesGL(object->localBounds(options.meshMode));
         line = ColorRGBA(highlight->r * 0.75f, highlight->g * 0.75f, highlight->b * 0.75f, 1.0f);
     } else {

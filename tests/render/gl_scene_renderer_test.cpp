@@ -10,6 +10,8 @@
 #include "render/gl/gl_render_options.h"
 #include "render/gl/object_drawing.h"
 #include "render/gl/render_settings.h"
+#include "geometry/mesh_display_arrays.h"
+#include "geometry/poly_mesh.h"
 #include "tests/render/gl_fixtures.h"
 #include "ui/rect.h"
 
@@ -315,6 +317,101 @@ TEST_F(GlSceneRenderer, OpaqueObjectsGiveTheTranslucentPassNothing)
     MaterialX* glass = addMaterial(doc.scene(), "glass", ColorRGBA(1, 1, 1, 0.5f));
     plane->setSlotMaterial(0, glass->name(), 1);
     EXPECT_TRUE(objectMayBeTranslucentGL(plane, o));
+}
+
+TEST_F(GlSceneRenderer, ReflectionMapsAddTheirSphereMappedColour)
+{
+    registerHostPicture("|ExtMapSky", 8, 8, [](int, int, uint8_t* p) {
+        p[0] = p[1] = 0;
+        p[2] = p[3] = 255;
+    });
+    addImageMap(doc.scene(), "|ExtMapSky", "|ExtMapSky");
+    MaterialX* chrome = addMaterial(doc.scene(), "chrome", ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+    chrome->channelFlags &= ~kChannelSpecular;
+    chrome->setReflectionMap("|ExtMapSky");
+    chrome->channelFlags |= kChannelReflectionMap;
+    chrome->setReflectivity(0.5);
+    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, chrome);
+    addLight(doc.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
+    for (bool sorted : {true, false}) {
+        // The sorted passes add it in their own pass, the plain mode within
+        // the object's pass.
+        doc.view().options->sortedTransparency = sorted;
+        doc.view().options->textureFlags = 0;
+        Picture plain = render();
+        doc.view().options->textureFlags = GLRenderOptions::kReflectionMaps;
+        Picture reflected = render();
+        const uint8_t* a = plain.at(kW / 2, kH / 2);
+        const uint8_t* b = reflected.at(kW / 2, kH / 2);
+        EXPECT_EQ(b[0], a[0]) << sorted;
+        EXPECT_NEAR(b[2] - a[2], 128, 2) << "half the blue added, sorted " << sorted;
+        EXPECT_EQ(b[3], 255);
+    }
+}
+
+TEST_F(GlSceneRenderer, ViewerHighlightsOfSelectedObjects)
+{
+    GLRenderOptions& o = *doc.view().options;
+    o.displayFlags = GLRenderOptions::kDecorations;
+    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    white->style = ABSOLUTE;
+    ObjectP* off = addPlane(doc.scene(), "off", 24.0, 30.0, 0.0, white);
+    off->localTransform().setTranslate(Vec3(-16, 0, 0));
+    off->setFlags(true, TransformNode::kDisabled);
+    ObjectP* culled = addPlane(doc.scene(), "culled", 24.0, 30.0, 0.0, white);
+    culled->localTransform().setTranslate(Vec3(16, 0, 0));
+    culled->hideFrontFaces = culled->hideBackFaces = 1;
+    doc.scene().select(off);
+    doc.scene().addToSelection(culled);
+    Picture p = render();
+
+    int red = 0, filled = 0, elsewhere = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* at = p.at(x, y);
+            bool isRed = at[0] == 255 && at[1] == 0;
+            red += isRed && x < kW / 2;
+            elsewhere += (isRed || at[1] == 255) && x >= kW / 2;
+            filled += at[0] == 255 && at[1] == 255 && at[2] == 255;
+        }
+    EXPECT_GT(red, 40) << "the first selected, disabled object shows its box in red";
+    EXPECT_EQ(filled, 0) << "and nothing of itself";
+    EXPECT_EQ(elsewhere, 0) << "culled both ways: not even a highlight";
+}
+
+// Counts the set-up calls of a pass.
+bool countingSetUp(MaterialX*, void* context)
+{
+    ++*static_cast<int*>(context);
+    return true;
+}
+
+TEST_F(GlSceneRenderer, AGroupThatComesBackRunsItsSetUpAgain)
+{
+    addMaterial(doc.scene(), "defaultMtl", ColorRGBA(1, 1, 1, 1));
+    auto* object = new ObjectP(&doc.scene(), "groups");
+    PolyMesh& mesh = object->storedMesh();
+    for (int32_t group : {0, 0, 1, 0}) {
+        int32_t base = mesh.vertexCount();
+        mesh.addVertex(Vec3(base, 0, 0));
+        mesh.addVertex(Vec3(base + 1, 0, 0));
+        mesh.addVertex(Vec3(base, 1, 0));
+        const int32_t corners[3] = {base, base + 1, base + 2};
+        mesh.addPolygon(0, group, 3, corners, 0, nullptr, 0, nullptr, -1);
+    }
+    object->meshChanged();
+    MeshDisplayArrays arrays;
+    arrays.build(mesh, object, nullptr, Matrix4::identity());
+    OffscreenGL gl(4, 4);
+    int calls = 0;
+    glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(DisplayVertex), arrays.vertices.data);
+    drawMeshByMaterialGL(object, arrays, 0, countingSetUp, &calls);
+    EXPECT_EQ(calls, 3) << "groups 0, 1 and 0 again";
+    calls = 0;
+    object->useBackMaterials = 1;
+    drawMeshByMaterialGL(object, arrays, 0, countingSetUp, &calls);
+    EXPECT_EQ(calls, 6) << "both sides";
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace

@@ -137,6 +137,23 @@ TEST_F(GlViewContext, WithoutRenderAreaModeTheViewportTakesTheRenderSize)
     EXPECT_EQ(p.at(5, 5)[3], 0);
 }
 
+TEST_F(GlViewContext, TheViewersOffscreenRenderKeepsGlsAlphaAndItsFlags)
+{
+    addCamera(doc.scene());
+    view().setRenderSize(32, 24);
+    uint8_t flags = view().options->displayFlags;
+    qvBitmap* first = view().renderViewerOffscreen(qvRect(0, 0, 32, 24), 32, 0xffef);
+    HGLRC context = view().viewerContext;
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(view().renderViewerOffscreen(qvRect(0, 0, 32, 24), 32, 0xffee), first);
+    EXPECT_EQ(view().viewerContext, context);
+    EXPECT_EQ(view().options->displayFlags, flags) << "the given flags hold for the render only";
+    // No alpha read-back: the clear's alpha 0 stays, as GL left it.
+    Picture p = pictureOf(*first);
+    EXPECT_EQ(p.at(4, 4)[3], 0);
+    EXPECT_EQ(p.at(4, 4)[0], 230) << "the viewer's background colour 0.9";
+}
+
 TEST_F(GlViewContext, NoDefaultCameraIsAnAllocationFailure)
 {
     addCamera(doc.scene())->setName("elsewhere");
