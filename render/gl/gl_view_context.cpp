@@ -61,6 +61,13 @@ SceneX* documentScene()
     return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
 }
 
+// A DIB section of the rectangle's size; the bitmap throws the integer -1
+// when it cannot be made.
+qvBitmap* newBitmap(const qvRect& rect, int32_t bitsPerPixel)
+{
+    return new qvBitmap(rect.width(), rect.height(), bitsPerPixel);
+}
+
 [[noreturn]] void failSetUp(const char* message)
 {
     showAttention(message);
@@ -319,12 +326,7 @@ qvBitmap* GLViewContext::renderOffscreen(const qvRect& rect, int32_t bitsPerPixe
     }
     bool made = false;
     if (!effectBitmap) {
-        effectBitmap = new qvBitmap(rect.width(), rect.height(), bitsPerPixel);
-        if (!effectBitmap->bits) {
-            delete effectBitmap;
-            effectBitmap = nullptr;
-            throw -1;
-        }
+        effectBitmap = newBitmap(rect, bitsPerPixel);
         made = true;
     }
     if (forceNew || made || !offscreenContext || !effectDC)
@@ -338,12 +340,7 @@ qvBitmap* GLViewContext::renderOffscreen(const qvRect& rect, int32_t bitsPerPixe
 qvBitmap* GLViewContext::renderViewerOffscreen(const qvRect& rect, int32_t bitsPerPixel, int32_t displayFlags)
 {
     if (!viewerBitmap) {
-        viewerBitmap = new qvBitmap(rect.width(), rect.height(), bitsPerPixel);
-        if (!viewerBitmap->bits) {
-            delete viewerBitmap;
-            viewerBitmap = nullptr;
-            throw -1;
-        }
+        viewerBitmap = newBitmap(rect, bitsPerPixel);
         createOffscreenContext(viewerBitmap, &viewerContext, &viewerDC);
     } else if (!viewerContext) {
         createOffscreenContext(viewerBitmap, &viewerContext, &viewerDC);
