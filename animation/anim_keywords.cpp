@@ -7,7 +7,6 @@
 #include "scene/transform_node.h"
 #include "ui/event.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 

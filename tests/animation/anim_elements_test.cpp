@@ -85,6 +85,9 @@ TEST(AnimGroup, MembersReadOnceAndWrittenByNameOrIndex)
     EXPECT_TRUE(hasLine(byIndex, "groupObject \"1\"")) << byIndex;  // Ball is the second 3D object
     EXPECT_TRUE(hasLine(byIndex, "groupObject \"0\"")) << byIndex;
     EXPECT_TRUE(hasLine(byIndex, "groupName \"Gang\"")) << byIndex;
+    AnimGroup odd(&s.scene, "Gang", 0);
+    odd.addMember(s.light);  // not in the 3D-object list
+    EXPECT_TRUE(hasLine(lines(odd, true), "groupObject \"-1\""));
 
     // With the reference flag, missing names make placeholders.
     EXPECT_EQ(0, readLines(g, "groupName \"Posse\" groupObject \"Ghost\"", true));
