@@ -20,6 +20,19 @@ UINT textFormat(int flags, bool wordBreak)
     return format;
 }
 
+// DT_VCENTER holds for single lines only: text that may wrap is centred
+// by measuring it first.
+void centreVertically(HDC hdc, const char* text, RECT* rect, UINT format)
+{
+    if (!(format & DT_VCENTER) || text == nullptr)
+        return;
+    RECT measured = *rect;
+    int height = DrawTextA(hdc, text, -1, &measured, format | DT_CALCRECT);
+    int spare = (rect->bottom - rect->top) - height;
+    if (spare > 0)
+        rect->top += spare / 2;
+}
+
 }  // namespace
 
 // ---- qvDC ----
@@ -135,7 +148,9 @@ int qvDC::drawText(const char* text, const qvRect& r, int flags)
 {
     RECT rr;
     r.toRECT(&rr);
-    return DrawTextA(deviceContext, text, -1, &rr, textFormat(flags, true));
+    UINT format = textFormat(flags, true);
+    centreVertically(deviceContext, text, &rr, format);
+    return DrawTextA(deviceContext, text, -1, &rr, format);
 }
 
 int qvDC::drawTextInRect(const char* text, const qvRect& r, int flags, bool wordBreak)
@@ -143,7 +158,9 @@ int qvDC::drawTextInRect(const char* text, const qvRect& r, int flags, bool word
     int oldMode = SetBkMode(deviceContext, TRANSPARENT);
     RECT rr;
     r.toRECT(&rr);
-    int height = DrawTextA(deviceContext, text, -1, &rr, textFormat(flags, wordBreak));
+    UINT format = textFormat(flags, wordBreak);
+    centreVertically(deviceContext, text, &rr, format);
+    int height = DrawTextA(deviceContext, text, -1, &rr, format);
     if (oldMode != 0)
         SetBkMode(deviceContext, oldMode);
     return height;

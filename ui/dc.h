@@ -38,7 +38,8 @@ public:
     virtual void fillRgn(qvRegion& region, qvBrush& brush);
     virtual void frameRgn(qvRegion& region, qvBrush& brush);
     virtual void fillRect(const qvRect& rect, qvBrush& brush);
-    // DT_WORDBREAK, plus DT_CENTER for flag bit 0 and DT_VCENTER for bit 1.
+    // DT_WORDBREAK, plus DT_CENTER for flag bit 0; bit 1 centres the text
+    // vertically, wrapped lines too.
     virtual int drawText(const char* text, const qvRect& rect, int flags);
     virtual int drawTextInRect(const char* text, const qvRect& rect, int flags, bool wordBreak);
     virtual int tabbedTextExtent(const char* text);

@@ -136,7 +136,7 @@ qvEvent::qvEvent(qvWindow* w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDBLCLK: eventType = kEventDoubleClick; break;
     case kQvCommandMessage:
         eventType = kEventCommand;
-        parameter = int(lp);
+        parameter = lp;
         sourceId = LOWORD(wp);
         break;
     case WM_COMMAND: {
@@ -145,7 +145,7 @@ qvEvent::qvEvent(qvWindow* w, UINT msg, WPARAM wp, LPARAM lp)
         sourceId = LOWORD(wp);
         int code = HIWORD(wp);
         if (lp & 0x08000000) {
-            parameter = int(lp & 0x07FFFFFF);
+            parameter = lp & 0x07FFFFFF;
             break;
         }
         switch (code) {
@@ -154,7 +154,7 @@ qvEvent::qvEvent(qvWindow* w, UINT msg, WPARAM wp, LPARAM lp)
             HWND control = reinterpret_cast<HWND>(lp);
             if (GetClassNameA(control, name, sizeof name) > 0 && strcasecmp(name, "button") == 0 && w != nullptr)
                 SetFocus(w->rootWindow()->handle());
-            parameter = int(lp & 0x07FFFFFF);
+            parameter = lp & 0x07FFFFFF;
             break;
         }
         case 1:

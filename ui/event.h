@@ -48,7 +48,9 @@ public:
     bool altDown = false;
     int key = 0;
     int sourceId = 0;
-    int parameter = 0;
+    // A command's value: pointer-sized, since an edit field sends its own
+    // address when it is Ctrl-clicked.
+    LPARAM parameter = 0;
     int resultValue = 0;
     UINT message = 0;
     WPARAM wParam = 0;

@@ -267,7 +267,7 @@ LRESULT qvWindow::sendCommand(WPARAM wParam, LPARAM lParam, int eventType)
         return SendMessageA(windowHandle, kQvCommandMessage, wParam, lParam);
     qvEvent event(this, 0, 0, 0);
     event.sourceId = int(wParam);
-    event.parameter = int(lParam);
+    event.parameter = lParam;
     event.eventType = eventType == kEventOther ? kEventCommand : eventType;
     return onCommand(event) ? 1 : 0;
 }

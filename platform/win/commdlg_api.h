@@ -1,21 +1,36 @@
 #pragma once
-// The common file dialog of the headless window layer, under its Win32 name.
+// The common file dialogs of the headless window layer, under their Win32 names.
 //
-// Implemented: GetOpenFileNameA (explorer style) with the filter list, the
-// title, an item template of the module (OFN_ENABLETEMPLATE) whose dialog
-// is a child of the explorer box and whose procedure is the hook
-// (OFN_ENABLEHOOK: WM_INITDIALOG with the OPENFILENAMEA record, WM_COMMAND
-// of its items, WM_DESTROY), the chosen path, file title and offsets;
-// CommDlgExtendedError.
-// Left out for now: GetSaveFileNameA, the CDN_ notifications and the CDM_
-// messages, folder browsing, multiple selection.
+// Implemented: GetOpenFileNameA and GetSaveFileNameA (explorer style): a box
+// with the folder, its list of folders and of files that match the chosen
+// filter, the file name field, the filter and the Open (Save) and Cancel
+// buttons; the caller's item template (OFN_ENABLETEMPLATE) as a child dialog
+// at the box's top whose procedure is the hook (OFN_ENABLEHOOK: WM_INITDIALOG
+// with the OPENFILENAMEA record, WM_COMMAND of its items, WM_NOTIFY with
+// CDN_INITDONE, CDN_SELCHANGE, CDN_FOLDERCHANGE and CDN_TYPECHANGE, WM_DESTROY);
+// CDM_GETFILEPATH and CDM_GETFOLDERPATH sent to the box; the default
+// extension (none for "*"), OFN_OVERWRITEPROMPT (a Yes/No message box), the
+// chosen path, file title, offsets and filter index; CommDlgExtendedError.
+// Left out: multiple selection, read-only boxes, OFN_FILEMUSTEXIST checks,
+// custom filters, network folders.
 //
-// Answers come from the script (scriptAnswer): IDOK with the path as text
-// confirms it (an empty text is no answer and the next one is taken),
-// IDCANCEL cancels, any other id clicks that item of the template's dialog
-// and the next answer is taken. With no answer left the dialog is cancelled
-// and its title written to standard error, so that no call ever waits.
+// Answers come from the script's answer queue, one at a time:
+//   IDOK with a name       the name (resolved against the box's folder unless
+//                          absolute) is typed and Open pressed; a folder is
+//                          entered and the dialog goes on; IDOK with no text
+//                          presses Open on what the name field holds
+//   IDCANCEL               cancels
+//   scriptFileSelect       selects a file (or enters a folder) in the list
+//   scriptFileType         chooses a filter (from 1)
+//   scriptFileDialogCall   runs a function on the box (a snapshot, a look)
+//   any other id           an item of the template: an EDIT gets the answer's
+//                          text, anything else is clicked
+// With no answer left the dialog is cancelled and its title written to
+// standard error, so that no call ever waits. A chosen path is answered whole
+// or not at all: one that does not fit the caller's buffer fails as a cancel
+// with FNERR_BUFFERTOOSMALL.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +62,28 @@ struct OPENFILENAMEA {
     LPCSTR lpTemplateName;
 };
 
+// The record a hook gets with WM_NOTIFY.
+struct OFNOTIFYA {
+    NMHDR hdr;
+    OPENFILENAMEA* lpOFN;
+    LPSTR pszFile;
+};
+
+enum : UINT {
+    CDN_INITDONE = UINT(-601),
+    CDN_SELCHANGE = UINT(-602),
+    CDN_FOLDERCHANGE = UINT(-603),
+    CDN_TYPECHANGE = UINT(-607),
+};
+
+// Messages to the box: wParam the buffer's size, lParam the buffer; the answer
+// is the size the whole text needs with its NUL (nothing is copied when it
+// does not fit), or -1 when there is nothing to answer.
+enum : UINT {
+    CDM_GETFILEPATH = WM_USER + 101,
+    CDM_GETFOLDERPATH = WM_USER + 102,
+};
+
 enum : DWORD {
     OFN_READONLY = 0x00000001,
     OFN_OVERWRITEPROMPT = 0x00000002,
@@ -67,19 +104,36 @@ enum : DWORD {
 
 // The explorer box's own items
 enum : int {
+    kFileTypeTextId = 0x0441,  // stc2
+    kFileNameTextId = 0x0442,  // stc3
+    kFolderTextId = 0x0443,    // stc4
+    kFileListId = 0x0460,      // lst1
+    kFileTypeId = 0x0470,      // cmb1
     kFileNameEditId = 0x0480,  // edt1
 };
 
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
 // Why the last file dialog answered FALSE (0 after a plain cancel).
 DWORD CommDlgExtendedError();
+
+// ---- answers ----
+void scriptFileSelect(const std::string& nameOrPath);
+void scriptFileType(int filterIndex);
+void scriptFileDialogCall(std::function<void(HWND box)> call);
 
 // ---- for tests ----
 struct FileDialogRecord {
     std::string title;
+    bool save = false;
     std::vector<std::pair<std::string, std::string>> filters;  // description, pattern
     int templateId = 0;  // the item template's id, 0 without one
     DWORD flags = 0;
+    std::string defaultExtension;
+    std::string initialName;  // the name field at the start
+    std::string folder;       // the box's folder at the end
+    int filterIndex = 0;      // the filter chosen at the end, from 1
+    std::vector<UINT> notifications;  // CDN_ codes sent to the hook, in order
     bool confirmed = false;
     std::string path;
     std::string cancelText;  // the Cancel button's text when it was answered

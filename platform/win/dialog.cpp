@@ -19,7 +19,6 @@ namespace {
 
 const char kDialogClass[] = "#32770";
 const int kDialogExtraBytes = 24;  // message result, procedure, user value
-const int kDlgProcIndex = 8;
 const int kIdleTurns = 50;          // idle turns before a dry dialog is cancelled
 
 struct DialogRun {
@@ -48,7 +47,7 @@ UINT lastBeep = 0;
 
 DLGPROC dialogProcOf(HWND dialog)
 {
-    return reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, kDlgProcIndex));
+    return reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
 }
 
 // The window is the dialog or one of its descendants.
@@ -273,7 +272,7 @@ HWND buildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
         return nullptr;
     }
     runs()[dialog] = run;
-    SetWindowLongPtrA(dialog, kDlgProcIndex, reinterpret_cast<LONG_PTR>(proc));
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     bool made = true;
@@ -376,6 +375,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         ScriptAnswer answer;
         if (!scriptHasSteps() && scriptTakeAnswer(&answer)) {
             idle = 0;
+            if (answer.call) {
+                answer.call(dialog);
+                continue;
+            }
             HWND edit = firstEdit(dialog);
             if (edit != nullptr && !answer.text.empty())
                 SetWindowTextA(edit, answer.text.c_str());
@@ -501,6 +504,30 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
 {
     HWND item = GetDlgItem(dialog, id);
     return item != nullptr ? SendMessageA(item, message, wParam, lParam) : 0;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (item == nullptr)
+        return FALSE;
+    SendMessageA(item, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    return UINT(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
+{
+    if (first > last)
+        return FALSE;
+    for (int id = first; id <= last; ++id)
+        if (id != check)
+            SendDlgItemMessageA(dialog, id, BM_SETCHECK, BST_UNCHECKED, 0);
+    return CheckDlgButton(dialog, check, BST_CHECKED);
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect)

@@ -4,11 +4,17 @@
 //
 //   Dialogs: DialogBoxParamA, CreateDialogParamA, EndDialog, DefDlgProcA, IsDialogMessageA,
 //     GetDlgItem, GetDlgCtrlID, SetDlgItemTextA, GetDlgItemTextA,
-//     SendDlgItemMessageA, MapDialogRect, MessageBeep.
+//     SendDlgItemMessageA, CheckDlgButton, IsDlgButtonChecked,
+//     CheckRadioButton, MapDialogRect, MessageBeep.
+//   Controls: BUTTON push buttons, check boxes and radio buttons (plain and
+//     automatic); STATIC text and etched lines; EDIT fields, single-line or
+//     ES_MULTILINE (lines end in CR LF), with copy, cut and paste (the
+//     characters 3, 24 and 22, or WM_COPY, WM_CUT and WM_PASTE) through the
+//     layer's own clipboard.
 //   Resources: FindResourceA, LoadResource, LockResource, SizeofResource,
 //     FreeResource.
-//   Global memory: GlobalAlloc, GlobalLock, GlobalUnlock, GlobalSize,
-//     GlobalFree.
+//   Global memory: GlobalAlloc, GlobalReAlloc, GlobalLock, GlobalUnlock,
+//     GlobalSize, GlobalFree.
 //   WindowFromDC.
 //
 // A modal dialog takes its input from the script like any window. When the
@@ -54,6 +60,7 @@ enum : LRESULT {
     DLGC_HASSETSEL = 0x0008,
     DLGC_DEFPUSHBUTTON = 0x0010,
     DLGC_UNDEFPUSHBUTTON = 0x0020,
+    DLGC_RADIOBUTTON = 0x0040,
     DLGC_WANTCHARS = 0x0080,
     DLGC_STATIC = 0x0100,
     DLGC_BUTTON = 0x2000,
@@ -79,18 +86,26 @@ enum : DWORD {
     BS_DEFPUSHBUTTON = 0x0001,
     BS_CHECKBOX = 0x0002,
     BS_AUTOCHECKBOX = 0x0003,
+    BS_RADIOBUTTON = 0x0004,
+    BS_AUTORADIOBUTTON = 0x0009,
     BS_TYPEMASK = 0x000F,
     SS_LEFT = 0x0000,
     SS_CENTER = 0x0001,
     SS_RIGHT = 0x0002,
+    SS_ETCHEDHORZ = 0x0010,
     SS_TYPEMASK = 0x001F,
     SS_NOPREFIX = 0x0080,
     ES_LEFT = 0x0000,
+    ES_MULTILINE = 0x0004,
     ES_AUTOHSCROLL = 0x0080,
 };
 
-// Window long of a dialog: the value its procedure answers for a message.
-enum : int { DWLP_MSGRESULT = 0 };
+// Window longs of a dialog: the value its procedure answers for a message,
+// and the procedure.
+enum : int {
+    DWLP_MSGRESULT = 0,
+    DWLP_DLGPROC = 8,
+};
 
 // ---- resources ----
 #define RT_BITMAP MAKEINTRESOURCEA(2)
@@ -121,6 +136,10 @@ int GetDlgCtrlID(HWND control);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Checks the button last and clears the others from first to last.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 BOOL MessageBeep(UINT type);
 
@@ -133,6 +152,9 @@ BOOL FreeResource(HGLOBAL resource);
 
 // ---- global memory ----
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+// The block resized, its bytes kept (the new ones zeroed with GMEM_ZEROINIT);
+// null, and the block unchanged, when it cannot grow or is locked.
+HGLOBAL GlobalReAlloc(HGLOBAL memory, size_t bytes, UINT flags);
 LPVOID GlobalLock(HGLOBAL memory);
 BOOL GlobalUnlock(HGLOBAL memory);
 size_t GlobalSize(HGLOBAL memory);
@@ -149,3 +171,6 @@ int messageBeepCount();
 UINT lastMessageBeep();
 // Lock count of a global memory block (0 for none or a freed one).
 int globalLockCount(HGLOBAL memory);
+// The layer's clipboard text, which EDIT fields copy to and paste from.
+void setClipboardText(const char* text);
+const char* clipboardText();

@@ -609,6 +609,9 @@ int GetDeviceCaps(HDC hdc, int index)
         return 1;  // a memory context's initial one-pixel monochrome bitmap
     case PLANES:
         return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
     default:
         return 0;
     }

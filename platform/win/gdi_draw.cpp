@@ -115,6 +115,44 @@ void paintBrushPixel(const DeviceContext* d, const Canvas& canvas, const GdiObje
         canvas.set(x, y, d->bkColor);
 }
 
+
+// A line in device pixels with the pen, its last point excluded.
+void drawDeviceLine(DeviceContext* d, const GdiObject* pen, POINT from, POINT to)
+{
+    Canvas canvas = d->canvas();
+    if (pen == nullptr || pen->penStyle == PS_NULL || !canvas.valid())
+        return;
+    Region clip = d->drawable();
+    if (!clipLongLine(canvas, pen->penWidth, &from, &to))
+        return;
+    int dx = std::abs(to.x - from.x), sx = from.x < to.x ? 1 : -1;
+    int dy = -std::abs(to.y - from.y), sy = from.y < to.y ? 1 : -1;
+    int err = dx + dy;
+    int px = from.x, py = from.y;
+    long steps = std::max(dx, -dy);
+    for (long i = 0; i < steps; ++i) {
+        penDot(canvas, clip, pen, px, py);
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
+// Adds a point to the open path's last figure (starting one at the current
+// position when there is none).
+void addPathPoint(DeviceContext* d, double x, double y)
+{
+    if (d->figures.empty())
+        d->figures.push_back({{double(d->position.x - d->windowOrg.x), double(d->position.y - d->windowOrg.y)}});
+    d->figures.back().push_back({x, y});
+}
+
 }  // namespace
 
 void fillDeviceRectColor(DeviceContext* d, const Region& clip, RECT r, COLORREF color)
@@ -145,6 +183,9 @@ using namespace winlayer;
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous)
 {
+    DeviceContext* d = dc(hdc);
+    if (d != nullptr && d->pathState == DeviceContext::PathState::Open)
+        d->figures.push_back({{double(x - d->windowOrg.x), double(y - d->windowOrg.y)}});
     return setDcPoint(hdc, &DeviceContext::position, x, y, previous);
 }
 
@@ -153,33 +194,15 @@ BOOL LineTo(HDC hdc, int x, int y)
     DeviceContext* d = dc(hdc);
     if (d == nullptr)
         return FALSE;
+    if (d->pathState == DeviceContext::PathState::Open) {
+        addPathPoint(d, x - d->windowOrg.x, y - d->windowOrg.y);
+        d->position = POINT{x, y};
+        return TRUE;
+    }
     POINT from = toDevice(d, d->position.x, d->position.y);
     POINT to = toDevice(d, x, y);
     d->position = POINT{x, y};
-    GdiObject* pen = gdi(d->pen);
-    Canvas canvas = d->canvas();
-    if (pen == nullptr || pen->penStyle == PS_NULL || !canvas.valid())
-        return TRUE;
-    Region clip = d->drawable();
-    if (!clipLongLine(canvas, pen->penWidth, &from, &to))
-        return TRUE;
-    int dx = std::abs(to.x - from.x), sx = from.x < to.x ? 1 : -1;
-    int dy = -std::abs(to.y - from.y), sy = from.y < to.y ? 1 : -1;
-    int err = dx + dy;
-    int px = from.x, py = from.y;
-    long steps = std::max(dx, -dy);
-    for (long i = 0; i < steps; ++i) {
-        penDot(canvas, clip, pen, px, py);
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            px += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            py += sy;
-        }
-    }
+    drawDeviceLine(d, gdi(d->pen), from, to);
     return TRUE;
 }
 
@@ -402,4 +425,265 @@ int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, 
         }
     }
     return int(scanLines);
+}
+
+// ---- shapes and paths ----
+
+namespace {
+
+// A filled shape as one span [left, right) of device pixels per row.
+struct Spans {
+    int top = 0;
+    std::vector<std::pair<int, int>> rows;
+
+    bool contains(int x, int y) const
+    {
+        if (y < top || y >= top + int(rows.size()))
+            return false;
+        const std::pair<int, int>& r = rows[size_t(y - top)];
+        return x >= r.first && x < r.second;
+    }
+};
+
+// The rounded rectangle of the device box with elliptic corners of the given
+// size; a corner as large as the box gives an ellipse. A pixel belongs to it
+// when its centre does.
+Spans roundedSpans(RECT box, int cornerWidth, int cornerHeight, const Canvas& canvas)
+{
+    Spans s;
+    int width = box.right - box.left, height = box.bottom - box.top;
+    if (width <= 0 || height <= 0)
+        return s;
+    double a = std::min(std::max(cornerWidth, 0), width) / 2.0;
+    double c = std::min(std::max(cornerHeight, 0), height) / 2.0;
+    // Rows far outside the canvas are never looked at.
+    int from = std::max<int>(box.top, -1), to = std::min<int>(box.bottom, canvas.height + 1);
+    s.top = from;
+    for (int y = from; y < to; ++y) {
+        double py = y - box.top + 0.5, inset = 0.0;
+        double dy = py < c ? c - py : py > height - c ? py - (height - c) : 0.0;
+        if (dy > 0.0 && c > 0.0)
+            inset = a - a * std::sqrt(std::max(0.0, 1.0 - (dy / c) * (dy / c)));
+        int left = int(std::ceil(box.left + inset - 0.5));
+        int right = int(std::floor(box.right - inset - 0.5)) + 1;
+        s.rows.emplace_back(left, std::max(left, right));
+    }
+    return s;
+}
+
+// Fills the shape with the brush and outlines it with the pen: a pixel of the
+// shape is outline when a pixel within the pen's width beside it is not.
+void paintShape(DeviceContext* d, const Spans& shape)
+{
+    Canvas canvas = d->canvas();
+    if (!canvas.valid())
+        return;
+    Region clip = d->drawable();
+    const GdiObject* pen = gdi(d->pen);
+    const GdiObject* brush = gdi(d->brush);
+    int penWidth = pen != nullptr && pen->penStyle != PS_NULL ? std::max(1, pen->penWidth) : 0;
+    for (size_t i = 0; i < shape.rows.size(); ++i) {
+        int y = shape.top + int(i);
+        if (y < 0 || y >= canvas.height)
+            continue;
+        int from = std::max(shape.rows[i].first, 0), to = std::min(shape.rows[i].second, canvas.width);
+        for (int x = from; x < to; ++x) {
+            if (!clip.contains(x, y))
+                continue;
+            bool edge = false;
+            for (int k = 1; k <= penWidth && !edge; ++k)
+                edge = !shape.contains(x - k, y) || !shape.contains(x + k, y) || !shape.contains(x, y - k) ||
+                       !shape.contains(x, y + k);
+            if (edge)
+                canvas.set(x, y, pen->color);
+            else if (brush != nullptr)
+                paintBrushPixel(d, canvas, brush, x, y);
+        }
+    }
+}
+
+BOOL drawRounded(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    Canvas canvas = d->canvas();
+    if (canvas.valid())
+        paintShape(d, roundedSpans(deviceRect(d, RECT{left, top, right, bottom}), cornerWidth, cornerHeight, canvas));
+    return TRUE;
+}
+
+// Every figure closed, filled alternately: a pixel is inside when its centre
+// is crossed by an odd number of edges to its left.
+void fillFigures(DeviceContext* d)
+{
+    Canvas canvas = d->canvas();
+    const GdiObject* brush = gdi(d->brush);
+    if (!canvas.valid() || brush == nullptr)
+        return;
+    Region clip = d->drawable();
+    double top = 1e30, bottom = -1e30;
+    for (const auto& f : d->figures)
+        for (const auto& p : f) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+    int from = std::max(0, int(std::floor(top))), to = std::min(canvas.height, int(std::ceil(bottom)) + 1);
+    std::vector<double> crossings;
+    for (int y = from; y < to; ++y) {
+        double py = y + 0.5;
+        crossings.clear();
+        for (const auto& f : d->figures)
+            for (size_t i = 0; i < f.size(); ++i) {
+                const auto& a = f[i];
+                const auto& b = f[(i + 1) % f.size()];
+                if ((a.y <= py && py < b.y) || (b.y <= py && py < a.y))
+                    crossings.push_back(a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            int x0 = std::max(0, int(std::ceil(crossings[i] - 0.5)));
+            int x1 = std::min(canvas.width, int(std::ceil(crossings[i + 1] - 0.5)));
+            for (int x = x0; x < x1; ++x)
+                if (clip.contains(x, y))
+                    paintBrushPixel(d, canvas, brush, x, y);
+        }
+    }
+}
+
+void strokeFigures(DeviceContext* d, bool close)
+{
+    const GdiObject* pen = gdi(d->pen);
+    for (const auto& f : d->figures) {
+        size_t n = f.size();
+        for (size_t i = 0; i + 1 < n + (close && n > 2 ? 1 : 0); ++i) {
+            const auto& a = f[i];
+            const auto& b = f[(i + 1) % n];
+            POINT pa{LONG(std::lround(a.x)), LONG(std::lround(a.y))};
+            POINT pb{LONG(std::lround(b.x)), LONG(std::lround(b.y))};
+            drawDeviceLine(d, pen, pa, pb);
+        }
+    }
+}
+
+// The path of a context that has one ready (EndPath done), else null.
+DeviceContext* readyPath(HDC hdc)
+{
+    DeviceContext* d = dc(hdc);
+    return d != nullptr && d->pathState == DeviceContext::PathState::Closed ? d : nullptr;
+}
+
+void dropPath(DeviceContext* d)
+{
+    d->figures.clear();
+    d->pathState = DeviceContext::PathState::None;
+}
+
+}  // namespace
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    return drawRounded(hdc, left, top, right, bottom, cornerWidth, cornerHeight);
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    return drawRounded(hdc, left, top, right, bottom, right - left, bottom - top);
+}
+
+BOOL BeginPath(HDC hdc)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    d->figures.clear();
+    d->pathState = DeviceContext::PathState::Open;
+    return TRUE;
+}
+
+BOOL EndPath(HDC hdc)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || d->pathState != DeviceContext::PathState::Open)
+        return FALSE;
+    d->pathState = DeviceContext::PathState::Closed;
+    return TRUE;
+}
+
+BOOL AbortPath(HDC hdc)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr)
+        return FALSE;
+    dropPath(d);
+    return TRUE;
+}
+
+BOOL CloseFigure(HDC hdc)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || d->pathState != DeviceContext::PathState::Open || d->figures.empty())
+        return FALSE;
+    // The next point starts a new figure at the figure's start.
+    const DeviceContext::PathPoint start = d->figures.back().front();
+    d->figures.push_back({start});
+    return TRUE;
+}
+
+BOOL AngleArc(HDC hdc, int x, int y, DWORD radius, float startAngle, float sweepAngle)
+{
+    DeviceContext* d = dc(hdc);
+    if (d == nullptr || radius > 0x7FFFFFFF || !std::isfinite(startAngle) || !std::isfinite(sweepAngle))
+        return FALSE;
+    double r = radius;
+    double sweep = std::max(-360.0, std::min(360.0, double(sweepAngle)));
+    int steps = std::max(4, int(std::ceil(std::fabs(sweep) / 180.0 * std::max(8.0, std::min(r, 512.0)))));
+    const double toRadians = 3.14159265358979323846 / 180.0;
+    bool recording = d->pathState == DeviceContext::PathState::Open;
+    POINT last = toDevice(d, d->position.x, d->position.y);
+    for (int i = 0; i <= steps; ++i) {
+        double angle = (startAngle + sweep * i / steps) * toRadians;
+        double px = x + r * std::cos(angle), py = y - r * std::sin(angle);
+        if (recording) {
+            addPathPoint(d, px - d->windowOrg.x, py - d->windowOrg.y);
+        } else {
+            POINT next = toDevice(d, int(std::lround(px)), int(std::lround(py)));
+            drawDeviceLine(d, gdi(d->pen), last, next);
+            last = next;
+        }
+    }
+    double end = (startAngle + sweep) * toRadians;
+    d->position = POINT{LONG(std::lround(x + r * std::cos(end))), LONG(std::lround(y - r * std::sin(end)))};
+    return TRUE;
+}
+
+BOOL StrokePath(HDC hdc)
+{
+    DeviceContext* d = readyPath(hdc);
+    if (d == nullptr)
+        return FALSE;
+    strokeFigures(d, false);
+    dropPath(d);
+    return TRUE;
+}
+
+BOOL FillPath(HDC hdc)
+{
+    DeviceContext* d = readyPath(hdc);
+    if (d == nullptr)
+        return FALSE;
+    fillFigures(d);
+    dropPath(d);
+    return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC hdc)
+{
+    DeviceContext* d = readyPath(hdc);
+    if (d == nullptr)
+        return FALSE;
+    fillFigures(d);
+    strokeFigures(d, true);
+    dropPath(d);
+    return TRUE;
 }

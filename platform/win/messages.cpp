@@ -156,6 +156,8 @@ bool cookInput(const InputEvent& e, MSG* out, bool apply)
         m.message = e.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
         m.wParam = WPARAM(vk);
         LPARAM lp = 1;
+        if (e.extended)
+            lp |= LPARAM(KF_EXTENDED) << 16;
         if (alt)
             lp |= LPARAM(1) << 29;
         if (wasDown || !e.down)
@@ -214,6 +216,15 @@ bool feedScript()
             if (step.call)
                 step.call();
             return true;
+        case StepKind::MenuPick:
+            // Only a running popup menu takes a pick, and it takes it from
+            // the head of the script; one that no menu can take is dropped.
+            if (s.menuTracking) {
+                s.script.push_front(std::move(step));
+                return false;
+            }
+            std::fprintf(stderr, "menu pick with no menu open: dropped\n");
+            break;
         }
     }
     return false;
@@ -612,12 +623,13 @@ InputEvent mouseEvent(InputKind kind, int button, bool down, int x, int y)
     return e;
 }
 
-InputEvent keyEvent(int virtualKey, bool down)
+InputEvent keyEvent(int virtualKey, bool down, bool extended)
 {
     InputEvent e;
     e.kind = InputKind::Key;
     e.vk = virtualKey;
     e.down = down;
+    e.extended = extended;
     return e;
 }
 
@@ -649,9 +661,9 @@ void injectMouseButton(int button, bool down, int x, int y)
     state().input.push_back(mouseEvent(InputKind::MouseButton, button, down, x, y));
 }
 
-void injectKey(int virtualKey, bool down)
+void injectKey(int virtualKey, bool down, bool extended)
 {
-    state().input.push_back(keyEvent(virtualKey, down));
+    state().input.push_back(keyEvent(virtualKey, down, extended));
 }
 
 void injectImeCommit(const std::u16string& text)
@@ -675,15 +687,90 @@ void scriptClick(int x, int y)
     scriptMouseButton(0, false, x, y);
 }
 
-void scriptKey(int virtualKey, bool down)
+void scriptKey(int virtualKey, bool down, bool extended)
 {
-    pushInputStep(keyEvent(virtualKey, down));
+    pushInputStep(keyEvent(virtualKey, down, extended));
 }
 
-void scriptPressKey(int virtualKey)
+void scriptPressKey(int virtualKey, bool extended)
 {
-    scriptKey(virtualKey, true);
-    scriptKey(virtualKey, false);
+    scriptKey(virtualKey, true, extended);
+    scriptKey(virtualKey, false, extended);
+}
+
+void scriptPressKeypadKey(char key)
+{
+    int vk = 0;
+    if (key >= '0' && key <= '9')
+        vk = VK_NUMPAD0 + (key - '0');
+    else if (key == '\n' || key == '\r')
+        vk = VK_RETURN;
+    else if (key == '*')
+        vk = VK_MULTIPLY;
+    else if (key == '+')
+        vk = VK_ADD;
+    else if (key == '-')
+        vk = VK_SUBTRACT;
+    else if (key == '.')
+        vk = VK_DECIMAL;
+    else if (key == '/')
+        vk = VK_DIVIDE;
+    if (vk == 0)
+        return;
+    // The keypad's Enter and divide key are the extended forms of their keys.
+    scriptPressKey(vk, vk == VK_RETURN || vk == VK_DIVIDE);
+}
+
+void scriptDrag(int x1, int y1, int x2, int y2, int steps)
+{
+    scriptMouseMove(x1, y1);
+    scriptMouseButton(0, true, x1, y1);
+    steps = std::max(1, std::min(steps, 100000));
+    for (int i = 1; i <= steps; ++i)
+        scriptMouseMove(x1 + int((long long)(x2 - x1) * i / steps), y1 + int((long long)(y2 - y1) * i / steps));
+    scriptMouseButton(0, false, x2, y2);
+}
+
+namespace {
+
+void pushMenuPick(const MenuPick& pick)
+{
+    ScriptStep step;
+    step.kind = StepKind::MenuPick;
+    step.pick = pick;
+    state().script.push_back(std::move(step));
+}
+
+}  // namespace
+
+void scriptMenuPick(UINT_PTR id)
+{
+    MenuPick pick;
+    pick.id = id;
+    pushMenuPick(pick);
+}
+
+void scriptMenuPickText(const char* text)
+{
+    MenuPick pick;
+    pick.byText = true;
+    pick.text = text != nullptr ? text : "";
+    pushMenuPick(pick);
+}
+
+void scriptMenuPickNone()
+{
+    pushMenuPick(MenuPick());
+}
+
+void setClipboardText(const char* text)
+{
+    state().clipboard = text != nullptr ? text : "";
+}
+
+const char* clipboardText()
+{
+    return state().clipboard.c_str();
 }
 
 void scriptTypeText(const char* text)
@@ -776,7 +863,7 @@ void holdKey(int virtualKey, bool held)
 
 void scriptAnswer(int button, const std::string& text)
 {
-    state().answers.push_back(ScriptAnswer{button, text});
+    state().answers.push_back(ScriptAnswer{button, text, nullptr});
 }
 
 bool scriptTakeAnswer(ScriptAnswer* out)
@@ -807,7 +894,12 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     record.text = text != nullptr ? text : "";
     record.type = type;
     ScriptAnswer answer;
-    if (scriptTakeAnswer(&answer)) {
+    bool answered = scriptTakeAnswer(&answer);
+    while (answered && answer.call) {
+        answer.call(nullptr);
+        answered = scriptTakeAnswer(&answer);
+    }
+    if (answered) {
         record.answer = answer.button;
         record.scripted = true;
     } else {

@@ -2,6 +2,7 @@
 #include "platform/win/dialog_api.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -123,6 +124,25 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
         std::memset(r->bytes.get(), 0, bytes);
     r->size = bytes;
     return addRecord(std::move(r));
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL memory, size_t bytes, UINT flags)
+{
+    MemoryRecord* r = record(memory);
+    // A locked block would move under its holder's pointer.
+    if (r == nullptr || r->resource || r->locks > 0)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+    if (!grown)
+        return nullptr;
+    size_t kept = std::min(bytes, r->size);
+    if (kept > 0)
+        std::memcpy(grown.get(), r->bytes.get(), kept);
+    if ((flags & GMEM_ZEROINIT) && bytes > kept)
+        std::memset(grown.get() + kept, 0, bytes - kept);
+    r->bytes = std::move(grown);
+    r->size = bytes;
+    return memory;
 }
 
 LPVOID GlobalLock(HGLOBAL memory)

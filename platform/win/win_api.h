@@ -9,7 +9,8 @@
 //     GetParent, SetParent, SetWindowPos, BringWindowToTop, ShowWindow,
 //     IsWindowVisible, EnableWindow, IsWindowEnabled, GetClientRect,
 //     GetWindowRect, AdjustWindowRectEx, MapWindowPoints, ClientToScreen,
-//     ScreenToClient, WindowFromPoint, ChildWindowFromPoint, EnumChildWindows,
+//     ScreenToClient, WindowFromPoint, ChildWindowFromPoint,
+//     ChildWindowFromPointEx, EnumChildWindows,
 //     EnumThreadWindows, SetPropA, GetPropA, RemovePropA, GetWindowLongPtrA,
 //     SetWindowLongPtrA, SetWindowTextA, GetWindowTextA, GetSystemMetrics,
 //     GetLastError, SetLastError, GetForegroundWindow, GetDesktopWindow.
@@ -36,8 +37,11 @@
 //     SetTextColor, GetTextColor, MoveToEx, LineTo, FillRect, FrameRect,
 //     InvertRect, FillRgn, FrameRgn, DrawFocusRect, SetPixel, GetPixel,
 //     DrawTextA, TextOutA, GetTextExtentPoint32A, GetTabbedTextExtentA,
-//     SetDIBitsToDevice (information or core headers), GetDeviceCaps (BITSPIXEL
-//     and PLANES; every other index answers 0).
+//     SetDIBitsToDevice (information or core headers), GetDeviceCaps (BITSPIXEL,
+//     PLANES, and LOGPIXELSX and LOGPIXELSY at 96; every other index answers 0).
+//   Shapes and paths: RoundRect, Ellipse, BeginPath, EndPath, AbortPath,
+//     CloseFigure, AngleArc, StrokePath, FillPath, StrokeAndFillPath (MoveToEx
+//     and LineTo add to an open path; figures fill alternately).
 //
 // Left out on purpose: real MDI (there is no frame or client window; an MDI
 // child is a top-level window of the MDI class), activation messages
@@ -83,6 +87,9 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
+// The child under the point, skipping those the flags name (CWP_*); the
+// parent when none holds it, null when the point is outside the parent.
+HWND ChildWindowFromPointEx(HWND parent, POINT clientPoint, UINT flags);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
 DWORD GetCurrentThreadId();
@@ -199,6 +206,19 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* out);
 DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int length, int tabCount, const int* tabStops);
 int GetDeviceCaps(HDC hdc, int index);
+// Outlined with the pen, filled with the brush; right and bottom edges excluded.
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL AbortPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+// A line from the current position to the arc's start, then the arc, counter-
+// clockwise for a positive sweep; angles in degrees from the x axis.
+BOOL AngleArc(HDC hdc, int x, int y, DWORD radius, float startAngle, float sweepAngle);
+BOOL StrokePath(HDC hdc);
+BOOL FillPath(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
 int SetDIBitsToDevice(HDC hdc, int destX, int destY, DWORD width, DWORD height, int srcX, int srcY,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                       UINT usage);

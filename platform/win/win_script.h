@@ -16,10 +16,12 @@
 #include "platform/win/win_types.h"
 
 // One answer for a message box or dialog: the button pressed and, for
-// prompts and file dialogs, the text entered.
+// prompts and file dialogs, the text entered; or a function that a dialog
+// runs on its window (a message box on none) before it takes the next answer.
 struct ScriptAnswer {
     int button = 0;
     std::string text;
+    std::function<void(HWND)> call;
 };
 
 // What a message box showed and how it was answered.
@@ -39,7 +41,8 @@ void setScreenSize(int width, int height);
 // ---- immediate input (screen coordinates; button 0 left, 1 right, 2 middle) ----
 void injectMouseMove(int x, int y);
 void injectMouseButton(int button, bool down, int x, int y);
-void injectKey(int virtualKey, bool down);
+// extended: the extended-key bit (bit 24 of the key messages' lParam).
+void injectKey(int virtualKey, bool down, bool extended = false);
 // A committed IME string for the focus window (WM_IME_COMPOSITION, GCS_RESULTSTR).
 void injectImeCommit(const std::u16string& text);
 
@@ -47,8 +50,20 @@ void injectImeCommit(const std::u16string& text);
 void scriptMouseMove(int x, int y);
 void scriptMouseButton(int button, bool down, int x, int y);
 void scriptClick(int x, int y);
-void scriptKey(int virtualKey, bool down);
-void scriptPressKey(int virtualKey);
+void scriptKey(int virtualKey, bool down, bool extended = false);
+void scriptPressKey(int virtualKey, bool extended = false);
+// A key of the numeric keypad: a digit, '.', '+', '-', '*', '/' or '\n' for
+// its Enter (VK_RETURN with the extended-key bit).
+void scriptPressKeypadKey(char key);
+// Moves to (x1, y1), presses the left button, moves in steps to (x2, y2) and
+// releases there.
+void scriptDrag(int x1, int y1, int x2, int y2, int steps);
+// A choice in the next popup menu (TrackPopupMenu): the item with that id, the
+// first item with that text, or none (the menu answers 0). A popup menu with
+// no pick waiting at the head of the script answers 0.
+void scriptMenuPick(UINT_PTR id);
+void scriptMenuPickText(const char* text);
+void scriptMenuPickNone();
 // Types ASCII text: letters, digits and US-keyboard punctuation, with Shift
 // held where a character needs it.
 void scriptTypeText(const char* text);

@@ -30,6 +30,11 @@ DeviceContext* dc(HDC hdc)
     return tableRecord(state().dcs, hdc, kFirstDc);
 }
 
+Menu* menu(HMENU handle)
+{
+    return tableRecord(state().menus, handle, kFirstMenu);
+}
+
 }  // namespace winlayer
 
 using namespace winlayer;

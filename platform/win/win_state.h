@@ -11,6 +11,7 @@
 
 #include "platform/win/win_api.h"
 #include "platform/win/commdlg_api.h"
+#include "platform/win/menu_api.h"
 #include "platform/win/win_script.h"
 
 namespace winlayer {
@@ -158,10 +159,30 @@ struct DeviceContext {
     int bkMode = OPAQUE;
     bool hasClip = false;
     Region clip;  // device pixels
+    // The path being recorded (BeginPath to EndPath) or ready to be drawn:
+    // figures of points in device pixels.
+    enum class PathState { None, Open, Closed } pathState = PathState::None;
+    struct PathPoint {
+        double x, y;
+    };
+    std::vector<std::vector<PathPoint>> figures;
 
     Canvas canvas() const;
     // Everything that may be drawn on, in device pixels.
     Region drawable() const;
+};
+
+// ---- menus ----
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    HMENU popup = nullptr;  // MF_POPUP
+    std::string text;
+    ULONG_PTR data = 0;  // MF_OWNERDRAW: the text argument, as given
+};
+
+struct Menu {
+    std::vector<MenuItem> items;
 };
 
 // ---- queues and input ----
@@ -173,16 +194,25 @@ struct InputEvent {
     bool down = false;
     POINT point{0, 0};  // screen
     int vk = 0;
+    bool extended = false;  // keys: the extended-key bit (keypad Enter)
     std::u16string ime;
 };
 
-enum class StepKind { Input, Wait, Call };
+enum class StepKind { Input, Wait, Call, MenuPick };
+
+// A scripted choice in a popup menu: an item by id or by text, or none.
+struct MenuPick {
+    bool byText = false;
+    UINT_PTR id = 0;  // 0: pick nothing
+    std::string text;
+};
 
 struct ScriptStep {
     StepKind kind = StepKind::Input;
     InputEvent input;
     DWORD wait = 0;
     std::function<void()> call;
+    MenuPick pick;
 };
 
 struct State {
@@ -198,6 +228,8 @@ struct State {
     std::deque<ScriptAnswer> answers;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
+    std::vector<std::unique_ptr<Menu>> menus;  // index = handle - kFirstMenu
+    std::vector<PopupMenuRecord> popupMenus;
     bool quitPosted = false;
     int quitCode = 0;
     HWND focus = nullptr;
@@ -217,6 +249,8 @@ struct State {
     DWORD lastClickTime = 0;
     POINT lastClickPoint{0, 0};
     std::u16string imeResult;
+    std::string clipboard;
+    bool menuTracking = false;  // TrackPopupMenu is running
     bool imeContextTaken = false;
     std::vector<std::pair<int, HCURSOR>> cursors;  // resource id, handle
     bool systemClassesDone = false;
@@ -232,6 +266,7 @@ State& state();
 constexpr uintptr_t kFirstWindow = 0x10;
 constexpr uintptr_t kFirstGdi = 0x100;
 constexpr uintptr_t kFirstDc = 0x10;
+constexpr uintptr_t kFirstMenu = 0x200;
 
 // The live record behind a handle; a table's handles count up from its first.
 template <class T>
@@ -251,6 +286,7 @@ void notifyBitmapRelease(HGDIOBJ handle, const GdiObject* o);
 // Enters a new GDI object in the handle table.
 HGDIOBJ addGdiObject(std::unique_ptr<GdiObject> o);
 DeviceContext* dc(HDC hdc);
+Menu* menu(HMENU handle);
 
 // Frame widths around the client area.
 RECT frameInsets(DWORD style, DWORD exStyle);

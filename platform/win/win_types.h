@@ -228,10 +228,13 @@ enum : UINT {
     WM_SETCURSOR = 0x0020,
     WM_GETMINMAXINFO = 0x0024,
     WM_NEXTDLGCTL = 0x0028,
+    WM_DRAWITEM = 0x002B,
+    WM_MEASUREITEM = 0x002C,
     WM_SETFONT = 0x0030,
     WM_GETFONT = 0x0031,
     WM_WINDOWPOSCHANGING = 0x0046,
     WM_WINDOWPOSCHANGED = 0x0047,
+    WM_NOTIFY = 0x004E,
     WM_NCCREATE = 0x0081,
     WM_NCDESTROY = 0x0082,
     WM_NCCALCSIZE = 0x0083,
@@ -262,6 +265,9 @@ enum : UINT {
     WM_MBUTTONDBLCLK = 0x0209,
     WM_PARENTNOTIFY = 0x0210,
     WM_CAPTURECHANGED = 0x0215,
+    WM_CUT = 0x0300,
+    WM_COPY = 0x0301,
+    WM_PASTE = 0x0302,
     WM_USER = 0x0400,
     WM_APP = 0x8000,
 };
@@ -316,6 +322,7 @@ enum : DWORD {
     WS_EX_NOPARENTNOTIFY = 0x00000004u,
     WS_EX_TOPMOST = 0x00000008u,
     WS_EX_MDICHILD = 0x00000040u,
+    WS_EX_CLIENTEDGE = 0x00000200u,
 };
 
 // ---- class styles ----
@@ -421,6 +428,7 @@ enum : int {
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
     VK_NUMPAD0 = 0x60,
+    VK_NUMPAD9 = 0x69,
     VK_MULTIPLY = 0x6A,
     VK_ADD = 0x6B,
     VK_SUBTRACT = 0x6D,
@@ -553,6 +561,8 @@ enum : UINT { DIB_RGB_COLORS = 0 };
 enum : int {
     BITSPIXEL = 12,
     PLANES = 14,
+    LOGPIXELSX = 88,
+    LOGPIXELSY = 90,
 };
 
 // GetVersionExA
@@ -568,6 +578,60 @@ struct OSVERSIONINFOA {
     DWORD dwBuildNumber;
     DWORD dwPlatformId;
     CHAR szCSDVersion[128];
+};
+
+// Key message flags: the extended-key bit of the high word (keypad Enter, the
+// right-hand Ctrl and Alt, the arrow block).
+enum : DWORD { KF_EXTENDED = 0x0100 };
+
+// ChildWindowFromPointEx
+enum : UINT {
+    CWP_ALL = 0x0000,
+    CWP_SKIPINVISIBLE = 0x0001,
+    CWP_SKIPDISABLED = 0x0002,
+    CWP_SKIPTRANSPARENT = 0x0004,
+};
+
+// ---- owner-drawn items ----
+enum : UINT { ODT_MENU = 1 };
+enum : UINT {
+    ODA_DRAWENTIRE = 0x0001,
+    ODA_SELECT = 0x0002,
+    ODA_FOCUS = 0x0004,
+};
+enum : UINT {
+    ODS_SELECTED = 0x0001,
+    ODS_GRAYED = 0x0002,
+    ODS_DISABLED = 0x0004,
+    ODS_CHECKED = 0x0008,
+};
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;  // the menu's handle for menu items
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+
+// WM_NOTIFY's record
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
 };
 
 // DrawText formats

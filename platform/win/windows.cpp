@@ -15,6 +15,7 @@ constexpr int kCaption = 19;
 constexpr int kDialogFrame = 3;
 constexpr int kSizingFrame = 4;
 constexpr int kBorder = 1;
+constexpr int kClientEdge = 2;  // the sunken edge inside any frame
 const HWND kDesktop = reinterpret_cast<HWND>(uintptr_t(8));
 // Internal WINDOWPOS flags telling DefWindowProc what changed.
 constexpr UINT kNoClientSize = 0x0800;
@@ -124,6 +125,8 @@ RECT frameInsets(DWORD style, DWORD exStyle)
         frame = kDialogFrame;
     else if (style & WS_BORDER)
         frame = kBorder;
+    if (exStyle & WS_EX_CLIENTEDGE)
+        frame += kClientEdge;
     RECT r{frame, frame, frame, frame};
     if ((style & WS_CAPTION) == WS_CAPTION)
         r.top += kCaption;
@@ -674,6 +677,25 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPoint)
     for (HWND c : w->children)
         if (inside(window(c)->rect, clientPoint))
             return c;
+    return parent;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT clientPoint, UINT flags)
+{
+    Window* w = window(parent);
+    if (w == nullptr)
+        return nullptr;
+    if (!inside(RECT{0, 0, w->surfaceWidth, w->surfaceHeight}, clientPoint))
+        return nullptr;
+    for (HWND c : w->children) {
+        Window* cw = window(c);
+        if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE))
+            continue;
+        if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED))
+            continue;
+        if (inside(cw->rect, clientPoint))
+            return c;
+    }
     return parent;
 }
 

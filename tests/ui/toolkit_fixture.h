@@ -16,7 +16,7 @@ struct SeenEvent {
     int key;
     bool control;
     int sourceId;
-    int parameter;
+    LPARAM parameter;
     int x = 0;
     int y = 0;
 };
