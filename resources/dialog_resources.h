@@ -38,13 +38,30 @@ enum : int {
     kShadowCatcherSwatchBitmap = 1151,
 };
 
-// Item templates of the file dialogs: the open prompt and "Locate file".
+// Item templates of the file dialogs: the open prompt, "Locate file", the
+// vector artwork open dialog and the two object export dialogs.
 enum : int {
     kOpenPromptTemplate = 300,
     kLocateFileTemplate = 1081,
+    kArtworkOpenTemplate = 173,
+    kExportTemplate = 10810,          // quality "Best" / "Draft"
+    kExportFinalTemplate = 10820,     // quality "Final" / "Preview"
     kOpenPromptText = 1004,
     kOpenSeparator = 1119,
     kSkipAllBox = 1082,
+    kOpenAsLayersBox = 1005,
+    kUseArtworkColorsBox = 1006,
+    kDismantleGroupsBox = 1007,
+    kLayerCycleBox = 1008,
+    kPreviewPlaceholder = 1010,
+    kMoveToCenterBox = 1018,
+    kExportAllRadio = 1011,
+    kExportSelectedRadio = 1012,
+    kExportVisibleRadio = 1013,
+    kQualityFirstRadio = 1014,
+    kQualitySecondRadio = 1015,
+    kBakeTransformsBox = 1016,
+    kScaleField = 1017,
 };
 
 // Controls of the message dialog besides IDOK and IDCANCEL.
