@@ -122,8 +122,9 @@ qvFill::qvFill(const qvRect& rect, qvWindow* parent, const qvColor* given, int i
 {
     qvFill::resetFields();
     create();
-    setColor(given);
+    // Framed first: setting the colour paints at once.
     framed = isFramed;
+    setColor(given);
 }
 
 qvFill::~qvFill()

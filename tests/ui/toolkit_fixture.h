@@ -4,11 +4,15 @@
 // into its host the way a host window does.
 
 #include "platform/win/win_api.h"
+#include "resources/resource_table.h"
 #include "platform/win/win_script.h"
 #include "ui/dc.h"
 #include "ui/event.h"
 #include "ui/window.h"
 
+#include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 struct SeenEvent {
@@ -90,6 +94,55 @@ inline void paintHostedTree(qvWindow& root, HWND host, bool withClipRegion)
     root.paintTree(true);
     root.hostDC = nullptr;
     ReleaseDC(host, hdc);
+}
+
+// A point of a windowed window's client area on the screen.
+inline POINT onScreen(qvWindow& w, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(w.handle(), &p);
+    return p;
+}
+
+// The command events a recording window saw, as (source id, parameter).
+inline std::vector<std::pair<int, LPARAM>> commandsSeen(const RecordingWindow& w)
+{
+    std::vector<std::pair<int, LPARAM>> out;
+    for (const SeenEvent& e : w.seen)
+        if (e.type == kEventCommand)
+            out.emplace_back(e.sourceId, e.parameter);
+    return out;
+}
+
+// A bitmap resource of one colour (24 bits), entered once under the id.
+inline int solidBitmapResource(int id, int width, int height, COLORREF colour)
+{
+    static std::deque<std::vector<uint8_t>> kept;
+    static std::vector<int> entered;
+    for (int e : entered)
+        if (e == id)
+            return id;
+    int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> data(40 + size_t(rowBytes) * size_t(height), 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biSizeImage = DWORD(rowBytes * height);
+    std::memcpy(data.data(), &h, sizeof h);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &data[40 + size_t(y) * size_t(rowBytes) + size_t(x) * 3];
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
+        }
+    kept.push_back(std::move(data));
+    addResourceEntry(ResourceEntry{kResourceBitmap, id, kept.back().data(), uint32_t(kept.back().size())});
+    entered.push_back(id);
+    return id;
 }
 
 // Dispatches everything waiting, as a message loop would.
