@@ -570,8 +570,10 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, con
     s.menuTracking = true;
     if (!openLevel(handle, POINT{x, y}))
         finish(0);
-    if (!run.levels.empty())
+    if (!run.levels.empty()) {
         SetCapture(run.levels.front().window);
+        s.menuKeys = run.levels.front().window;
+    }
 
     while (!run.done) {
         MSG msg;
@@ -600,6 +602,7 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, con
     DeleteObject(run.font);
     session = nullptr;
     s.menuTracking = false;
+    s.menuKeys = nullptr;
     record.answer = run.result;
     s.popupMenus.push_back(record);
     if (flags & TPM_RETURNCMD)

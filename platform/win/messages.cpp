@@ -149,7 +149,7 @@ bool cookInput(const InputEvent& e, MSG* out, bool apply)
         }
         bool alt = vk == VK_MENU ? e.down : keyHeld(VK_MENU);
         bool system = vk == VK_F10 || vk == VK_MENU || (alt && !keyHeld(VK_CONTROL));
-        HWND target = s.focus;
+        HWND target = s.menuKeys != nullptr ? s.menuKeys : s.focus;
         if (target == nullptr)
             return false;
         m.hwnd = target;

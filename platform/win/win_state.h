@@ -251,6 +251,7 @@ struct State {
     std::u16string imeResult;
     std::string clipboard;
     bool menuTracking = false;  // TrackPopupMenu is running
+    HWND menuKeys = nullptr;    // while it runs, keys go to its popup, not the focus
     bool imeContextTaken = false;
     std::vector<std::pair<int, HCURSOR>> cursors;  // resource id, handle
     bool systemClassesDone = false;

@@ -291,3 +291,61 @@ TEST_F(Gdi, FarOffCoordinatesAreCutToTheCanvas)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gdi, RoundedShapesFillInsideThePenAndLeaveTheirCornersAndEdges)
+{
+    Canvas32 c(40, 40);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(c.hdc, pen);
+    SelectObject(c.hdc, brush);
+    ASSERT_TRUE(RoundRect(c.hdc, 2, 2, 22, 14, 8, 8));
+    EXPECT_TRUE(c.isWhite(2, 2)) << "the corner is cut";
+    EXPECT_EQ(c.at(2, 8), RGB(0, 0, 0)) << "the left edge in the pen";
+    EXPECT_EQ(c.at(12, 2), RGB(0, 0, 0)) << "the top edge";
+    EXPECT_EQ(c.at(21, 8), RGB(0, 0, 0)) << "the last column inside";
+    EXPECT_TRUE(c.isWhite(22, 8)) << "the right edge excluded";
+    EXPECT_TRUE(c.isWhite(12, 14)) << "the bottom edge excluded";
+    EXPECT_EQ(c.at(12, 8), RGB(0, 0, 255)) << "filled with the brush";
+
+    ASSERT_TRUE(Ellipse(c.hdc, 10, 20, 30, 40));
+    EXPECT_TRUE(c.isWhite(10, 20));
+    EXPECT_EQ(c.at(20, 30), RGB(0, 0, 255));
+    EXPECT_EQ(c.at(10, 30), RGB(0, 0, 0));
+    EXPECT_EQ(c.at(20, 20), RGB(0, 0, 0));
+    // Symmetric about both axes.
+    for (int y = 20; y < 40; ++y)
+        for (int x = 10; x < 30; ++x)
+            ASSERT_EQ(c.at(x, y), c.at(39 - x, 59 - y)) << x << "," << y;
+    EXPECT_EQ(GetDeviceCaps(c.hdc, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(c.hdc, LOGPIXELSY), 96);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+TEST_F(Gdi, APathOfAHalfArcFillsAHalfDisc)
+{
+    Canvas32 c(40, 40);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(200, 0, 0));
+    SelectObject(c.hdc, pen);
+    SelectObject(c.hdc, brush);
+    // Nothing is drawn while the path is recorded.
+    ASSERT_TRUE(BeginPath(c.hdc));
+    MoveToEx(c.hdc, 20, 20, nullptr);
+    ASSERT_TRUE(AngleArc(c.hdc, 20, 20, 10, 0.0f, 180.0f));  // the upper half
+    EXPECT_TRUE(c.isWhite(20, 15));
+    ASSERT_TRUE(EndPath(c.hdc));
+    ASSERT_TRUE(StrokeAndFillPath(c.hdc));
+    EXPECT_EQ(c.at(20, 15), RGB(200, 0, 0));
+    EXPECT_EQ(c.at(14, 17), RGB(200, 0, 0));
+    EXPECT_TRUE(c.isWhite(20, 25)) << "the lower half stays";
+    EXPECT_TRUE(c.isWhite(20, 8)) << "nothing beyond the radius";
+    EXPECT_FALSE(StrokeAndFillPath(c.hdc)) << "a path is drawn once";
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
+#include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,60 @@ TEST_F(WindowLayer, GetMessageNeverWaitsForInputThatCannotCome)
     MSG m;
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, UINT(WM_QUIT));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowLayer, ChildWindowFromPointExSkipsWhatItIsAsked)
+{
+    HWND top = topLevel(0, 0, 200, 100);
+    HWND hidden = child(top, 10, 10, 50, 50);
+    HWND disabled = child(top, 10, 10, 50, 50);
+    HWND plain = child(top, 10, 10, 50, 50);
+    ShowWindow(hidden, SW_HIDE);
+    EnableWindow(disabled, FALSE);
+    POINT p{20, 20};
+    // Children are kept top first: the last made lies at the bottom.
+    EXPECT_EQ(ChildWindowFromPointEx(top, p, CWP_ALL), hidden);
+    EXPECT_EQ(ChildWindowFromPointEx(top, p, CWP_SKIPINVISIBLE), disabled);
+    EXPECT_EQ(ChildWindowFromPointEx(top, p, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED), plain);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{150, 20}, CWP_ALL), top);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{250, 20}, CWP_ALL), nullptr);
+}
+
+TEST_F(WindowLayer, TheKeypadEnterCarriesTheExtendedBitIntoItsCharacter)
+{
+    HWND top = topLevel(0, 0, 200, 100);
+    drain();
+    SetFocus(top);
+    scriptPressKey(VK_RETURN);
+    scriptPressKeypadKey('\n');
+    scriptPressKeypadKey('7');
+    std::vector<std::pair<WPARAM, bool>> chars;
+    for (const MSG& m : drain(true))
+        if (m.message == WM_CHAR)
+            chars.emplace_back(m.wParam, (m.lParam >> 24) & 1);
+    EXPECT_EQ(chars, (std::vector<std::pair<WPARAM, bool>>{{13, false}, {13, true}, {'7', false}}));
+}
+
+TEST_F(WindowLayer, GlobalBlocksGrowKeepingTheirBytesUnlessLocked)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 4);
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+    std::memcpy(bytes, "abc", 4);
+    EXPECT_EQ(GlobalReAlloc(block, 8, GMEM_MOVEABLE), nullptr) << "a locked block does not move";
+    GlobalUnlock(block);
+    ASSERT_EQ(GlobalReAlloc(block, 512, GMEM_MOVEABLE | GMEM_ZEROINIT), block);
+    EXPECT_EQ(GlobalSize(block), 512u);
+    bytes = static_cast<uint8_t*>(GlobalLock(block));
+    EXPECT_STREQ(reinterpret_cast<char*>(bytes), "abc");
+    EXPECT_EQ(bytes[511], 0);
+    GlobalUnlock(block);
+    ASSERT_EQ(GlobalReAlloc(block, 2, 0), block);
+    EXPECT_EQ(GlobalSize(block), 2u);
+    GlobalFree(block);
 }
 
 }  // namespace
