@@ -204,7 +204,9 @@ struct FileDialog {
     // The list: sub-folders in brackets, then the files of the filter.
     void refresh()
     {
-        SetDlgItemTextA(box, kFolderTextId, folder.c_str());
+        // "Look in" names the folder, as the box's folder list would.
+        std::string shown = fileNameOf(folder);
+        SetDlgItemTextA(box, kFolderTextId, shown.empty() ? folder.c_str() : shown.c_str());
         int index = filterIndex();
         SetDlgItemTextA(box, kFileTypeId, index > 0 ? record.filters[size_t(index) - 1].first.c_str() : "");
         std::vector<std::string> folders;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
             return 0;
         }
         name = info.dli_fname != nullptr ? info.dli_fname : "";
+        // The program's own name in the link map is how it was started.
+        Dl_info program{};
+        void* headers = reinterpret_cast<void*>(getauxval(AT_PHDR));
+        if (headers != nullptr && dladdr(headers, &program) != 0 && program.dli_fbase == info.dli_fbase)
+            name.clear();
     }
     // The program has no name of its own in the link map: the kernel knows it.
     std::string path;
