@@ -27,27 +27,36 @@ const char kStateProperty[] = "qvArtworkDialog";
 
 // ---- the thumbnail block ----
 
-// Lines end at a carriage return or after 254 characters.
+// Lines end at a carriage return or after 254 characters; a line is a view
+// into the text.
+struct Line {
+    const char* at = nullptr;
+    size_t size = 0;
+
+    bool startsWith(const char* prefix) const
+    {
+        size_t n = std::strlen(prefix);
+        return size >= n && std::memcmp(at, prefix, n) == 0;
+    }
+    std::string text() const { return std::string(at, size); }
+};
+
 struct LineReader {
     const char* at;
     const char* end;
 
-    bool next(std::string* line)
+    bool next(Line* line)
     {
         if (at >= end)
             return false;
         const char* stop = at + std::min<size_t>(kMaxLine, size_t(end - at));
         const char* cr = static_cast<const char*>(std::memchr(at, '\r', size_t(stop - at)));
-        line->assign(at, cr != nullptr ? cr : stop);
+        line->at = at;
+        line->size = size_t((cr != nullptr ? cr : stop) - at);
         at = cr != nullptr ? cr + 1 : stop;
         return true;
     }
 };
-
-bool startsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 // Numbers up to the next blank, blanks skipped; false when one is missing.
 bool readNumbers(const char* text, long* out, int count)
@@ -83,27 +92,30 @@ qvBitmap* readIllustratorThumbnailData(const char* data, size_t size)
     // Line feeds go: lines end at carriage returns only.
     std::string text;
     text.reserve(size);
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] != '\n')
-            text.push_back(data[i]);
+    for (const char* at = data; at < data + size;) {
+        const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(data + size - at)));
+        const char* stop = lf != nullptr ? lf : data + size;
+        text.append(at, size_t(stop - at));
+        at = stop + 1;
+    }
     LineReader lines{text.data(), text.data() + text.size()};
-    std::string line;
+    Line line;
     bool found = false;
     while (!found && lines.next(&line))
-        found = startsWith(line, "%AI7_Thumbnail");
-    if (!found || line.size() < 15)
+        found = line.startsWith("%AI7_Thumbnail");
+    if (!found || line.size < 15)
         return nullptr;
     long wh[3];
-    if (!readNumbers(line.c_str() + 15, wh, 3))
+    if (!readNumbers(line.text().c_str() + 15, wh, 3))
         return nullptr;
     long width = wh[0], height = wh[1], depth = wh[2];
     // Only 8-bit thumbnails have a preview; sides are at most 1,024.
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || depth != 8)
         return nullptr;
-    if (!lines.next(&line) || !startsWith(line, "%%BeginData: "))
+    if (!lines.next(&line) || !line.startsWith("%%BeginData: "))
         return nullptr;
     long digits = 0;
-    if (!readNumbers(line.c_str() + 13, &digits, 1))
+    if (!readNumbers(line.text().c_str() + 13, &digits, 1))
         return nullptr;
     long count = digits / 2;
     // The data must be there before anything is made for them: two digits
@@ -113,9 +125,9 @@ qvBitmap* readIllustratorThumbnailData(const char* data, size_t size)
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(count));
     int high = -1;
-    while (bytes.size() < size_t(count) && lines.next(&line) && !startsWith(line, "%%EndData")) {
-        for (size_t i = 1; i < line.size() && bytes.size() < size_t(count); ++i) {
-            int v = hexValue(line[i]);
+    while (bytes.size() < size_t(count) && lines.next(&line) && !line.startsWith("%%EndData")) {
+        for (size_t i = 1; i < line.size && bytes.size() < size_t(count); ++i) {
+            int v = hexValue(line.at[i]);
             if (v < 0)
                 continue;
             if (high < 0) {
