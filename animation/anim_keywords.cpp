@@ -37,14 +37,14 @@ bool splitAnimVersion(double v, int32_t* major, int32_t* minor)
     return !(high > 4 || (high == 4 && low > 4));
 }
 
-int readAnimVersion(SceneStream& stream, int32_t* major, int32_t* minor)
+int readAnimVersion(SceneStream& stream, int32_t* major, int32_t* minor, const char* message)
 {
     double v = 0.0;
     if (stream.readDouble(&v) != 0 || !(v == v))
         return 0;
     int32_t high = 0, low = 0;
     if (!splitAnimVersion(v, &high, &low)) {
-        showAttention(kIncompatibleVersion);
+        showAttention(message ? message : kIncompatibleVersion);
         return -1;
     }
     if (major)

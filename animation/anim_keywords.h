@@ -29,10 +29,12 @@ int32_t truncateToInt32(double v);
 // truncated. False for a version above 4.4.
 bool splitAnimVersion(double v, int32_t* major, int32_t* minor);
 
-// Reads an animation version. A version above 4.4 shows the message in the
-// attention box and answers -1; otherwise the pair is stored (when asked for)
-// and the answer is 0. A number that cannot be read stores nothing.
-int readAnimVersion(SceneStream& stream, int32_t* major = nullptr, int32_t* minor = nullptr);
+// Reads an animation version. A version above 4.4 shows the message (the
+// incompatible-version text when none is given) in the attention box and
+// answers -1; otherwise the pair is stored (when asked for) and the answer is
+// 0. A number that cannot be read stores nothing.
+int readAnimVersion(SceneStream& stream, int32_t* major = nullptr, int32_t* minor = nullptr,
+                    const char* message = nullptr);
 
 // A frame number: read, held to 32 bits and truncated. False, with nothing
 // stored, when no number (or NaN) comes.

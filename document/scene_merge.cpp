@@ -68,6 +68,8 @@ NamedObject* newCopyByMode(SceneX* target, NamedObject* source, int mode)
         return new ImageFile(target, *file, mode);
     if (auto* object = as<ObjectP>(source))
         return new ObjectP(target, *object, mode);
+    if (auto* track = as<AnimTrack>(source))
+        return new AnimTrack(target, *track, mode);
     return nullptr;
 }
 
@@ -119,6 +121,10 @@ bool assignOver(NamedObject* existing, NamedObject* source, int mode)
         globals->assign(*as<AnimGlobals>(source));
         return true;
     }
+    if (auto* track = as<AnimTrack>(existing)) {
+        track->assign(*as<AnimTrack>(source));
+        return true;
+    }
     return false;
 }
 
@@ -157,6 +163,8 @@ NamedObject* findOrCopyToScene(SceneX* scene, NamedObject* object, const char* n
         return new ImageFile(scene, name, *file);
     if (auto* mesh = as<ObjectP>(object))
         return new ObjectP(scene, name, *mesh);
+    if (auto* track = as<AnimTrack>(object))
+        return new AnimTrack(scene, name, *track);
     // Groups come back empty, under the root; gradients not at all.
     if (object->className()[0] == 'G' && !tagIs(object, "Gradient"))
         return new Group(scene, name);
