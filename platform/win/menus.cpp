@@ -22,6 +22,7 @@ const COLORREF kMenuGrey = RGB(128, 128, 128);
 const COLORREF kMenuHighlight = RGB(0, 0, 128);
 const int kCheckColumn = 18;   // room for the check mark, left of the text
 const int kArrowColumn = 16;   // room for a submenu's arrow, right of the text
+const int kOwnerDrawExtra = 12; // an owner-drawn item is this much wider than it asks
 const int kSeparatorHeight = 9;
 const int kItemHeight = 17;
 
@@ -207,7 +208,7 @@ bool openLevel(HMENU handle, POINT at)
             mis.itemID = UINT(item.id);
             mis.itemData = item.data;
             SendMessageA(session->owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
-            w = int(std::min<UINT>(mis.itemWidth, 4000));
+            w = int(std::min<UINT>(mis.itemWidth, 4000)) + kOwnerDrawExtra;
             h = int(std::min<UINT>(mis.itemHeight, 400));
         } else {
             SIZE size{0, 0};

@@ -87,12 +87,18 @@ TEST_F(MenuLists, TheOwnerDrawnPopupPicksWithoutCommandAndSwallowsTheRelease)
 
     HWND popup = nullptr;
     COLORREF corner = CLR_INVALID;
+    bool rightMarginClear = true;
     POINT below = onScreen(list, 1, 20);  // the popup's top-left
     press(list, [&] {
         scriptMouseMove(below.x + 20, below.y + 20);  // over the second item
         scriptCall([&] {
             popup = trackingMenuWindow();
             corner = windowPixel(popup, 2, 2);
+            RECT client{};
+            GetClientRect(popup, &client);
+            for (int y = 0; y < 14; ++y)  // the first item, its text the widest
+                for (int x = client.right - 6; x < client.right; ++x)
+                    rightMarginClear = rightMarginClear && windowPixel(popup, x, y) == RGB(255, 255, 255);
             std::string path = std::string(TEST_OUTPUT_DIR) + "/menu_popup.png";
             snapshotWindowPng(popup, path.c_str());
         });
@@ -104,6 +110,7 @@ TEST_F(MenuLists, TheOwnerDrawnPopupPicksWithoutCommandAndSwallowsTheRelease)
     EXPECT_EQ(list.measured, 3) << "each drawn item is measured by the list";
     EXPECT_GE(list.drawn, 3);
     EXPECT_EQ(corner, RGB(255, 255, 255));
+    EXPECT_TRUE(rightMarginClear) << "the widest name keeps clear of the popup's right edge";
     EXPECT_EQ(list.currentKey(nullptr), 3);
     ASSERT_EQ(popupMenuRecords().size(), 1u);
     const PopupMenuRecord& r = popupMenuRecords()[0];
