@@ -138,7 +138,7 @@ void ArtworkThumbnailAtTheEndOf20MB(benchmark::State& state)
 {
     std::string path = makeArtworkFile();
     for (auto _ : state) {
-        qvBitmap* b = readIllustratorThumbnail(path.c_str());
+        qvBitmap* b = readArtworkThumbnail(path.c_str());
         if (b == nullptr || b->width() != 64)
             state.SkipWithError("no thumbnail");
         delete b;
@@ -150,7 +150,7 @@ void ArtworkThumbnailAtTheEndOf20MB(benchmark::State& state)
         file.read(all.data(), all.size());
         benchmark::DoNotOptimize(all.data());
     });
-    double thumbnail = bestOf(5, [&] { delete readIllustratorThumbnail(path.c_str()); });
+    double thumbnail = bestOf(5, [&] { delete readArtworkThumbnail(path.c_str()); });
     state.counters["ratio_to_read"] = thumbnail / read;
     std::remove(path.c_str());
 }

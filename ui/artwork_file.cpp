@@ -87,7 +87,7 @@ int hexValue(char c)
 
 }  // namespace
 
-qvBitmap* readIllustratorThumbnailData(const char* data, size_t size)
+qvBitmap* readArtworkThumbnailData(const char* data, size_t size)
 {
     // Line feeds go: lines end at carriage returns only.
     std::string text;
@@ -182,7 +182,7 @@ qvBitmap* readIllustratorThumbnailData(const char* data, size_t size)
     return bitmap;
 }
 
-qvBitmap* readIllustratorThumbnail(const char* path)
+qvBitmap* readArtworkThumbnail(const char* path)
 {
     if (path == nullptr)
         return nullptr;
@@ -195,7 +195,7 @@ qvBitmap* readIllustratorThumbnail(const char* path)
     std::vector<char> data(static_cast<size_t>(length));
     if (file.read(data.data(), data.size()) != data.size())
         return nullptr;
-    return readIllustratorThumbnailData(data.data(), data.size());
+    return readArtworkThumbnailData(data.data(), data.size());
 }
 
 namespace {
@@ -272,7 +272,7 @@ void showPreviewOf(HWND dialog, ArtworkDialog* state)
     char path[qvFileHelper::kPathSize] = "";
     LRESULT n = SendMessageA(GetParent(dialog), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
     if (n > 0 && n <= LRESULT(sizeof path) && path[0] != 0)
-        state->preview = readIllustratorThumbnail(path);
+        state->preview = readArtworkThumbnail(path);
     InvalidateRect(state->previewWindow, nullptr, TRUE);
 }
 
@@ -349,7 +349,7 @@ UINT_PTR CALLBACK artworkHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-bool qvFileHelper::openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
+bool qvFileHelper::openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
                                        bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner)
 {
     ArtworkDialog state{keepOptions,

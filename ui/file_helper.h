@@ -49,7 +49,7 @@ public:
 
     // The vector artwork open dialog. The options go in and, unless keepOptions
     // is set, come back out; owner null: the foreground window.
-    virtual bool openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
+    virtual bool openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
                                      bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
     // The open dialog over the listed types with the prompt above the file
     // list. An empty list answers true at once and changes nothing.
@@ -124,6 +124,6 @@ private:
 // The picture in the "%AI7_Thumbnail" block of a vector artwork file, or null
 // (no block, sides outside 1 to 1,024, a depth other than 8, fewer data than
 // the picture and its 768-byte palette need).
-qvBitmap* readIllustratorThumbnail(const char* path);
+qvBitmap* readArtworkThumbnail(const char* path);
 // The same from the file's bytes, already read.
-qvBitmap* readIllustratorThumbnailData(const char* data, size_t size);
+qvBitmap* readArtworkThumbnailData(const char* data, size_t size);

@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    delete readIllustratorThumbnailData(reinterpret_cast<const char*>(data), size);
+    delete readArtworkThumbnailData(reinterpret_cast<const char*>(data), size);
     return 0;
 }
