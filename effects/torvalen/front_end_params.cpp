@@ -9,9 +9,11 @@ namespace {
 using anim::truncateToInt32;
 
 // A colour component as a byte: times 255, truncated, kept within 0 .. 255.
+// A colour component as a byte, truncated; the small lift keeps a byte read
+// back from six decimals (30 / 255 written as 0.117647) from dropping by one.
 uint8_t colorByte(float c)
 {
-    const int32_t v = truncateToInt32(double(c) * 255.0);
+    const int32_t v = truncateToInt32(double(c) * 255.0 + 0.001);
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/host/host_api.h"
 
 class WarpUnit;
+struct ParamChangeTable;
 
 enum class FieldKind : uint8_t { Slider, Choice, Count, Switch, Color };
 
@@ -62,6 +63,8 @@ struct FrontEndParams {
 };
 
 const FrontEndParams& torvalenParams();
+// Torvalen's parameters for the changed-parameter handling (param_changes.h).
+const ParamChangeTable& torvalenChanges();
 
 // Reads the mapped parameters whose indices lie in [first, last] into the
 // unit: sliders and colours at the time, pop-ups and check boxes from the

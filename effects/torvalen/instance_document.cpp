@@ -107,6 +107,12 @@ SceneX* documentCurrentScene()
     return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
 }
 
+CameraViewList* documentCameraViews()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->cameraViews : nullptr;
+}
+
 void enableDocumentShadows(int32_t shadowMapSize)
 {
     LumoApplication* document = theApplication();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CameraBase;
+class CameraViewList;
 class EffectApplication;
 class SceneX;
 
@@ -34,6 +35,8 @@ bool compLightsOn();
 // The current document's active camera and current scene, or none.
 CameraBase* documentActiveCamera();
 SceneX* documentCurrentScene();
+// The current document's camera views, or none.
+CameraViewList* documentCameraViews();
 // Switches the document render context's shadows on (the OpenGL and the
 // software render's) with square shadow maps of that side.
 void enableDocumentShadows(int32_t shadowMapSize);

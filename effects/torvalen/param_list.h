@@ -83,6 +83,9 @@ enum WarpParam : int32_t {
     kWarpGroupSize = 14,
 };
 
+// The Warp Style entry that resets its group ("--- Reset ---").
+constexpr int32_t kResetStyleEntry = 17;
+
 // The first index of warp group k (1, 2 or 3).
 constexpr int32_t warpGroupStart(int k)
 {

@@ -1,15 +1,30 @@
 #include "effects/torvalen/torvalen.h"
 
+#include "effects/torvalen/front_end_params.h"
+#include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/sequence_data.h"
 
 namespace {
 
-// Options, render, changed parameters and the parameter interface answer 0
-// until their handlers join the table.
+// Options and render answer 0 until their handlers join the table.
 PF_Err answerNone(PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
 {
     return PF_Err_NONE;
+}
+
+PF_Err changedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                    SequenceLock& lock, void* extra)
+{
+    const auto* changed = static_cast<const PF_UserChangedParamExtra*>(extra);
+    return doUserChangedParam(in_data, out_data, params, output, changed ? changed->param_index : -1, lock.record(),
+                              torvalenChanges());
+}
+
+PF_Err updateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                      SequenceLock&, void*)
+{
+    return doUpdateParamsUI(in_data, out_data, params, output, torvalenChanges());
 }
 
 const EffectFrontEnd kTorvalen = {
@@ -30,8 +45,8 @@ const EffectFrontEnd kTorvalen = {
         nullptr,            // 10
         answerNone,         // 11 render
         nullptr,            // 12
-        answerNone,         // 13 changed parameter
-        answerNone,         // 14 parameter interface
+        changedParam,       // 13 changed parameter
+        updateParamsUI,     // 14 parameter interface
     },
 };
 

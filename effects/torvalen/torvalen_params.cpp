@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_list.h"
+#include "effects/torvalen/params_to_settings.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -148,6 +150,40 @@ const FrontEndParams& torvalenParams()
         fields.data(),
         fields.size(),
         kParamCameraLightsEnd,
+    };
+    return table;
+}
+
+const ParamChangeTable& torvalenChanges()
+{
+    static const int32_t media[] = {kParamColorMap,         kParamBackColorMap,       kParamReflectionMap,
+                                    kParamDisplacementMap,  kParamDisplacementSmoothness, kParamDisplacementChannel,
+                                    kParamBlackTransparent, kParamBlackTolerance};
+    static const int32_t textures[] = {kParamShowGuideGrid,   kParamGridSpacing,      kParamColorMap,
+                                       kParamBackColorMap,    kParamDisplacementMap,  kParamDisplacementSmoothness,
+                                       kParamDisplacementChannel, kParamBlackTransparent, kParamBlackTolerance};
+    static const int32_t geometry[] = {kParamDraftDetail,       kParamBestDetail,
+                                       kParamColorMap,          kParamDisplacementMap,
+                                       kParamDisplacementAmount, kParamDisplacementOffset,
+                                       kParamDisplacementSmoothness, kParamDisplacementChannel};
+    static const ParamChangeTable table = {
+        &torvalenParams(),
+        "Torvalen",
+        "Torvalen Presets",
+        kParamPresets,
+        {media, sizeof media / sizeof media[0]},
+        {textures, sizeof textures / sizeof textures[0]},
+        {geometry, sizeof geometry / sizeof geometry[0]},
+        {warpGroupStart(1) + kWarpStyle, warpGroupStart(2) + kWarpStyle, warpGroupStart(3) + kWarpStyle},
+        kParamCentering,
+        kParamXCenter,
+        kParamView,
+        paramsToSettings,
+        settingsToParams,
+        nullptr,
+        "Torvalen Options",
+        false,
+        false,
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include "platform/win/system_classes.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
+#include "platform/win/win_state.h"
 #include "resources/dialog_resources.h"
 
 namespace {
@@ -141,6 +142,28 @@ std::string windowTextOf(HWND hwnd)
     char text[1024];
     GetWindowTextA(hwnd, text, sizeof text);
     return text;
+}
+
+// The dialog's title and the texts of its static items.
+std::string askedText(HWND dialog)
+{
+    std::string shown = windowTextOf(dialog) + ":";
+    char name[16];
+    for (HWND h : dialogItems(dialog))
+        if (GetClassNameA(h, name, sizeof name) > 0 && std::strcmp(name, "STATIC") == 0)
+            shown += " " + windowTextOf(h);
+    return shown;
+}
+
+// "Title: texts -> Button", with the text a prompt is confirmed with.
+void echoDialogAnswer(HWND dialog, int button, const std::string& text)
+{
+    HWND item = GetDlgItem(dialog, button);
+    std::string line = winlayer::oneLine(askedText(dialog)) + " -> " +
+                       (item != nullptr ? windowTextOf(item) : "button " + std::to_string(button));
+    if (!text.empty() && button == IDOK)
+        line += " \"" + winlayer::oneLine(text) + "\"";
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 HWND firstEdit(HWND dialog)
@@ -382,18 +405,22 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             HWND edit = firstEdit(dialog);
             if (edit != nullptr && !answer.text.empty())
                 SetWindowTextA(edit, answer.text.c_str());
+            // Yes and No press the first and second buttons of a dialog
+            // without buttons of their own.
+            if ((answer.button == IDYES || answer.button == IDNO) && GetDlgItem(dialog, answer.button) == nullptr)
+                answer.button = answer.button == IDYES ? IDOK : IDCANCEL;
+            if (winlayer::state().echoAnswers)
+                echoDialogAnswer(dialog, answer.button, edit != nullptr ? answer.text : std::string());
             pressItem(dialog, answer.button);
             continue;
         }
         ++idle;
         if (idle == kIdleTurns) {
             // Nobody answers: show what was asked on stderr, then cancel.
-            std::string shown = windowTextOf(dialog) + ":";
-            char name[16];
-            for (HWND h : dialogItems(dialog))
-                if (GetClassNameA(h, name, sizeof name) > 0 && std::strcmp(name, "STATIC") == 0)
-                    shown += " " + windowTextOf(h);
-            std::fprintf(stderr, "%s\n", shown.c_str());
+            if (winlayer::state().echoAnswers)
+                echoDialogAnswer(dialog, IDCANCEL, std::string());
+            else
+                std::fprintf(stderr, "%s\n", askedText(dialog).c_str());
             pressItem(dialog, IDCANCEL);
         }
         else if (idle >= 2 * kIdleTurns)

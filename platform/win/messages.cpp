@@ -905,13 +905,19 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     } else {
         // Nobody can answer: show the box on stderr and take the answer that
         // changes nothing.
-        std::fprintf(stderr, "%s: %s\n", record.caption.c_str(), record.text.c_str());
+        if (!state().echoAnswers)
+            std::fprintf(stderr, "%s: %s\n", record.caption.c_str(), record.text.c_str());
         switch (type & MB_TYPEMASK) {
         case MB_OK: record.answer = IDOK; break;
         case MB_YESNO: record.answer = IDNO; break;
         case MB_ABORTRETRYIGNORE: record.answer = IDABORT; break;
         default: record.answer = IDCANCEL; break;
         }
+    }
+    if (state().echoAnswers) {
+        static const char* const kButtons[] = {"?", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+        const char* button = record.answer >= 1 && record.answer <= 7 ? kButtons[record.answer] : "?";
+        std::fprintf(stderr, "%s: %s -> %s\n", record.caption.c_str(), oneLine(record.text).c_str(), button);
     }
     state().messageBoxes.push_back(record);
     return record.answer;

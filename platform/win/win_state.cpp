@@ -1,12 +1,30 @@
 // The layer's process-wide state and handle lookups.
 #include "platform/win/win_state.h"
 
+#include "platform/win/ui_script.h"
+
 namespace winlayer {
 
 State& state()
 {
-    static State* s = new State();
+    static State* s = nullptr;
+    if (s == nullptr) {
+        s = new State();
+        // The layer starts: a script the host named comes in now.
+        startUiScriptFromEnvironment();
+    }
     return *s;
+}
+
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        out += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    return out;
 }
 
 Window* window(HWND hwnd)

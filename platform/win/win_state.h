@@ -256,6 +256,9 @@ struct State {
     std::vector<std::pair<int, HCURSOR>> cursors;  // resource id, handle
     bool systemClassesDone = false;
     int feedPauses = 0;
+    // Every message box and dialog answer is shown on standard error (a
+    // script from the environment was loaded).
+    bool echoAnswers = false;
     HGDIOBJ stockPen = nullptr;
     HGDIOBJ stockBrush = nullptr;
     HGDIOBJ stockFont = nullptr;
@@ -263,6 +266,9 @@ struct State {
 };
 
 State& state();
+
+// A text on one line: each line break (CR, LF or CR LF) becomes a blank.
+std::string oneLine(const std::string& text);
 
 constexpr uintptr_t kFirstWindow = 0x10;
 constexpr uintptr_t kFirstGdi = 0x100;
