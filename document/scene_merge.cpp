@@ -13,6 +13,11 @@
 #include "animation/anim_track.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_m.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "scene/camera.h"
@@ -70,6 +75,18 @@ NamedObject* newCopyByMode(SceneX* target, NamedObject* source, int mode)
         return new ObjectP(target, *object, mode);
     if (auto* track = as<AnimTrack>(source))
         return new AnimTrack(target, *track, mode);
+    if (auto* style = as<ObjectXStyle>(source))
+        return new ObjectXStyle(target, *style, mode);
+    if (auto* profile = as<ProfileI>(source))
+        return new ProfileI(target, *profile, mode);
+    if (auto* profile = as<ProfileL>(source))
+        return new ProfileL(target, *profile, mode);
+    if (auto* profile = as<ProfileM>(source))
+        return new ProfileM(target, *profile, mode);
+    if (auto* profile = as<ProfileT>(source))
+        return new ProfileT(target, *profile, mode);
+    if (auto* block = as<TextBlock>(source))
+        return new TextBlock(target, *block, mode);
     return nullptr;
 }
 
@@ -125,6 +142,38 @@ bool assignOver(NamedObject* existing, NamedObject* source, int mode)
         track->assign(*as<AnimTrack>(source));
         return true;
     }
+    // Styles and sequences have both forms; the other profiles and text
+    // blocks one assignment for both.
+    if (auto* style = as<ObjectXStyle>(existing)) {
+        if (mode == 0)
+            style->assignFrom(*as<ObjectXStyle>(source));
+        else
+            style->assignKeepingExisting(*as<ObjectXStyle>(source));
+        return true;
+    }
+    if (auto* sequence = as<ProfileM>(existing)) {
+        if (mode == 0)
+            sequence->assign(*as<ProfileM>(source));
+        else
+            sequence->assignKeepingExisting(*as<ProfileM>(source));
+        return true;
+    }
+    if (auto* profile = as<ProfileI>(existing)) {
+        profile->assign(*as<ProfileI>(source));
+        return true;
+    }
+    if (auto* profile = as<ProfileL>(existing)) {
+        profile->assign(*as<ProfileL>(source));
+        return true;
+    }
+    if (auto* profile = as<ProfileT>(existing)) {
+        profile->assign(*as<ProfileT>(source));
+        return true;
+    }
+    if (auto* block = as<TextBlock>(existing)) {
+        block->assign(*as<TextBlock>(source));
+        return true;
+    }
     return false;
 }
 
@@ -165,6 +214,18 @@ NamedObject* findOrCopyToScene(SceneX* scene, NamedObject* object, const char* n
         return new ObjectP(scene, name, *mesh);
     if (auto* track = as<AnimTrack>(object))
         return new AnimTrack(scene, name, *track);
+    if (auto* style = as<ObjectXStyle>(object))
+        return new ObjectXStyle(scene, name, *style);
+    if (auto* profile = as<ProfileI>(object))
+        return new ProfileI(scene, name, *profile);
+    if (auto* profile = as<ProfileL>(object))
+        return new ProfileL(scene, name, *profile);
+    if (auto* profile = as<ProfileM>(object))
+        return new ProfileM(scene, name, *profile);
+    if (auto* profile = as<ProfileT>(object))
+        return new ProfileT(scene, name, *profile);
+    if (auto* block = as<TextBlock>(object))
+        return new TextBlock(scene, name, *block);
     // Groups come back empty, under the root; gradients not at all.
     if (object->className()[0] == 'G' && !tagIs(object, "Gradient"))
         return new Group(scene, name);

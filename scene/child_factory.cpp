@@ -3,6 +3,11 @@
 #include "animation/anim_track.h"
 // The factory makes the polygon objects of scene files.
 #include "objects/object_p.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_m.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "scene/camera.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
@@ -28,6 +33,18 @@ NamedObject* createAnimTrack(SceneX* scene, const char* name)
     return new AnimTrack(scene, name, 0);
 }
 
+// A character profile of no block yet, character 0.
+NamedObject* createProfileT(SceneX* scene, const char* name)
+{
+    return new ProfileT(scene, name, nullptr, 0);
+}
+
+// A style with all four parts on.
+NamedObject* createObjectXStyle(SceneX* scene, const char* name)
+{
+    return new ObjectXStyle(scene, name, ObjectXStyle::kAllParts);
+}
+
 // The classes made from their scene and default name alone.
 template <class T>
 NamedObject* createChild(SceneX* scene, const char* name)
@@ -42,20 +59,20 @@ ChildClass* childClasses(size_t& count)
     static ChildClass table[] = {
         {"AnimGlobals", nullptr, nullptr},
         {"AnimTrack", "anim_track%d", createAnimTrack},
-        {"TextBlock", "text_block%d", nullptr},
+        {"TextBlock", "text_block%d", createChild<TextBlock>},
         {"ObjectX", "object%d", nullptr},
         {"ObjectP", "object%d", createObjectP},
         {"Group", "|LUMO_GROUP%d", createChild<Group>},
         {"CameraX", "camera%d", createChild<CameraX>},
-        {"ProfileI", "profile%d", nullptr},
-        {"ProfileM", "profile%d", nullptr},
-        {"ProfileL", "profile%d", nullptr},
-        {"ProfileT", "profile%d", nullptr},
+        {"ProfileI", "profile%d", createChild<ProfileI>},
+        {"ProfileM", "profile%d", createChild<ProfileM>},
+        {"ProfileL", "profile%d", createChild<ProfileL>},
+        {"ProfileT", "profile%d", createProfileT},
         {"LightX", "light%d", createChild<LightX>},
         {"MaterialX", "material%d", createChild<MaterialX>},
         {"ImageMap", "imagemap%d", createChild<ImageMap>},
         {"ImageFile", "imagefile%d", createChild<ImageFile>},
-        {"ObjectXStyle", "objectstyle%d", nullptr},
+        {"ObjectXStyle", "objectstyle%d", createObjectXStyle},
     };
     count = sizeof table / sizeof table[0];
     return table;

@@ -1,0 +1,171 @@
+#include "formats/obj/obj_mesh_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/allocate.h"
+#include "foundation/c_locale.h"
+#include "foundation/grow_array.h"
+#include "geometry/matrix4.h"
+#include "geometry/poly_mesh.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The next word of the line from *cursor, cut off in place; null at the end.
+char* nextWord(char** cursor)
+{
+    char* p = *cursor;
+    while (*p && isBlank(*p))
+        ++p;
+    if (!*p) {
+        *cursor = p;
+        return nullptr;
+    }
+    char* word = p;
+    while (*p && !isBlank(*p))
+        ++p;
+    if (*p)
+        *p++ = '\0';
+    *cursor = p;
+    return word;
+}
+
+// Up to three numbers of the line; missing or unreadable ones are 0.
+void readNumbers(char** cursor, double* values, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        values[i] = 0.0;
+        if (char* word = nextWord(cursor))
+            values[i] = parseDouble(word, nullptr);
+    }
+}
+
+// The mesh index of a field holding the file's 1-based number, or -1 when the
+// field is empty, not a number or outside the list.
+int32_t indexOf(const char* field, int32_t base, int32_t listCount)
+{
+    if (!field || !*field)
+        return -1;
+    char* end = nullptr;
+    int64_t number = parseInt32(field, &end);
+    if (end == field)
+        return -1;
+    int64_t index = number + base - 1;
+    return index >= 0 && index < listCount ? static_cast<int32_t>(index) : -1;
+}
+
+struct Corners {
+    GrowArray<int32_t> vertices{0, 16};
+    GrowArray<int32_t> texCoords{0, 16};
+    GrowArray<int32_t> normals{0, 16};
+};
+
+void readPolygon(char** cursor, int32_t kind, const int32_t base[3], PolyMesh& mesh, Corners& c)
+{
+    c.vertices.count = c.texCoords.count = c.normals.count = 0;
+    while (char* word = nextWord(cursor)) {
+        // The fields at every '/', empty ones kept.
+        char* fields[3] = {word, nullptr, nullptr};
+        char* p = word;
+        for (int f = 1; f < 3; ++f) {
+            p = std::strchr(p, '/');
+            if (!p)
+                break;
+            *p++ = '\0';
+            fields[f] = p;
+        }
+        int32_t v = indexOf(fields[0], base[0], mesh.vertexCount());
+        int32_t t = indexOf(fields[1], base[1], mesh.texCoordCount());
+        int32_t n = indexOf(fields[2], base[2], mesh.normalCount());
+        if (v >= 0)
+            c.vertices.append(v);
+        if (t >= 0)
+            c.texCoords.append(t);
+        if (n >= 0)
+            c.normals.append(n);
+    }
+    // Texture and normal lists that do not give every corner one are dropped by the mesh.
+    mesh.addPolygon(kind, -1, c.vertices.count, c.vertices.data, c.texCoords.count, c.texCoords.data,
+                    c.normals.count, c.normals.data);
+}
+
+// Opens a regular file for reading; a FIFO, device or folder is refused
+// without waiting for a writer.
+FILE* openRegularFile(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+}  // namespace
+
+int readObjMesh(PolyMesh& target, const char* path, const Matrix4* transform)
+{
+    const int32_t base[3] = {target.vertexCount(), target.texCoordCount(), target.normalCount()};
+    FILE* file = openRegularFile(path);
+    if (!file)
+        return -1;
+    char* line = nullptr;
+    size_t capacity = 0;
+    Corners corners;
+    struct Closer {
+        FILE* file;
+        char** line;
+        ~Closer()
+        {
+            std::free(*line);
+            std::fclose(file);
+        }
+    } closer{file, &line};
+    for (;;) {
+        errno = 0;
+        if (getline(&line, &capacity, file) < 0) {
+            if (errno == ENOMEM)
+                throwBadAllocation();
+            break;
+        }
+        char* cursor = line;
+        char* keyword = nextWord(&cursor);
+        if (!keyword)
+            continue;
+        double value[3];
+        if (std::strcmp(keyword, "v") == 0) {
+            readNumbers(&cursor, value, 3);
+            Vec3 v(value[0], value[1], value[2]);
+            target.addVertex(transform ? transform->transformPoint(v) : v);
+        } else if (std::strcmp(keyword, "vt") == 0) {
+            readNumbers(&cursor, value, 3);
+            target.addTexCoord(Vec3(value[0], value[1], value[2]));
+        } else if (std::strcmp(keyword, "vn") == 0) {
+            readNumbers(&cursor, value, 3);
+            target.addNormal(Vec3(value[0], value[1], value[2]));
+        } else if (std::strcmp(keyword, "f") == 0) {
+            readPolygon(&cursor, 0, base, target, corners);
+        } else if (std::strcmp(keyword, "l") == 0) {
+            readPolygon(&cursor, 1, base, target, corners);
+        } else if (std::strcmp(keyword, "p") == 0) {
+            readPolygon(&cursor, 2, base, target, corners);
+        }
+    }
+    return 0;
+}
