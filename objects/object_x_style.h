@@ -29,7 +29,7 @@ class ObjectXStyle : public NamedObject {
 public:
     enum PartBits : uint16_t { kFrontPart = 1, kBackPart = 2, kPerimPart = 4, kHolePart = 8, kAllParts = 15 };
     enum MitreMethod : int32_t { kFastMitre = 0, kComplexMitre = 1 };
-    static const int32_t kMaterialSlots = 6;
+    static constexpr int32_t kMaterialSlots = 6;
 
     ObjectXStyle(SceneX* scene, const char* name, uint16_t partBits);
     // Every setting, both properties and both lists; the names are the

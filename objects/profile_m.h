@@ -29,7 +29,7 @@ public:
     };
     // The RANDOMIZE table holds at most this many frames; later frames read
     // it from its start again.
-    static const int32_t kMaxRandomTable = 1 << 20;
+    static constexpr int32_t kMaxRandomTable = 1 << 20;
 
     // The number of frames (30 at start).
     static void setFrameLimit(int32_t limit);

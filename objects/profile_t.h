@@ -16,8 +16,8 @@ class ProfileT : public CurveProfile {
 public:
     // Bounds on what one line may ask for: the room of ip and cc lines is a
     // hint capped here, and a c line of more points fails.
-    static const int32_t kMaxRoomHint = 4096;
-    static const int32_t kMaxSegmentPoints = 1000000;
+    static constexpr int32_t kMaxRoomHint = 4096;
+    static constexpr int32_t kMaxSegmentPoints = 1000000;
 
     ProfileT(SceneX* scene, const char* name, TextBlock* block, int32_t charIndex);
     // The block reference is the source's own name entry.

@@ -80,7 +80,77 @@ public:
         return all;
     }
 
+    // One piece of a glyph contour as the font gives it: a straight run of
+    // points, or a Bezier curve's control points (three for a quadratic,
+    // four for a cubic).
+    struct Piece {
+        bool bezier;
+        std::vector<Vec2> points;
+    };
+    using Contour = std::vector<Piece>;
+
+    // The contours of one character in the same units as loops(), straight
+    // runs joined into one piece each; its advance width when asked for.
+    std::vector<Contour> contours(unsigned long character, double size, Vec2 offset, double* advance = nullptr) const
+    {
+        std::vector<Contour> out;
+        if (!ok_ || FT_Load_Char(face_, character, FT_LOAD_NO_SCALE) != 0)
+            return out;
+        PieceWalk walk{&out, size / face_->units_per_EM, offset, Vec2(0, 0)};
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = &PieceWalk::moveTo;
+        funcs.line_to = &PieceWalk::lineTo;
+        funcs.conic_to = &PieceWalk::conicTo;
+        funcs.cubic_to = &PieceWalk::cubicTo;
+        FT_Outline_Decompose(&face_->glyph->outline, &funcs, &walk);
+        if (advance)
+            *advance = face_->glyph->advance.x * walk.scale;
+        return out;
+    }
+
 private:
+    struct PieceWalk {
+        std::vector<Contour>* contours;
+        double scale;
+        Vec2 offset;
+        Vec2 last;
+
+        Vec2 map(const FT_Vector* v) const { return Vec2(offset.x + v->x * scale, offset.y + v->y * scale); }
+        static int moveTo(const FT_Vector* to, void* user)
+        {
+            PieceWalk* w = static_cast<PieceWalk*>(user);
+            w->last = w->map(to);
+            w->contours->push_back({});
+            return 0;
+        }
+        static int lineTo(const FT_Vector* to, void* user)
+        {
+            PieceWalk* w = static_cast<PieceWalk*>(user);
+            Contour& c = w->contours->back();
+            if (c.empty() || c.back().bezier)
+                c.push_back({false, {w->last}});
+            w->last = w->map(to);
+            c.back().points.push_back(w->last);
+            return 0;
+        }
+        static int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+        {
+            PieceWalk* w = static_cast<PieceWalk*>(user);
+            Vec2 end = w->map(to);
+            w->contours->back().push_back({true, {w->last, w->map(control), end}});
+            w->last = end;
+            return 0;
+        }
+        static int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+        {
+            PieceWalk* w = static_cast<PieceWalk*>(user);
+            Vec2 end = w->map(to);
+            w->contours->back().push_back({true, {w->last, w->map(c1), w->map(c2), end}});
+            w->last = end;
+            return 0;
+        }
+    };
+
     struct Walk {
         std::vector<Loop>* loops;
         double scale;
