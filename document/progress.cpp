@@ -29,6 +29,11 @@ bool reportProgress(int32_t done, int32_t total)
     return abortRequested != 0;
 }
 
+bool abortStateSet()
+{
+    return abortRequested != 0;
+}
+
 int32_t abortErrorCode()
 {
     return abortCode;

@@ -13,5 +13,7 @@ void setAbortState(uint8_t abort, int32_t code);
 // Calls the hook (when one is installed) with its context, then answers the
 // abort flag as it is after the call.
 bool reportProgress(int32_t done, int32_t total);
+// An abort has been requested (and not cleared).
+bool abortStateSet();
 // The code that came with the last abort request.
 int32_t abortErrorCode();

@@ -161,11 +161,16 @@ PF_Err stopAnswer(PF_ProgPtr ref)
         return PF_Err_BAD_CALLBACK_PARAM;
     int64_t limit = call->plugin->options.abortAfter;
     ++call->stopCalls;
-    return (limit >= 0 && call->stopCalls > limit) ? PF_Interrupt_CANCEL : PF_Err_NONE;
+    return (limit >= 0 && call->stopCalls > limit) ? call->plugin->options.abortCode : PF_Err_NONE;
 }
 
-PF_Err progress(PF_ProgPtr ref, int32_t, int32_t)
+PF_Err progress(PF_ProgPtr ref, int32_t done, int32_t total)
 {
+    if (HostCallState* call = callFor(ref)) {
+        ++call->progressReports;
+        if (done < 0 || done > total)
+            ++call->progressBeyondTotal;
+    }
     return stopAnswer(ref);
 }
 
@@ -240,11 +245,24 @@ std::vector<std::string> popupEntries(const char* names)
 
 // ---- frames ----
 
+int32_t downsampledSide(int32_t side, int32_t downsample)
+{
+    const int32_t n = downsample > 1 ? downsample : 1;
+    return (side + n - 1) / n;
+}
+
+PF_LayerDef makeOutputFrame(int32_t width, int32_t height, std::vector<uint8_t>& storage)
+{
+    const int32_t rowbytes = width * 4 + 16;
+    storage.assign(size_t(rowbytes) * size_t(height) + 4, 0);
+    return PF_LayerDef{reinterpret_cast<PF_Pixel*>(storage.data()), rowbytes, width, height};
+}
+
 PF_LayerDef makeHostFrame(const HostPicture& picture, int32_t downsample, std::vector<uint8_t>& storage)
 {
     const int32_t n = downsample > 1 ? downsample : 1;
-    const int32_t w = (picture.width + n - 1) / n;
-    const int32_t h = (picture.height + n - 1) / n;
+    const int32_t w = downsampledSide(picture.width, n);
+    const int32_t h = downsampledSide(picture.height, n);
     // Padded beyond the pixels, so that a plug-in which ignores rowbytes shows it.
     const int32_t rowbytes = w * 4 + 16;
     storage.assign(size_t(rowbytes) * size_t(h) + 4, 0x5A);
@@ -455,6 +473,10 @@ CommandOutcome EffectPlugin::call(EffectInstance* instance, PF_Cmd cmd, void* ex
     }
     for (const auto& checkout : state.checkouts)
         outcome.faults.push_back("parameter " + std::to_string(checkout.index) + " was checked out and not checked in");
+    outcome.progressReports = state.progressReports;
+    if (state.progressBeyondTotal > 0)
+        outcome.faults.push_back(std::to_string(state.progressBeyondTotal) +
+                                 " progress reports had more done than their total");
     if (state.refusedCheckins > 0)
         outcome.faults.push_back(std::to_string(state.refusedCheckins) + " check-ins matched no check-out");
     for (const auto& suite : state.suites)

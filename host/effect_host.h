@@ -13,7 +13,8 @@
 // After each command the host checks that the plug-in left the books
 // balanced: every handle that existed before has its lock count again, every
 // check-out was checked in (and nothing else), every suite released, and every
-// effect, stream and stream value it asked for disposed of. Faults are collected in
+// effect, stream and stream value it asked for disposed of; and that no
+// progress report claimed more done than its total. Faults are collected in
 // CommandOutcome::faults.
 
 #include <cstdint>
@@ -37,9 +38,10 @@ struct HostOptions {
     int32_t downsample = 1;               // layers reach the plug-in at 1/N size
     int32_t quality = PF_Quality_HI;
     std::set<std::string> missingSuites;  // suites the host pretends not to have
-    // Progress and abort answer PF_Interrupt_CANCEL from the call after this
-    // many calls within one command; -1: never.
+    // Progress and abort answer abortCode from the call after this many calls
+    // within one command; -1: never.
     int64_t abortAfter = -1;
+    PF_Err abortCode = PF_Interrupt_CANCEL;
     // The first N registrations with the utility suite answer an error and no id.
     int refuseRegistrations = 0;
     // add_param answers an error for this index; -1: never.
@@ -78,6 +80,7 @@ struct CommandOutcome {
     PF_Err result = PF_Err_NONE;
     PF_OutData out{};
     std::vector<std::string> faults;
+    int64_t progressReports = 0;  // progress calls the command made
     // The parameter copies as the command left them (layers without pixels).
     std::vector<PF_ParamDef> params;
 };
@@ -196,6 +199,9 @@ public:
     // Sets up from flat bytes kept in a project.
     CommandOutcome resetupFrom(const std::string& flat);
     CommandOutcome sequenceSetdown() { return command(PF_Cmd_SEQUENCE_SETDOWN); }
+    // Renders the frame at currentTime into output (the input is the
+    // effect layer's picture at the downsampled size).
+    CommandOutcome render(PF_LayerDef* output) { return command(PF_Cmd_RENDER, nullptr, output); }
 
 private:
     friend class EffectPlugin;
@@ -222,3 +228,7 @@ private:
 // The host frame of a picture at 1/downsample size (each pixel the average
 // of its block), rows padded beyond 4 x width; the pixels live in storage.
 PF_LayerDef makeHostFrame(const HostPicture& picture, int32_t downsample, std::vector<uint8_t>& storage);
+// A side at 1/downsample size, as host frames have it (rounded up).
+int32_t downsampledSide(int32_t side, int32_t downsample);
+// A transparent black output frame, rows padded as the host's layers are.
+PF_LayerDef makeOutputFrame(int32_t width, int32_t height, std::vector<uint8_t>& storage);

@@ -6,14 +6,20 @@
 //   fxhost project PLUGIN -o P   makes or edits a project: one instance of the
 //                          effect with its values, layers, composition and
 //                          flattened sequence data.
-// Options of info and project: --appl-id XXXX (host id, "FXTC"), --api M.N
-// (effect API version, 12.11). Of project: --project P0 (start from a
-// project), --comp C, --set P=V, --key P@FRAME=V, --layer P=ID|FILE|none,
-// where P is a parameter id or name.
-// Exit status: 0 success, 1 failure (the plug-in's error, a damaged file),
-// 2 bad usage.
+//   fxhost render PLUGIN -i IN -o OUT   renders IN through the effect into
+//                          OUT, a PNG of IN's (downsampled) size.
+// Options of every plug-in command: --appl-id XXXX (host id, "FXTC"), --api
+// M.N (effect API version, 12.11). Of project and render: --project P0
+// (start from a project), --comp C, --set P=V, --key P@FRAME=V,
+// --layer P=ID|FILE|none, where P is a parameter id or name. Of render:
+// --quality draft|best, --frames A-B (OUT holds %04d for the frame number),
+// --shutter-angle DEG, --shutter-phase DEG, --downsample N, --save-project P,
+// --abort-after N (the host asks to stop after N progress calls).
+// Exit status: 0 success, 1 failure (the plug-in's error, a damaged or
+// unreadable file), 2 bad usage.
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include "host/demo_scene.h"
 #include "host/effect_host.h"
 #include "host/host_session.h"
+#include "host/image_files.h"
 #include "host/param_values.h"
 #include "host/plugin_info.h"
 #include "host/project_file.h"
@@ -37,7 +44,11 @@ const char* const kUsage =
     "usage: fxhost demo OUT\n"
     "       fxhost info PLUGIN [--appl-id XXXX] [--api M.N]\n"
     "       fxhost project PLUGIN -o PROJECT [--project P] [--comp C] [--set P=V]... [--key P@FRAME=V]...\n"
-    "                      [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n";
+    "                      [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost render PLUGIN -i IN -o OUT [--quality draft|best] [--frames A-B] [--shutter-angle DEG]\n"
+    "                     [--shutter-phase DEG] [--downsample N] [--project P] [--save-project P] [--comp C]\n"
+    "                     [--set P=V]... [--key P@FRAME=V]... [--layer P=ID|FILE|none]... [--abort-after N]\n"
+    "                     [--appl-id XXXX] [--api M.N]\n";
 
 int usage(const std::string& problem = std::string())
 {
@@ -152,6 +163,8 @@ bool succeeded(const CommandOutcome& outcome, PF_Cmd cmd)
     return false;
 }
 
+enum class Command { Info, Project, Render };
+
 struct Arguments {
     std::string plugin;
     std::string output;
@@ -159,7 +172,43 @@ struct Arguments {
     std::string comp;
     std::vector<std::string> sets, keys, layers;
     HostOptions options;
+    // render only
+    std::string input;
+    std::string saveProject;
+    bool frameRange = false;
+    int64_t firstFrame = 0, lastFrame = 0;
+    PF_Fixed shutterAngle = 0, shutterPhase = 0;
 };
+
+// The highest frame number and the most frames one command renders.
+constexpr int64_t kMaxFrame = 999999;
+constexpr int64_t kMaxFrameCount = 100000;
+constexpr char kFrameNumber[] = "%04d";
+
+bool parseFrames(const std::string& text, Arguments* args)
+{
+    size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+    int64_t a, b;
+    if (!parseWholeInt(first, &a) || !parseWholeInt(last, &b) || a < 0 || b < a || b > kMaxFrame ||
+        b - a >= kMaxFrameCount)
+        return false;
+    args->frameRange = true;
+    args->firstFrame = a;
+    args->lastFrame = b;
+    return true;
+}
+
+// Degrees within [low, high] as a fraction of a whole turn in 16.16.
+bool parseDegrees(const std::string& text, double low, double high, PF_Fixed* value)
+{
+    double degrees;
+    if (!parseWholeDouble(text, &degrees) || !(degrees >= low && degrees <= high))
+        return false;
+    *value = PF_Fixed(std::lround(degrees / 360.0 * 65536.0));
+    return true;
+}
 
 bool parseApi(const std::string& text, PF_SpecVersion* version)
 {
@@ -173,9 +222,11 @@ bool parseApi(const std::string& text, PF_SpecVersion* version)
     return true;
 }
 
-// Parses the options after the plug-in; the project-only ones when allowed.
-bool parseArguments(int argc, char** argv, bool projectOptions, Arguments* args, std::string* problem)
+// Parses the options after the plug-in, those of the command only.
+bool parseArguments(int argc, char** argv, Command command, Arguments* args, std::string* problem)
 {
+    const bool projectOptions = command != Command::Info;
+    const bool renderOptions = command == Command::Render;
     args->plugin = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
@@ -209,14 +260,64 @@ bool parseArguments(int argc, char** argv, bool projectOptions, Arguments* args,
             args->keys.push_back(value);
         } else if (projectOptions && option == "--layer") {
             args->layers.push_back(value);
+        } else if (renderOptions && option == "-i") {
+            args->input = value;
+        } else if (renderOptions && option == "--quality") {
+            if (value != "draft" && value != "best") {
+                *problem = "the quality is draft or best";
+                return false;
+            }
+            args->options.quality = value == "draft" ? PF_Quality_LO : PF_Quality_HI;
+        } else if (renderOptions && option == "--frames") {
+            if (!parseFrames(value, args)) {
+                *problem = "frames are FIRST-LAST, whole numbers from 0 to " + std::to_string(kMaxFrame) +
+                           ", at most " + std::to_string(kMaxFrameCount) + " of them";
+                return false;
+            }
+        } else if (renderOptions && option == "--shutter-angle") {
+            if (!parseDegrees(value, 0, 720, &args->shutterAngle)) {
+                *problem = "a shutter angle is 0 to 720 degrees";
+                return false;
+            }
+        } else if (renderOptions && option == "--shutter-phase") {
+            if (!parseDegrees(value, -360, 360, &args->shutterPhase)) {
+                *problem = "a shutter phase is -360 to 360 degrees";
+                return false;
+            }
+        } else if (renderOptions && option == "--downsample") {
+            int64_t n;
+            if (!parseWholeInt(value, &n) || n < 1 || n > 16) {
+                *problem = "downsampling is a whole number from 1 to 16";
+                return false;
+            }
+            args->options.downsample = int32_t(n);
+        } else if (renderOptions && option == "--save-project") {
+            args->saveProject = value;
+        } else if (renderOptions && option == "--abort-after") {
+            int64_t n;
+            if (!parseWholeInt(value, &n) || n < 0) {
+                *problem = "--abort-after takes a count of progress calls";
+                return false;
+            }
+            args->options.abortAfter = n;
         } else {
             *problem = "unknown option " + option;
             return false;
         }
     }
-    if (projectOptions && args->output.empty()) {
+    if (command == Command::Project && args->output.empty()) {
         *problem = "the project to write is missing (-o PROJECT)";
         return false;
+    }
+    if (renderOptions) {
+        if (args->input.empty() || args->output.empty()) {
+            *problem = "the picture to read and the one to write are missing (-i IN -o OUT)";
+            return false;
+        }
+        if (args->frameRange && args->output.find(kFrameNumber) == std::string::npos) {
+            *problem = "with --frames the output name holds %04d for the frame number";
+            return false;
+        }
     }
     return true;
 }
@@ -247,7 +348,7 @@ int runInfo(int argc, char** argv)
 {
     Arguments args;
     std::string problem;
-    if (!parseArguments(argc, argv, false, &args, &problem))
+    if (!parseArguments(argc, argv, Command::Info, &args, &problem))
         return usage(problem);
     std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
     if (!plugin)
@@ -421,12 +522,59 @@ bool applyOptions(const Arguments& args, EffectInstance& instance, Project* out,
     return true;
 }
 
-int runProject(int argc, char** argv)
+// The output file of a frame: every %04d in the name becomes the frame
+// number (nothing else of the name is read as a format).
+std::string frameFileName(const Arguments& args, int64_t frame)
+{
+    if (!args.frameRange)
+        return args.output;
+    char number[32];
+    std::snprintf(number, sizeof number, "%04d", int(frame));
+    std::string name = args.output;
+    size_t at = name.find(kFrameNumber);
+    while (at != std::string::npos) {
+        name.replace(at, std::strlen(kFrameNumber), number);
+        at = name.find(kFrameNumber, at + std::strlen(number));
+    }
+    return name;
+}
+
+// Renders the frames into their files; the exit status.
+int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& instance)
+{
+    const Composition& comp = plugin.composition();
+    const HostPicture& input = comp.effectLayer()->picture;
+    const int32_t n = plugin.options.downsample;
+    instance.shutterAngle = args.shutterAngle;
+    instance.shutterPhase = args.shutterPhase;
+    for (int64_t frame = args.firstFrame; frame <= args.lastFrame; ++frame) {
+        instance.currentTime = int32_t(frame * comp.timeStep());
+        std::vector<uint8_t> storage;
+        PF_LayerDef output =
+            makeOutputFrame(downsampledSide(input.width, n), downsampledSide(input.height, n), storage);
+        if (!succeeded(instance.render(&output), PF_Cmd_RENDER))
+            return 1;
+        const std::string path = frameFileName(args, frame);
+        std::string problem;
+        if (!writeFramePng(path, output, &problem)) {
+            std::fprintf(stderr, "fxhost: cannot write %s: %s\n", path.c_str(), problem.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// project and render: one instance of the effect with the project's and the
+// options' values, layers and composition. project writes its settings into
+// a project; render renders its frames and, when asked, saves the project.
+int runInstance(int argc, char** argv, Command command)
 {
     Arguments args;
     std::string problem;
-    if (!parseArguments(argc, argv, true, &args, &problem))
+    if (!parseArguments(argc, argv, command, &args, &problem))
         return usage(problem);
+    const bool rendering = command == Command::Render;
+    const std::string projectOut = rendering ? args.saveProject : args.output;
 
     Project project;
     HostFileError error;
@@ -442,6 +590,11 @@ int runProject(int argc, char** argv)
     } else if (!project.comp.empty()) {
         compPath = project.resolve(project.comp);
     }
+    HostPicture input;
+    if (rendering && !readPictureFile(args.input, &input, &problem)) {
+        std::fprintf(stderr, "fxhost: %s: %s\n", args.input.c_str(), problem.c_str());
+        return 1;
+    }
 
     std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
     if (!plugin)
@@ -453,14 +606,20 @@ int runProject(int argc, char** argv)
         std::fprintf(stderr, "fxhost: %s\n", wrong.text().c_str());
         return 1;
     }
+    auto comp = std::make_unique<Composition>();
     if (!compPath.empty()) {
-        auto comp = std::make_unique<Composition>();
         if (!openComposition(compPath, comp.get(), &error)) {
             std::fprintf(stderr, "fxhost: %s\n", error.text().c_str());
             return 1;
         }
-        plugin->setComposition(std::move(comp));
+    } else if (rendering) {
+        // Without a composition the picture fills one of its own size.
+        comp->width = input.width;
+        comp->height = input.height;
     }
+    plugin->setComposition(std::move(comp));
+    if (rendering)
+        plugin->composition().effectLayer()->picture = std::move(input);
     if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
         !succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
         return 1;
@@ -489,12 +648,16 @@ int runProject(int argc, char** argv)
                 }
                 status = 1;
             } else {
-                out.hasFlat = false;
-                CommandOutcome saved = instance.flattenAndResetup(&out.flat);
-                if (!succeeded(saved, PF_Cmd_SEQUENCE_FLATTEN))
-                    status = 1;
-                else
-                    out.hasFlat = !out.flat.empty();
+                if (rendering)
+                    status = renderFrames(args, *plugin, instance);
+                if (status == 0 && !projectOut.empty()) {
+                    out.hasFlat = false;
+                    CommandOutcome saved = instance.flattenAndResetup(&out.flat);
+                    if (!succeeded(saved, PF_Cmd_SEQUENCE_FLATTEN))
+                        status = 1;
+                    else
+                        out.hasFlat = !out.flat.empty();
+                }
             }
             if (!succeeded(instance.sequenceSetdown(), PF_Cmd_SEQUENCE_SETDOWN))
                 status = 1;
@@ -502,10 +665,10 @@ int runProject(int argc, char** argv)
     }
     if (!succeeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) && status == 0)
         status = 1;
-    if (status != 0)
+    if (status != 0 || projectOut.empty())
         return status;
-    if (!saveProject(args.output, out, &problem)) {
-        std::fprintf(stderr, "fxhost: cannot write %s: %s\n", args.output.c_str(), problem.c_str());
+    if (!saveProject(projectOut, out, &problem)) {
+        std::fprintf(stderr, "fxhost: cannot write %s: %s\n", projectOut.c_str(), problem.c_str());
         return 1;
     }
     return 0;
@@ -523,7 +686,11 @@ int main(int argc, char** argv)
             return usage();
         return runDemo(argv[2]);
     }
-    if ((command == "info" || command == "project") && argc >= 3)
-        return command == "info" ? runInfo(argc, argv) : runProject(argc, argv);
+    if (command == "info" && argc >= 3)
+        return runInfo(argc, argv);
+    if (command == "project" && argc >= 3)
+        return runInstance(argc, argv, Command::Project);
+    if (command == "render" && argc >= 3)
+        return runInstance(argc, argv, Command::Render);
     return usage();
 }

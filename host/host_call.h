@@ -15,6 +15,8 @@ struct HostCallState {
     EffectInstance* instance = nullptr;
     PF_Cmd cmd = 0;
     int64_t stopCalls = 0;  // progress and abort calls so far
+    int64_t progressReports = 0;
+    int64_t progressBeyondTotal = 0;  // reports whose done lay outside 0 ... total
 
     struct Checkout {
         PF_ParamDef* param;

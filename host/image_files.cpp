@@ -6,16 +6,28 @@
 #include <cstring>
 #include <png.h>
 
+#include "foundation/binary_file.h"
+#include "foundation/replace_file.h"
 #include "render/image/image_buffer.h"
 
 namespace {
 
 // The buffers belong to the caller: nothing that longjmp could leave stale
 // lives in this frame.
-bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* rows, png_uint_32* size,
-               std::string* problem)
+// libpng's complaints become the reason given; nothing goes to stderr.
+void pngFailed(png_structp png, png_const_charp message)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (auto* reason = static_cast<std::string*>(png_get_error_ptr(png)))
+        *reason = message ? message : "";
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* rows, png_uint_32* size,
+               std::string* reason, std::string* problem)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngFailed, pngWarned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -24,7 +36,7 @@ bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* r
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = "not a readable PNG file";
+        *problem = reason->empty() ? "not a readable PNG file" : "not a readable PNG file (" + *reason + ")";
         return false;
     }
     png_init_io(png, file);
@@ -61,7 +73,8 @@ bool readPng(FILE* file, HostPicture* picture, std::string* problem)
     std::vector<uint8_t> rgba;
     std::vector<png_bytep> rows;
     png_uint_32 size[2];
-    if (!decodePng(file, &rgba, &rows, size, problem))
+    std::string reason;
+    if (!decodePng(file, &rgba, &rows, size, &reason, problem))
         return false;
     png_uint_32 width = size[0], height = size[1];
     picture->width = int32_t(width);
@@ -81,6 +94,10 @@ bool readJpeg(const std::string& path, HostPicture* picture, std::string* proble
         *problem = "not a readable JPEG file";
         return false;
     }
+    if (int64_t(image.width) * image.height > kMaxPicturePixels) {
+        *problem = "the picture is larger than the host takes";
+        return false;
+    }
     picture->width = image.width;
     picture->height = image.height;
     picture->pixels.resize(size_t(image.width) * size_t(image.height));
@@ -94,7 +111,75 @@ bool readJpeg(const std::string& path, HostPicture* picture, std::string* proble
     return true;
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// The rows (RGBA) encoded into bytes; nothing in this frame that longjmp
+// could leave stale.
+bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vector<uint8_t>* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, width, png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
+
+bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem)
+{
+    if (!frame.data || frame.width <= 0 || frame.height <= 0) {
+        *problem = "the frame is empty";
+        return false;
+    }
+    std::vector<uint8_t> rgba(size_t(frame.width) * size_t(frame.height) * 4);
+    std::vector<png_bytep> rows(size_t(frame.height));
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(frame.data) +
+                                                           int64_t(y) * frame.rowbytes);
+        uint8_t* out = &rgba[size_t(y) * size_t(frame.width) * 4];
+        rows[size_t(y)] = out;
+        for (int32_t x = 0; x < frame.width; ++x, out += 4) {
+            out[0] = in[x].red;
+            out[1] = in[x].green;
+            out[2] = in[x].blue;
+            out[3] = in[x].alpha;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!encodePng(rows, png_uint_32(frame.width), &bytes)) {
+        *problem = "the picture cannot be encoded";
+        return false;
+    }
+    errno = 0;
+    const int written = writeFileReplacing(path.c_str(), [&](BinaryFile& file) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size() ? 0 : -1;
+    });
+    if (written != 0) {
+        *problem = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
 
 bool readPictureFile(const std::string& path, HostPicture* picture, std::string* problem)
 {

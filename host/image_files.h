@@ -21,3 +21,7 @@ constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;
 
 // By the file's first bytes (PNG or JPEG); false with a reason.
 bool readPictureFile(const std::string& path, HostPicture* picture, std::string* problem);
+
+// A host frame as an 8-bit RGBA PNG (straight alpha, as the frame holds it),
+// written beside the path and renamed over it; false with a reason.
+bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem);

@@ -281,7 +281,8 @@ void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, Summ
         rebuild = 0;
         slot = new SummedAreaTexture(image, name, true, false);
         MediaLibrary::registerHostMap(slot, 0);
-        ensureImageMap(scene, name);
+        // The baked colour is premultiplied: its texture keeps the alpha.
+        ensureImageMap(scene, name)->premultiply = 1;
         dropMapTexture(scene, name);
     }
     setChannel(material, kChannelColorMap, true);

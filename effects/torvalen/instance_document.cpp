@@ -4,6 +4,7 @@
 #include "document/camera_views.h"
 #include "document/progress.h"
 #include "document/scene_manager.h"
+#include "foundation/allocate.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
@@ -49,7 +50,7 @@ void destroyInstanceDocument(EffectApplication* document)
 
 void releaseSharedMedia()
 {
-    // The OpenGL textures of every context join here with the OpenGL layer.
+    GLTextureCache::releaseAllContexts();
     MediaLibrary::purge();
     MediaLibrary::clearHostMaps();
 }
@@ -111,6 +112,15 @@ CameraViewList* documentCameraViews()
 {
     LumoApplication* document = theApplication();
     return document ? document->cameraViews : nullptr;
+}
+
+GLViewContext* documentView()
+{
+    LumoApplication* document = theApplication();
+    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    if (!view)
+        throwBadAllocation();
+    return view;
 }
 
 void enableDocumentShadows(int32_t shadowMapSize)

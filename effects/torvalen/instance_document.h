@@ -11,6 +11,7 @@
 class CameraBase;
 class CameraViewList;
 class EffectApplication;
+class GLViewContext;
 class SceneX;
 
 // Creates the instance's document for the product, makes it current and
@@ -37,6 +38,9 @@ CameraBase* documentActiveCamera();
 SceneX* documentCurrentScene();
 // The current document's camera views, or none.
 CameraViewList* documentCameraViews();
+// The current document's view (its render settings, OpenGL options and
+// offscreen frame); throws "bad allocation" without a document.
+GLViewContext* documentView();
 // Switches the document render context's shadows on (the OpenGL and the
 // software render's) with square shadow maps of that side.
 void enableDocumentShadows(int32_t shadowMapSize);

@@ -3,11 +3,12 @@
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_list.h"
+#include "effects/torvalen/render_road.h"
 #include "effects/torvalen/sequence_data.h"
 
 namespace {
 
-// Options and render answer 0 until their handlers join the table.
+// Options answer 0 until its handler joins the table.
 PF_Err answerNone(PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
 {
     return PF_Err_NONE;
@@ -43,7 +44,7 @@ const EffectFrontEnd kTorvalen = {
         nullptr,            // 8 sequence set-down: the dispatcher's own
         answerNone,         // 9 options
         nullptr,            // 10
-        answerNone,         // 11 render
+        doRender,           // 11 render
         nullptr,            // 12
         changedParam,       // 13 changed parameter
         updateParamsUI,     // 14 parameter interface

@@ -155,8 +155,12 @@ bool uploadImageMapTexture(ImageMap* map, GLTextureEntry* entry)
         return false;
     if (texture->keptImage)
         texture->releaseKeptImage();
-    // The image map's premultiply byte is also its keep-alpha flag.
-    ImageBuffer* image = texture->toImageOnColor(entry->flatteningColor, map->premultiply == 0);
+    // The image map's premultiply byte is also its keep-alpha flag. A map
+    // that keeps its alpha holds premultiplied colour, which goes up as it
+    // is, for the blending of premultiplied colour; the others are made
+    // opaque on the flattening colour.
+    ImageBuffer* image =
+        map->premultiply ? texture->toImage() : texture->toImageOnColor(entry->flatteningColor, true);
     if (!image || !image->pixels)
         return false;
     GLenum format = image->layout == RGB8 ? GL_RGB : GL_RGBA;

@@ -321,17 +321,28 @@ int SummedAreaTexture::channelValue(const ColorRGBA& color, int channel, float* 
 
 ImageBuffer* SummedAreaTexture::toImageOnColor(const ColorRGBA& background, bool forceOpaque)
 {
+    return keptImageOf(&background, forceOpaque);
+}
+
+ImageBuffer* SummedAreaTexture::toImage()
+{
+    return keptImageOf(nullptr, false);
+}
+
+ImageBuffer* SummedAreaTexture::keptImageOf(const ColorRGBA* background, bool forceOpaque)
+{
     if (keptImage)
         return keptImage;
     if (!sums || width == 0 || height == 0)
         return nullptr;
     auto* image = new ImageBuffer(width, height, hasAlpha ? RGBA8 : RGB8);
-    float back[3] = {background.r, background.g, background.b};
+    const float back[3] = {background ? background->r : 0.0f, background ? background->g : 0.0f,
+                           background ? background->b : 0.0f};
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* p = image->pixels->address(x, y);
             boxAverage(x, y, x, y, p);
-            if (hasAlpha) {
+            if (hasAlpha && background) {
                 if (p[3] < 255) {
                     double a = p[3] / 255.0;
                     for (int c = 0; c < 3; ++c)

@@ -40,6 +40,8 @@ public:
     void buildSums(ImageBuffer* image);
     // An image of the texture blended onto the background; the texture keeps it.
     ImageBuffer* toImageOnColor(const ColorRGBA& background, bool forceOpaque);
+    // An image of the texture's pixels as they are; the texture keeps it.
+    ImageBuffer* toImage();
     void releaseKeptImage();
 
     int32_t width = 0, height = 0;
@@ -50,6 +52,9 @@ public:
     ImageBuffer* keptImage = nullptr;
 
 private:
+    // The kept image, made when there is none: blended onto the background
+    // when one is given.
+    ImageBuffer* keptImageOf(const ColorRGBA* background, bool forceOpaque);
     bool ensureSums();
     int channels() const { return hasAlpha ? 4 : 3; }
     // Box sum over inclusive indices; entries beyond the right or bottom edge

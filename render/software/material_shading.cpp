@@ -333,7 +333,9 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
     ColorRGBA r = ambientSum.add(q);
     float transparencyWeight = 1.0f;
     if (warpOptions[1]) {
-        double a = mapAlpha * mapAlphaFactor;
+        // A sampled map's alpha is already in its factor: counting it again
+        // would square it.
+        double a = sampled ? mapAlphaFactor : mapAlpha * mapAlphaFactor;
         if (lineStyle == GRID_SOLID_WITH_LINES && colorMapOn)
             a *= fillAlpha;
         r.a = float(a * (1.0 - transparency_));

@@ -180,7 +180,7 @@ TEST_F(TorvalenTest, StandInsAnswerNone)
     EffectInstance instance(*plugin);
     ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
     PF_UserChangedParamExtra extra{3};
-    for (PF_Cmd cmd : {PF_Cmd_DO_DIALOG, PF_Cmd_RENDER, PF_Cmd_USER_CHANGED_PARAM, PF_Cmd_UPDATE_PARAMS_UI}) {
+    for (PF_Cmd cmd : {PF_Cmd_DO_DIALOG, PF_Cmd_USER_CHANGED_PARAM, PF_Cmd_UPDATE_PARAMS_UI}) {
         CommandOutcome outcome = instance.command(cmd, &extra);
         EXPECT_EQ(outcome.result, PF_Err_NONE);
         EXPECT_TRUE(outcome.faults.empty());

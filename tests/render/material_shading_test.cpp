@@ -324,7 +324,7 @@ TEST_F(Shading, WarpOptionBytes)
     material->channelFlags = kChannelDiffuse | kChannelTransparency;
     expectColor(shade(flatSample(), false, false, true), ColorRGBA(0, 0, 0, 0.5f), 1e-6, "shadow pass");
     material->warpOptions[1] = 1;
-    expectColor(shade(flatSample(), false, false, true), ColorRGBA(0, 0, 0, a * a * 0.5f), 1e-6,
+    expectColor(shade(flatSample(), false, false, true), ColorRGBA(0, 0, 0, a * 0.5f), 1e-6,
                 "shadow pass, map alpha");
     material->warpOptions[1] = 0;
 

@@ -1,0 +1,331 @@
+#include "effects/torvalen/render_road.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "animation/anim_globals.h"
+#include "document/progress.h"
+#include "effects/torvalen/front_end.h"
+#include "effects/torvalen/front_end_params.h"
+#include "effects/torvalen/instance_document.h"
+#include "effects/torvalen/layer_media.h"
+#include "effects/torvalen/param_list.h"
+#include "effects/torvalen/params_to_settings.h"
+#include "effects/torvalen/sequence_data.h"
+#include "foundation/allocate.h"
+#include "objects/object_base.h"
+#include "platform/gl/gl_api.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
+#include "render/media/accum_buffer.h"
+#include "render/media/media_library.h"
+#include "scene/scene_x.h"
+#include "ui/bitmap.h"
+#include "ui/rect.h"
+#include "warp/warp_scene.h"
+#include "warp/warp_unit.h"
+
+namespace {
+
+double ratio(const PF_RationalScale& r)
+{
+    return r.den != 0 ? double(r.num) / double(r.den) : 1.0;
+}
+
+// trunc(min(255, c / (a x (1/255)))) for every alpha a above 0 and colour
+// byte c: the draft read-back's division without one per pixel.
+struct UnpremultiplyTable {
+    uint8_t value[256][256];
+    UnpremultiplyTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[0][c] = uint8_t(c);  // alpha 0 keeps its colour bytes
+        for (int a = 1; a < 256; ++a) {
+            const double f = a * (1.0 / 255.0);
+            for (int c = 0; c < 256; ++c)
+                value[a][c] = uint8_t(std::min(255.0, c / f));
+        }
+    }
+};
+
+const UnpremultiplyTable& unpremultiplyTable()
+{
+    static const UnpremultiplyTable table;
+    return table;
+}
+
+// Where output column x (or row) samples a frame of the input's size.
+std::vector<int32_t> sampleIndices(int32_t outputSide, int32_t inputSide)
+{
+    std::vector<int32_t> at(size_t(std::max(outputSide, 0)));
+    for (int32_t i = 0; i < outputSide; ++i)
+        at[size_t(i)] = int32_t(int64_t(i) * inputSide / outputSide);
+    return at;
+}
+
+PF_Pixel* outputRow(PF_LayerDef* output, int32_t r)
+{
+    return reinterpret_cast<PF_Pixel*>(reinterpret_cast<uint8_t*>(output->data) + int64_t(r) * output->rowbytes);
+}
+
+uint8_t meshProgress(int32_t done, int32_t total)
+{
+    return reportProgress(done, total) ? 1 : 0;
+}
+
+// Puts back what a render changes of the view: the camera-aspect override
+// and both pixel aspects.
+class ViewAspectScope {
+public:
+    explicit ViewAspectScope(GLViewContext& view)
+        : view_(view), override_(view.settings->aspectOverride), pixelAspect_(view.settings->pixelAspect),
+          glPixelAspect_(view.glPixelAspect())
+    {
+    }
+    ~ViewAspectScope()
+    {
+        view_.settings->aspectOverride = override_;
+        view_.settings->pixelAspect = pixelAspect_;
+        view_.setGLPixelAspect(glPixelAspect_);
+        view_.releaseRenderedImage();
+    }
+    ViewAspectScope(const ViewAspectScope&) = delete;
+    ViewAspectScope& operator=(const ViewAspectScope&) = delete;
+
+private:
+    GLViewContext& view_;
+    double override_;
+    float pixelAspect_;
+    float glPixelAspect_;
+};
+
+// The draft frame's OpenGL options from the settings.
+void setDraftOptions(GLRenderOptions& options, const WarpUnit& warp, bool guideGrid)
+{
+    options.displayFlags = warp.ShowLights ? GLRenderOptions::kLightGizmos : 0;
+    options.backgroundColor = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+    options.suppressSortedTransparency =
+        warp.RenderingStyle == kRenderHiddenLine || warp.RenderingStyle == kRenderFilledHiddenLine;
+    options.objectAxes = guideGrid ? 1 : 0;
+    options.useAlpha = 1;
+    options.sortedTransparency = 1;
+    options.dropTexturesAfterFrame = 0;
+}
+
+// The best frame: the rendered image (bottom row first) sampled into the
+// output, top row from the image's last.
+void copyBestFrame(GLViewContext& view, PF_LayerDef* output, int32_t w, int32_t h)
+{
+    const std::vector<int32_t> columns = sampleIndices(output->width, w);
+    const std::vector<int32_t> rows = sampleIndices(output->height, h);
+    for (int32_t r = 0; r < output->height; ++r) {
+        const int32_t y = h - 1 - rows[size_t(r)];
+        PF_Pixel* out = outputRow(output, r);
+        for (int32_t x = 0; x < output->width; ++x) {
+            uint8_t red, green, blue, alpha;
+            view.readPixel(columns[size_t(x)], y, &red, &green, &blue, &alpha);
+            out[x] = PF_Pixel{alpha, red, green, blue};
+        }
+    }
+}
+
+}  // namespace
+
+void reportHostProgress(void* context, int32_t done, int32_t total)
+{
+    auto* progress = static_cast<HostProgressContext*>(context);
+    if (!progress || !progress->in_data)
+        return;
+    PF_InData* in = progress->in_data;
+    PF_Err answer = in->inter.progress(in->effect_ref, done, total);
+    if (answer == PF_Err_NONE && aegpPluginId > 0)
+        answer = in->inter.abort(in->effect_ref);
+    if (answer != PF_Err_NONE)
+        setAbortState(1, answer);
+}
+
+int buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
+{
+    ObjectBase::setMeshProgressHook(meshProgress);
+    int result;
+    try {
+        result = buildWarpScene(warp, draft, serial);
+    } catch (...) {
+        result = -1;
+    }
+    ObjectBase::setMeshProgressHook(nullptr);
+    return result;
+}
+
+PF_Err readBackDraft(PF_InData* in_data, PF_LayerDef* output, PF_ParamDef*[], int32_t w, int32_t h)
+{
+    GLViewContext& view = *documentView();
+    const float glAspect = view.glPixelAspect();
+    try {
+        view.setRenderSize(w, h);
+        view.setGLPixelAspect(float(ratio(in_data->pixel_aspect_ratio)));
+        view.setShowTextures(true);
+        view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
+    } catch (...) {
+        view.setGLPixelAspect(glAspect);
+        return PF_Err_OUT_OF_MEMORY;
+    }
+    view.setGLPixelAspect(glAspect);
+    qvBitmap* bitmap = view.effectBitmap;
+    if (!bitmap)
+        throwBadAllocation();
+
+    // OpenGL rows run bottom to top.
+    const int32_t bw = bitmap->width(), bh = bitmap->height();
+    std::vector<uint8_t> pixels(size_t(bw) * size_t(bh) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (in_data->appl_id == fourCharCode("PrMr"))
+        view.releaseOffscreenContext();
+
+    const UnpremultiplyTable& table = unpremultiplyTable();
+    const std::vector<int32_t> columns = sampleIndices(output->width, bw);
+    const std::vector<int32_t> rows = sampleIndices(output->height, bh);
+    for (int32_t r = 0; r < output->height; ++r) {
+        const uint8_t* row = &pixels[size_t(bh - 1 - rows[size_t(r)]) * size_t(bw) * 4];
+        PF_Pixel* out = outputRow(output, r);
+        for (int32_t x = 0; x < output->width; ++x) {
+            const uint8_t* p = row + size_t(columns[size_t(x)]) * 4;
+            const uint8_t* divide = table.value[p[3]];
+            out[x] = PF_Pixel{p[3], divide[p[0]], divide[p[1]], divide[p[2]]};
+        }
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err renderToOutput(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_LayerDef* output,
+                      SequenceRecord* record, int32_t guideGridParam)
+{
+    GLViewContext& view = *documentView();
+    const WarpUnit& warp = record->state->warp;
+    float pixelAspect = float(ratio(in_data->pixel_aspect_ratio));
+    if (in_data->appl_id == fourCharCode("MOTN"))
+        pixelAspect = float(framePixelAspect(in_data->width, in_data->height, pixelAspect));
+    const int32_t w = params[kParamInput]->u.layer.width;
+    const int32_t h = params[kParamInput]->u.layer.height;
+
+    ViewAspectScope restore(view);
+    view.setRenderSize(w, h);
+    view.setViewportSize(w, h);
+    view.setPixelAspect(pixelAspect);
+    view.settings->aspectOverride = 1000.0;
+
+    if (in_data->quality == PF_Quality_LO) {
+        view.setGLPixelAspect(pixelAspect);
+        const bool guideGrid = guideGridParam >= 0 && params[guideGridParam]->u.checkbox.value != 0;
+        setDraftOptions(*view.options, warp, guideGrid);
+        return readBackDraft(in_data, output, params, w, h);
+    }
+
+    MediaLibrary::purge();
+    view.setGLPixelAspect(pixelAspect);
+    view.setRenderSize(w, h);
+    view.settings->translucentShadows = 1;
+    view.renderMethod = 1;  // software
+    ImageBuffer* image = nullptr;
+    try {
+        image = view.renderSoftware(false, false, false, 0);
+    } catch (...) {
+        image = nullptr;
+    }
+    if (!image) {
+        view.discardRenderedImage();
+        setProgressHook(nullptr, nullptr);
+        if (!abortStateSet())
+            return PF_Err_OUT_OF_MEMORY;
+        return abortErrorCode() != 0 ? abortErrorCode() : PF_Interrupt_CANCEL;
+    }
+    MediaLibrary::purge();
+    copyBestFrame(view, output, w, h);
+    return PF_Err_NONE;
+}
+
+int32_t motionBlurPassTime(const PF_InData* in_data, int32_t i, int32_t n)
+{
+    const double angle = in_data->shutter_angle / 65536.0;
+    const double phase = in_data->shutter_phase / 65536.0;
+    const double step = 1.0 / n;
+    const double t = (i * step * angle + phase) * in_data->time_step + in_data->current_time;
+    return int32_t(std::max(-2147483648.0, std::min(2147483647.0, std::trunc(t))));
+}
+
+void accumulateMotionBlur(PF_InData* in_data, PF_LayerDef* output, int32_t passes,
+                          const std::function<bool(int32_t time)>& pass)
+{
+    CoverageAccumBuffer sums(output->width, output->rowbytes, output->height,
+                             reinterpret_cast<uint8_t*>(output->data));
+    sums.resetPasses();
+    for (int32_t i = 0; i < passes && commandError == PF_Err_NONE; ++i)
+        if (pass(motionBlurPassTime(in_data, i, passes)))
+            sums.addCoverage(reinterpret_cast<const uint8_t*>(output->data));
+    sums.resolve(false);
+}
+
+PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                SequenceLock& lock, void*)
+{
+    // Nothing to draw into: nothing is drawn.
+    if (!output || !output->data || output->width <= 0 || output->height <= 0)
+        return PF_Err_NONE;
+    HostProgressContext progress{in_data, 0};
+    setProgressHook(reportHostProgress, &progress);
+    const double angle = in_data->shutter_angle / 65536.0;
+    const bool draft = in_data->quality == PF_Quality_LO;
+    const bool motionBlur = !draft && angle > 0.0;
+    SequenceRecord* record = lock.record();
+    WarpUnit& warp = record->state->warp;
+    const LayerMediaParams& media = torvalenParams().media;
+    documentView()->makeOffscreenCurrent();
+
+    if (motionBlur) {
+        int32_t passes = std::min(std::max(warp.NumMotionBlurPasses, 0), kMaxMotionBlurPasses);
+        if (SceneX* scene = documentCurrentScene()) {
+            if (AnimGlobals* globals = scene->animGlobals()) {
+                globals->setMotionBlurPasses(passes);
+                passes = globals->motionBlurPasses();
+            }
+        }
+        accumulateMotionBlur(in_data, output, passes, [&](int32_t t) {
+            paramsToSettings(in_data, out_data, params, output, 1, t, warp, record);
+            warp.mapsChanged = 0;
+            bool converted = false;
+            updateLayerMedia(in_data, params, draft, &converted, record, media);
+            if (buildWarpSceneGuarded(warp, draft, record->serial) != 0) {
+                commandError = PF_Interrupt_CANCEL;
+                return false;
+            }
+            commandError = renderToOutput(in_data, out_data, params, output, record, kParamShowGuideGrid);
+            return commandError == PF_Err_NONE;
+        });
+    } else {
+        paramsToSettings(in_data, out_data, params, output, 1, in_data->current_time, warp, record);
+        const bool dirty = warp.mapsChanged || warp.lastRenderTime != in_data->current_time;
+        warp.mapsChanged = 0;
+        if (dirty) {
+            bool converted = false;
+            updateLayerMedia(in_data, params, draft, &converted, record, media);
+            if (draft && converted) {
+                warp.rebuildDraftColorTexture = 1;
+                warp.rebuildDraftBackTexture = 1;
+            }
+        }
+        if (buildWarpSceneGuarded(warp, draft, record->serial) != 0) {
+            commandError = PF_Interrupt_CANCEL;
+            return commandError;
+        }
+        commandError = renderToOutput(in_data, out_data, params, output, record, kParamShowGuideGrid);
+    }
+
+    clearEngineHooks();
+    if (commandError == PF_Err_NONE)
+        warp.lastRenderTime = in_data->current_time;
+    out_data->out_flags = PF_OutFlag_REFRESH_UI;
+    return commandError;
+}
