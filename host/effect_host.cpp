@@ -100,6 +100,7 @@ PF_Err checkoutParam(PF_ProgPtr ref, int32_t index, int32_t whatTime, int32_t, u
     if (call->plugin->options.failCheckouts.count(index))
         return PF_Err_OUT_OF_MEMORY;
     double frame = frameOfTime(call->plugin->composition(), whatTime, timeScale);
+    call->checkoutTimes.emplace_back(index, whatTime);
     *param = params[size_t(index)].def;
     param->flags = instance.flags(index);
     param->ui_flags = instance.uiFlags(index);
@@ -167,7 +168,6 @@ PF_Err stopAnswer(PF_ProgPtr ref)
 PF_Err progress(PF_ProgPtr ref, int32_t done, int32_t total)
 {
     if (HostCallState* call = callFor(ref)) {
-        ++call->progressReports;
         if (done < 0 || done > total)
             ++call->progressBeyondTotal;
     }
@@ -473,7 +473,8 @@ CommandOutcome EffectPlugin::call(EffectInstance* instance, PF_Cmd cmd, void* ex
     }
     for (const auto& checkout : state.checkouts)
         outcome.faults.push_back("parameter " + std::to_string(checkout.index) + " was checked out and not checked in");
-    outcome.progressReports = state.progressReports;
+    outcome.stopCalls = state.stopCalls;
+    outcome.checkoutTimes = std::move(state.checkoutTimes);
     if (state.progressBeyondTotal > 0)
         outcome.faults.push_back(std::to_string(state.progressBeyondTotal) +
                                  " progress reports had more done than their total");

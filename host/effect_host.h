@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/composition.h"
@@ -80,7 +81,9 @@ struct CommandOutcome {
     PF_Err result = PF_Err_NONE;
     PF_OutData out{};
     std::vector<std::string> faults;
-    int64_t progressReports = 0;  // progress calls the command made
+    int64_t stopCalls = 0;  // progress and abort calls the command made (see abortAfter)
+    // Every check-out the command made: parameter index and host time.
+    std::vector<std::pair<int32_t, int32_t>> checkoutTimes;
     // The parameter copies as the command left them (layers without pixels).
     std::vector<PF_ParamDef> params;
 };

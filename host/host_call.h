@@ -15,7 +15,6 @@ struct HostCallState {
     EffectInstance* instance = nullptr;
     PF_Cmd cmd = 0;
     int64_t stopCalls = 0;  // progress and abort calls so far
-    int64_t progressReports = 0;
     int64_t progressBeyondTotal = 0;  // reports whose done lay outside 0 ... total
 
     struct Checkout {
@@ -25,6 +24,7 @@ struct HostCallState {
         std::vector<uint8_t> storage;
     };
     std::list<Checkout> checkouts;
+    std::vector<std::pair<int32_t, int32_t>> checkoutTimes;  // index, time of every check-out
     int refusedCheckins = 0;  // check-ins that matched no check-out
     std::map<std::string, int> suites;       // acquisitions less releases, by "name version"
     std::vector<ParamDeclaration> declared;  // parameter set-up only

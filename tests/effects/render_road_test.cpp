@@ -1,0 +1,271 @@
+// The render command's road: motion-blur passes and their times, failing
+// scene builds and stops, the draft read-back's arithmetic, output frames
+// of another size, hosts that release the offscreen context, and what a
+// render leaves of the view. A small picture keeps each frame quick.
+
+#include "render_fixture.h"
+
+#include <set>
+
+#include "document/progress.h"
+#include "effects/torvalen/render_road.h"
+#include "render/gl/render_settings.h"
+#include "warp/warp_unit.h"
+
+namespace {
+
+// 64 x 48: a left-to-right ramp, opaque, with a half-transparent lower half.
+HostPicture smallPicture()
+{
+    HostPicture p;
+    p.width = 64;
+    p.height = 48;
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            p.pixels.push_back(PF_Pixel{uint8_t(y < 24 ? 255 : 128), uint8_t(x * 4), uint8_t(200 - x * 2), 90});
+    return p;
+}
+
+HostPicture flatPicture(int32_t w, int32_t h, PF_Pixel colour)
+{
+    HostPicture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * size_t(h), colour);
+    return p;
+}
+
+// The sliders' check-out times of a command (Grid Spacing is read once a pass).
+std::vector<int32_t> passTimes(const CommandOutcome& outcome)
+{
+    std::vector<int32_t> times;
+    for (const auto& c : outcome.checkoutTimes)
+        if (c.first == kParamGridSpacing)
+            times.push_back(c.second);
+    return times;
+}
+
+
+constexpr PF_Fixed kHalfFrame = 32768;  // a shutter angle of 180 degrees
+
+int64_t coveredPixels(const Frame& f)
+{
+    int64_t n = 0;
+    for (const PF_Pixel& p : f.pixels)
+        n += p.alpha > 0;
+    return n;
+}
+
+bool samePixels(const Frame& a, const Frame& b)
+{
+    return a.pixels.size() == b.pixels.size() &&
+           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(PF_Pixel)) == 0;
+}
+
+}  // namespace
+
+class RenderRoadTest : public RenderTest {
+protected:
+    // Motion blur over half a frame with this many passes in the record.
+    Frame renderHalfFramePasses(int32_t passes, uint8_t fill = 0)
+    {
+        instance->shutterAngle = kHalfFrame;
+        Frame f = renderPasses(passes, fill);
+        instance->shutterAngle = 0;
+        return f;
+    }
+
+    WarpUnit& warp() { return recordOf(*instance).state->warp; }
+};
+
+TEST_F(RenderRoadTest, MotionBlurPassesRunAtTheirSubFrameTimes)
+{
+    usePicture(smallPicture());
+    // Angle 0.5, 4 passes, phase 0, 100 ticks a frame.
+    instance->currentTime = 0;
+    EXPECT_EQ(passTimes(renderHalfFramePasses(4).outcome), (std::vector<int32_t>{0, 12, 25, 37}));
+    instance->currentTime = 300;
+    instance->shutterPhase = -kHalfFrame / 2;  // -0.25 frames
+    EXPECT_EQ(passTimes(renderHalfFramePasses(4).outcome), (std::vector<int32_t>{275, 287, 300, 312}));
+    instance->shutterPhase = 0;
+
+    // Draft quality with an angle renders once, at the frame's time.
+    instance->shutterAngle = kHalfFrame;
+    EXPECT_EQ(passTimes(render(PF_Quality_LO).outcome), (std::vector<int32_t>{300}));
+
+    // A count beyond the options' 0 to 32 is brought into it.
+    EXPECT_EQ(passTimes(renderHalfFramePasses(1000).outcome).size(), size_t(kMaxMotionBlurPasses));
+    EXPECT_TRUE(passTimes(renderHalfFramePasses(-3).outcome).empty());
+}
+
+TEST_F(RenderRoadTest, NoPassLeavesEveryByteZero)
+{
+    usePicture(smallPicture());
+    const Frame f = renderHalfFramePasses(0, 0x77);
+    EXPECT_EQ(f.outcome.result, PF_Err_NONE);
+    EXPECT_EQ(coveredPixels(f), 0);
+    for (const PF_Pixel& p : f.pixels)
+        ASSERT_TRUE(p.alpha == 0 && p.red == 0 && p.green == 0 && p.blue == 0);
+    EXPECT_EQ(f.outcome.out.out_flags, PF_OutFlag_REFRESH_UI);
+}
+
+TEST_F(RenderRoadTest, AFailingSceneBuildEndsTheFrame)
+{
+    usePicture(smallPicture());
+    // Without motion blur: 517, the last render time and the out flags untouched.
+    render(PF_Quality_HI);
+    const int32_t rendered = warp().lastRenderTime;
+    instance->currentTime = 200;
+    plugin->options.abortAfter = 0;  // the build's first mesh report stops it
+    Frame failed = render(PF_Quality_HI);
+    EXPECT_EQ(failed.outcome.result, PF_Interrupt_CANCEL);
+    EXPECT_EQ(failed.outcome.out.out_flags & PF_OutFlag_REFRESH_UI, 0);
+    EXPECT_EQ(warp().lastRenderTime, rendered);
+
+    // With motion blur, a build failing in the second pass: the first pass is
+    // the frame, the interface is refreshed, the time stays.
+    plugin->options.abortAfter = -1;
+    instance->currentTime = 0;
+    const Frame still = render(PF_Quality_HI);
+    const Frame onePass = renderHalfFramePasses(1);
+    ASSERT_TRUE(samePixels(onePass, still));
+    plugin->options.abortAfter = onePass.outcome.stopCalls;
+    instance->currentTime = 400;
+    const Frame stopped = renderHalfFramePasses(4);
+    EXPECT_EQ(stopped.outcome.result, PF_Interrupt_CANCEL);
+    EXPECT_EQ(passTimes(stopped.outcome).size(), 2u);
+    EXPECT_EQ(stopped.outcome.out.out_flags, PF_OutFlag_REFRESH_UI);
+    EXPECT_EQ(warp().lastRenderTime, 0);
+    instance->currentTime = 0;
+    plugin->options.abortAfter = -1;
+    EXPECT_TRUE(samePixels(renderHalfFramePasses(1), stopped));
+}
+
+TEST_F(RenderRoadTest, AStopAtBestEndsWithTheHostsCode)
+{
+    usePicture(smallPicture());
+    // A stop near the frame's end, in the tile render (a first frame also
+    // makes the grids).
+    render(PF_Quality_HI);
+    const int64_t calls = render(PF_Quality_HI).outcome.stopCalls;
+    plugin->options.abortAfter = calls - 3;
+    plugin->options.abortCode = 7;
+    EXPECT_EQ(render(PF_Quality_HI).outcome.result, 7);
+    // The next command renders as usual.
+    plugin->options.abortAfter = -1;
+    const Frame next = render(PF_Quality_HI);
+    EXPECT_EQ(next.outcome.result, PF_Err_NONE);
+    EXPECT_EQ(coveredPixels(next), 64 * 48);
+
+    // A stop that came without a code answers 517; a failure that is no stop, 4.
+    for (bool stop : {true, false}) {
+        PF_Err result = -1;
+        std::vector<uint8_t> storage;
+        PF_LayerDef output = makeOutputFrame(64, 48, storage);
+        plugin->options.quality = PF_Quality_HI;
+        CommandOutcome o = renderWith(*instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params,
+                                                     SequenceLock& lock) {
+            ASSERT_EQ(buildWarpSceneGuarded(lock.state()->warp, false, lock.record()->serial), 0);
+            if (stop)
+                setProgressHook([](void*, int32_t, int32_t) { setAbortState(1, 0); }, nullptr);
+            // Without a stop: an input the renderer refuses (no width).
+            PF_LayerDef input = params[0]->u.layer;
+            if (!stop)
+                params[0]->u.layer.width = 0;
+            result = renderToOutput(in, out, params, &output, lock.record(), -1);
+            params[0]->u.layer = input;
+        });
+        EXPECT_TRUE(o.faults.empty());
+        EXPECT_EQ(result, stop ? PF_Interrupt_CANCEL : PF_Err_OUT_OF_MEMORY);
+    }
+}
+
+TEST_F(RenderRoadTest, DraftStopsOnlyWhileTheSceneIsBuilt)
+{
+    usePicture(smallPicture());
+    plugin->options.abortAfter = 0;
+    EXPECT_EQ(render(PF_Quality_LO).outcome.result, PF_Interrupt_CANCEL);
+    plugin->options.abortAfter = -1;
+
+    // The drawing itself cannot stop: a stop asked for after the build
+    // leaves the frame to finish.
+    std::vector<uint8_t> storage;
+    PF_LayerDef output = makeOutputFrame(64, 48, storage);
+    PF_Err result = -1;
+    plugin->options.quality = PF_Quality_LO;
+    renderWith(*instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceLock& lock) {
+        ASSERT_EQ(buildWarpSceneGuarded(lock.state()->warp, true, lock.record()->serial), 0);
+        setAbortState(1, 9);
+        result = renderToOutput(in, out, params, &output, lock.record(), kParamShowGuideGrid);
+    });
+    EXPECT_EQ(result, PF_Err_NONE);
+    EXPECT_EQ(reinterpret_cast<PF_Pixel*>(storage.data())[0].alpha, 255);
+}
+
+TEST_F(RenderRoadTest, DraftColourIsDividedByAlpha)
+{
+    // Alpha 128 over red 128 reaches OpenGL as premultiplied red 64; read
+    // back it is 64 / (128 / 255), truncated.
+    usePicture(flatPicture(32, 24, PF_Pixel{128, 128, 0, 0}));
+    set(kParamMaterialShading, 1);  // Absolute
+    set(warpGroupStart(1) + kWarpStyle, 1);  // None
+    const Frame f = render(PF_Quality_LO);
+    const PF_Pixel& centre = f.at(16, 12);
+    EXPECT_EQ(centre.alpha, 128);
+    EXPECT_EQ(centre.red, 127);
+    EXPECT_EQ(centre.green, 0);
+}
+
+TEST_F(RenderRoadTest, OutputFramesOfAnotherSizeSampleByPosition)
+{
+    usePicture(smallPicture());
+    set(kParamMaterialShading, 1);
+    for (int32_t quality : {PF_Quality_LO, PF_Quality_HI}) {
+        const Frame same = render(quality);
+        ASSERT_EQ(same.outcome.result, PF_Err_NONE);
+        for (int32_t w : {96, 40}) {
+            const int32_t h = w * 3 / 4;
+            const Frame other = render(quality, w, h, 0x77);
+            ASSERT_EQ(other.outcome.result, PF_Err_NONE);
+            int32_t mismatches = 0;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const PF_Pixel& p = other.at(x, y);
+                    const PF_Pixel& q = same.at(x * 64 / w, y * 48 / h);
+                    mismatches += std::memcmp(&p, &q, sizeof p) != 0;
+                }
+            EXPECT_EQ(mismatches, 0) << quality << " " << w;
+        }
+    }
+}
+
+TEST_F(RenderRoadTest, HostsThatReleaseTheContextRenderDraftFramesInARow)
+{
+    // This host leaves the composition camera off: the effect's own camera
+    // shows the plane from 1500 away.
+    usePicture(smallPicture());
+    plugin->options.applId = fourCharCode("PrMr");
+    const Frame first = render(PF_Quality_LO);
+    EXPECT_EQ(view().offscreenContext, nullptr);
+    const Frame second = render(PF_Quality_LO);
+    EXPECT_EQ(second.outcome.result, PF_Err_NONE);
+    EXPECT_GT(coveredPixels(second), 0);
+    EXPECT_TRUE(samePixels(first, second));
+}
+
+TEST_F(RenderRoadTest, ARenderLeavesTheViewsAspectsAsTheyWere)
+{
+    usePicture(smallPicture());
+    plugin->composition().pixelAspect = PF_RationalScale{9, 10};
+    render(PF_Quality_LO);
+    GLViewContext& v = view();
+    v.settings->aspectOverride = 2.5;
+    v.settings->pixelAspect = 1.25f;
+    v.setGLPixelAspect(0.75f);
+    for (int32_t quality : {PF_Quality_LO, PF_Quality_HI}) {
+        EXPECT_EQ(render(quality).outcome.result, PF_Err_NONE);
+        EXPECT_EQ(v.settings->aspectOverride, 2.5);
+        EXPECT_EQ(v.settings->pixelAspect, 1.25f);
+        EXPECT_EQ(v.glPixelAspect(), 0.75f);
+    }
+}
