@@ -293,6 +293,9 @@ PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
             }
         }
         accumulateMotionBlur(in_data, output, passes, [&](int32_t t) {
+            // The software render removes the hook when it ends; every pass
+            // reports and can be stopped again.
+            setProgressHook(reportHostProgress, &progress);
             paramsToSettings(in_data, out_data, params, output, 1, t, warp, record);
             warp.mapsChanged = 0;
             bool converted = false;
