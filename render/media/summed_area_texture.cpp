@@ -172,6 +172,22 @@ void SummedAreaTexture::boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
     }
 }
 
+void SummedAreaTexture::texel(int32_t x, int32_t y, uint8_t* out) const
+{
+    // A texel inside the texture is the difference of its four corner entries.
+    if (x > 0 && y > 0 && x < width && y < height && sums) {
+        const size_t n = size_t(channels()), stride = size_t(width) * n;
+        const uint32_t* p = sums + (size_t(y) * size_t(width) + size_t(x)) * n;
+        for (size_t c = 0; c < n; ++c)
+            out[c] = uint8_t(p[c] - p[c - n] - p[c - stride] + p[c - stride - n]);
+        return;
+    }
+    uint32_t box[4] = {0, 0, 0, 0};
+    boxSum(x, y, x, y, box);
+    for (int c = 0; c < channels(); ++c)
+        out[c] = uint8_t(box[c]);
+}
+
 void SummedAreaTexture::boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* out)
 {
     ensureSums();
@@ -207,14 +223,24 @@ void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, ui
     Span columns[3], rows[3];
     int nc = spans(x0, x1, columns), nr = spans(y0, y1, rows);
 
+    // The spans lie side by side, so the boxes share their corner entries:
+    // each is looked up once, on the boundaries before, between and after them.
+    const uint32_t* corner[4][4];
+    for (int i = 0; i <= nc; ++i)
+        for (int j = 0; j <= nr; ++j)
+            corner[i][j] = entry(i == 0 ? columns[0].first - 1 : columns[i - 1].last,
+                                 j == 0 ? rows[0].first - 1 : rows[j - 1].last);
     double total[4] = {0, 0, 0, 0};
     for (int i = 0; i < nc; ++i)
         for (int j = 0; j < nr; ++j) {
-            uint32_t box[4];
-            boxSum(columns[i].first, rows[j].first, columns[i].last, rows[j].last, box);
+            const uint32_t* e[4] = {corner[i + 1][j + 1], corner[i + 1][j], corner[i][j + 1], corner[i][j]};
             double weight = columns[i].extent * rows[j].extent * inverseArea;
-            for (int c = 0; c < channels(); ++c)
-                total[c] += double(box[c]) * weight;
+            for (int c = 0; c < channels(); ++c) {
+                uint32_t v[4];
+                for (int k = 0; k < 4; ++k)
+                    v[k] = e[k] ? e[k][c] : 0;
+                total[c] += double(v[0] - v[1] - v[2] + v[3]) * weight;
+            }
         }
     for (int c = 0; c < channels(); ++c) {
         double v = total[c] + 0.5;
@@ -272,10 +298,10 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
             double wx = pick(x0 - ix0 + dx / 2, ix0, width - 1, &cx0, &cx1);
             double wy = pick(y0 - iy0 + dy / 2, iy0, height - 1, &ry0, &ry1);
             uint8_t tl[4], bl[4], br[4], tr[4];
-            boxAverage(cx0, ry0, cx0, ry0, tl);
-            boxAverage(cx0, ry1, cx0, ry1, bl);
-            boxAverage(cx1, ry1, cx1, ry1, br);
-            boxAverage(cx1, ry0, cx1, ry0, tr);
+            texel(cx0, ry0, tl);
+            texel(cx0, ry1, bl);
+            texel(cx1, ry1, br);
+            texel(cx1, ry0, tr);
             for (int c = 0; c < channels(); ++c) {
                 int left = int(tl[c] + (bl[c] - tl[c]) * wy);
                 int right = int(tr[c] + (br[c] - tr[c]) * wy);

@@ -60,6 +60,8 @@ private:
     // Box sum over inclusive indices; entries beyond the right or bottom edge
     // repeat the edge, entries before the left or top edge count 0.
     void boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* out) const;
+    // One pixel's value, as boxAverage over it gives it (sums present).
+    void texel(int32_t x, int32_t y, uint8_t* out) const;
     // The sums of entry (x, y), clamped to the last row and column; none
     // before the first ones.
     const uint32_t* entry(int32_t x, int32_t y) const;

@@ -44,21 +44,17 @@ VisibilityTile::~VisibilityTile()
     renderer_->returnCells(cells_);
 }
 
-Fragment* VisibilityTile::newFragment()
+void VisibilityTile::takeBlock()
 {
-    if (fragmentsLeft_ == 0) {
-        Fragment* block = renderer_->takeFragmentBlock();
-        try {
-            blocks_.append(block);
-        } catch (...) {
-            freeBlock(block);
-            throw;
-        }
-        nextFragment_ = block;
-        fragmentsLeft_ = kFragmentsPerBlock;
+    Fragment* block = renderer_->takeFragmentBlock();
+    try {
+        blocks_.append(block);
+    } catch (...) {
+        freeBlock(block);
+        throw;
     }
-    --fragmentsLeft_;
-    return nextFragment_++;
+    nextFragment_ = block;
+    fragmentsLeft_ = kFragmentsPerBlock;
 }
 
 Fragment* VisibilityTile::cellAt(int32_t column, int32_t row) const
@@ -130,7 +126,9 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
     fill.faded = 0;
 
     const double a = t.depthPlane[0], b = t.depthPlane[1], c = t.depthPlane[2];
-    const bool clipDepth = farClip_ > 0.0;
+    // Without a far clip no depth is refused.
+    const double nearest = farClip_ > 0.0 ? nearClip_ : -HUGE_VAL;
+    const double farthest = farClip_ > 0.0 ? farClip_ : HUGE_VAL;
     const int32_t columns = x1 - x0 + 1;
     for (int32_t r = r0; r <= r1; ++r) {
         const Span& s = spans_[r - y0];
@@ -148,7 +146,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
                     continue;
                 depth = 1.0 / value;
             }
-            if (clipDepth && (depth < nearClip_ || depth > farClip_))
+            if (depth < nearest || depth > farthest)
                 continue;
             const Fragment* f = &surface;
             if (lineStyle && !lines.covers(col + 0.5, r + 0.5)) {
@@ -248,29 +246,57 @@ const FragmentGroup* VisibilityTile::fragmentsAt(int32_t pixelColumn, int32_t pi
 {
     if (cells_.count == 0)
         return nullptr;
-    Fragment* heads[kMaxGridCells];
+    const int32_t cells = grid * grid;
     const int32_t ox = pixelColumn * grid, oy = pixelRow * grid;
+    // The pixel's subpixels that lie in the tile (all of them but at a
+    // fractional last column or row).
+    const int32_t j0 = x0 > ox ? x0 - ox : 0, j1 = x1 - ox < grid - 1 ? x1 - ox : grid - 1;
+    const int32_t k0 = y0 > oy ? y0 - oy : 0, k1 = y1 - oy < grid - 1 ? y1 - oy : grid - 1;
+    Fragment* heads[kMaxGridCells];
+    for (int32_t n = 0; n < cells; ++n)
+        heads[n] = nullptr;
     const int32_t columns = x1 - x0 + 1;
-    bool any = false;
-    for (int32_t k = 0, n = 0; k < grid; ++k)
-        for (int32_t j = 0; j < grid; ++j, ++n) {
-            const int32_t column = ox + j, row = oy + k;
-            Fragment* list = nullptr;
-            if (column >= x0 && column <= x1 && row >= y0 && row <= y1)
-                list = cells_[(row - y0) * columns + (column - x0)];
-            heads[n] = list;
+    // While every list holds one fragment of one id, the pixel is one group.
+    bool any = false, single = true;
+    int32_t id = 0, count = 0, columnSum = 0, rowSum = 0;
+    for (int32_t k = k0; k <= k1; ++k) {
+        Fragment* const* row = cells_.data + (oy + k - y0) * columns;
+        for (int32_t j = j0; j <= j1; ++j) {
+            Fragment* list = row[ox + j - x0];
             if (!list)
                 continue;
-            any = true;
-            // Lists are read up to their 257th fragment; the cut stays.
-            Fragment* f = list;
-            for (int32_t count = 1; f->next && count < kMaxListLength; ++count)
-                f = f->next;
-            if (f->next)
-                f->next = nullptr;
+            heads[k * grid + j] = list;
+            if (!any) {
+                id = list->id;
+                any = true;
+            }
+            if (list->next) {
+                single = false;
+                // Lists are read up to their 257th fragment; the cut stays.
+                Fragment* f = list;
+                for (int32_t length = 1; f->next && length < kMaxListLength; ++length)
+                    f = f->next;
+                if (f->next)
+                    f->next = nullptr;
+            }
+            single = single && list->id == id;
+            ++count;
+            columnSum += j;
+            rowSum += k;
         }
+    }
     groups_.count = 0;
-    return any ? group(groupFragments(ox, oy, heads)) : nullptr;
+    if (!any)
+        return nullptr;
+    if (!single)
+        return group(groupFragments(ox, oy, heads));
+    FragmentGroup& g = groups_[groups_.append(FragmentGroup{})];
+    g.id = id;
+    g.coverage = double(count) / double(cells);
+    g.next = -1;
+    g.behind = -1;
+    setWeights(g, ox, oy, ox + double(columnSum) / count + 0.5, oy + double(rowSum) / count + 0.5);
+    return &g;
 }
 
 void VisibilityTile::setWeights(FragmentGroup& g, int32_t originX, int32_t originY, double cx, double cy) const

@@ -81,7 +81,14 @@ public:
     GrowArray<BinnedTriangle> triangles{0, 10};
 
 private:
-    Fragment* newFragment();
+    Fragment* newFragment()
+    {
+        if (fragmentsLeft_ == 0)
+            takeBlock();
+        --fragmentsLeft_;
+        return nextFragment_++;
+    }
+    void takeBlock();
     // The insertion rules on one subpixel's list.
     void insertInto(Fragment*& head, const Fragment& fragment);
     void sameObjectRule(int32_t objectIndex, Fragment*& head);
