@@ -125,6 +125,7 @@ BENCHMARK(dicedBuild)->Arg(300)->Unit(benchmark::kMillisecond);
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,16 +144,25 @@ Loops glyphRow(int glyphCount)
     return font.text(text, 100, Vec2(0, 0), 0.3, true, 4);
 }
 
-Loops randomPolygons(int count)
+// Polygons of 3 to 14 corners scattered over a 400 x 400 square, most of
+// them overlapping and crossing themselves. Drawn from independent values, or
+// from the engine's seeded generator, whose sequence runs into a cycle of a
+// few hundred values: then later polygons repeat earlier corners, and the set
+// is full of coincident points and edges.
+Loops randomPolygons(int count, bool engineGenerator)
 {
+    std::mt19937_64 independent(97);
     seededRandom(97);
+    auto draw = [&] { return engineGenerator ? seededRandom(0) : double(independent() >> 11) * 0x1p-53; };
     Loops loops;
     for (int k = 0; k < count; ++k) {
-        Vec2 c(seededRandom(0) * 400, seededRandom(0) * 400);
+        const double cx = draw() * 400, cy = draw() * 400;
         std::vector<Vec2> l;
-        const int n = 3 + int(seededRandom(0) * 12);
-        for (int i = 0; i < n; ++i)
-            l.push_back(c + Vec2(seededRandom(0) * 60 - 30, seededRandom(0) * 60 - 30));
+        const int n = 3 + int(draw() * 12);
+        for (int i = 0; i < n; ++i) {
+            const double dx = draw() * 60 - 30, dy = draw() * 60 - 30;
+            l.push_back(Vec2(cx + dx, cy + dy));
+        }
         loops.push_back(l);
     }
     return loops;
@@ -226,7 +236,7 @@ void unionGlyphRow(benchmark::State& state)
 
 void unionRandomPolygons(benchmark::State& state)
 {
-    const Loops loops = randomPolygons(int(state.range(0)));
+    const Loops loops = randomPolygons(int(state.range(0)), state.range(1) != 0);
     timeWithPeer(state, loops, [&] {
         seededRandom(1);
         PolyShape2 s = shapeOf(loops);
@@ -274,6 +284,6 @@ void weldSheet(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(unionGlyphRow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(unionRandomPolygons)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(unionRandomPolygons)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(faceOfGlyphRow)->Args({200, 1})->Args({200, 0})->Args({400, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(weldSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);

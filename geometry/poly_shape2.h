@@ -98,6 +98,13 @@ public:
 
 private:
     int32_t appendEntry(int32_t vertexID, int32_t next);
+    // The clip and the edge split along one line, visiting every entry that
+    // existed at the start, or only those listed (ascending) when the caller
+    // knows that no other edge crosses the line. Links holds the entries'
+    // predecessor counts across the lines of a slicing.
+    struct ClipLinks;
+    int clipAlong(const Line2& line, const GrowArray<int32_t>* visit, ClipLinks& links);
+    int splitAlong(const Line2& line, const GrowArray<int32_t>* visit);
     // Appends a vertex at a + u (b - a) with its normal interpolated alike.
     int32_t appendVertexBetween(int32_t va, int32_t vb, double u);
     int orient(GrowArray<int32_t>* starts, GrowArray<int32_t>* depths);
@@ -105,16 +112,16 @@ private:
     // The entry to bridge to from H for the chain corner K, or -1; join is set
     // when it stands on H's point and the two loops are to be joined there.
     int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool* join);
-    // The next copy a diagonal made of an entry's vertex, or -1; the first live
-    // entry of an entry's copies, itself included, or -1.
-    int32_t copyAfter(int32_t entry) const;
+    // The next live copy a diagonal made of an entry's vertex, or -1; the
+    // first live entry of an entry's copies, itself included, or -1.
+    int32_t liveCopyAfter(int32_t entry);
     // The first live entry at or after start, or -1.
     int32_t firstLiveFrom(int32_t start);
     // findPredecessor through the links the extraction keeps, which it
     // updates as it rewires entries.
     int32_t predecessorOf(int32_t e);
     void notePredecessor(int32_t e, int32_t p);
-    int32_t liveCopy(int32_t entry) const;
+    int32_t liveCopy(int32_t entry);
 
     // Extraction: how many entries buildPointGrid filed, and where the loop
     // hand-out resumes.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -21,46 +22,62 @@ bool crosses(double ds, double de) { return (ds > 0.0) != (de > 0.0); }
 
 }  // namespace
 
+// Predecessor counts, so that redirecting the entries that lead to a cut
+// vertex needs no scan of the whole list in the usual one-predecessor case.
+struct PolyShape2::ClipLinks {
+    GrowArray<int32_t> count{0, 20};
+    GrowArray<int32_t> one{0, 20};  // an entry leading here, -1 when unknown
+
+    explicit ClipLinks(const PolyShape2& s)
+    {
+        count.setCount(s.prec.count);
+        one.setCount(s.prec.count);
+        for (int32_t i = 0; i < s.prec.count; ++i) {
+            count[i] = 0;
+            one[i] = -1;
+        }
+        for (int32_t i = 0; i < s.prec.count; ++i)
+            if (s.isLive(i) && s.isEntry(s.prec[i].next)) {
+                ++count[s.prec[i].next];
+                one[s.prec[i].next] = i;
+            }
+    }
+    void added(int32_t e)
+    {
+        count.setCount(e + 1);
+        one.setCount(e + 1);
+        count[e] = 0;
+        one[e] = -1;
+    }
+    void setNext(PolyShape2& s, int32_t e, int32_t n)
+    {
+        const int32_t old = s.prec[e].next;
+        if (s.isEntry(old)) {
+            --count[old];
+            if (one[old] == e)
+                one[old] = -1;
+        }
+        s.prec[e].next = n;
+        if (s.isEntry(n)) {
+            ++count[n];
+            one[n] = e;
+        }
+    }
+};
+
 int PolyShape2::clipByLine(const Line2& line)
+{
+    ClipLinks links(*this);
+    return clipAlong(line, nullptr, links);
+}
+
+int PolyShape2::clipAlong(const Line2& line, const GrowArray<int32_t>* visit, ClipLinks& links)
 {
     GrowArray<CutSite> leaving(0, 10), entering(0, 10);
     const int32_t existing = prec.count;
-
-    // Predecessor counts, so that redirecting the entries that lead to a cut
-    // vertex needs no scan of the whole list in the usual one-predecessor case.
-    GrowArray<int32_t> predCount(existing, 20), predOne(existing, 20);
-    predCount.setCount(existing);
-    predOne.setCount(existing);
-    for (int32_t i = 0; i < existing; ++i) {
-        predCount[i] = 0;
-        predOne[i] = -1;
-    }
-    for (int32_t i = 0; i < existing; ++i)
-        if (isLive(i) && isEntry(prec[i].next)) {
-            ++predCount[prec[i].next];
-            predOne[prec[i].next] = i;
-        }
-    auto added = [&](int32_t e) {
-        predCount.setCount(e + 1);
-        predOne.setCount(e + 1);
-        predCount[e] = 0;
-        predOne[e] = -1;
-    };
-    auto setNext = [&](int32_t e, int32_t n) {
-        int32_t old = prec[e].next;
-        if (isEntry(old)) {
-            --predCount[old];
-            if (predOne[old] == e)
-                predOne[old] = -1;
-        }
-        prec[e].next = n;
-        if (isEntry(n)) {
-            ++predCount[n];
-            predOne[n] = e;
-        }
-    };
-
-    for (int32_t i = 0; i < existing; ++i) {
+    const int32_t visits = visit ? visit->count : existing;
+    for (int32_t k = 0; k < visits; ++k) {
+        const int32_t i = visit ? (*visit)[k] : k;
         if (!isLive(i))
             continue;
         const int32_t nx = liveNext(i);
@@ -77,30 +94,31 @@ int PolyShape2::clipByLine(const Line2& line)
         int32_t c;
         if (u < 0.001) {
             c = appendEntry(vs, -1);
-            added(c);
+            links.added(c);
             // Every entry that led to i now leads to the cut site.
-            if (predCount[i] == 1 && predOne[i] >= 0 && prec[predOne[i]].next == i) {
-                setNext(predOne[i], c);
+            const int32_t only = links.one[i];
+            if (links.count[i] == 1 && only >= 0 && prec[only].next == i) {
+                links.setNext(*this, only, c);
             } else {
                 for (int32_t p = 0; p < prec.count; ++p)
                     if (p != c && prec[p].vertexID >= 0 && prec[p].next == i)
-                        setNext(p, c);
+                        links.setNext(*this, p, c);
             }
-            setNext(c, i);
+            links.setNext(*this, c, i);
         } else if (u > 0.999) {
             c = appendEntry(ve, -1);
-            added(c);
-            setNext(c, nx);
-            setNext(i, c);
+            links.added(c);
+            links.setNext(*this, c, nx);
+            links.setNext(*this, i, c);
         } else {
             const int32_t v = appendVertexBetween(vs, ve, u);
             c = appendEntry(v, -1);
-            added(c);
+            links.added(c);
             const int32_t c1 = appendEntry(v, -1);
-            added(c1);
-            setNext(c, c1);
-            setNext(c1, nx);
-            setNext(i, c);
+            links.added(c1);
+            links.setNext(*this, c, c1);
+            links.setNext(*this, c1, nx);
+            links.setNext(*this, i, c);
         }
         (ds > de ? leaving : entering).append(CutSite{c, t});
     }
@@ -114,15 +132,23 @@ int PolyShape2::clipByLine(const Line2& line)
     auto byParameter = [](const CutSite& a, const CutSite& b) { return a.t < b.t; };
     std::stable_sort(leaving.begin(), leaving.end(), byParameter);
     std::stable_sort(entering.begin(), entering.end(), byParameter);
-    for (int32_t k = 0; k < leaving.count; ++k)
-        std::swap(prec[leaving[k].entry].next, prec[entering[k].entry].next);
+    for (int32_t k = 0; k < leaving.count; ++k) {
+        const int32_t a = leaving[k].entry, b = entering[k].entry;
+        const int32_t na = prec[a].next, nb = prec[b].next;
+        links.setNext(*this, a, nb);
+        links.setNext(*this, b, na);
+    }
     return 0;
 }
 
-int PolyShape2::splitEdgesByLine(const Line2& line)
+int PolyShape2::splitEdgesByLine(const Line2& line) { return splitAlong(line, nullptr); }
+
+int PolyShape2::splitAlong(const Line2& line, const GrowArray<int32_t>* visit)
 {
     const int32_t existing = prec.count;
-    for (int32_t i = 0; i < existing; ++i) {
+    const int32_t visits = visit ? visit->count : existing;
+    for (int32_t k = 0; k < visits; ++k) {
+        const int32_t i = visit ? (*visit)[k] : k;
         if (!isLive(i))
             continue;
         const int32_t nx = liveNext(i);
@@ -157,6 +183,73 @@ bool lineRange(double min, double max, double origin, double step, int32_t* firs
     return true;
 }
 
+// The lines of one direction of a grid, applied in order; each line is given
+// only the entries whose edges reach it. An edge is filed under the first
+// line at or after a given one that its coordinate range may touch (a line or
+// two early, never late: a line at x crosses an edge only when x lies within
+// the edge's x-range) and filed again after each line that visits it.
+class GridLines {
+public:
+    GridLines(int axis, double origin, double step, int64_t last) : axis_(axis), origin_(origin), step_(step), last_(last)
+    {
+    }
+
+    void file(const PolyShape2& s, int32_t e, int64_t from)
+    {
+        if (!s.isLive(e))
+            return;
+        const int32_t n = s.liveNext(e);
+        if (n < 0)
+            return;
+        const double a = axis_ == 0 ? s.vertexOf(e).x : s.vertexOf(e).y;
+        const double b = axis_ == 0 ? s.vertexOf(n).x : s.vertexOf(n).y;
+        const double lo = std::floor(((a < b ? a : b) - origin_) / step_) - 1.0;
+        const double hi = std::floor(((a < b ? b : a) - origin_) / step_) + 2.0;
+        if (!(hi >= double(from)))
+            return;
+        const int64_t line = lo > double(from) ? int64_t(lo) : from;
+        if (line > last_ || line > int64_t(hi))
+            return;
+        queue_.push_back(Filed{line, e});
+        std::push_heap(queue_.begin(), queue_.end());
+    }
+
+    // The next line that has entries filed, and those entries ascending;
+    // false when no line is left.
+    bool next(int64_t* line, GrowArray<int32_t>& entries)
+    {
+        entries.count = 0;
+        if (queue_.empty())
+            return false;
+        *line = queue_.front().line;
+        while (!queue_.empty() && queue_.front().line == *line) {
+            entries.append(queue_.front().entry);
+            std::pop_heap(queue_.begin(), queue_.end());
+            queue_.pop_back();
+        }
+        std::sort(entries.begin(), entries.end());
+        return true;
+    }
+
+    Line2 lineAt(int64_t i) const
+    {
+        const double v = origin_ + step_ * static_cast<double>(i);
+        return axis_ == 0 ? Line2::fromPoints(Vec2(v, 0.0), Vec2(v, 1.0)) : Line2::fromPoints(Vec2(0.0, v), Vec2(1.0, v));
+    }
+
+private:
+    struct Filed {
+        int64_t line;
+        int32_t entry;
+        // Reversed, so that the standard heap hands out the lowest line first.
+        bool operator<(const Filed& o) const { return line > o.line; }
+    };
+    int axis_;
+    double origin_, step_;
+    int64_t last_;
+    std::vector<Filed> queue_;
+};
+
 }  // namespace
 
 int PolyShape2::sliceByGrid(double dx, double dy, double x0, double y0, int mode)
@@ -180,17 +273,31 @@ int PolyShape2::sliceByGrid(double dx, double dy, double x0, double y0, int mode
     if (horizontal && !lineRange(yr.min, yr.max, y0, dy, &j0, &j1))
         return -1;
 
-    auto apply = [&](const Line2& line) { return mode == 0 ? clipByLine(line) : splitEdgesByLine(line); };
-    for (int64_t i = i0; i <= i1; ++i) {
-        double x = x0 + dx * static_cast<double>(i);
-        if (apply(Line2::fromPoints(Vec2(x, 0.0), Vec2(x, 1.0))) == -1)
-            return -1;
-    }
-    for (int64_t j = j0; j <= j1; ++j) {
-        double y = y0 + dy * static_cast<double>(j);
-        if (apply(Line2::fromPoints(Vec2(0.0, y), Vec2(1.0, y))) == -1)
-            return -1;
-    }
+    // A line that crosses no edge changes nothing, so only the lines that
+    // reach some edge are applied, each to the edges it reaches.
+    ClipLinks links(*this);
+    GrowArray<int32_t> visit(0, 20);
+    auto applyLines = [&](int axis, double origin, double step, int64_t first, int64_t last) {
+        GridLines lines(axis, origin, step, last);
+        for (int32_t e = 0; e < prec.count; ++e)
+            lines.file(*this, e, first);
+        int64_t i;
+        while (lines.next(&i, visit)) {
+            const int32_t existing = prec.count;
+            const Line2 line = lines.lineAt(i);
+            if ((mode == 0 ? clipAlong(line, &visit, links) : splitAlong(line, &visit)) == -1)
+                return -1;
+            for (int32_t e : visit)
+                lines.file(*this, e, i + 1);
+            for (int32_t e = existing; e < prec.count; ++e)
+                lines.file(*this, e, i + 1);
+        }
+        return 0;
+    };
+    if (i0 <= i1 && applyLines(0, x0, dx, i0, i1) == -1)
+        return -1;
+    if (j0 <= j1 && applyLines(1, y0, dy, j0, j1) == -1)
+        return -1;
     return 0;
 }
 

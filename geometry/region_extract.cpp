@@ -156,7 +156,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         const int32_t pos = found[q];
         if (pos >= gridEntries.count)
             continue;
-        for (int32_t t = gridEntries[pos]; t >= 0; t = copyAfter(t)) {
+        for (int32_t t = gridEntries[pos]; t >= 0; t = liveCopyAfter(t)) {
             if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
                 continue;
             const int32_t after = liveNext(t), before = predecessorOf(t);
@@ -206,7 +206,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         const int32_t pos = found[q];
         if (pos >= gridEntries.count)
             continue;
-        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = copyAfter(entry))
+        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry))
             if (isLive(entry) && samePoint(vertexOf(entry), n))
                 ++standing;
     }
@@ -216,7 +216,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         const int32_t pos = found[q];
         if (pos >= gridEntries.count)
             continue;
-        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = copyAfter(entry)) {
+        for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry)) {
             if (!isLive(entry) || !samePoint(vertexOf(entry), n))
                 continue;
             const int32_t before = predecessorOf(entry), after = liveNext(entry);
@@ -276,18 +276,21 @@ void PolyShape2::notePredecessor(int32_t e, int32_t p)
     predecessors_[e] = p;
 }
 
-int32_t PolyShape2::copyAfter(int32_t entry) const
+int32_t PolyShape2::liveCopyAfter(int32_t entry)
 {
-    return entry < copies_.count ? copies_[entry] : -1;
+    if (entry < 0 || entry >= copies_.count)
+        return -1;
+    // Extraction only deletes: copies found deleted are unlinked for good, so
+    // a vertex fanned by many diagonals is not walked through its dead copies
+    // again.
+    int32_t n = copies_[entry];
+    while (n >= 0 && !isLive(n))
+        n = n < copies_.count ? copies_[n] : -1;
+    copies_[entry] = n;
+    return n;
 }
 
-int32_t PolyShape2::liveCopy(int32_t entry) const
-{
-    for (; entry >= 0; entry = copyAfter(entry))
-        if (isLive(entry))
-            return entry;
-    return -1;
-}
+int32_t PolyShape2::liveCopy(int32_t entry) { return isLive(entry) ? entry : liveCopyAfter(entry); }
 
 int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
 {

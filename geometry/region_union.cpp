@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,19 @@ bool edgePair(const PolyShape2& s, int32_t i, int32_t j, EdgePair* out)
     return true;
 }
 
+// False when the two edges' y-ranges lie more than pad apart (plus a
+// rounding margin): then no point of one comes within pad of the other, and
+// they cannot cross. The sweep has already matched their x-ranges.
+bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
+{
+    const double a0 = s.vertices[e.a0].y, a1 = s.vertices[e.a1].y;
+    const double b0 = s.vertices[e.b0].y, b1 = s.vertices[e.b1].y;
+    const double aLo = a0 < a1 ? a0 : a1, aHi = a0 < a1 ? a1 : a0;
+    const double bLo = b0 < b1 ? b0 : b1, bHi = b0 < b1 ? b1 : b0;
+    const double margin = pad + 1e-9 * (std::fabs(aLo) + std::fabs(aHi) + std::fabs(bLo) + std::fabs(bHi));
+    return !(bLo > aHi + margin || aLo > bHi + margin);
+}
+
 // One interval per entry: the x-range of its edge widened by pad on both
 // sides; empty without a live successor.
 void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double pad)
@@ -96,7 +110,7 @@ int PolyShape2::separateNearContacts(double d)
         int32_t i, j;
         while (sweep.nextOverlap(&i, &j)) {
             EdgePair e;
-            if (!edgePair(*this, i, j, &e))
+            if (!edgePair(*this, i, j, &e) || !yRangesMeet(*this, e, 2.0 * d))
                 continue;
             const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
             const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
@@ -144,7 +158,7 @@ int PolyShape2::splitAtIntersections()
     int32_t i, j;
     while (sweep.nextOverlap(&i, &j)) {
         EdgePair e;
-        if (!edgePair(*this, i, j, &e))
+        if (!edgePair(*this, i, j, &e) || !yRangesMeet(*this, e, 0.001))
             continue;
         const Line2 h = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
         const Line2 g = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
@@ -173,6 +187,190 @@ int PolyShape2::splitAtIntersections()
     return 0;
 }
 
+namespace {
+
+// The directions of the active edge records above and below a point of the
+// winding sweep. Each record gets a height band that holds every value
+// slope * m + intercept can take over its x-range, rounding included. A record
+// whose band lies clear of the point's height (by more than the tolerance
+// under which two edges count as one line) is known to be above or below it
+// without evaluating it: those below are summed in a Fenwick tree over the
+// bands' upper ends, those above follow from the total. The rest, whose bands
+// hold the point, are found through buckets of height and evaluated as
+// before, so every count is what a pass over all active records gives.
+class SideCounter {
+public:
+    void reset(const GrowArray<EdgeRecord>& records)
+    {
+        records_ = &records;
+        const int32_t n = records.count;
+        lo_.setCount(n);
+        hi_.setCount(n);
+        Range span;
+        GrowArray<double> widths(0, 20);
+        for (int32_t k = 0; k < n; ++k) {
+            const EdgeRecord& r = records[k];
+            const double ya = r.slope * r.minX + r.intercept, yb = r.slope * r.maxX + r.intercept;
+            const double ax = std::fabs(r.minX) > std::fabs(r.maxX) ? std::fabs(r.minX) : std::fabs(r.maxX);
+            const double err = 1e-15 * (std::fabs(r.slope) * ax + std::fabs(r.intercept)) + 1e-300;
+            lo_[k] = (ya < yb ? ya : yb) - err;
+            hi_[k] = (ya < yb ? yb : ya) + err;
+            if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k]) || !(lo_[k] <= hi_[k])) {
+                lo_[k] = -HUGE_VAL;
+                hi_[k] = HUGE_VAL;
+                continue;
+            }
+            span.include(lo_[k]);
+            span.include(hi_[k]);
+            widths.append(hi_[k] - lo_[k]);
+        }
+
+        // Upper band ends in order, and each record's place among them.
+        order_.setCount(n);
+        for (int32_t k = 0; k < n; ++k)
+            order_[k] = k;
+        std::sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) { return hi_[a] < hi_[b]; });
+        sortedHi_.setCount(n);
+        rank_.setCount(n);
+        for (int32_t k = 0; k < n; ++k) {
+            sortedHi_[k] = hi_[order_[k]];
+            rank_[order_[k]] = k;
+        }
+        tree_.setCount(n + 1);
+        for (int32_t k = 0; k <= n; ++k)
+            tree_[k] = 0;
+        total_ = 0;
+
+        // Buckets about as tall as a typical band, at most a few per record.
+        base_ = span.min;
+        bucketCount_ = 1;
+        size_ = 1.0;
+        if (widths.count > 0 && span.max > span.min) {
+            std::nth_element(widths.begin(), widths.begin() + widths.count / 2, widths.end());
+            const double range = span.max - span.min;
+            size_ = std::max(widths[widths.count / 2], range / (4.0 * n));
+            bucketCount_ = int32_t(std::min(range / size_, 4.0 * n)) + 1;
+        }
+        buckets_.resize(size_t(bucketCount_));
+        for (auto& b : buckets_)
+            b.clear();
+        wide_.clear();
+        active_.setCount(n);
+        seen_.setCount(n);
+        for (int32_t k = 0; k < n; ++k) {
+            active_[k] = 0;
+            seen_[k] = -1;
+        }
+        queries_ = 0;
+    }
+
+    void add(int32_t k)
+    {
+        active_[k] = 1;
+        change(k, (*records_)[k].direction);
+        const int32_t b0 = bucketOf(lo_[k]), b1 = bucketOf(hi_[k]);
+        if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k]) || b1 - b0 > 16) {
+            wide_.push_back(k);
+            return;
+        }
+        for (int32_t b = b0; b <= b1; ++b)
+            buckets_[size_t(b)].push_back(k);
+    }
+
+    void remove(int32_t k)
+    {
+        active_[k] = 0;
+        change(k, -(*records_)[k].direction);
+    }
+
+    // The sums of directions of the active records other than r strictly
+    // inside their x-range at m, above and below height y0; records on r's
+    // own line are left out.
+    void count(int32_t r, double m, double y0, double tolerance, int32_t* above, int32_t* below)
+    {
+        const EdgeRecord& rec = (*records_)[r];
+        double top = y0 + tolerance, bottom = y0 - tolerance;
+        const bool banded = std::isfinite(top) && std::isfinite(bottom);
+        // Below for certain: bands ending under the bottom.
+        const int32_t under = int32_t(std::lower_bound(sortedHi_.begin(), sortedHi_.end(), bottom) - sortedHi_.begin());
+        int32_t sureBelow = 0;
+        for (int32_t i = under; i > 0; i -= i & -i)
+            sureBelow += tree_[i];
+        int32_t nearSum = 0, up = 0, down = 0;
+        ++queries_;
+        auto measure = [&](int32_t k) {
+            if (seen_[k] == queries_ || lo_[k] > top || hi_[k] < bottom)
+                return;
+            seen_[k] = queries_;
+            const EdgeRecord& a = (*records_)[k];
+            nearSum += a.direction;
+            if (k == r)
+                return;
+            const double ya = a.slope * m + a.intercept;
+            if (std::fabs(ya - y0) < tolerance && std::fabs(a.slope - rec.slope) < 0.001 &&
+                std::fabs(a.intercept - rec.intercept) < 0.001)
+                return;
+            if (ya > y0)
+                up += a.direction;
+            else
+                down += a.direction;
+        };
+        if (!banded) {
+            // No height to compare bands with: every active record is measured.
+            top = HUGE_VAL;
+            bottom = -HUGE_VAL;
+            for (int32_t k = 0; k < active_.count; ++k)
+                if (active_[k])
+                    measure(k);
+            *below = down;
+            *above = up;
+            return;
+        }
+        auto visit = [&](std::vector<int32_t>& list) {
+            size_t keep = 0;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const int32_t k = list[i];
+                if (!active_[k])
+                    continue;  // ended: dropped from the list
+                list[keep++] = k;
+                measure(k);
+            }
+            list.resize(keep);
+        };
+        const int32_t b0 = bucketOf(bottom), b1 = bucketOf(top);
+        for (int32_t b = b0; b <= b1; ++b)
+            visit(buckets_[size_t(b)]);
+        visit(wide_);
+        *below = sureBelow + down;
+        *above = total_ - sureBelow - nearSum + up;
+    }
+
+private:
+    void change(int32_t k, int32_t d)
+    {
+        total_ += d;
+        for (int32_t i = rank_[k] + 1; i < tree_.count; i += i & -i)
+            tree_[i] += d;
+    }
+    int32_t bucketOf(double y) const
+    {
+        const double b = (y - base_) / size_;
+        if (!(b > 0.0))
+            return 0;
+        return b < double(bucketCount_ - 1) ? int32_t(b) : bucketCount_ - 1;
+    }
+
+    const GrowArray<EdgeRecord>* records_ = nullptr;
+    GrowArray<double> lo_{0, 20}, hi_{0, 20}, sortedHi_{0, 20};
+    GrowArray<int32_t> order_{0, 20}, rank_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
+    int32_t total_ = 0, queries_ = 0, bucketCount_ = 1;
+    double base_ = 0.0, size_ = 1.0;
+    std::vector<std::vector<int32_t>> buckets_;
+    std::vector<int32_t> wide_;
+};
+
+}  // namespace
+
 int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
 {
     classes.setCount(prec.count);
@@ -180,8 +378,7 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
         classes[e] = -999;
     GrowArray<EdgeRecord> records(0, 20);
     GrowArray<WindingEvent> events(0, 20);
-    GrowArray<int32_t> active(0, 20);
-    GrowArray<int32_t> activePos(0, 20);
+    SideCounter sides;
 
     for (int pass = 0; pass < 2; ++pass) {
         auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
@@ -209,49 +406,33 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
             if (pass == 0 ? std::fabs(r.slope) <= 1.0 : classes[e] == -999)
                 events.append(WindingEvent{(r.minX + r.maxX) / 2.0, k, 1});
         }
-        std::sort(events.begin(), events.end(), [](const WindingEvent& a, const WindingEvent& b) {
+        // At one x, edges start, then those ending there leave, then the
+        // midpoints are measured: the active records at a midpoint m are
+        // exactly those with min x <= m < max x.
+        auto rank = [](int32_t kind) { return kind == 1 ? 2 : kind == 2 ? 1 : 0; };
+        std::sort(events.begin(), events.end(), [&](const WindingEvent& a, const WindingEvent& b) {
             if (a.x != b.x)
                 return a.x < b.x;
             if (a.kind != b.kind)
-                return a.kind < b.kind;
+                return rank(a.kind) < rank(b.kind);
             return a.record < b.record;
         });
 
-        active.count = 0;
-        activePos.setCount(records.count);
+        sides.reset(records);
         for (const WindingEvent& ev : events) {
             if (ev.kind == 0) {
-                activePos[ev.record] = active.append(ev.record);
+                sides.add(ev.record);
             } else if (ev.kind == 2) {
-                // Swap-remove keeps the set compact; its order does not matter.
-                int32_t pos = activePos[ev.record];
-                int32_t moved = active[active.count - 1];
-                active[pos] = moved;
-                activePos[moved] = pos;
-                --active.count;
+                sides.remove(ev.record);
             } else {
                 const EdgeRecord& r = records[ev.record];
                 const double m = ev.x;
                 const double y0 = r.slope * m + r.intercept;
+                // Only edges on one line ignore each other: two that run a
+                // hair apart (the sides of a sharp spike, which no
+                // separation moves) bound a sliver between them.
                 int32_t above = 0, below = 0;
-                for (int32_t k = 0; k < active.count; ++k) {
-                    if (active[k] == ev.record)
-                        continue;
-                    const EdgeRecord& a = records[active[k]];
-                    if (!(a.minX <= m && m < a.maxX))
-                        continue;
-                    const double ya = a.slope * m + a.intercept;
-                    // Only edges on one line ignore each other: two that run a
-                    // hair apart (the sides of a sharp spike, which no
-                    // separation moves) bound a sliver between them.
-                    if (std::fabs(ya - y0) < kCoincident * (1.0 + std::fabs(y0)) &&
-                        std::fabs(a.slope - r.slope) < 0.001 && std::fabs(a.intercept - r.intercept) < 0.001)
-                        continue;
-                    if (ya > y0)
-                        above += a.direction;
-                    else
-                        below += a.direction;
-                }
+                sides.count(ev.record, m, y0, kCoincident * (1.0 + std::fabs(y0)), &above, &below);
                 int32_t cls;
                 if (above == 0)
                     cls = r.direction < 0 ? -1 : 0;

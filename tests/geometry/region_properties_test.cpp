@@ -228,3 +228,139 @@ TEST(RegionProperties, ClipKeepsTheArea)
 }
 
 
+
+namespace {
+
+// The winding classes as the plain sweep gives them: every midpoint measured
+// against every edge whose x-range holds it.
+GrowArray<int32_t> directClasses(const PolyShape2& s)
+{
+    struct Edge {
+        double minX, maxX, slope, intercept;
+        int32_t direction, entry;
+    };
+    GrowArray<int32_t> classes;
+    classes.setCount(s.prec.count);
+    for (int32_t& c : classes)
+        c = -999;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Edge> edges;
+        for (int32_t e = 0; e < s.prec.count; ++e) {
+            if (!s.isLive(e) || s.liveNext(e) < 0)
+                continue;
+            Vec2 p = s.vertexOf(e), q = s.vertexOf(s.liveNext(e));
+            if (pass == 1) {
+                p = Vec2(-p.y, p.x);
+                q = Vec2(-q.y, q.x);
+            }
+            if (p.x == q.x)
+                continue;
+            const double slope = (q.y - p.y) / (q.x - p.x);
+            edges.push_back({std::min(p.x, q.x), std::max(p.x, q.x), slope, p.y - p.x * slope, p.x > q.x ? 1 : -1, e});
+        }
+        std::vector<int32_t> measured;
+        for (size_t r = 0; r < edges.size(); ++r)
+            measured.push_back(pass == 0 ? std::fabs(edges[r].slope) <= 1.0 : classes[edges[r].entry] == -999);
+        for (size_t r = 0; r < edges.size(); ++r) {
+            if (!measured[r])
+                continue;
+            const Edge& er = edges[r];
+            const double m = (er.minX + er.maxX) / 2.0, y0 = er.slope * m + er.intercept;
+            int32_t above = 0, below = 0;
+            for (size_t k = 0; k < edges.size(); ++k) {
+                const Edge& a = edges[k];
+                if (k == r || !(a.minX <= m && m < a.maxX))
+                    continue;
+                const double ya = a.slope * m + a.intercept;
+                if (std::fabs(ya - y0) < 1e-9 * (1.0 + std::fabs(y0)) && std::fabs(a.slope - er.slope) < 0.001 &&
+                    std::fabs(a.intercept - er.intercept) < 0.001)
+                    continue;
+                (ya > y0 ? above : below) += a.direction;
+            }
+            int32_t cls;
+            if (above == 0)
+                cls = er.direction < 0 ? -1 : 0;
+            else if (below == 0)
+                cls = er.direction > 0 ? -1 : 0;
+            else
+                cls = er.direction < 0 ? -below : above;
+            classes[er.entry] = cls;
+        }
+    }
+    return classes;
+}
+
+bool sameShape(const PolyShape2& a, const PolyShape2& b)
+{
+    if (a.prec.count != b.prec.count || a.vertices.count != b.vertices.count)
+        return false;
+    for (int32_t i = 0; i < a.prec.count; ++i)
+        if (a.prec[i].vertexID != b.prec[i].vertexID || a.prec[i].next != b.prec[i].next)
+            return false;
+    for (int32_t i = 0; i < a.vertices.count; ++i)
+        if (!(a.vertices[i] == b.vertices[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// The sweep measures only the edges near a midpoint's height; the classes
+// must be those of measuring every edge.
+TEST(RegionProperties, WindingClassesAsADirectCount)
+{
+    glyphs::GlyphSource font;
+    seededRandom(4242);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<Loop> input = round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+        PolyShape2 s = makeShape(input);
+        if (round % 2)
+            s.splitAtIntersections();  // crossings become shared vertices
+        GrowArray<int32_t> classes;
+        s.classifyEdgesByWinding(classes);
+        const GrowArray<int32_t> direct = directClasses(s);
+        ASSERT_EQ(classes.count, direct.count);
+        int32_t differ = 0;
+        for (int32_t i = 0; i < classes.count; ++i)
+            differ += classes[i] != direct[i];
+        EXPECT_EQ(differ, 0) << "round " << round;
+    }
+}
+
+// Slicing applies only the lines that reach the region, each to the edges it
+// reaches: the result must be that of every line applied to every entry.
+TEST(RegionProperties, SliceIsItsLinesInOrder)
+{
+    glyphs::GlyphSource font;
+    seededRandom(99);
+    for (int round = 0; round < 24; ++round) {
+        std::vector<Loop> input = round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+        PolyShape2 s = makeShape(input);
+        captured([&] { s.mergeSharedVertices(); });
+        // Integer steps on the rectangles put lines through their vertices.
+        const double dx = round % 3 == 0 ? 1 : 0.3 + rnd(), dy = round % 4 == 0 ? 0 : 0.3 + rnd();
+        const double x0 = round % 3 == 0 ? 0 : rnd(), y0 = round % 3 == 0 ? 0 : rnd();
+        const int mode = round % 5 == 4;
+        PolyShape2 lineByLine = s;
+        Range xr, yr;
+        for (int32_t i = 0; i < s.prec.count; ++i)
+            if (s.isLive(i)) {
+                xr.include(s.vertexOf(i).x);
+                yr.include(s.vertexOf(i).y);
+            }
+        auto apply = [&](const Line2& line) {
+            return mode == 0 ? lineByLine.clipByLine(line) : lineByLine.splitEdgesByLine(line);
+        };
+        int expected = 0;
+        testing::internal::CaptureStdout();
+        for (double i = std::trunc((xr.min - x0) / dx); expected == 0 && i <= std::trunc((xr.max - x0) / dx); ++i)
+            expected = apply(Line2::fromPoints(Vec2(x0 + dx * i, 0), Vec2(x0 + dx * i, 1)));
+        for (double j = std::trunc((yr.min - y0) / dy); dy > 0 && expected == 0 && j <= std::trunc((yr.max - y0) / dy); ++j)
+            expected = apply(Line2::fromPoints(Vec2(0, y0 + dy * j), Vec2(1, y0 + dy * j)));
+        testing::internal::GetCapturedStdout();
+        int result = 0;
+        captured([&] { result = s.sliceByGrid(dx, dy, x0, y0, mode); });
+        EXPECT_EQ(result, expected) << "round " << round;
+        EXPECT_TRUE(sameShape(s, lineByLine)) << "round " << round;
+    }
+}
