@@ -23,7 +23,9 @@ COLORREF faceColorRef(const qvColor& c)
     return RGB(c.red16() / 257, c.green16() / 257, c.blue16() / 257);
 }
 
-void fillWith(qvDC& dc, const qvRect& r, COLORREF colour)
+}  // namespace
+
+void fillIn(qvDC& dc, const qvRect& r, COLORREF colour)
 {
     HBRUSH brush = CreateSolidBrush(colour);
     RECT rr;
@@ -32,8 +34,7 @@ void fillWith(qvDC& dc, const qvRect& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-// A line from the first point to the second, its end pixel left out.
-void lineWith(qvDC& dc, int x0, int y0, int x1, int y1, COLORREF colour)
+void lineIn(qvDC& dc, int x0, int y0, int x1, int y1, COLORREF colour)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = SelectObject(dc.hdc(), pen);
@@ -43,7 +44,7 @@ void lineWith(qvDC& dc, int x0, int y0, int x1, int y1, COLORREF colour)
     DeleteObject(pen);
 }
 
-void roundRectWith(qvDC& dc, const qvRect& r, int corner, COLORREF penColour, COLORREF fill)
+void roundRectIn(qvDC& dc, const qvRect& r, int corner, COLORREF penColour, COLORREF fill)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, penColour);
     HBRUSH brush = CreateSolidBrush(fill);
@@ -55,7 +56,15 @@ void roundRectWith(qvDC& dc, const qvRect& r, int corner, COLORREF penColour, CO
     DeleteObject(brush);
 }
 
-}  // namespace
+void raisedFace(qvDC& dc, const qvRect& r, COLORREF fill, COLORREF light, COLORREF dark)
+{
+    int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
+    roundRectIn(dc, r, 8, RGB(0, 0, 0), fill);
+    lineIn(dc, left + 1, bottom - 4, left + 1, top + 2, light);
+    lineIn(dc, left + 3, top + 1, right - 3, top + 1, light);
+    lineIn(dc, left + 3, bottom - 2, right - 3, bottom - 2, dark);
+    lineIn(dc, right - 2, bottom - 4, right - 2, top + 2, dark);
+}
 
 COLORREF shadeColor(int index)
 {
@@ -105,25 +114,19 @@ bool qvButton::onPaint(qvEvent&)
     qvRect r;
     getClientRect(&r);
     if (faceColour != nullptr) {
-        fillWith(dc, r, faceColorRef(*faceColour));
+        fillIn(dc, r, faceColorRef(*faceColour));
     } else {
-        fillWith(dc, r, qvColor(1).colorRef());
+        fillIn(dc, r, qvColor(1).colorRef());
         paintBackground(dc);
     }
     int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
     bool pressed = isPressed() && !disabledFlag;
     if (disabledFlag) {
-        roundRectWith(dc, r, 8, shadeColor(7), faceColour != nullptr ? faceColorRef(*faceColour) : shadeColor(2));
+        roundRectIn(dc, r, 8, shadeColor(7), faceColour != nullptr ? faceColorRef(*faceColour) : shadeColor(2));
     } else {
         COLORREF fill = pressed ? (shadeColour != nullptr ? faceColorRef(*shadeColour) : shadeColor(9))
                                 : (faceColour != nullptr ? faceColorRef(*faceColour) : shadeColor(2));
-        roundRectWith(dc, r, 8, RGB(0, 0, 0), fill);
-        COLORREF light = pressed ? shadeColor(10) : RGB(255, 255, 255);
-        COLORREF dark = pressed ? shadeColor(7) : shadeColor(8);
-        lineWith(dc, left + 1, bottom - 4, left + 1, top + 2, light);
-        lineWith(dc, left + 3, top + 1, right - 3, top + 1, light);
-        lineWith(dc, left + 3, bottom - 2, right - 3, bottom - 2, dark);
-        lineWith(dc, right - 2, bottom - 4, right - 2, top + 2, dark);
+        raisedFace(dc, r, fill, pressed ? shadeColor(10) : RGB(255, 255, 255), pressed ? shadeColor(7) : shadeColor(8));
     }
     qvFont font("MS Sans Serif", largeLabel != 0 ? 11 : 8, false, false);
     font.select(dc);

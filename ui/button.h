@@ -17,6 +17,15 @@ class qvDC;
 // The greys (0-15) and blues (16-19) of the drawn faces.
 COLORREF shadeColor(int index);
 
+// Drawing in solid colours, shared by the drawn faces: a filled rectangle; a
+// one-pixel line, its end pixel left out; a rounded rectangle framed with the
+// pen colour; and a raised face, a rounded rectangle framed in black with a
+// light edge at its top and left and a dark one at its bottom and right.
+void fillIn(qvDC& dc, const qvRect& r, COLORREF colour);
+void lineIn(qvDC& dc, int x0, int y0, int x1, int y1, COLORREF colour);
+void roundRectIn(qvDC& dc, const qvRect& r, int corner, COLORREF penColour, COLORREF fill);
+void raisedFace(qvDC& dc, const qvRect& r, COLORREF fill, COLORREF light, COLORREF dark);
+
 class qvButton : public qvControl {
 public:
     // largeLabel 0: the label in 8-point "MS Sans Serif", else 11-point;

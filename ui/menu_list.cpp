@@ -18,28 +18,6 @@ namespace {
 const char kSeparatorName[] = "---";
 const DWORD kBlinkInterval = 500;
 
-void lineIn(qvDC& dc, int x0, int y0, int x1, int y1, COLORREF colour)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc.hdc(), pen);
-    MoveToEx(dc.hdc(), x0, y0, nullptr);
-    LineTo(dc.hdc(), x1, y1);
-    SelectObject(dc.hdc(), old);
-    DeleteObject(pen);
-}
-
-void roundRectIn(qvDC& dc, int left, int top, int right, int bottom, int corner, COLORREF penColour, COLORREF fill)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, penColour);
-    HBRUSH brush = CreateSolidBrush(fill);
-    HGDIOBJ oldPen = SelectObject(dc.hdc(), pen), oldBrush = SelectObject(dc.hdc(), brush);
-    RoundRect(dc.hdc(), left, top, right, bottom, corner, corner);
-    SelectObject(dc.hdc(), oldPen);
-    SelectObject(dc.hdc(), oldBrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
-}
-
 }  // namespace
 
 qvMenuList::qvMenuList(const qvRect& rect, qvWindow* parent, int id, bool large, bool, bool isHeadless,
@@ -732,18 +710,13 @@ void qvMenuList::drawFace(qvDC& dc)
     int x = right - W;
     bool pressed = isPressed();
     if (disabledFlag) {
-        roundRectIn(dc, left, top, right, bottom, 8, shadeColor(7), shadeColor(2));
-        roundRectIn(dc, left + 1, top + 1, right - 1, bottom - 1, 4, shadeColor(2), shadeColor(2));
+        roundRectIn(dc, r, 8, shadeColor(7), shadeColor(2));
+        roundRectIn(dc, qvRect(left + 1, top + 1, right - 1, bottom - 1), 4, shadeColor(2), shadeColor(2));
         int gx = (right - 1) - W;
         lineIn(dc, gx, top + 3, gx, bottom - 3, shadeColor(5));
     } else {
-        roundRectIn(dc, left, top, right, bottom, 8, RGB(0, 0, 0), shadeColor(pressed ? 9 : 2));
-        COLORREF light = pressed ? shadeColor(8) : RGB(255, 255, 255);
-        COLORREF dark = pressed ? shadeColor(7) : shadeColor(8);
-        lineIn(dc, left + 1, bottom - 4, left + 1, top + 2, light);
-        lineIn(dc, left + 3, top + 1, right - 3, top + 1, light);
-        lineIn(dc, left + 3, bottom - 2, right - 3, bottom - 2, dark);
-        lineIn(dc, right - 2, bottom - 4, right - 2, top + 2, dark);
+        raisedFace(dc, r, shadeColor(pressed ? 9 : 2), pressed ? shadeColor(8) : RGB(255, 255, 255),
+                   pressed ? shadeColor(7) : shadeColor(8));
         lineIn(dc, x, top + 2, x, bottom - 2, shadeColor(pressed ? 7 : 1));
         lineIn(dc, x - 1, top + 2, x - 1, bottom - 2, shadeColor(pressed ? 8 : 5));
     }

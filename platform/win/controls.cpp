@@ -47,30 +47,13 @@ ControlState& stateOf(HWND hwnd)
     return states()[hwnd];
 }
 
-void fill(HDC dc, const RECT& r, COLORREF colour)
-{
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-}
-
-void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x0, y0, nullptr);
-    LineTo(dc, x1, y1);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
 // Top and left edges in one colour, bottom and right in another.
 void bevel(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
 {
-    line(dc, r.left, r.bottom - 1, r.left, r.top, topLeft);
-    line(dc, r.left, r.top, r.right - 1, r.top, topLeft);
-    line(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, bottomRight);
-    line(dc, r.right - 1, r.bottom - 1, r.left - 1, r.bottom - 1, bottomRight);
+    lineSolid(dc, r.left, r.bottom - 1, r.left, r.top, topLeft);
+    lineSolid(dc, r.left, r.top, r.right - 1, r.top, topLeft);
+    lineSolid(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, bottomRight);
+    lineSolid(dc, r.right - 1, r.bottom - 1, r.left - 1, r.bottom - 1, bottomRight);
 }
 
 RECT inset(RECT r, int by)
@@ -208,7 +191,7 @@ void paintCheckBox(HWND hwnd, HDC dc)
     ControlState& s = stateOf(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);
-    fill(dc, r, kFace);
+    fillSolid(dc, r, kFace);
     int top = (r.bottom - r.top - 13) / 2;
     RECT box{r.left, top, r.left + 13, top + 13};
     COLORREF well = s.pressed || !IsWindowEnabled(hwnd) ? kFace : kLight;
@@ -235,12 +218,12 @@ void paintCheckBox(HWND hwnd, HDC dc)
     } else {
         bevel(dc, box, kShadow, kLight);
         RECT inner = inset(box, 1);
-        fill(dc, inset(inner, 1), well);
+        fillSolid(dc, inset(inner, 1), well);
         bevel(dc, inner, kDark, kFace);
         if (s.checked)
             for (int i = 0; i < 3; ++i) {
-                line(dc, box.left + 3, box.top + 5 + i, box.left + 5, box.top + 7 + i, kDark);
-                line(dc, box.left + 5, box.top + 7 + i, box.left + 10, box.top + 2 + i, kDark);
+                lineSolid(dc, box.left + 3, box.top + 5 + i, box.left + 5, box.top + 7 + i, kDark);
+                lineSolid(dc, box.left + 5, box.top + 7 + i, box.left + 10, box.top + 2 + i, kDark);
             }
     }
     ControlFont font(hwnd, dc);
@@ -290,7 +273,7 @@ void paintButton(HWND hwnd, HDC dc)
     ControlState& s = stateOf(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);
-    fill(dc, r, kFace);
+    fillSolid(dc, r, kFace);
     bool isDefault = (GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     bool focused = GetFocus() == hwnd;
     RECT face = r;
@@ -432,12 +415,12 @@ void paintStatic(HWND hwnd, HDC dc)
 {
     RECT r;
     GetClientRect(hwnd, &r);
-    fill(dc, r, kFace);
+    fillSolid(dc, r, kFace);
     LONG_PTR type = GetWindowLongPtrA(hwnd, GWL_STYLE) & SS_TYPEMASK;
     if (type == SS_ETCHEDHORZ) {
         // A groove: a shadow line over a highlight line.
-        line(dc, r.left, r.top, r.right, r.top, kShadow);
-        line(dc, r.left, r.top + 1, r.right, r.top + 1, kLight);
+        lineSolid(dc, r.left, r.top, r.right, r.top, kShadow);
+        lineSolid(dc, r.left, r.top + 1, r.right, r.top + 1, kLight);
         return;
     }
     ControlFont font(hwnd, dc);
@@ -693,7 +676,7 @@ void paintEdit(HWND hwnd, HDC dc)
         bevel(dc, inset(r, 1), kDark, kFace);
     }
     RECT inner = inset(r, border);
-    fill(dc, inner, enabled ? kLight : kFace);
+    fillSolid(dc, inner, enabled ? kLight : kFace);
 
     std::string text = windowText(hwnd);
     std::vector<Line> lines = editLines(text, isMultiline(hwnd));
@@ -716,13 +699,13 @@ void paintEdit(HWND hwnd, HDC dc)
         if (focused && a < b) {
             int left = x0 + runWidth(hwnd, text, l.start, a - l.start);
             int right = left + runWidth(hwnd, text, a, b - a);
-            fill(dc, RECT{left, y, right, y + height}, kHighlight);
+            fillSolid(dc, RECT{left, y, right, y + height}, kHighlight);
             SetTextColor(dc, kLight);
             TextOutA(dc, left, y, text.c_str() + a, b - a);
         }
         if (focused && i == caretLine) {
             int caretX = x0 + runWidth(hwnd, text, l.start, s.caret - l.start);
-            line(dc, caretX, y, caretX, y + height, kDark);
+            lineSolid(dc, caretX, y, caretX, y + height, kDark);
         }
     }
 }

@@ -93,48 +93,31 @@ void sendDrawItem(const Level& level, int index, HDC hdc, UINT action)
     SendMessageA(session->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
 }
 
-void fillRect(HDC hdc, const RECT& r, COLORREF colour)
-{
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(hdc, &r, brush);
-    DeleteObject(brush);
-}
-
-void drawLine(HDC hdc, int x0, int y0, int x1, int y1, COLORREF colour)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(hdc, pen);
-    MoveToEx(hdc, x0, y0, nullptr);
-    LineTo(hdc, x1, y1);
-    SelectObject(hdc, old);
-    DeleteObject(pen);
-}
-
 // A separator or a string item as the layer draws it.
 void drawPlainItem(const Level& level, int index, HDC hdc)
 {
     const MenuItem& item = menu(level.menu)->items[size_t(index)];
     RECT r = level.items[size_t(index)];
     if (isSeparator(item)) {
-        fillRect(hdc, r, kMenuBack);
+        fillSolid(hdc, r, kMenuBack);
         int middle = r.top + (r.bottom - r.top) / 2;
-        drawLine(hdc, r.left + 1, middle, r.right - 1, middle, kMenuGrey);
+        lineSolid(hdc, r.left + 1, middle, r.right - 1, middle, kMenuGrey);
         return;
     }
     bool lit = index == level.highlighted;
-    fillRect(hdc, r, lit ? kMenuHighlight : kMenuBack);
+    fillSolid(hdc, r, lit ? kMenuHighlight : kMenuBack);
     COLORREF ink = (item.flags & (MF_GRAYED | MF_DISABLED)) ? kMenuGrey : lit ? kMenuBack : kMenuText;
     if (item.flags & MF_CHECKED) {
         int cx = r.left + 6, cy = r.top + (r.bottom - r.top) / 2;
         for (int i = 0; i < 2; ++i) {
-            drawLine(hdc, cx, cy - 1 + i, cx + 2, cy + 1 + i, ink);
-            drawLine(hdc, cx + 2, cy + 1 + i, cx + 7, cy - 4 + i, ink);
+            lineSolid(hdc, cx, cy - 1 + i, cx + 2, cy + 1 + i, ink);
+            lineSolid(hdc, cx + 2, cy + 1 + i, cx + 7, cy - 4 + i, ink);
         }
     }
     if (item.flags & MF_POPUP) {
         int ax = r.right - 10, ay = r.top + (r.bottom - r.top) / 2;
         for (int i = 0; i < 4; ++i)
-            drawLine(hdc, ax + i, ay - 3 + i, ax + i, ay + 4 - i, ink);
+            lineSolid(hdc, ax + i, ay - 3 + i, ax + i, ay + 4 - i, ink);
     }
     HGDIOBJ oldFont = SelectObject(hdc, session->font);
     SetBkMode(hdc, TRANSPARENT);
@@ -161,7 +144,7 @@ LRESULT CALLBACK menuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         if (const Level* level = levelOf(hwnd)) {
             RECT client;
             GetClientRect(hwnd, &client);
-            fillRect(hdc, client, kMenuBack);
+            fillSolid(hdc, client, kMenuBack);
             // Owner-drawn text is drawn on the menu's own background.
             SetBkColor(hdc, kMenuBack);
             SetTextColor(hdc, kMenuText);
