@@ -138,7 +138,10 @@ void queueStep(const UiScriptStep& step)
         scriptCall([vk = v[0], held = step.kind == UiScriptStep::Hold] { holdKey(vk, held); });
         break;
     case UiScriptStep::Pick:
-        // PICK-PENDING
+        if (v[0] < 0)
+            scriptMenuPickNone();
+        else
+            scriptMenuPick(UINT_PTR(v[0]));
         break;
     case UiScriptStep::Answer:
         scriptAnswer(v[0], step.text);
