@@ -1,10 +1,12 @@
 #include "effects/torvalen/param_changes.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "animation/anim_keywords.h"
 #include "document/camera_views.h"
+#include "editor/warp_options_dialog.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
@@ -417,6 +419,18 @@ PF_Err doUpdateParamsUI(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
         enable(kWarpPropagation, s == 11 || s == 12);
     }
     return PF_Err_NONE;
+}
+
+void doOptionsDialog(PF_InData*, WarpUnit& warp, const ParamChangeTable& table)
+{
+    {
+        std::unique_ptr<LumoWarpOptionsDialog> dialog(
+            new LumoWarpOptionsDialog(qvRect(0, 0, 510, 420), table.optionsTitle, &warp, table.lineOptions));
+        runModalLoop(dialog->handle());
+    }
+    warp.mapsChanged = 1;
+    if (table.optionsRebuildFront)
+        warp.rebuildDraftColorTexture = 1;
 }
 
 bool askPresetName(char* buffer)

@@ -80,6 +80,10 @@ PF_Err doUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
 PF_Err doUpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                         const ParamChangeTable& table);
 
+// The warp options dialog over the instance's settings, modal; marks the
+// settings changed when it closes.
+void doOptionsDialog(PF_InData* in_data, WarpUnit& warp, const ParamChangeTable& table);
+
 // Asks for a preset name (up to 255 characters) into a buffer of 256; true
 // when the prompt was confirmed with a name that is not empty.
 bool askPresetName(char* buffer);

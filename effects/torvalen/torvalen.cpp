@@ -28,6 +28,14 @@ PF_Err updateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
     return doUpdateParamsUI(in_data, out_data, params, output, torvalenChanges());
 }
 
+PF_Err showOptions(PF_InData* in_data, PF_OutData*, PF_ParamDef**, PF_LayerDef*, SequenceLock& lock, void*)
+{
+    SequenceRecord* record = lock.record();
+    if (record && record->state)
+        doOptionsDialog(in_data, record->state->warp, torvalenChanges());
+    return PF_Err_NONE;
+}
+
 const EffectFrontEnd kTorvalen = {
     "Torvalen",
     "Torvalen for compositing hosts, v%s",
@@ -42,7 +50,7 @@ const EffectFrontEnd kTorvalen = {
         doSequenceResetup,  // 6 re-set-up
         doSequenceFlatten,  // 7 flatten
         nullptr,            // 8 sequence set-down: the dispatcher's own
-        answerNone,         // 9 options
+        showOptions,        // 9 options
         nullptr,            // 10
         doRender,           // 11 render
         nullptr,            // 12

@@ -12,6 +12,7 @@
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_list.h"
+#include "platform/win/ui_script.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_p.h"
 #include "scene/camera.h"
@@ -394,4 +395,31 @@ TEST_F(ParamChangesTest, WithoutTheParameterUtilitiesTheUpdateFails)
     EXPECT_EQ(outcome.result, 516);
     EXPECT_TRUE(outcome.faults.empty()) << outcome.faults.front();
     bare.sequenceSetdown();
+}
+
+TEST_F(ParamChangesTest, TheOptionsCommandEditsTheInstancesSettings)
+{
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    WarpUnit& w = warpOf(instance);
+    clearMarks(w);
+
+    // Z Clip Far typed into its field, then OK.
+    std::vector<UiScriptStep> steps;
+    int line = 0;
+    std::string problem;
+    ASSERT_TRUE(parseUiScript("click 460 55\ntype \"500\"\nkey Return\nclick 320 400\n", &steps, &line, &problem));
+    queueUiScript(steps);
+    ASSERT_EQ(instance.command(PF_Cmd_DO_DIALOG).result, PF_Err_NONE);
+    EXPECT_EQ(w.ZClipFar, 500);
+    EXPECT_EQ(w.mapsChanged, 1);
+    EXPECT_EQ(w.rebuildDraftColorTexture, 0);
+
+    // Nobody to answer: the dialog cancels and only the mark is set.
+    w.mapsChanged = 0;
+    ASSERT_EQ(instance.command(PF_Cmd_DO_DIALOG).result, PF_Err_NONE);
+    EXPECT_EQ(w.ZClipFar, 500);
+    EXPECT_EQ(w.mapsChanged, 1);
+    instance.sequenceSetdown();
 }
