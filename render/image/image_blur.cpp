@@ -752,16 +752,18 @@ inline const uint8_t* sourcePixel(ImageBuffer* source, int32_t x, int32_t y, uin
 
 }  // namespace
 
-void gaussianSampleRGBA8(const float* kernel, int32_t n, int32_t x, int32_t y, ImageBuffer* source,
-                         ImageBuffer* destination)
+namespace {
+
+// The weighted sum of the n x n pixels that pixel(column, row) gives for the
+// kernel laid over them; transparent pixels give no colour.
+template <typename Pixel>
+inline void gaussianRGBA8(const float* kernel, int32_t n, Pixel pixel, uint8_t* out)
 {
-    int32_t d = (n - 1) / 2;
     float r = 0, g = 0, b = 0, a = 0;
     double transparent = 0;
-    uint8_t scratch[4];
     for (int32_t k = 0; k < n; ++k)
         for (int32_t l = 0; l < n; ++l) {
-            const uint8_t* p = sourcePixel(source, x - d + l, y - d + k, scratch);
+            const uint8_t* p = pixel(l, k);
             float w = kernel[k * n + l];
             if (p[3] > 0) {
                 r += w * p[0];
@@ -781,7 +783,21 @@ void gaussianSampleRGBA8(const float* kernel, int32_t n, int32_t x, int32_t y, I
         g *= scale;
         b *= scale;
     }
-    uint8_t out[4] = {clampToByte(r), clampToByte(g), clampToByte(b), clampToByte(a)};
+    out[0] = clampToByte(r);
+    out[1] = clampToByte(g);
+    out[2] = clampToByte(b);
+    out[3] = clampToByte(a);
+}
+
+}  // namespace
+
+void gaussianSampleRGBA8(const float* kernel, int32_t n, int32_t x, int32_t y, ImageBuffer* source,
+                         ImageBuffer* destination)
+{
+    const int32_t d = (n - 1) / 2;
+    uint8_t scratch[4], out[4];
+    gaussianRGBA8(kernel, n, [&](int32_t l, int32_t k) { return sourcePixel(source, x - d + l, y - d + k, scratch); },
+                  out);
     destination->pixels->storeClamped(x, y, out);
 }
 
@@ -825,8 +841,21 @@ int ImageBuffer::gaussianBlur(double radius, int64_t memoryLimit)
     }
     freeBlock(row);
     auto* sample = layout == RGBA8 ? gaussianSampleRGBA8 : gaussianSampleRGB8;
+    // In memory, the pixels whose kernel lies inside the image are read and
+    // written directly; the others go through the clamped sample.
+    const bool direct = layout == RGBA8 && pixels->data && copy.pixels->data;
+    const int32_t d = (n - 1) / 2;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            sample(kernel.data, n, x, y, &copy, this);
+        for (int32_t x = 0; x < width; ++x) {
+            if (direct && x >= d && y >= d && x < width - d && y < height - d) {
+                const uint8_t* corner = copy.pixels->address(x - d, y - d);
+                const size_t stride = size_t(width) * 4;
+                gaussianRGBA8(kernel.data, n,
+                              [corner, stride](int32_t l, int32_t k) { return corner + size_t(k) * stride + size_t(l) * 4; },
+                              pixels->address(x, y));
+            } else {
+                sample(kernel.data, n, x, y, &copy, this);
+            }
+        }
     return 0;
 }

@@ -130,6 +130,9 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
     const double nearest = farClip_ > 0.0 ? nearClip_ : -HUGE_VAL;
     const double farthest = farClip_ > 0.0 ? farClip_ : HUGE_VAL;
     const int32_t columns = x1 - x0 + 1;
+    // The block being filled, kept in locals through the loop.
+    Fragment* next = nextFragment_;
+    int32_t left = fragmentsLeft_;
     for (int32_t r = r0; r <= r1; ++r) {
         const Span& s = spans_[r - y0];
         if (!(s.min <= s.max))
@@ -156,17 +159,29 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
             }
             Fragment*& head = row[col];
             if (!head) {
-                Fragment* n = newFragment();
+                if (left == 0) {
+                    takeBlock();
+                    next = nextFragment_;
+                    left = fragmentsLeft_;
+                }
+                --left;
+                Fragment* n = next++;
                 *n = *f;
                 n->depth = depth;
                 head = n;
             } else {
+                nextFragment_ = next;
+                fragmentsLeft_ = left;
                 Fragment placed = *f;
                 placed.depth = depth;
                 insertInto(head, placed);
+                next = nextFragment_;
+                left = fragmentsLeft_;
             }
         }
     }
+    nextFragment_ = next;
+    fragmentsLeft_ = left;
 }
 
 void VisibilityTile::sameObjectRule(int32_t objectIndex, Fragment*& head)
