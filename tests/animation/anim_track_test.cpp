@@ -1,0 +1,272 @@
+// Animation tracks: their settings and names, the segments their blocks
+// make, the associated objects, assignment and teardown; and a whole scene
+// with an object track and a camera track read, written, copied and merged.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "animation/anim_element_cache.h"
+#include "animation/anim_group.h"
+#include "animation/anim_pose.h"
+#include "animation/anim_track.h"
+#include "animation/anim_transition.h"
+#include "document/scene_merge.h"
+#include "tests/animation/anim_fixtures.h"
+
+using anim_fixtures::block;
+using anim_fixtures::readBlock;
+using anim_fixtures::readData;
+
+namespace {
+
+AnimTrack* readTrack(SceneX& scene, const std::string& lines, bool referenceFlag = false)
+{
+    AnimTrack* track = new AnimTrack(&scene, "anim_track0", 0);
+    EXPECT_EQ(0, readBlock(*track, "begin AnimTrack\n" + lines + "end AnimTrack\n", referenceFlag))
+        << sceneMessage();
+    return track;
+}
+
+// The block without its name line.
+std::string withoutName(const std::string& text)
+{
+    size_t at = text.find("\n name \"");
+    return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\n', at + 1));
+}
+
+AnimTrack* trackAt(SceneX& scene, int32_t i)
+{
+    return static_cast<AnimTrack*>(scene.child(kKindAnimTrack, i));
+}
+
+// The whole-scene fixture read into a fresh scene that writes every child.
+struct TrackScene {
+    SceneX scene;
+    std::string text = readData("track_scene.txt");
+    TrackScene()
+    {
+        scene.writeAll = 1;
+        EXPECT_EQ(0, readBlock(scene, text)) << sceneMessage();
+    }
+};
+
+std::string tracksText(SceneX& scene)
+{
+    std::string out;
+    for (int32_t i = 0; i < scene.animTrackCount(); ++i)
+        out += withoutName(block(*trackAt(scene, i)));
+    return out;
+}
+
+}  // namespace
+
+TEST(AnimTrack, SettingsNamesAndSegments)
+{
+    SceneX scene;
+    // No settings lines: vis on, solo off, lock off, written as words.
+    AnimTrack* plain = readTrack(scene, "name \"Plain\"\n");
+    EXPECT_STREQ("Plain", plain->name());
+    std::string text = block(*plain);
+    EXPECT_EQ("begin AnimTrack\n\n name \"Plain\"\n\n trackType \"object\"\n\n vis \"on\"\n\n solo \"off\"\n\n"
+              " lock \"off\"\n\nend AnimTrack\n\n",
+              text);
+
+    struct Case {
+        const char* lines;
+        int32_t type, vis, solo, lock;
+    } cases[] = {
+        {"trackType \"Camera\"\n", 0, 0, 1, 1},  // words are compared exactly
+        {"trackType \"camera\"\nvis \"off\"\nsolo \"ghost\"\nlock \"on\"\n", 1, 1, 2, 0},
+        {"trackType \"light\"\nvis \"maybe\"\nsolo \"on\"\nlock \"off\"\n", 2, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        AnimTrack* t = readTrack(scene, c.lines);
+        EXPECT_EQ(c.type, t->trackType()) << c.lines;
+        EXPECT_EQ(c.vis, t->vis()) << c.lines;
+        EXPECT_EQ(c.solo, t->solo()) << c.lines;
+        EXPECT_EQ(c.lock, t->lock()) << c.lines;
+        // Written back and read again, the same values.
+        AnimTrack* again = readTrack(scene, fixtures::afterNameLine(block(*t).substr(block(*t).find('\n') + 2)));
+        EXPECT_EQ(withoutName(block(*t)), withoutName(block(*again)));
+    }
+    EXPECT_NE(std::string::npos, block(*readTrack(scene, "solo \"ghost\"\n")).find(" solo \"ghost\"\n"));
+    // A value outside a table writes no line.
+    plain->setLock(7);
+    EXPECT_EQ(std::string::npos, block(*plain).find(" lock "));
+
+    // An empty name becomes "Missing Track Name.1", unique in the scene.
+    AnimTrack* first = readTrack(scene, "name \"\"\n");
+    AnimTrack* second = readTrack(scene, "name \"\"\n");
+    EXPECT_STREQ("Missing Track Name.1", first->name());
+    EXPECT_STRNE("Missing Track Name.1", second->name());
+    EXPECT_EQ(second, scene.findAnimTrack(second->name()));
+
+    // Segments read without a version line are of version 3; made in code, 4.
+    AnimTrack* segments = readTrack(scene, "begin AnimPose\nend AnimPose\n"
+                                           "begin AnimTransition\nend AnimTransition\n"
+                                           "begin AnimPose\nanimVersion 4.2\nend AnimPose\n");
+    ASSERT_EQ(3, segments->segments().count);
+    EXPECT_EQ(0, segments->segments()[0]->segmentKind());
+    EXPECT_EQ(1, segments->segments()[1]->segmentKind());
+    EXPECT_EQ(3, segments->segments()[0]->versionMajor());
+    EXPECT_EQ(3, segments->segments()[1]->versionMajor());
+    EXPECT_EQ(2, segments->segments()[2]->versionMinor());
+    segments->addPose();
+    segments->addTransition();
+    EXPECT_EQ(4, segments->segments()[3]->versionMajor());
+    EXPECT_EQ(1, segments->segments()[4]->segmentKind());
+    EXPECT_EQ(4, segments->segments()[4]->versionMajor());
+
+    // Any other nested tag fails the block.
+    AnimTrack* odd = new AnimTrack(&scene, "odd", 0);
+    EXPECT_EQ(-1, readBlock(*odd, "begin AnimTrack\nbegin AnimGroup\nend AnimGroup\nend AnimTrack\n"));
+}
+
+TEST(AnimTrack, AssociatedObjects)
+{
+    anim_fixtures::SmallScene s;
+    // A repeated name is held once; a missing object is dropped unless the
+    // stream makes placeholders.
+    AnimTrack* t = readTrack(s.scene, "associatedObject \"Cube\"\nassociatedObject \"Ghost\"\n"
+                                      "associatedObject \"Cube\"\nassociatedObject \"Ball\"\n");
+    ASSERT_EQ(2, t->associatedObjectCount());
+    EXPECT_STREQ("Cube", t->associatedObjects()[0].name());
+    EXPECT_STREQ("Ball", t->associatedObjects()[1].name());
+    EXPECT_EQ(nullptr, s.scene.findObject("Ghost"));
+    AnimTrack* placeholders = readTrack(s.scene, "associatedObject \"Ghost\"\n", true);
+    EXPECT_EQ(1, placeholders->associatedObjectCount());
+    EXPECT_NE(nullptr, s.scene.findObject("Ghost"));
+
+    // Objects added at an anchor go after it (before it without the after
+    // flag), all to the same place, so they end up reversed.
+    ObjectP* extra[3] = {new ObjectP(&s.scene, "P"), new ObjectP(&s.scene, "Q"), new ObjectP(&s.scene, "R")};
+    GrowArray<NamedObject*> list;
+    for (ObjectP* o : extra)
+        list.append(o);
+    EXPECT_EQ(3, t->addAssociatedObjects(list, s.cube, true));
+    const char* after[] = {"Cube", "R", "Q", "P", "Ball"};
+    ASSERT_EQ(5, t->associatedObjectCount());
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_STREQ(after[i], t->associatedObjects()[i].name());
+    AnimTrack* before = readTrack(s.scene, "associatedObject \"Cube\"\nassociatedObject \"Ball\"\n");
+    before->addAssociatedObjects(list, s.ball, false);
+    const char* ahead[] = {"Cube", "R", "Q", "P", "Ball"};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_STREQ(ahead[i], before->associatedObjects()[i].name());
+    // An empty list answers the anchor's index; without an anchor entry the
+    // objects are appended.
+    GrowArray<NamedObject*> none;
+    EXPECT_EQ(4, before->addAssociatedObjects(none, s.ball, true));
+    EXPECT_EQ(-1, before->addAssociatedObjects(none, s.light, true));
+    GrowArray<NamedObject*> lamp;
+    lamp.append(s.light);
+    before->addAssociatedObjects(lamp, s.camera, true);
+    EXPECT_STREQ("Lamp", before->associatedObjects()[5].name());
+}
+
+TEST(AnimTrack, AssignKeepsSettingsAndTeardownTakesGroupNodesOnce)
+{
+    anim_fixtures::SmallScene s;
+    AnimTrack* source = readTrack(s.scene, "trackType \"camera\"\nvis \"off\"\nsolo \"ghost\"\nlock \"on\"\n"
+                                           "associatedObject \"Eye\"\n"
+                                           "begin AnimPose\nanimVersion 4\nbegin AnimPoseSettings\n"
+                                           "shuffleSeed 5\nrandomizeSeed 6\nend AnimPoseSettings\nend AnimPose\n"
+                                           "begin AnimTransition\nanimVersion 4\nend AnimTransition\n");
+    AnimTrack* target = readTrack(s.scene, "name \"Target\"\nassociatedObject \"Cube\"\n"
+                                           "begin AnimPose\nanimVersion 4\nend AnimPose\n");
+    target->assign(*source);
+    EXPECT_EQ(1, target->trackType());
+    EXPECT_EQ(0, target->vis());
+    EXPECT_EQ(1, target->solo());
+    EXPECT_EQ(1, target->lock());
+    EXPECT_STREQ("Target", target->name());
+    std::string settings = " vis \"on\"\n\n solo \"off\"\n\n lock \"off\"\n\n";
+    std::string expected = withoutName(block(*source));
+    expected.replace(expected.find(" vis "), settings.size() + 2, settings);
+    EXPECT_EQ(expected, withoutName(block(*target)));
+    // Onto itself nothing changes.
+    std::string before = block(*target);
+    *target = *target;
+    EXPECT_EQ(before, block(*target));
+
+    // Two segments whose groups use one node: the node goes once, after its
+    // members went to the root.
+    s.cube->setParent(s.scene.rootNode()->nameHandle());
+    AnimTrack* grouped = new AnimTrack(&s.scene, "grouped", 0);
+    grouped->addPose();
+    grouped->addTransition();
+    for (AnimTrackSegment* segment : grouped->segments()) {
+        AnimGroup* g = segment->addGroup("Gang");
+        g->addMember(s.cube);
+        g->addMember(s.ball);
+    }
+    s.cube->setParent(s.group->nameHandle());
+    s.ball->setParent(s.group->nameHandle());
+    EXPECT_TRUE(s.scene.destroyChild(grouped));
+    EXPECT_EQ(nullptr, s.scene.findGroup("Gang"));
+    EXPECT_EQ(s.scene.rootNode(), s.cube->parent());
+    EXPECT_EQ(s.scene.rootNode(), s.ball->parent());
+
+    // A group bound to a node that is no group node leaves that node alone.
+    AnimTrack* odd = new AnimTrack(&s.scene, "odd", 0);
+    odd->addPose();
+    odd->segments()[0]->addGroup("Crowd")->setGroupNode(s.camera);
+    EXPECT_TRUE(s.scene.destroyChild(odd));
+    EXPECT_EQ(s.camera, s.scene.findByName("Eye"));
+}
+
+TEST(AnimTrack, WholeSceneReadsWritesCopiesAndMerges)
+{
+    TrackScene source;
+    ASSERT_EQ(source.text, block(source.scene));
+    ASSERT_EQ(2, source.scene.animTrackCount());
+    AnimTrack* dance = trackAt(source.scene, 0);
+    ASSERT_EQ(5, dance->segments().count);
+    const auto* swoop = static_cast<const AnimTransition*>(dance->segments()[1]);
+    EXPECT_EQ(3, swoop->launchOrder.count);
+    EXPECT_EQ(AnimSequenceParams::Selection, swoop->sequence.launchType);
+    EXPECT_EQ(1, trackAt(source.scene, 1)->trackType());
+    // A copied group takes its source's node, members and type but keeps
+    // its own autoGroup (0 for a new group).
+    std::string tracks = tracksText(source.scene);
+    for (size_t at; (at = tracks.find("autoGroup 1")) != std::string::npos;)
+        tracks.replace(at, 11, "autoGroup 0");
+
+    // Into a scene with the objects but not the group nodes: by name, by the
+    // naming mode and by merging, the tracks write the same bar their names.
+    auto objectsOnly = [](SceneX& scene) {
+        new ObjectP(&scene, "Cube");
+        new ObjectP(&scene, "Ball");
+        new CameraX(&scene, "Eye");
+    };
+    SceneX byName, byMode, merged;
+    objectsOnly(byName);
+    objectsOnly(byMode);
+    for (int32_t i = 0; i < 2; ++i) {
+        AnimTrack* from = trackAt(source.scene, i);
+        std::string copyName = std::string(from->name()) + " copy";
+        EXPECT_NE(nullptr, findOrCopyToScene(&byName, from, copyName.c_str()));
+        EXPECT_NE(nullptr, copyObjectToScene(&byMode, from, 3));
+    }
+    EXPECT_STREQ("Dance copy", trackAt(byName, 0)->name());
+    EXPECT_STREQ("Dance", trackAt(byMode, 0)->name());
+    EXPECT_EQ(tracks, tracksText(byName));
+    EXPECT_EQ(tracks, tracksText(byMode));
+    EXPECT_NE(nullptr, byName.findGroup("Crew"));  // the groups brought their nodes
+    EXPECT_EQ(byName.findObject("Ball"),
+              static_cast<AnimTransition*>(trackAt(byName, 0)->segments()[1])->elementCaches()[1]->object());
+    mergeScene(&merged, &source.scene, nullptr, nullptr, false);
+    EXPECT_EQ(tracks, tracksText(merged));
+
+    // Copied over a same-named track: its segments replaced, its settings kept.
+    SceneX over;
+    objectsOnly(over);
+    AnimTrack* kept = new AnimTrack(&over, "Dance", 0);
+    kept->addPose();
+    ASSERT_EQ(kept, copyObjectToScene(&over, dance, 0));
+    EXPECT_EQ(5, kept->segments().count);
+    EXPECT_EQ(1, kept->solo());
+    EXPECT_NE(std::string::npos, block(*kept).find(" solo \"off\"\n"));
+}
+
