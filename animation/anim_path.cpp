@@ -304,8 +304,13 @@ Vec3 AnimPath::twistVector(double twistAngle, double t, const Vec3& v)
 
 Vec3 AnimPath::directionVector(double d1, double d2, int32_t i, int32_t n, const Vec3& v) const
 {
+    return directionTurn(d1, d2, i, n).transformPointTransposed(v);
+}
+
+Matrix4 AnimPath::directionTurn(double d1, double d2, int32_t i, int32_t n) const
+{
     double angle = spreadByStyle(bowDirectionStyle, i, n, d1, d2, &directionPermutation_);
-    return turnAbout(Vec3(1.0, 0.0, 0.0), angle).transformPointTransposed(v);
+    return turnAbout(Vec3(1.0, 0.0, 0.0), angle);
 }
 
 Vec3 AnimPath::evaluate(float t, int32_t i, int32_t n, Vec3* tangent, Vec3* normal, bool planeAxes,
@@ -315,21 +320,22 @@ Vec3 AnimPath::evaluate(float t, int32_t i, int32_t n, Vec3* tangent, Vec3* norm
     Vec2 left(0.0, 0.0);
     Vec2 p = curve_.evaluate(t, &left);
     Vec2 T(left.y, -left.x);
-    Vec3 v(p.x, p.y * heightScale, 0.0);
     if (tangentXScale != 1.0) {
         T.x *= tangentXScale;
         T = vec2Normalized(T);
     }
     const double d1 = mirror ? -bowDirection : bowDirection;
     const double d2 = mirror ? -bowDirection2 : bowDirection2;
-    v = directionVector(d1, d2, i, n, twistVector(twist, t, v));
-    // The frame turns with the point, mirrored or not.
-    auto turned = [&](const Vec3& axis) {
-        return planeAxes ? axis : directionVector(d1, d2, i, n, twistVector(twist, t, axis));
+    // The twist, then the direction; the frame turns with the point,
+    // mirrored or not.
+    const Matrix4 twistTurn = turnAbout(Vec3(1.0, 0.0, 0.0), twist * t);
+    const Matrix4 spreadTurn = directionTurn(d1, d2, i, n);
+    auto turned = [&](const Vec3& v) {
+        return spreadTurn.transformPointTransposed(twistTurn.transformPointTransposed(v));
     };
     if (tangent)
-        *tangent = turned(Vec3(T.x, T.y, 0.0));
+        *tangent = planeAxes ? Vec3(T.x, T.y, 0.0) : turned(Vec3(T.x, T.y, 0.0));
     if (normal)
-        *normal = turned(Vec3(T.y, -T.x, 0.0));
-    return v;
+        *normal = planeAxes ? Vec3(T.y, -T.x, 0.0) : turned(Vec3(T.y, -T.x, 0.0));
+    return turned(Vec3(p.x, p.y * heightScale, 0.0));
 }

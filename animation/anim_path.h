@@ -17,6 +17,7 @@
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
 #include "foundation/vec.h"
+#include "geometry/matrix4.h"
 #include "objects/curve2.h"
 
 // The degrees-to-radians factor of the path's angles.
@@ -87,6 +88,8 @@ public:
     static Vec3 twistVector(double twist, double t, const Vec3& v);
     // v turned about the chord by the direction of element i of n between d1 and d2.
     Vec3 directionVector(double d1, double d2, int32_t i, int32_t n, const Vec3& v) const;
+    // The turn of directionVector.
+    Matrix4 directionTurn(double d1, double d2, int32_t i, int32_t n) const;
 
     const Curve2& curve() const { return curve_; }
     const GrowArray<int32_t>& amountPermutation() const { return amountPermutation_; }

@@ -6,13 +6,22 @@
 // (the seeding call and the draws), in this binary: vs_draws is our time
 // over the draws' time and should stay at most 1.5.
 
+#include "animation/anim_element_cache.h"
+#include "animation/anim_path.h"
 #include "animation/anim_path_action.h"
+#include "animation/anim_smoothing.h"
+#include "animation/anim_track.h"
+#include "animation/anim_transition.h"
+#include "foundation/binary_file.h"
+#include "foundation/scene_stream.h"
+#include "objects/object_p.h"
 #include "foundation/system_utils.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -158,6 +167,178 @@ void argumentsOf(benchmark::internal::Benchmark* b)
             b->Args({k, withState});
 }
 
+// ---- transition paths and the motion-path sampler ----
+//
+// path_evaluate: one AnimPath::evaluate with tangent and normal on a bowed,
+// twisted path spread over 50 elements; its peer is the curve evaluation
+// it starts from (vs_curve). bezier_point: one ElementMotionPath curve
+// point with its frame. sample: one table lookup at an even spread of
+// fractions on tables of 30 and 3,000 entries (a linear scan), against the
+// direct curve point (vs_bezier_point). track_io: a track of 1,000 elements
+// (pose, transition, pose) read from and written to a file, in ms.
+
+void pathEvaluate(benchmark::State& state)
+{
+    AnimPath path;
+    path.setValues(60.0f, -40.0f, kSpreadEven, 20.0f, 0.0f, 300.0f, kSpreadEven, 10.0f, 5.0f, 20.0f, 0.0f, 90.0f);
+    path.prepare(7, 50);
+    Vec3 tangent, normal;
+    int64_t i = 0, calls = 0;
+#ifdef LUMO_COUNTS_MALLOC
+    gAllocations = 0;
+#endif
+    gCounting = true;
+    for (auto _ : state) {
+        const float t = float(i++ % 101) / 100.0f;
+        benchmark::DoNotOptimize(path.evaluate(t, 7, 50, &tangent, &normal, false, 1.0, false, 1.0));
+        ++calls;
+    }
+    gCounting = false;
+    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+    const int reps = 200000;
+    double t0 = threadSeconds();
+    for (int r = 0; r < reps; ++r) {
+        Vec2 left;
+        benchmark::DoNotOptimize(path.curve().evaluate(float(r % 101) / 100.0f, &left));
+    }
+    const double curve = (threadSeconds() - t0) / reps;
+    t0 = threadSeconds();
+    for (int r = 0; r < reps; ++r)
+        benchmark::DoNotOptimize(path.evaluate(float(r % 101) / 100.0f, 7, 50, &tangent, &normal, false, 1.0, false,
+                                               1.0));
+    state.counters["vs_curve"] = (threadSeconds() - t0) / reps / curve;
+}
+
+ElementMotionPath benchMotionPath()
+{
+    ElementMotionPath path;
+    path.setControlPoint(0, Vec3(0, 0, 0));
+    path.setControlPoint(1, Vec3(40, 120, 10));
+    path.setControlPoint(2, Vec3(160, 90, -30));
+    path.setControlPoint(3, Vec3(200, 0, 0));
+    return path;
+}
+
+void bezierPoint(benchmark::State& state)
+{
+    ElementMotionPath path = benchMotionPath();
+    Vec3 tangent, normal;
+    int64_t i = 0, calls = 0;
+    path.bezierPoint(0.5, &tangent, &normal);  // the scratch array is made once
+#ifdef LUMO_COUNTS_MALLOC
+    gAllocations = 0;
+#endif
+    gCounting = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(path.bezierPoint(double(i++ % 101) / 100.0, &tangent, &normal));
+        ++calls;
+    }
+    gCounting = false;
+    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+}
+
+void sample(benchmark::State& state)
+{
+    const int32_t entries = int32_t(state.range(0));
+    ElementMotionPath path = benchMotionPath();
+    path.buildTable(entries - 1);
+    Vec3 tangent, normal;
+    int64_t i = 0, calls = 0;
+#ifdef LUMO_COUNTS_MALLOC
+    gAllocations = 0;
+#endif
+    gCounting = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(path.sample(double(i++ % 101) / 100.0, &tangent, &normal));
+        ++calls;
+    }
+    gCounting = false;
+    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+    const int reps = 20000;
+    double t0 = threadSeconds();
+    for (int r = 0; r < reps; ++r)
+        benchmark::DoNotOptimize(path.bezierPoint(double(r % 101) / 100.0, &tangent, &normal));
+    const double direct = (threadSeconds() - t0) / reps;
+    t0 = threadSeconds();
+    for (int r = 0; r < reps; ++r)
+        benchmark::DoNotOptimize(path.sample(double(r % 101) / 100.0, &tangent, &normal));
+    state.counters["vs_bezier_point"] = (threadSeconds() - t0) / reps / direct;
+}
+
+// A scene of 1,000 objects and a track that moves them all.
+struct BigTrack {
+    SceneX scene;
+    AnimTrack* track = new AnimTrack(&scene, "Crowd", 0);
+    BigTrack()
+    {
+        track->addPose();
+        track->addTransition();
+        track->addPose();
+        for (int32_t i = 0; i < 1000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Item%d", i);
+            ObjectP* object = new ObjectP(&scene, name);
+            for (AnimTrackSegment* segment : track->segments())
+                segment->addElementCache()->setObject(object);
+            auto* transition = static_cast<AnimTransition*>(track->segments()[1]);
+            transition->launchOrder.append(999 - i);
+        }
+    }
+};
+
+const char kTrackFile[] = "/tmp/lumo_track_bench.txt";
+
+void writeTrackFile(AnimTrack& track)
+{
+    BinaryFile file(kTrackFile);
+    file.openWrite();
+    FileStream stream(nullptr, false);
+    stream.popObject();
+    stream.setOutput(&file);
+    track.writeObject(stream);
+    file.close();
+}
+
+void trackWrite(benchmark::State& state)
+{
+    BigTrack big;
+    for (auto _ : state)
+        writeTrackFile(*big.track);
+}
+
+void trackRead(benchmark::State& state)
+{
+    BigTrack big;
+    writeTrackFile(*big.track);
+    SceneX target;  // the same objects, no track
+    for (int32_t i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Item%d", i);
+        new ObjectP(&target, name);
+    }
+    for (auto _ : state) {
+        BinaryFile file(kTrackFile);
+        file.openRead();
+        FileStream stream(&target, false);
+        stream.setInput(&file);
+        stream.pushObject(&target);
+        // The scene's begin line makes the track; its end pops it.
+        while (stream.processNextCommand() == 0 && stream.depth() > 2) {
+        }
+        state.PauseTiming();
+        if (target.animTrackCount() != 1 || static_cast<AnimTrack*>(target.animTrack(0))->segments().count != 3)
+            state.SkipWithError("the track did not read");
+        target.destroyChild(target.animTrack(0));
+        state.ResumeTiming();
+    }
+    std::remove(kTrackFile);
+}
+
 }  // namespace
 
 BENCHMARK(evaluate)->Apply(argumentsOf);
+BENCHMARK(pathEvaluate);
+BENCHMARK(bezierPoint);
+BENCHMARK(sample)->Arg(30)->Arg(3000);
+BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);

@@ -219,6 +219,14 @@ TEST(AnimPath, TwistAndDirectionTurnAboutTheChord)
     Vec3 far = spread.evaluate(0.5f, 2, 3, nullptr, nullptr, false, 1.0, false, 1.0);
     EXPECT_NEAR(-flat.y, far.y, 1e-9);
 
+    // The point is the plane's point twisted, then turned by the direction.
+    Vec3 plane = bow.evaluate(0.3f, 0, 0, nullptr, nullptr, false, 1.0, false, 1.0);
+    Vec3 both = spread.evaluate(0.3f, 1, 3, nullptr, nullptr, false, 1.0, false, 1.0);
+    AnimPath twistedSpread = readPath("bowAmount 100\ntwist 40\nbowDirection2 180\nbowDirectionStyle \"even\"\n");
+    Vec3 composed = twistedSpread.directionVector(0.0, 180.0, 1, 3, AnimPath::twistVector(40.0, 0.3f, plane));
+    EXPECT_EQ(composed, twistedSpread.evaluate(0.3f, 1, 3, nullptr, nullptr, false, 1.0, false, 1.0));
+    EXPECT_NEAR(plane.y * std::cos(90 * k), both.y, 1e-12);
+
     // The height scale lifts the bow.
     Vec3 tall = bow.evaluate(0.5f, 0, 0, nullptr, nullptr, false, 1.0, false, 2.0);
     EXPECT_EQ(2.0 * flat.y, tall.y);

@@ -1,8 +1,13 @@
-// Animation blocks from outside: the bytes after the first read as the body
-// of a pose block in a scene with polygon objects, a group node, a camera
-// and a light (the first byte's low bit is the stream's reference flag).
-// The pose is then written back, copied every way into this scene and
-// another, and its groups, caches and action are put to work.
+// Animation blocks from outside, in a scene with polygon objects, a group
+// node, a camera and a light. The first byte's low bit is the stream's
+// reference flag; its next bit chooses what the bytes after it are:
+// - clear: the body of a pose block. The pose is then written back, copied
+//   every way into this scene and another, and its groups, caches and
+//   action are put to work;
+// - set: the body of a scene block (whole tracks and whatever else). The
+//   scene is written back, its tracks copied into another scene by name,
+//   by naming mode, by merging and by assignment, and every transition
+//   builds its launch order and evaluates its path for each element.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +15,9 @@
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
 #include "animation/anim_pose.h"
+#include "animation/anim_track.h"
+#include "animation/anim_transition.h"
+#include "document/scene_merge.h"
 #include "objects/object_p.h"
 #include "scene/camera.h"
 #include "scene/light.h"
@@ -63,6 +71,55 @@ void exerciseAction(const AnimPathAction& action, SceneX& scene)
     }
 }
 
+void exerciseTransition(AnimTransition& t)
+{
+    t.buildLaunchOrder();
+    const int32_t n = t.elementCaches().count;
+    for (int32_t i = 0; i < (n < 8 ? n : 8); ++i) {
+        AnimPath element;
+        element.copyFrom(t.path);
+        element.prepare(i, n);
+        Vec3 tangent, normal;
+        for (float s : {0.0f, 0.5f, 1.0f})
+            element.evaluate(s, i, n, &tangent, &normal, false, 2.0, i % 2 == 1, 1.0);
+    }
+    // The sampler over the transition's frames (fewer here than a file may ask).
+    ElementMotionPath sampler;
+    sampler.setControlPoint(1, Vec3(1, 2, 0));
+    sampler.setControlPoint(3, Vec3(4, 0, 1));
+    sampler.buildTable(t.frameCount() < 2000 ? t.frameCount() : 2000);
+    Vec3 tangent, normal;
+    for (double s : {-1.0, 0.0, 0.3, 1.0, 2.0})
+        sampler.sample(s, &tangent, &normal);
+}
+
+void exerciseTracks(FuzzScene& here, FuzzScene& there)
+{
+    here.scene.writeAll = 1;
+    fuzz_scene_io::writeScene(here.scene);
+    if (NamedObject* ball = here.scene.findObject("Ball"))
+        here.scene.addToSelection(ball);
+    if (NamedObject* gang = here.scene.findGroup("Gang"))
+        here.scene.addToSelection(gang);
+    for (int32_t i = 0; i < here.scene.animTrackCount(); ++i) {
+        auto* track = static_cast<AnimTrack*>(here.scene.animTrack(i));
+        copyObjectToScene(&there.scene, track, 3);
+        findOrCopyToScene(&there.scene, track, "Copied track");
+        for (AnimTrackSegment* segment : track->segments())
+            if (segment->segmentKind() == AnimTrackSegment::kTransition)
+                exerciseTransition(*static_cast<AnimTransition*>(segment));
+    }
+    if (there.scene.animTrackCount() > 1) {
+        auto* first = static_cast<AnimTrack*>(there.scene.animTrack(0));
+        first->assign(*static_cast<AnimTrack*>(there.scene.animTrack(1)));
+        first->assign(*first);
+    }
+    there.scene.writeAll = 1;
+    fuzz_scene_io::writeScene(there.scene);
+    mergeScene(&there.scene, &here.scene, nullptr, nullptr, false);
+    fuzz_scene_io::writeScene(there.scene);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool referenceFlag = (data[0] & 1) != 0;
     FuzzScene here, there;
+    if (data[0] & 2) {
+        if (fuzz_scene_io::readBlockBody(here.scene, data + 1, size - 1, referenceFlag))
+            exerciseTracks(here, there);
+        return 0;
+    }
     AnimPose pose(&here.scene, nullptr);
     if (!fuzz_scene_io::readBlockBody(pose, data + 1, size - 1, referenceFlag))
         return 0;
