@@ -210,3 +210,88 @@ TEST(Fxhost, ALostSaveIsAFailure)
     EXPECT_EQ(run("demo '" + kOut + "fxhost_demo_full.txt' >/dev/full"), 1);
     EXPECT_EQ(run("info " + kPlugin + " >/dev/full"), 1);
 }
+
+namespace {
+
+const std::string kSample = std::string("-i '") + SAMPLES_DIR + "/torvalen_sample.png' --comp '" + SAMPLES_DIR +
+                            "/torvalen_sample_comp.txt' --downsample 4";
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+TEST(Fxhost, RendersRepeatAndReopenToTheSameBytes)
+{
+    const std::string a = kOut + "fxhost_render_a.png", b = kOut + "fxhost_render_b.png";
+    const std::string c = kOut + "fxhost_render_c.png";
+    const std::string saved = kOut + "fxhost_render_project.txt", again = kOut + "fxhost_render_project2.txt";
+    for (const std::string& f : {a, b, c, saved, again})
+        std::remove(f.c_str());
+    const std::string values = " --set 43=40 --key 'Y Rotation@0=0' --key 'Y Rotation@1=30' --shutter-angle 180";
+    const std::string quiet = " >/dev/null";
+    ASSERT_EQ(run("render " + kPlugin + " " + kSample + values + " -o '" + a + "' --save-project '" + saved + "'" +
+                  quiet),
+              0);
+    ASSERT_EQ(run("render " + kPlugin + " " + kSample + values + " -o '" + b + "'" + quiet), 0);
+    const std::string first = readFile(a);
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_EQ(first.substr(1, 3), "PNG");
+    EXPECT_EQ(readFile(b), first);  // a frame rendered on another machine joins without a seam
+
+    // The saved project renders the same frame and saves itself unchanged.
+    ASSERT_EQ(run("render " + kPlugin + " " + kSample + " --shutter-angle 180 --project '" + saved + "' -o '" + c +
+                  "' --save-project '" + again + "'" + quiet),
+              0);
+    EXPECT_EQ(readFile(c), first);
+    EXPECT_EQ(readFile(again), readFile(saved));
+
+    // A range: one file a frame, the key's turn between them.
+    const std::string range = kOut + "fxhost_render_%04d.png";
+    ASSERT_EQ(run("render " + kPlugin + " " + kSample + values + " --frames 1-2 -o '" + range + "'" + quiet), 0);
+    const std::string one = readFile(kOut + "fxhost_render_0001.png"), two = readFile(kOut + "fxhost_render_0002.png");
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_GT(two.size(), 1000u);
+    EXPECT_NE(one, first);
+}
+
+TEST(Fxhost, ARenderStopsOrRefusesWithoutWritingAFrame)
+{
+    const std::string out = kOut + "fxhost_render_refused.png";
+    const std::string damaged = kOut + "fxhost_damaged.png";
+    writeFile(damaged, readFile(std::string(SAMPLES_DIR) + "/torvalen_sample.png").substr(0, 300));
+    const std::string sample = std::string("'") + SAMPLES_DIR + "/torvalen_sample.png'";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Stops: the host gave no code of its own.
+        {"-i " + sample + " --downsample 4 --abort-after 40", 1, "answered 517 to RENDER"},
+        {"-i " + sample + " --downsample 4 --quality draft --abort-after 0", 1, "answered 517 to RENDER"},
+        {"-i '" + damaged + "'", 1, "fxhost_damaged.png: not a readable PNG file"},
+        {"-i '" + kOut + "no_such_picture.png'", 1, "no_such_picture.png"},
+        {"-i '" + kData + "comp.txt'", 1, "comp.txt"},
+        {"-i " + sample + " --frames 0-2", 2, "holds %04d"},
+        {"-i " + sample + " --frames 2-1", 2, "frames are FIRST-LAST"},
+        {"-i " + sample + " --set 'No Such=1'", 2, "no parameter is called"},
+        {"-i " + sample + " --set 3=0", 2, "takes 1 to 10000"},
+        {"-i " + sample + " --quality fine", 2, "draft or best"},
+        {"-i " + sample + " --shutter-angle 721", 2, "0 to 720 degrees"},
+        {"-i " + sample + " --shutter-phase -361", 2, "-360 to 360 degrees"},
+        {"-i " + sample + " --downsample 0", 2, "from 1 to 16"},
+        {"-i " + sample + " --abort-after -1", 2, "count of progress calls"},
+        {"", 2, "-i IN -o OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::remove(out.c_str());
+        std::string errors;
+        EXPECT_EQ(run("render " + kPlugin + " " + c.arguments + " -o '" + out + "' >/dev/null", &errors), c.status);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_FALSE(exists(out));
+    }
+}
