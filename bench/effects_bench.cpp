@@ -6,6 +6,15 @@
 // command-line host, in milliseconds per call: the host's check-outs of the
 // four layers (it makes each host frame then) are part of the call; plain and
 // with black pixels keyed out.
+//
+// Then the render command in steady state (the same frame again, its media
+// kept), timed inside the effect, against the engine's own part of it in the
+// same instance: a 1920 x 1080 draft frame of a 100 x 100 plane against the
+// scene build (same rebuild marks), renderOffscreen and glReadPixels (budget
+// 1.5); a 1920 x 1080 best frame of a 60 x 60 plane against the build and
+// renderSoftware (budget 1.2); 8 motion-blur passes at 960 x 540 against one
+// best frame whose time moves, so that it converts its media as every pass
+// does (budget 8.5).
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +24,22 @@
 #include <memory>
 #include <vector>
 
+#include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/param_list.h"
+#include "effects/torvalen/render_road.h"
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/torvalen.h"
 #include "host/effect_host.h"
+#include "host/image_files.h"
+#include "platform/gl/gl_api.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"
+#include "ui/rect.h"
+#include "warp/warp_scene.h"
+#include "warp/warp_unit.h"
 
 namespace {
 
@@ -184,9 +203,131 @@ void updateFourMaps(benchmark::State& state)
     plugin.globalSetdown();
 }
 
+// ---- the render command against the engine's part of it ----
+
+enum class RenderPart { Road, Engine };
+RenderPart renderPart = RenderPart::Road;
+int32_t blurPasses = 0;
+double partSeconds = 0;
+
+// The engine's part of a frame in the state the road left the view in: the
+// scene build, then the OpenGL draw and read-back or the software render.
+void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock)
+{
+    WarpUnit& warp = lock.state()->warp;
+    const bool draft = in->quality == PF_Quality_LO;
+    GLViewContext& view = *documentView();
+    view.makeOffscreenCurrent();
+    const int32_t w = params[kParamInput]->u.layer.width, h = params[kParamInput]->u.layer.height;
+    const double aspectOverride = view.settings->aspectOverride;
+    view.settings->aspectOverride = 1000.0;
+    static std::vector<uint8_t> pixels;
+    pixels.resize(size_t(w) * size_t(h) * 4);
+    // The road converts the layer media of every frame (its check for the
+    // draft media asks for a name without the instance's serial), which
+    // marks the draft textures for baking again: the same marks here.
+    if (draft)
+        warp.rebuildDraftColorTexture = warp.rebuildDraftBackTexture = 1;
+    auto t0 = std::chrono::steady_clock::now();
+    buildWarpScene(warp, draft, lock.record()->serial);
+    if (draft) {
+        view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    } else {
+        benchmark::DoNotOptimize(view.renderSoftware(false, false, false, 0));
+    }
+    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    view.settings->aspectOverride = aspectOverride;
+    view.releaseRenderedImage();
+}
+
+PF_Err timedRender(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, SequenceLock& lock,
+                   void* extra)
+{
+    if (renderPart == RenderPart::Engine) {
+        enginePart(in, params, lock);
+        return PF_Err_NONE;
+    }
+    lock.state()->warp.NumMotionBlurPasses = blurPasses;
+    auto t0 = std::chrono::steady_clock::now();
+    const PF_Err err = doRender(in, out, params, output, lock, extra);
+    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return err;
+}
+
+// Arguments: quality, width, height, detail choice, motion-blur passes (0:
+// none; the peer is then the engine's part, else one frame at a new time).
+void renderFrame(benchmark::State& state)
+{
+    const int32_t quality = int32_t(state.range(0)), w = int32_t(state.range(1)), h = int32_t(state.range(2));
+    const int32_t detail = int32_t(state.range(3));
+    blurPasses = int32_t(state.range(4));
+    benchTable().handlers[PF_Cmd_RENDER] = timedRender;
+    EffectPlugin plugin(benchMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    auto comp = std::make_unique<Composition>();
+    HostFileError error;
+    if (!comp->read("fxhost composition 1\nsize " + size + "\nlayer 1 pattern ramp " + size +
+                        "\nlayer 2 camera\neffectLayer 1\n",
+                    "/bench/comp.txt", &error) ||
+        !comp->loadPictures(&error)) {
+        state.SkipWithError(error.text().c_str());
+        return;
+    }
+    plugin.setComposition(std::move(comp));
+    plugin.options.quality = quality;
+    plugin.globalSetup();
+    plugin.paramsSetup();
+    std::vector<uint8_t> storage;
+    PF_LayerDef output = makeOutputFrame(w, h, storage);
+    double road = 0, peer = 0;
+    int64_t frames = 0;
+    {
+        EffectInstance instance(plugin);
+        instance.sequenceSetup();
+        instance.setValue(quality == PF_Quality_LO ? kParamDraftDetail : kParamBestDetail, ParamValue{{double(detail), 0, 0}});
+        instance.setValue(warpGroupStart(1) + kWarpStyle, ParamValue{{2, 0, 0}});  // Bend From Center
+        instance.setValue(warpGroupStart(1) + kWarpAmount, ParamValue{{25, 0, 0}});
+        renderPart = RenderPart::Road;
+        instance.render(&output);  // the grids and the media
+        for (auto _ : state) {
+            renderPart = RenderPart::Road;
+            instance.shutterAngle = blurPasses > 0 ? 65536 : 0;
+            instance.render(&output);
+            const double ours = partSeconds;
+            if (blurPasses > 0) {
+                instance.shutterAngle = 0;
+                instance.currentTime += 100;
+            } else {
+                renderPart = RenderPart::Engine;
+            }
+            instance.render(&output);
+            road += ours;
+            peer += partSeconds;
+            ++frames;
+            state.SetIterationTime(ours);
+        }
+        instance.sequenceSetdown();
+    }
+    plugin.globalSetdown();
+    benchTable().handlers[PF_Cmd_RENDER] = doRender;
+    state.counters["ours_ms"] = road / double(frames) * 1e3;
+    state.counters[blurPasses > 0 ? "one_frame_ms" : "engine_ms"] = peer / double(frames) * 1e3;
+    state.counters[blurPasses > 0 ? "vs_one_frame" : "vs_engine"] = road / peer;
+}
+
 }  // namespace
 
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(newImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(layerToImage)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(updateFourMaps)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Draft 1920 x 1080 at 100 x 100 (detail choice 5); best 1920 x 1080 at 60 x 60
+// (choice 4); 8 motion-blur passes at 960 x 540.
+BENCHMARK(renderFrame)
+    ->Args({PF_Quality_LO, 1920, 1080, 5, 0})
+    ->Args({PF_Quality_HI, 1920, 1080, 4, 0})
+    ->Args({PF_Quality_HI, 960, 540, 4, 8})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
