@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the main job.
+# Installs what is needed, builds, and runs the main job: the bundled sample
+# picture rendered by Torvalen at best quality with its default settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
 mkdir -p out
-build/host/fxhost demo out/demo.txt
+# The software renderer reports its tiles on standard output; errors go to
+# standard error.
+build/host/fxhost render build/effects/torvalen/Torvalen.so -i samples/torvalen_sample.png \
+    --comp samples/torvalen_sample_comp.txt -o out/torvalen_sample.png >/dev/null
+echo out/torvalen_sample.png
