@@ -126,6 +126,8 @@ private:
     // Extraction: how many entries buildPointGrid filed, and where the loop
     // hand-out resumes.
     int32_t filedEntries_ = 0;
+    // Per position in gridEntries: the point filed there.
+    GrowArray<Vec2> gridPoints_{0, 20};
     // Per entry: the next entry a diagonal made on the same vertex, or -1.
     GrowArray<int32_t> copies_{0, 20};
     // Per entry: the end of a run of deleted entries starting there (itself
@@ -134,6 +136,17 @@ private:
     GrowArray<int32_t> predecessors_{0, 20};
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
+    // Per apex entry: what an attempt from it read when it ended with two
+    // corners, its third corner turning right or running straight on. The
+    // attempt gives the same while all of that reads the same.
+    struct TwoCorners {
+        int32_t entries[4];  // the apex and its next three; entries[0] -1: none
+        Vec2 points[4];
+        bool fourthLive;
+    };
+    GrowArray<TwoCorners> twoCorners_{0, 20};
+    void noteTwoCorners(int32_t apex);
+    bool stillTwoCorners(int32_t apex) const;
 };
 
 // The point list of every loop of a shape.

@@ -184,10 +184,10 @@ bool lineRange(double min, double max, double origin, double step, int32_t* firs
 }
 
 // The lines of one direction of a grid, applied in order; each line is given
-// only the entries whose edges reach it. An edge is filed under the first
-// line at or after a given one that its coordinate range may touch (a line or
-// two early, never late: a line at x crosses an edge only when x lies within
-// the edge's x-range) and filed again after each line that visits it.
+// only the entries whose edges reach it. A line at x crosses an edge only
+// when x lies within the edge's x-range (the sign of x - p.x is exact), so an
+// edge is filed under the first line from a given one whose coordinate lies
+// in its range, and filed again after each line that visits it.
 class GridLines {
 public:
     GridLines(int axis, double origin, double step, int64_t last) : axis_(axis), origin_(origin), step_(step), last_(last)
@@ -203,12 +203,18 @@ public:
             return;
         const double a = axis_ == 0 ? s.vertexOf(e).x : s.vertexOf(e).y;
         const double b = axis_ == 0 ? s.vertexOf(n).x : s.vertexOf(n).y;
-        const double lo = std::floor(((a < b ? a : b) - origin_) / step_) - 1.0;
-        const double hi = std::floor(((a < b ? b : a) - origin_) / step_) + 2.0;
-        if (!(hi >= double(from)))
-            return;
-        const int64_t line = lo > double(from) ? int64_t(lo) : from;
-        if (line > last_ || line > int64_t(hi))
+        const double lo = a < b ? a : b, hi = a < b ? b : a;
+        // The first line from `from` on whose coordinate is not below lo,
+        // found from an estimate by the coordinates the lines are cut at.
+        const double guess = std::floor((lo - origin_) / step_);
+        int64_t line = from;
+        if (guess > double(from))
+            line = guess < double(last_) ? int64_t(guess) : last_;
+        while (line > from && valueAt(line - 1) >= lo)
+            --line;
+        while (line <= last_ && valueAt(line) < lo)
+            ++line;
+        if (line > last_ || valueAt(line) > hi)
             return;
         queue_.push_back(Filed{line, e});
         std::push_heap(queue_.begin(), queue_.end());
@@ -231,9 +237,10 @@ public:
         return true;
     }
 
+    double valueAt(int64_t i) const { return origin_ + step_ * static_cast<double>(i); }
     Line2 lineAt(int64_t i) const
     {
-        const double v = origin_ + step_ * static_cast<double>(i);
+        const double v = valueAt(i);
         return axis_ == 0 ? Line2::fromPoints(Vec2(v, 0.0), Vec2(v, 1.0)) : Line2::fromPoints(Vec2(0.0, v), Vec2(1.0, v));
     }
 

@@ -68,7 +68,8 @@ bool insideCorner(const Vec2& h, const Vec2& k, const Vec2& e, const Vec2& q)
 int PolyShape2::buildPointGrid()
 {
     gridEntries.count = 0;
-    GrowArray<Vec2> points(0, 20);
+    GrowArray<Vec2>& points = gridPoints_;
+    points.count = 0;
     for (int32_t i = 0; i < prec.count; ++i)
         if (prec[i].next >= 0 && isLive(i)) {
             gridEntries.append(i);
@@ -93,6 +94,7 @@ int PolyShape2::buildPointGrid()
     copies_.setCount(prec.count);
     skips_.setCount(prec.count);
     predecessors_.setCount(prec.count);
+    twoCorners_.count = 0;
     for (int32_t i = 0; i < prec.count; ++i) {
         copies_[i] = -1;
         skips_[i] = i;
@@ -148,13 +150,20 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     const Vec2 lo(std::min(std::min(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y));
     const Vec2 hi(std::max(std::max(e.x, h.x), k.x), std::max(std::max(e.y, h.y), k.y));
     query(lo.x, hi.x, lo.y, hi.y, found);
+    // Every entry a filed one hands on to (the diagonals' copies) stands on
+    // its filed point, so the points are tested before any copy is looked up.
+    int32_t kept = 0;
+    for (int32_t q = 0; q < found.count; ++q)
+        if (found[q] < gridEntries.count && found[q] < gridPoints_.count)
+            found[kept++] = found[q];
+    found.count = kept;
 
     // Another loop that passes through H itself and runs into the corner at H
     // (a hole meeting the contour in one point) is joined there: its edges may
     // leave the triangle across the closing side without a corner inside it.
     for (int32_t q = 0; q < found.count; ++q) {
         const int32_t pos = found[q];
-        if (pos >= gridEntries.count)
+        if (!samePoint(gridPoints_[pos], h))
             continue;
         for (int32_t t = gridEntries[pos]; t >= 0; t = liveCopyAfter(t)) {
             if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
@@ -175,12 +184,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     double best = 0.0;
     for (int32_t q = 0; q < found.count; ++q) {
         const int32_t pos = found[q];
-        if (pos >= gridEntries.count)
-            continue;
-        const int32_t entry = liveCopy(gridEntries[pos]);
-        if (entry < 0)
-            continue;
-        const Vec2 p = vertexOf(entry);
+        const Vec2 p = gridPoints_[pos];
         if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y)
             continue;  // in a cell the rectangle touches, not in the rectangle
         if (!leftOrOn(e, h - e, p) || !leftOrOn(h, k - h, p) || !leftOrOn(k, e - k, p))
@@ -188,11 +192,14 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         if (samePoint(p, e) || samePoint(p, h) || samePoint(p, k))
             continue;
         const double d = (e - k).cross(p - k);
-        if (candidate < 0 || d > best || (d == best && pos < bestPos)) {
-            candidate = entry;
-            best = d;
-            bestPos = pos;
-        }
+        if (candidate >= 0 && !(d > best || (d == best && pos < bestPos)))
+            continue;
+        const int32_t entry = liveCopy(gridEntries[pos]);
+        if (entry < 0)
+            continue;
+        candidate = entry;
+        best = d;
+        bestPos = pos;
     }
     if (candidate < 0)
         return -1;
@@ -204,7 +211,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     int32_t standing = 0;
     for (int32_t q = 0; q < found.count && standing < 2; ++q) {
         const int32_t pos = found[q];
-        if (pos >= gridEntries.count)
+        if (!samePoint(gridPoints_[pos], n))
             continue;
         for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry))
             if (isLive(entry) && samePoint(vertexOf(entry), n))
@@ -214,7 +221,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         return candidate;
     for (int32_t q = 0; q < found.count; ++q) {
         const int32_t pos = found[q];
-        if (pos >= gridEntries.count)
+        if (!samePoint(gridPoints_[pos], n))
             continue;
         for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry)) {
             if (!isLive(entry) || !samePoint(vertexOf(entry), n))
@@ -292,6 +299,43 @@ int32_t PolyShape2::liveCopyAfter(int32_t entry)
 
 int32_t PolyShape2::liveCopy(int32_t entry) { return isLive(entry) ? entry : liveCopyAfter(entry); }
 
+void PolyShape2::noteTwoCorners(int32_t apex)
+{
+    if (twoCorners_.count <= apex) {
+        const int32_t known = twoCorners_.count;
+        twoCorners_.setCount(prec.count);
+        for (int32_t i = known; i < prec.count; ++i)
+            twoCorners_[i].entries[0] = -1;
+    }
+    TwoCorners& r = twoCorners_[apex];
+    int32_t e = apex;
+    for (int q = 0; q < 4; ++q) {
+        r.entries[q] = e;
+        r.points[q] = isLive(e) ? vertexOf(e) : Vec2::zero();
+        if (q < 3)
+            e = prec[e].next;
+    }
+    r.fourthLive = isLive(r.entries[3]);
+}
+
+bool PolyShape2::stillTwoCorners(int32_t apex) const
+{
+    if (apex >= twoCorners_.count || twoCorners_[apex].entries[0] != apex)
+        return false;
+    // The attempt reads the links and points of the apex and its next two,
+    // and of the third only whether it is live and its point.
+    const TwoCorners& r = twoCorners_[apex];
+    for (int q = 0; q < 3; ++q) {
+        const int32_t e = r.entries[q];
+        if (!isLive(e) || prec[e].next != r.entries[q + 1] || vertexOf(e) != r.points[q])
+            return false;
+    }
+    const int32_t e = r.entries[3];
+    if (!r.fourthLive)
+        return !isLive(e);
+    return isLive(e) && vertexOf(e) == r.points[3];
+}
+
 int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
 {
     GrowArray<int32_t> chain(0, 20);
@@ -308,6 +352,13 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
         const int32_t apex = firstLiveFrom(startPos);
         if (apex < 0)
             return 0;
+        if (n >= 3 && stillTwoCorners(apex)) {
+            // As before: two corners, the next attempt starts beyond.
+            startPos = apex + 1;
+            if (startPos >= prec.count)
+                return 0;
+            continue;
+        }
         chain.count = 0;
         lines.count = 0;
         chain.append(apex);
@@ -342,6 +393,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             for (int32_t l = 0; l < lines.count && convex; ++l)
                 convex = leftOrOn(lines[l], k);
             if (!convex) {
+                if (chain.count == 3)
+                    noteTwoCorners(apex);
                 --chain.count;
                 break;
             }
@@ -349,6 +402,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             const Vec2 h = vertexOf(hEntry);
             if (h != k && chain.count > 2) {
                 if (collinear(e, h, k)) {
+                    if (chain.count == 3)
+                        noteTwoCorners(apex);
                     --chain.count;
                     break;
                 }

@@ -101,6 +101,13 @@ void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double p
 int PolyShape2::separateNearContacts(double d)
 {
     GrowArray<Interval> intervals(0, 10);
+    // The pass in which each vertex last moved. A pair whose four vertices
+    // have all stood still since before the previous pass was tested there at
+    // the same positions and moved nothing, so it is passed over.
+    GrowArray<int32_t> movedIn(vertices.count, 20);
+    movedIn.setCount(vertices.count);
+    for (int32_t& m : movedIn)
+        m = -2;
     for (int32_t pass = 0; pass < kMaxSeparationPasses; ++pass) {
         // Widened by the tolerance: a steep edge comes near another without
         // sharing any of its x-range.
@@ -110,7 +117,12 @@ int PolyShape2::separateNearContacts(double d)
         int32_t i, j;
         while (sweep.nextOverlap(&i, &j)) {
             EdgePair e;
-            if (!edgePair(*this, i, j, &e) || !yRangesMeet(*this, e, 2.0 * d))
+            if (!edgePair(*this, i, j, &e))
+                continue;
+            const int32_t still = pass - 1;
+            if (pass > 0 && movedIn[e.a0] < still && movedIn[e.a1] < still && movedIn[e.b0] < still && movedIn[e.b1] < still)
+                continue;
+            if (!yRangesMeet(*this, e, 2.0 * d))
                 continue;
             const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
             const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
@@ -121,6 +133,7 @@ int PolyShape2::separateNearContacts(double d)
                 const double r1 = seededRandom(0);
                 const double r2 = seededRandom(0);
                 vertices[v] = vertices[v] + Vec2((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
+                movedIn[v] = pass;
                 moved = true;
             };
             separate(e.b0, la);
@@ -502,6 +515,7 @@ int PolyShape2::compact()
     copies_.count = 0;
     skips_.count = 0;
     predecessors_.count = 0;
+    twoCorners_.count = 0;
     vertices = std::move(newVertices);
     vertexNormals = std::move(newNormals);
     return 0;
