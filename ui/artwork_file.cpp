@@ -350,7 +350,7 @@ UINT_PTR CALLBACK artworkHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 bool qvFileHelper::openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
-                                       bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner)
+                                   bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner)
 {
     ArtworkDialog state{keepOptions,
                         showLayerCycle,

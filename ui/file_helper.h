@@ -50,7 +50,7 @@ public:
     // The vector artwork open dialog. The options go in and, unless keepOptions
     // is set, come back out; owner null: the foreground window.
     virtual bool openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
-                                     bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
+                                 bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
     // The open dialog over the listed types with the prompt above the file
     // list. An empty list answers true at once and changes nothing.
     virtual bool openFile(int32_t count, const int32_t* types, const char* prompt);
