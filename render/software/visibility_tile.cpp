@@ -271,6 +271,16 @@ const FragmentGroup* VisibilityTile::fragmentsAt(int32_t pixelColumn, int32_t pi
     for (int32_t n = 0; n < cells; ++n)
         heads[n] = nullptr;
     const int32_t columns = x1 - x0 + 1;
+    // The caller goes along the row: the front fragments two pixels on are
+    // fetched while this one is read.
+    {
+        const int32_t first = ox + 2 * grid, last = ox + 3 * grid - 1 < x1 ? ox + 3 * grid - 1 : x1;
+        for (int32_t k = k0; k <= k1 && first <= last; ++k) {
+            Fragment* const* row = cells_.data + (oy + k - y0) * columns;
+            for (int32_t column = first; column <= last; ++column)
+                __builtin_prefetch(row[column - x0]);
+        }
+    }
     // While every list holds one fragment of one id, the pixel is one group.
     bool any = false, single = true;
     int32_t id = 0, count = 0, columnSum = 0, rowSum = 0;
