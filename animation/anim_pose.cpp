@@ -30,28 +30,22 @@ int startBoundsKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
+// The pose's own nested records.
+KeywordObject* poseRecord(AnimTrackSegment& segment, const char* tag)
+{
+    AnimPose& p = static_cast<AnimPose&>(segment);
+    if (std::strcmp(tag, "AnimPoseSettings") == 0)
+        return &p.settings;
+    if (std::strcmp(tag, "AnimPathAction") == 0)
+        return &p.action;
+    if (std::strcmp(tag, "AnimVis") == 0)
+        return &p.vis;
+    return nullptr;
+}
+
 int poseBeginKeyword(SceneStream& stream, KeywordObject* object)
 {
-    char tag[64];
-    if (stream.readToken(tag, sizeof tag) != 0)
-        return -1;
-    AnimPose& p = pose(object);
-    p.modified = 1;
-    KeywordObject* nested = nullptr;
-    if (std::strcmp(tag, "AnimGroup") == 0)
-        nested = p.addGroup(nullptr);
-    else if (std::strcmp(tag, "AnimElementCache") == 0)
-        nested = p.addElementCache();
-    else if (std::strcmp(tag, "AnimPoseSettings") == 0)
-        nested = &p.settings;
-    else if (std::strcmp(tag, "AnimPathAction") == 0)
-        nested = &p.action;
-    else if (std::strcmp(tag, "AnimVis") == 0)
-        nested = &p.vis;
-    if (!nested)
-        return -1;
-    stream.pushObject(nested);
-    return 0;
+    return pose(object).beginNested(stream, poseRecord);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
+#include <cstring>
 #include <memory>
 
 int segmentVersionKeyword(SceneStream& stream, KeywordObject* object)
@@ -134,6 +135,26 @@ AnimGroup* AnimTrackSegment::addGroup(const char* name)
     std::unique_ptr<AnimGroup> group(new AnimGroup(scene_, name ? name : "__grp", AnimGroup::kSoft));
     groups_.append(group.get());
     return group.release();
+}
+
+int AnimTrackSegment::beginNested(SceneStream& stream,
+                                  KeywordObject* (*ownRecord)(AnimTrackSegment& segment, const char* tag))
+{
+    char tag[64];
+    if (stream.readToken(tag, sizeof tag) != 0)
+        return -1;
+    modified = 1;
+    KeywordObject* nested = nullptr;
+    if (std::strcmp(tag, "AnimGroup") == 0)
+        nested = addGroup(nullptr);
+    else if (std::strcmp(tag, "AnimElementCache") == 0)
+        nested = addElementCache();
+    else
+        nested = ownRecord(*this, tag);
+    if (!nested)
+        return -1;
+    stream.pushObject(nested);
+    return 0;
 }
 
 AnimElementCache* AnimTrackSegment::addElementCache()

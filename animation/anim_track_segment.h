@@ -77,6 +77,11 @@ public:
     AnimElementCache* addElementCache();
     const GrowArray<AnimGroup*>& groups() const { return groups_; }
     const GrowArray<AnimElementCache*>& elementCaches() const { return caches_; }
+    // The begin line of a nested block in the segment's block: reads the
+    // tag, marks the segment modified and enters a new group or element
+    // cache for their tags, else the record ownRecord answers for the tag;
+    // -1 when there is none.
+    int beginNested(SceneStream& stream, KeywordObject* (*ownRecord)(AnimTrackSegment& segment, const char* tag));
 
     // The first match in list order, its index through index (-1 when none).
     static AnimGroup* findGroupContaining(const GrowArray<AnimGroup*>& groups, const NamedObject* object,

@@ -54,32 +54,26 @@ int doAutoSmoothKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
+// The transition's own nested records.
+KeywordObject* transitionRecord(AnimTrackSegment& segment, const char* tag)
+{
+    AnimTransition& t = static_cast<AnimTransition&>(segment);
+    struct Entry {
+        const char* tag;
+        KeywordObject* record;
+    } const records[] = {
+        {"AnimPath", &t.path},     {"AnimSequenceParams", &t.sequence}, {"AnimSmoothingParams", &t.smoothing},
+        {"AnimPathAction", &t.action}, {"AnimVis", &t.visFade},
+    };
+    for (const Entry& e : records)
+        if (std::strcmp(tag, e.tag) == 0)
+            return e.record;
+    return nullptr;
+}
+
 int transitionBeginKeyword(SceneStream& stream, KeywordObject* object)
 {
-    char tag[64];
-    if (stream.readToken(tag, sizeof tag) != 0)
-        return -1;
-    AnimTransition& t = transition(object);
-    t.modified = 1;
-    KeywordObject* nested = nullptr;
-    if (std::strcmp(tag, "AnimGroup") == 0)
-        nested = t.addGroup(nullptr);
-    else if (std::strcmp(tag, "AnimElementCache") == 0)
-        nested = t.addElementCache();
-    else if (std::strcmp(tag, "AnimPath") == 0)
-        nested = &t.path;
-    else if (std::strcmp(tag, "AnimSequenceParams") == 0)
-        nested = &t.sequence;
-    else if (std::strcmp(tag, "AnimSmoothingParams") == 0)
-        nested = &t.smoothing;
-    else if (std::strcmp(tag, "AnimPathAction") == 0)
-        nested = &t.action;
-    else if (std::strcmp(tag, "AnimVis") == 0)
-        nested = &t.visFade;
-    if (!nested)
-        return -1;
-    stream.pushObject(nested);
-    return 0;
+    return transition(object).beginNested(stream, transitionRecord);
 }
 
 // Which way j precedes i under a positional launch type, 0.01 apart at least;

@@ -82,6 +82,34 @@ double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The benchmark's loop over call(i), i counting up from 0, with the heap
+// blocks it takes counted into allocs_per_call.
+template <class Call>
+void countedLoop(benchmark::State& state, Call call)
+{
+    int64_t i = 0, calls = 0;
+#ifdef LUMO_COUNTS_MALLOC
+    gAllocations = 0;
+#endif
+    gCounting = true;
+    for (auto _ : state) {
+        call(i++);
+        ++calls;
+    }
+    gCounting = false;
+    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+}
+
+// Thread CPU seconds per call of call(r), r from 0 to reps - 1.
+template <class Call>
+double secondsPerCall(int reps, Call call)
+{
+    const double t0 = threadSeconds();
+    for (int r = 0; r < reps; ++r)
+        call(r);
+    return (threadSeconds() - t0) / reps;
+}
+
 struct Setup {
     SceneX scene;
     AnimPathAction action;
@@ -131,31 +159,17 @@ void evaluate(benchmark::State& state)
     const bool withState = state.range(1) != 0;
     Setup s(type);
     state.SetLabel(std::string(AnimPathAction::actionWord(type)) + (withState ? " with state" : ""));
-    int64_t i = 0, calls = 0;
-#ifdef LUMO_COUNTS_MALLOC
-    gAllocations = 0;
-#endif
-    gCounting = true;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(s.action.evaluate(s.T, s.args(i++, withState)));
-        ++calls;
-    }
-    gCounting = false;
-    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+    countedLoop(state, [&](int64_t i) { benchmark::DoNotOptimize(s.action.evaluate(s.T, s.args(i, withState))); });
 
     if (int n = randomCalls(type)) {
         const int reps = 200000;
-        double t0 = threadSeconds();
-        for (int r = 0; r < reps; ++r) {
+        const double draws = secondsPerCall(reps, [n](int r) {
             benchmark::DoNotOptimize(seededRandom(17 + r % 50));
             for (int k = 1; k < n; ++k)
                 benchmark::DoNotOptimize(seededRandom(0));
-        }
-        double draws = (threadSeconds() - t0) / reps;
-        t0 = threadSeconds();
-        for (int r = 0; r < reps; ++r)
-            benchmark::DoNotOptimize(s.action.evaluate(s.T, s.args(r, withState)));
-        double ours = (threadSeconds() - t0) / reps;
+        });
+        const double ours = secondsPerCall(
+            reps, [&](int r) { benchmark::DoNotOptimize(s.action.evaluate(s.T, s.args(r, withState))); });
         state.counters["vs_draws"] = ours / draws;
     }
 }
@@ -183,30 +197,16 @@ void pathEvaluate(benchmark::State& state)
     path.setValues(60.0f, -40.0f, kSpreadEven, 20.0f, 0.0f, 300.0f, kSpreadEven, 10.0f, 5.0f, 20.0f, 0.0f, 90.0f);
     path.prepare(7, 50);
     Vec3 tangent, normal;
-    int64_t i = 0, calls = 0;
-#ifdef LUMO_COUNTS_MALLOC
-    gAllocations = 0;
-#endif
-    gCounting = true;
-    for (auto _ : state) {
-        const float t = float(i++ % 101) / 100.0f;
+    auto point = [&](int64_t i) {
+        const float t = float(i % 101) / 100.0f;
         benchmark::DoNotOptimize(path.evaluate(t, 7, 50, &tangent, &normal, false, 1.0, false, 1.0));
-        ++calls;
-    }
-    gCounting = false;
-    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
-    const int reps = 200000;
-    double t0 = threadSeconds();
-    for (int r = 0; r < reps; ++r) {
+    };
+    countedLoop(state, point);
+    const double curve = secondsPerCall(200000, [&](int r) {
         Vec2 left;
         benchmark::DoNotOptimize(path.curve().evaluate(float(r % 101) / 100.0f, &left));
-    }
-    const double curve = (threadSeconds() - t0) / reps;
-    t0 = threadSeconds();
-    for (int r = 0; r < reps; ++r)
-        benchmark::DoNotOptimize(path.evaluate(float(r % 101) / 100.0f, 7, 50, &tangent, &normal, false, 1.0, false,
-                                               1.0));
-    state.counters["vs_curve"] = (threadSeconds() - t0) / reps / curve;
+    });
+    state.counters["vs_curve"] = secondsPerCall(200000, point) / curve;
 }
 
 ElementMotionPath benchMotionPath()
@@ -223,46 +223,31 @@ void bezierPoint(benchmark::State& state)
 {
     ElementMotionPath path = benchMotionPath();
     Vec3 tangent, normal;
-    int64_t i = 0, calls = 0;
     path.bezierPoint(0.5, &tangent, &normal);  // the scratch array is made once
-#ifdef LUMO_COUNTS_MALLOC
-    gAllocations = 0;
-#endif
-    gCounting = true;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(path.bezierPoint(double(i++ % 101) / 100.0, &tangent, &normal));
-        ++calls;
-    }
-    gCounting = false;
-    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
+    countedLoop(state, [&](int64_t i) {
+        benchmark::DoNotOptimize(path.bezierPoint(double(i % 101) / 100.0, &tangent, &normal));
+    });
 }
 
 void sample(benchmark::State& state)
 {
-    const int32_t entries = int32_t(state.range(0));
     ElementMotionPath path = benchMotionPath();
-    path.buildTable(entries - 1);
+    path.buildTable(int32_t(state.range(0)) - 1);
     Vec3 tangent, normal;
-    int64_t i = 0, calls = 0;
-#ifdef LUMO_COUNTS_MALLOC
-    gAllocations = 0;
-#endif
-    gCounting = true;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(path.sample(double(i++ % 101) / 100.0, &tangent, &normal));
-        ++calls;
-    }
-    gCounting = false;
-    state.counters["allocs_per_call"] = gAllocations < 0 ? -1.0 : double(gAllocations) / double(calls);
-    const int reps = 20000;
-    double t0 = threadSeconds();
-    for (int r = 0; r < reps; ++r)
+    auto lookup = [&](int64_t i) { benchmark::DoNotOptimize(path.sample(double(i % 101) / 100.0, &tangent, &normal)); };
+    countedLoop(state, lookup);
+    const double direct = secondsPerCall(20000, [&](int r) {
         benchmark::DoNotOptimize(path.bezierPoint(double(r % 101) / 100.0, &tangent, &normal));
-    const double direct = (threadSeconds() - t0) / reps;
-    t0 = threadSeconds();
-    for (int r = 0; r < reps; ++r)
-        benchmark::DoNotOptimize(path.sample(double(r % 101) / 100.0, &tangent, &normal));
-    state.counters["vs_bezier_point"] = (threadSeconds() - t0) / reps / direct;
+    });
+    state.counters["vs_bezier_point"] = secondsPerCall(20000, lookup) / direct;
+}
+
+// Object i of the 1,000 a track moves.
+ObjectP* item(SceneX& scene, int32_t i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Item%d", i);
+    return new ObjectP(&scene, name);
 }
 
 // A scene of 1,000 objects and a track that moves them all.
@@ -275,9 +260,7 @@ struct BigTrack {
         track->addTransition();
         track->addPose();
         for (int32_t i = 0; i < 1000; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "Item%d", i);
-            ObjectP* object = new ObjectP(&scene, name);
+            ObjectP* object = item(scene, i);
             for (AnimTrackSegment* segment : track->segments())
                 segment->addElementCache()->setObject(object);
             auto* transition = static_cast<AnimTransition*>(track->segments()[1]);
@@ -311,11 +294,8 @@ void trackRead(benchmark::State& state)
     BigTrack big;
     writeTrackFile(*big.track);
     SceneX target;  // the same objects, no track
-    for (int32_t i = 0; i < 1000; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Item%d", i);
-        new ObjectP(&target, name);
-    }
+    for (int32_t i = 0; i < 1000; ++i)
+        item(target, i);
     for (auto _ : state) {
         BinaryFile file(kTrackFile);
         file.openRead();

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/keyword_object.h"
+#include "platform/win/win_api.h"
+#include "platform/win/win_script.h"
 #include "objects/object_p.h"
 #include "scene/camera.h"
 #include "scene/light.h"
@@ -54,6 +56,40 @@ inline int readBlock(KeywordObject& object, const std::string& text, bool refere
     while (stream.depth() > 1 && (result = stream.processNextCommand()) == 0 && stream.isOpen()) {
     }
     return result;
+}
+
+// A fresh window layer with one visible window of the size on a screen of
+// the same size, painted white: the canvas of a picture test. Its device
+// context through dc.
+inline HWND pictureWindow(const char* className, int width, int height, HDC* dc)
+{
+    resetWindowLayer();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    setScreenSize(width, height);
+    HWND window = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                  nullptr, nullptr);
+    if (!window)
+        return nullptr;
+    *dc = GetDC(window);
+    RECT all{0, 0, width, height};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(*dc, &all, white);
+    DeleteObject(white);
+    SetBkMode(*dc, TRANSPARENT);
+    SetTextColor(*dc, RGB(0, 0, 0));
+    return window;
+}
+
+// A line from a to b in the pen.
+inline void line(HDC dc, HPEN pen, POINT a, POINT b)
+{
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+    SelectObject(dc, old);
 }
 
 inline std::string readData(const char* leaf)

@@ -21,6 +21,8 @@
 
 namespace {
 
+using anim_fixtures::line;
+
 const int kPanelWidth = 200, kPanelHeight = 150, kColumns = 6, kRows = 3, kSamples = 50;
 const int kWidth = kColumns * kPanelWidth, kHeight = kRows * kPanelHeight;
 const COLORREF kElementColours[] = {RGB(200, 30, 30),  RGB(230, 130, 0), RGB(20, 150, 40),
@@ -55,14 +57,6 @@ const Panel kPanels[] = {
      true, 6},
 };
 
-void line(HDC dc, HPEN pen, POINT a, POINT b)
-{
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, a.x, a.y, nullptr);
-    LineTo(dc, b.x, b.y);
-    SelectObject(dc, old);
-}
-
 void dot(HDC dc, HBRUSH brush, POINT p)
 {
     RECT r{p.x - 2, p.y - 2, p.x + 2, p.y + 2};
@@ -73,23 +67,10 @@ void dot(HDC dc, HBRUSH brush, POINT p)
 
 TEST(AnimPathsPicture, BowsTwistsAndDirections)
 {
-    resetWindowLayer();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "AnimPaths";
-    RegisterClassA(&wc);
-    setScreenSize(kWidth, kHeight);
-    HWND window = CreateWindowExA(0, "AnimPaths", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HDC dc = nullptr;
+    HWND window = anim_fixtures::pictureWindow("AnimPaths", kWidth, kHeight, &dc);
     ASSERT_NE(window, nullptr);
-    HDC dc = GetDC(window);
-    RECT all{0, 0, kWidth, kHeight};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
     HPEN grey = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
 
     int index = 0;
     for (const Panel& panel : kPanels) {

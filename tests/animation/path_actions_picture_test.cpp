@@ -15,8 +15,11 @@
 #include "platform/win/win_script.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
+#include "tests/animation/anim_fixtures.h"
 
 namespace {
+
+using anim_fixtures::line;
 
 const int kLabelWidth = 190, kStep = 62, kRowHeight = 46, kSamples = 11;
 const int kWidth = kLabelWidth + kSamples * kStep, kTop = 8;
@@ -64,14 +67,6 @@ POINT project(const Vec3& p, int cx, int cy)
                  cy + static_cast<int>(std::lround(0.866 * p.z - 0.5 * p.y))};
 }
 
-void line(HDC dc, HPEN pen, POINT a, POINT b)
-{
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, a.x, a.y, nullptr);
-    LineTo(dc, b.x, b.y);
-    SelectObject(dc, old);
-}
-
 bool isFollow(int32_t type)
 {
     return type == AnimPathAction::Follow2D || type == AnimPathAction::Follow3D ||
@@ -82,28 +77,15 @@ bool isFollow(int32_t type)
 
 TEST(PathActionsPicture, EveryActionOverItsSpan)
 {
-    resetWindowLayer();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "PathActions";
-    RegisterClassA(&wc);
     const int height = kTop + kRowCount * kRowHeight;
-    setScreenSize(kWidth, height);
-    HWND window = CreateWindowExA(0, "PathActions", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, height, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HDC dc = nullptr;
+    HWND window = anim_fixtures::pictureWindow("PathActions", kWidth, height, &dc);
     ASSERT_NE(window, nullptr);
-    HDC dc = GetDC(window);
-    RECT all{0, 0, kWidth, height};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
     HPEN red = CreatePen(PS_SOLID, 2, RGB(200, 30, 30));
     HPEN blue = CreatePen(PS_SOLID, 2, RGB(30, 60, 220));
     HPEN green = CreatePen(PS_SOLID, 2, RGB(20, 150, 40));
     HPEN grey = CreatePen(PS_SOLID, 1, RGB(215, 215, 215));
     HPEN black = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
 
     SceneX scene;
     CameraX* camera = new CameraX(&scene, "cam");
