@@ -20,11 +20,23 @@ EffectApplication* effectDocument()
     return dynamic_cast<EffectApplication*>(theApplication());
 }
 
+EffectApplication* newEffectDocument(const char* product)
+{
+    return new EffectApplication(product);
+}
+
+InstanceDocumentMaker documentMaker = newEffectDocument;
+
 }  // namespace
+
+void setInstanceDocumentMaker(InstanceDocumentMaker maker)
+{
+    documentMaker = maker ? maker : newEffectDocument;
+}
 
 EffectApplication* createInstanceDocument(const char* product, bool* initialized)
 {
-    EffectApplication* document = new EffectApplication(product);  // current from here on
+    EffectApplication* document = documentMaker(product);  // current from here on
     try {
         *initialized = document->initialize(true);
         if (*initialized) {

@@ -2,9 +2,7 @@
 // Where an effect instance meets the engine document: creating and
 // destroying the instance's document, making it current, the media every
 // instance shares, and the engine's progress and abort hooks. Every lifecycle
-// command reaches the document through these calls only. Until the engine
-// has its document, an instance lives without one: the document calls and
-// the hooks do nothing.
+// command reaches the document through these calls only.
 
 #include <cstdint>
 
@@ -16,9 +14,12 @@ class SceneX;
 
 // Creates the instance's document for the product, makes it current and
 // initialises it with messages shown, then makes sure of its scenes and opens
-// the start-up scene. *initialized: what the initialisation answered. Null
-// when there is no document to make.
+// the start-up scene. *initialized: what the initialisation answered.
 EffectApplication* createInstanceDocument(const char* product, bool* initialized);
+// What constructs the documents (and makes each current); null puts back the
+// effect's own. Tests use a document whose initialisation fails.
+using InstanceDocumentMaker = EffectApplication* (*)(const char* product);
+void setInstanceDocumentMaker(InstanceDocumentMaker maker);
 // Makes a document (or none) current.
 void makeDocumentCurrent(EffectApplication* document);
 void destroyInstanceDocument(EffectApplication* document);

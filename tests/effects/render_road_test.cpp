@@ -10,6 +10,7 @@
 #include "document/progress.h"
 #include "effects/torvalen/render_road.h"
 #include "render/gl/render_settings.h"
+#include "render/gl/texture_cache.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -268,4 +269,26 @@ TEST_F(RenderRoadTest, ARenderLeavesTheViewsAspectsAsTheyWere)
         EXPECT_EQ(v.settings->pixelAspect, 1.25f);
         EXPECT_EQ(v.glPixelAspect(), 0.75f);
     }
+}
+
+TEST_F(RenderRoadTest, SetDownReleasesTheTexturesOfEveryContext)
+{
+    // Two instances, each drawing in the offscreen context of its own document.
+    usePicture(smallPicture());
+    auto other = std::make_unique<EffectInstance>(*plugin);
+    ASSERT_EQ(other->sequenceSetup().result, PF_Err_NONE);
+    const int32_t before = GLTextureCache::recordCount();
+    render(PF_Quality_LO);
+    std::swap(instance, other);
+    render(PF_Quality_LO);
+    std::swap(instance, other);
+    ASSERT_EQ(GLTextureCache::recordCount(), before + 2);
+    EXPECT_EQ(other->sequenceSetdown().result, PF_Err_NONE);
+    other.reset();
+    EXPECT_EQ(GLTextureCache::recordCount(), 0);
+    // The instance left uploads its textures again.
+    const Frame again = render(PF_Quality_LO);
+    EXPECT_EQ(again.outcome.result, PF_Err_NONE);
+    EXPECT_EQ(again.at(32, 10).alpha, 255);
+    EXPECT_EQ(GLTextureCache::recordCount(), 1);
 }

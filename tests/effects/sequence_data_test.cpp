@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "document/application.h"
+#include "effects/torvalen/instance_document.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
@@ -32,6 +34,17 @@ std::string bytesOf(PF_Handle h)
     hostMemoryUnlock(h);
     return out;
 }
+
+// A document whose initialisation answers false.
+class UninitialisedDocument : public EffectApplication {
+public:
+    using EffectApplication::EffectApplication;
+    bool initialize(bool showMessages) override
+    {
+        EffectApplication::initialize(showMessages);
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -279,4 +292,25 @@ TEST_F(TorvalenTest, AKeptRecordThatEndsTakesOnlyItsOwnMapsAlong)
     EXPECT_EQ(MediaLibrary::hostMaps().count, 0);
     a.sequenceSetdown();
     EXPECT_EQ(hostMemoryLiveCount(), handlesBefore);
+}
+
+TEST_F(TorvalenTest, ADocumentThatCannotBeInitialisedCancelsTheSetUp)
+{
+    start();
+    setInstanceDocumentMaker([](const char* product) -> EffectApplication* { return new UninitialisedDocument(product); });
+    EffectInstance instance(*plugin);
+    const CommandOutcome setup = instance.sequenceSetup();
+    setInstanceDocumentMaker(nullptr);
+    EXPECT_EQ(setup.result, PF_Interrupt_CANCEL);
+    EXPECT_TRUE(setup.faults.empty()) << setup.faults.front();  // the new handle is unlocked again
+    ASSERT_NE(instance.sequenceData, nullptr);
+    ASSERT_NE(stateOf(instance), nullptr);
+    // Set-down takes the record and its document away.
+    EXPECT_EQ(instance.sequenceSetdown().result, PF_Err_NONE);
+    EXPECT_EQ(hostMemoryLiveCount(), handlesBefore);
+    // The next instance is made as usual.
+    EffectInstance next(*plugin);
+    EXPECT_EQ(next.sequenceSetup().result, PF_Err_NONE);
+    EXPECT_NE(dynamic_cast<EffectApplication*>(stateOf(next)->document), nullptr);
+    next.sequenceSetdown();
 }
