@@ -300,3 +300,55 @@ int BinaryFile::readFloatBE(float* value)
         std::memcpy(value, &bits, sizeof bits);
     return 0;
 }
+
+int BinaryFile::writeInt16LE(int16_t value)
+{
+    uint16_t v = static_cast<uint16_t>(value);
+    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    write(b, 2);
+    return 0;
+}
+
+int BinaryFile::writeInt32LE(int32_t value)
+{
+    uint32_t v = static_cast<uint32_t>(value);
+    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                    static_cast<uint8_t>(v >> 24)};
+    write(b, 4);
+    return 0;
+}
+
+int BinaryFile::writeFloatLE(float value)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return writeInt32LE(bits);
+}
+
+int BinaryFile::readInt16LE(int16_t* value)
+{
+    uint8_t b[2] = {0, 0};
+    read(b, 2);
+    if (value)
+        *value = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    return 0;
+}
+
+int BinaryFile::readInt32LE(int32_t* value)
+{
+    uint8_t b[4] = {0, 0, 0, 0};
+    read(b, 4);
+    if (value)
+        *value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                      (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    return 0;
+}
+
+int BinaryFile::readFloatLE(float* value)
+{
+    int32_t bits = 0;
+    readInt32LE(&bits);
+    if (value)
+        std::memcpy(value, &bits, sizeof bits);
+    return 0;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // BinaryFile: the engine's file object over a POSIX file descriptor, with
 // open modes, a mark for relative seeks, raw reads and writes, a line reader
-// and big-endian values for the binary model formats.
+// and big- and little-endian values for the binary model formats.
 //
 // Writes are gathered in a small buffer of the object's own and handed to the
 // system when it fills and before any other operation (read, seek, tell,
@@ -53,6 +53,13 @@ public:
     int readInt16BE(int16_t* value);
     int readInt32BE(int32_t* value);
     int readFloatBE(float* value);
+    // Little-endian values, for the formats that store them so.
+    int writeInt16LE(int16_t value);
+    int writeInt32LE(int32_t value);
+    int writeFloatLE(float value);
+    int readInt16LE(int16_t* value);
+    int readInt32LE(int32_t* value);
+    int readFloatLE(float* value);
 
     const char* fileName() const { return name; }
     bool isOpen() const { return handle >= 0; }

@@ -174,6 +174,38 @@ TEST(BinaryFile, BigEndianValues)
     EXPECT_EQ(i, 0);
 }
 
+TEST(BinaryFile, LittleEndianValues)
+{
+    std::string path = outputPath("le");
+    {
+        BinaryFile f(path.c_str());
+        ASSERT_EQ(f.openWrite(), 0);
+        f.writeInt16LE(258);
+        f.writeInt16LE(-2);
+        f.writeInt32LE(0x01020304);
+        f.writeFloatLE(-0.15625f);
+    }
+    const std::vector<unsigned char> expected = {2, 1, 254, 255, 4, 3, 2, 1, 0, 0, 0x20, 0xbe};
+    std::string bytes = readFile(path);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), expected);
+
+    BinaryFile f(path.c_str());
+    ASSERT_EQ(f.openRead(), 0);
+    int16_t s = 0;
+    int32_t i = 0;
+    float x = 0;
+    f.readInt16LE(&s);
+    EXPECT_EQ(s, 258);
+    f.readInt16LE(&s);
+    EXPECT_EQ(s, -2);
+    f.readInt32LE(&i);
+    EXPECT_EQ(i, 0x01020304);
+    f.readFloatLE(&x);
+    EXPECT_EQ(x, -0.15625f);
+    f.readInt32LE(&i);  // past the end: zero
+    EXPECT_EQ(i, 0);
+}
+
 TEST(BinaryFile, BufferedWritesShowImmediately)
 {
     std::string path = outputPath("rw");

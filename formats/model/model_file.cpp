@@ -1,0 +1,549 @@
+#include "formats/model/model_file.h"
+
+#include "foundation/binary_file.h"
+#include "foundation/c_locale.h"
+#include "foundation/replace_file.h"
+#include "geometry/mesh_convert.h"
+#include "objects/object_base.h"
+#include "objects/object_p.h"
+#include "objects/profile_m.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+// ---- The seven model file types ------------------------------------------
+
+namespace {
+
+struct ModelFormatRow {
+    const char* name;
+    const char* extension;
+};
+const ModelFormatRow kModelFormats[kModelFormatCount] = {
+    {"QVO", ".qvo"}, {"FACT", ".fac"}, {"C4D", ".c4d"}, {"OBJ", ".obj"},
+    {"DXF", ".dxf"}, {"LWO", ".lwo"},  {"3DS", ".3ds"},
+};
+
+}  // namespace
+
+const char* modelFormatName(int32_t index)
+{
+    return index >= 0 && index < kModelFormatCount ? kModelFormats[index].name : "Unknown";
+}
+
+const char* modelFormatExtension(int32_t index)
+{
+    return index >= 0 && index < kModelFormatCount ? kModelFormats[index].extension : nullptr;
+}
+
+int32_t modelFormatOfPath(const char* path, bool ignoreCase)
+{
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot || std::strchr(dot, '/'))
+        return -1;
+    for (int32_t i = 0; i < kModelFormatCount; ++i) {
+        const char* e = kModelFormats[i].extension;
+        if (ignoreCase ? ::strcasecmp(dot, e) == 0 : std::strcmp(dot, e) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// ---- Material names --------------------------------------------------------
+
+MaterialNameTable::MaterialNameTable(int32_t slots)
+    : bytes_(new char[static_cast<size_t>(slots) * kSlotBytes]), slots_(slots)
+{
+    clear();
+}
+
+void MaterialNameTable::clear()
+{
+    std::memset(bytes_.get(), 0, static_cast<size_t>(slots_) * kSlotBytes);
+    count_ = 0;
+}
+
+const char* MaterialNameTable::name(int32_t slot) const
+{
+    return slot >= 0 && slot < slots_ ? bytes_.get() + static_cast<size_t>(slot) * kSlotBytes : "";
+}
+
+void MaterialNameTable::set(int32_t slot, const char* name)
+{
+    if (slot < 0 || slot >= slots_)
+        return;
+    char* s = bytes_.get() + static_cast<size_t>(slot) * kSlotBytes;
+    std::snprintf(s, kSlotBytes, "%s", name ? name : "");
+    // The count runs to the first empty slot.
+    count_ = 0;
+    while (count_ < slots_ && this->name(count_)[0])
+        ++count_;
+}
+
+int32_t MaterialNameTable::add(const char* name)
+{
+    if (count_ >= slots_)
+        return -1;
+    int32_t slot = count_;
+    set(slot, name);
+    return slot;
+}
+
+int32_t nameSlotIndex(const MaterialNameTable& table, const char* name)
+{
+    for (int32_t i = 0; i < table.count(); ++i)
+        if (std::strcmp(table.name(i), name) == 0)
+            return i;
+    return -1;
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    BinaryFile file(path);
+    if (!path || file.openRead(kModelFileBufferSize) != 0)
+        return false;
+    // Read in blocks until the end, so that files whose size the system
+    // cannot tell (pipes, memory files) read whole as well.
+    const size_t block = 1 << 20;
+    for (;;) {
+        size_t at = bytes.size();
+        bytes.resize(at + block);
+        size_t got = file.read(bytes.data() + at, block);
+        bytes.resize(at + got);
+        if (got < block)
+            break;
+    }
+    file.close();
+    return true;
+}
+
+bool ByteCursor::take(size_t count)
+{
+    if (count > remaining()) {
+        failed_ = true;
+        pos_ = size_;
+        return false;
+    }
+    return true;
+}
+
+uint8_t ByteCursor::u8()
+{
+    if (!take(1))
+        return 0;
+    return data_[pos_++];
+}
+
+uint16_t ByteCursor::u16be()
+{
+    if (!take(2))
+        return 0;
+    uint16_t v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
+    pos_ += 2;
+    return v;
+}
+
+uint32_t ByteCursor::u32be()
+{
+    if (!take(4))
+        return 0;
+    const uint8_t* p = data_ + pos_;
+    pos_ += 4;
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+float ByteCursor::f32be()
+{
+    uint32_t bits = u32be();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+double ByteCursor::f64be()
+{
+    uint64_t hi = u32be();
+    uint64_t bits = (hi << 32) | u32be();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+uint16_t ByteCursor::u16le()
+{
+    if (!take(2))
+        return 0;
+    uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+}
+
+uint32_t ByteCursor::u32le()
+{
+    if (!take(4))
+        return 0;
+    const uint8_t* p = data_ + pos_;
+    pos_ += 4;
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+float ByteCursor::f32le()
+{
+    uint32_t bits = u32le();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+bool ByteCursor::bytes(void* out, size_t count)
+{
+    if (!take(count)) {
+        std::memset(out, 0, count);
+        return false;
+    }
+    std::memcpy(out, data_ + pos_, count);
+    pos_ += count;
+    return true;
+}
+
+std::string ByteCursor::cString(size_t maximum)
+{
+    std::string s;
+    while (pos_ < size_) {
+        char c = static_cast<char>(data_[pos_++]);
+        if (c == '\0')
+            break;
+        if (s.size() < maximum)
+            s += c;
+    }
+    return s;
+}
+
+bool TextLines::next(const char** begin, const char** end)
+{
+    if (p_ >= end_)
+        return false;
+    const char* s = p_;
+    const char* e = s;
+    while (e < end_ && *e != '\n' && *e != '\r')
+        ++e;
+    p_ = e;
+    if (p_ < end_ && *p_ == '\r')
+        ++p_;
+    if (p_ < end_ && *p_ == '\n')
+        ++p_;
+    *begin = s;
+    *end = e;
+    ++lines_;
+    return true;
+}
+
+SceneX* ImportTarget::scene() const
+{
+    return parent->scene();
+}
+
+void makeImportNameUnique(SceneX* scene, char* name, bool dotRule)
+{
+    if (!scene->nameRegistry().contains(name))
+        return;
+    size_t n = std::strlen(name);
+    if (dotRule && n > 0 && n < 255 && name[n - 1] >= '0' && name[n - 1] <= '9') {
+        name[n] = '.';
+        name[n + 1] = '\0';
+    }
+    scene->makeNameUnique(name);
+}
+
+MaterialX* createImportMaterial(SceneX* scene, char* name)
+{
+    makeImportNameUnique(scene, name, true);
+    return new MaterialX(scene, name);
+}
+
+ObjectP* buildImportedObject(const ImportTarget& target, const PolyMesh& source, int32_t group,
+                             const ImportBuild& build)
+{
+    SceneX* scene = target.scene();
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", build.name);
+    char origName[256];
+    std::memcpy(origName, name, sizeof name);
+    makeImportNameUnique(scene, name, false);
+
+    ObjectP* object = new ObjectP(scene, name);
+    if (build.setOrigName)
+        object->setOrigName(origName);
+    if (target.parent)
+        object->setParentByName(target.parent->name());
+    object->setFileName(target.path);
+    target.objects->append(object);
+
+    PolyMesh* mesh = object->mesh(1);
+    if (build.pass == ImportBuild::kCopy) {
+        extractGroupMesh(source, *mesh, group);
+    } else {
+        PolyMesh piece;
+        extractGroupMesh(source, piece, group);
+        if (build.pass == ImportBuild::kSplitConcave)
+            splitConcavePolygons(piece, *mesh);
+        else
+            weldVertices(piece, *mesh, 0.001);
+    }
+    if (build.material)
+        object->setSlotMaterial(0, build.material, 1);
+    if (mesh->polygonCount() == 0 || mesh->vertexCount() == 0) {
+        --target.objects->count;
+        delete object;
+        return nullptr;
+    }
+    if (mesh->normalCount() > 0) {
+        // The file's normals stay as they are: no re-smoothing.
+        object->setHardShadingAngle(-1.0, 0);
+    } else if (build.smooth) {
+        mesh->smoothNormals(build.creaseAngle, false);
+    }
+    if (build.smooth)
+        mesh->assignSmoothingGroups(ObjectBase::defaultSmoothingGroupAngle());
+    object->meshChanged();
+    object->updateMesh(1);
+    if (build.pivot != ImportBuild::kNoPivot) {
+        Box3 box = object->worldBoundsOfMode(1);
+        Vec3 centre((box.x.min + box.x.max) * 0.5, (box.y.min + box.y.max) * 0.5, (box.z.min + box.z.max) * 0.5);
+        TransformValue& transform = object->localTransform();
+        Matrix4 before = transform.matrix();
+        transform.setOrigin(centre);
+        if (build.pivot == ImportBuild::kPivotKeepMatrix)
+            transform.setMatrix(before);
+        object->markDirty(0x08);
+    }
+    return object;
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+namespace {
+
+FramedObjectTest framedObjectTest = nullptr;
+
+// Sets the profile frame back when the walk leaves an object, however it leaves.
+struct FrameRestore {
+    int32_t saved = ProfileM::currentFrame();
+    ~FrameRestore() { ProfileM::setCurrentFrame(saved); }
+};
+
+}  // namespace
+
+void setFramedObjectTest(FramedObjectTest test)
+{
+    framedObjectTest = test;
+}
+
+bool isExtrudedObject(ObjectBase* object)
+{
+    return object && std::strcmp(object->className(), "ObjectX") == 0;
+}
+
+int walkExportObjects(const GrowArray<NamedObject*>& objects, int meshMode,
+                      const std::function<int(const ExportItem&)>& visit)
+{
+    for (NamedObject* named : objects) {
+        auto* object = dynamic_cast<ObjectBase*>(named);
+        if (!object)
+            continue;
+        if (framedObjectTest && framedObjectTest(object)) {
+            FrameRestore restore;
+            int32_t limit = ProfileM::frameLimit();
+            for (int32_t frame = 0; frame < limit; ++frame) {
+                ProfileM::setCurrentFrame(frame);
+                PolyMesh* mesh = object->mesh(meshMode);
+                if (!mesh)
+                    continue;
+                if (int r = visit(ExportItem{object, frame, limit, mesh}))
+                    return r;
+            }
+        } else {
+            PolyMesh* mesh = object->mesh(meshMode);
+            if (!mesh)
+                continue;
+            if (int r = visit(ExportItem{object, -1, 1, mesh}))
+                return r;
+        }
+    }
+    return 0;
+}
+
+std::vector<int32_t> exportSections(const PolyMesh& mesh)
+{
+    int32_t counts[7] = {0};  // group -1 at 0, groups 0 ... 5 at 1 ... 6
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        const MeshPolygon& p = mesh.polygonRecord(i);
+        if (p.kind == kMeshPolygon && p.group >= -1 && p.group <= 5)
+            ++counts[p.group + 1];
+    }
+    std::vector<int32_t> sections;
+    for (int32_t g = 0; g <= 5; ++g)
+        if (counts[g + 1] > 0)
+            sections.push_back(g);
+    if (sections.empty() && counts[0] > 0)
+        sections.push_back(-1);
+    return sections;
+}
+
+std::string exportSectionName(SectionNaming naming, const char* objectName, int32_t frame, int32_t group)
+{
+    std::string name;
+    if (group < 0) {
+        if (naming == SectionNaming::kOBJ) {
+            name = objectName;
+            if (frame >= 0)
+                name += formatText("-Frame %d", frame + 1);
+            return name;
+        }
+        name = "Lumo Export";
+    } else {
+        name = objectName;
+    }
+    if (frame >= 0)
+        name += formatText("-Frm%d", frame + 1);
+    if (group >= 0)
+        name += formatText(naming == SectionNaming::kDXF ? "-Sec %d" : "-Section %d", group + 1);
+    return name;
+}
+
+MaterialX* sectionMaterial(ObjectBase* object, int32_t group)
+{
+    if (group < 0 || !isExtrudedObject(object))
+        return nullptr;
+    return object->slotMaterialName(group, 1);
+}
+
+ColorRGBA sectionColour(MaterialX* material)
+{
+    return material ? material->diffuse() : ColorRGBA{0.5f, 0.5f, 0.5f, 1.0f};
+}
+
+void collectSlotMaterials(const GrowArray<NamedObject*>& objects, MaterialNameTable& table, bool extrudedOnly)
+{
+    for (NamedObject* named : objects) {
+        auto* object = dynamic_cast<ObjectBase*>(named);
+        if (!object || (extrudedOnly && !isExtrudedObject(object)))
+            continue;
+        for (int32_t slot = 0; slot < 6; ++slot) {
+            MaterialX* m = object->slotMaterialName(slot, 1);
+            if (m && nameSlotIndex(table, m->name()) < 0)
+                table.add(m->name());
+        }
+    }
+}
+
+MaterialX* findExportMaterial(const GrowArray<NamedObject*>& objects, const char* name)
+{
+    if (objects.count == 0 || !objects[0])
+        return nullptr;
+    return dynamic_cast<MaterialX*>(objects[0]->scene()->findMaterial(name));
+}
+
+void ByteSink::u16be(uint32_t v)
+{
+    u8(v >> 8);
+    u8(v);
+}
+
+void ByteSink::u32be(uint32_t v)
+{
+    u8(v >> 24);
+    u8(v >> 16);
+    u8(v >> 8);
+    u8(v);
+}
+
+void ByteSink::f32be(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32be(bits);
+}
+
+void ByteSink::u16le(uint32_t v)
+{
+    u8(v);
+    u8(v >> 8);
+}
+
+void ByteSink::u32le(uint32_t v)
+{
+    u8(v);
+    u8(v >> 8);
+    u8(v >> 16);
+    u8(v >> 24);
+}
+
+void ByteSink::f32le(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32le(bits);
+}
+
+void ByteSink::raw(const void* data, size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + count);
+}
+
+void ByteSink::patchU32be(size_t at, uint32_t v)
+{
+    bytes[at] = uint8_t(v >> 24);
+    bytes[at + 1] = uint8_t(v >> 16);
+    bytes[at + 2] = uint8_t(v >> 8);
+    bytes[at + 3] = uint8_t(v);
+}
+
+void ByteSink::patchU32le(size_t at, uint32_t v)
+{
+    bytes[at] = uint8_t(v);
+    bytes[at + 1] = uint8_t(v >> 8);
+    bytes[at + 2] = uint8_t(v >> 16);
+    bytes[at + 3] = uint8_t(v >> 24);
+}
+
+int writeModelFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    return writeModelFileWith(path, [&](BinaryFile& file) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size() ? 0 : -1;
+    });
+}
+
+int writeModelFileWith(const char* path, const std::function<int(BinaryFile&)>& fill)
+{
+    return writeFileReplacing(path, fill);
+}
+
+std::string formatText(const char* format, ...)
+{
+    char small[256];
+    va_list args;
+    va_start(args, format);
+    int n = vformatInCLocale(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    vformatInCLocale(&big[0], big.size(), format, args);
+    va_end(args);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}

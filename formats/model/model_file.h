@@ -1,0 +1,248 @@
+#pragma once
+// What the model importers and exporters share: the table of the seven model
+// file types, the material-name tables, the per-object record of the chunked
+// readers, the building of one imported object, and the export walk over
+// objects, frames and material sections with its naming.
+//
+// Readers take the whole file into memory and parse it through ByteCursor,
+// which never reads past its end; binary writers assemble the file in a
+// ByteSink and write it beside the target, renaming it over the target only
+// when it is complete.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/color.h"
+#include "foundation/grow_array.h"
+#include "geometry/poly_mesh.h"
+
+class BinaryFile;
+class MaterialX;
+class NamedObject;
+class ObjectBase;
+class ObjectP;
+class SceneX;
+class TransformNode;
+
+// ---- The seven model file types ------------------------------------------
+
+enum ModelFormat : int32_t {
+    kModelQVO = 0,
+    kModelFACT = 1,
+    kModelC4D = 2,
+    kModelOBJ = 3,
+    kModelDXF = 4,
+    kModelLWO = 5,
+    kModel3DS = 6,
+};
+constexpr int32_t kModelFormatCount = 7;
+constexpr int32_t kModelFileBufferSize = 512000;
+
+// "QVO" ... "3DS"; "Unknown" for any other index.
+const char* modelFormatName(int32_t index);
+// ".qvo" ... ".3ds"; null for any other index.
+const char* modelFormatExtension(int32_t index);
+// The index of the path's extension, compared exactly or ignoring case; -1.
+int32_t modelFormatOfPath(const char* path, bool ignoreCase);
+
+// ---- Material names --------------------------------------------------------
+
+// Fixed slots of 32 bytes; the first empty slot ends the table. Names are cut
+// to 31 characters; a full table takes no more names.
+class MaterialNameTable {
+public:
+    static constexpr int32_t kSlotBytes = 32;
+    explicit MaterialNameTable(int32_t slots);
+    void clear();
+    int32_t capacity() const { return slots_; }
+    // The filled slots before the first empty one.
+    int32_t count() const { return count_; }
+    // "" beyond the slots.
+    const char* name(int32_t slot) const;
+    // Stores into the next free slot: its index, or -1 when the table is full.
+    int32_t add(const char* name);
+    // Overwrites one slot (the DXF reader keeps names by layer).
+    void set(int32_t slot, const char* name);
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    int32_t slots_;
+    int32_t count_ = 0;
+};
+
+// The first slot before the first empty one that holds exactly name; -1.
+int32_t nameSlotIndex(const MaterialNameTable& table, const char* name);
+
+// ---- Reading ---------------------------------------------------------------
+
+// One object as the 3DS and LightWave readers collect it.
+struct ImportMeshRecord {
+    PolyMesh mesh;
+    char name[32] = {0};
+    float smoothingAngle = -1.0f;
+};
+using ImportMeshRecords = std::vector<std::unique_ptr<ImportMeshRecord>>;
+
+// The whole file; false when it cannot be opened or read.
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes);
+
+// Bounds-checked reads over a byte range. A read past the end fills zeros
+// and sets the failed flag; it never touches memory outside the range.
+class ByteCursor {
+public:
+    ByteCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t position() const { return pos_; }
+    size_t size() const { return size_; }
+    size_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
+    bool failed() const { return failed_; }
+    bool atEnd() const { return pos_ >= size_; }
+    // Clamped to the end.
+    void seek(size_t position) { pos_ = position < size_ ? position : size_; }
+    void skip(size_t count) { seek(count > remaining() ? size_ : pos_ + count); }
+    const uint8_t* here() const { return data_ + pos_; }
+
+    uint8_t u8();
+    uint16_t u16be();
+    uint32_t u32be();
+    float f32be();
+    double f64be();
+    uint16_t u16le();
+    uint32_t u32le();
+    float f32le();
+    bool bytes(void* out, size_t count);
+    // Characters up to a NUL (consumed) or the end; at most maximum are kept.
+    std::string cString(size_t maximum);
+
+private:
+    bool take(size_t count);
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+// The lines of a text in memory, of any length. A line ends at LF, CR or
+// CR LF; empty lines are kept.
+class TextLines {
+public:
+    TextLines(const uint8_t* data, size_t size) : p_(reinterpret_cast<const char*>(data)), end_(p_ + size) {}
+    // The next line without its end; false at the end of the text.
+    bool next(const char** begin, const char** end);
+    int64_t lineCount() const { return lines_; }
+
+private:
+    const char* p_;
+    const char* end_;
+    int64_t lines_ = 0;
+};
+
+// Where the new objects of an import go.
+struct ImportTarget {
+    const char* path;
+    TransformNode* parent;
+    GrowArray<NamedObject*>* objects;
+    SceneX* scene() const;
+};
+
+// Makes name (a buffer of 256 bytes) unique in the scene when it is taken;
+// with dotRule a trailing digit first gets a "." after it.
+void makeImportNameUnique(SceneX* scene, char* name, bool dotRule);
+
+// The steps that turn one group of a reading mesh into an object.
+struct ImportBuild {
+    enum MeshPass { kCopy, kSplitConcave, kWeld };
+    enum Pivot { kNoPivot, kPivotKeepMatrix, kPivotOnly };
+    const char* name = "";
+    bool setOrigName = true;
+    const char* material = nullptr;
+    MeshPass pass = kCopy;
+    // Normals for a mesh without them; false when the reader smoothed the
+    // whole reading mesh itself.
+    bool smooth = true;
+    double creaseAngle = 40.0;
+    Pivot pivot = kPivotKeepMatrix;
+};
+
+// Builds, appends and answers the object; null (nothing left behind) when the
+// group gives no polygon or no vertex.
+ObjectP* buildImportedObject(const ImportTarget& target, const PolyMesh& source, int32_t group,
+                             const ImportBuild& build);
+
+// Creates a material under a name made unique with the "." rule; the name
+// given (256 bytes) becomes the material's.
+MaterialX* createImportMaterial(SceneX* scene, char* name);
+
+// ---- Writing ---------------------------------------------------------------
+
+// The test by which an object is written once per frame of the face-profile
+// frame limit; none by default (the extruded-object class installs it).
+using FramedObjectTest = bool (*)(ObjectBase* object);
+void setFramedObjectTest(FramedObjectTest test);
+// Whether the object's material slots name section materials.
+bool isExtrudedObject(ObjectBase* object);
+
+// One object and frame of the export walk; frame is -1 for an object written once.
+struct ExportItem {
+    ObjectBase* object;
+    int32_t frame;
+    int32_t frameCount;  // 1 for an object written once
+    PolyMesh* mesh;      // of the export's mesh mode
+};
+
+// Visits the objects in order, once per frame for framed ones, with the
+// profile frame set for each and set back after the object, also when visit
+// throws. visit answers 0 to go on; anything else stops the walk and is
+// answered.
+int walkExportObjects(const GrowArray<NamedObject*>& objects, int meshMode,
+                      const std::function<int(const ExportItem&)>& visit);
+
+// The groups (-1, 0 ... 5) of a mesh's sections in writing order; empty when
+// the mesh has no polygon of kind 0 in those groups.
+std::vector<int32_t> exportSections(const PolyMesh& mesh);
+
+enum class SectionNaming { kC4D, kDXF, kLWO, kOBJ };
+// The section's name by the writer's rules ("Lumo Export" for group -1).
+std::string exportSectionName(SectionNaming naming, const char* objectName, int32_t frame, int32_t group);
+
+// The slot's material for an extruded object's section, else null.
+MaterialX* sectionMaterial(ObjectBase* object, int32_t group);
+// The material's diffuse colour, or grey 0.5.
+ColorRGBA sectionColour(MaterialX* material);
+
+// The distinct material names of the objects' slots 0 to 5 in order of first
+// appearance.
+void collectSlotMaterials(const GrowArray<NamedObject*>& objects, MaterialNameTable& table, bool extrudedOnly);
+// The material of that name in the scene of the first object, or null.
+MaterialX* findExportMaterial(const GrowArray<NamedObject*>& objects, const char* name);
+
+// Growable output with in-place patching of earlier values.
+class ByteSink {
+public:
+    std::vector<uint8_t> bytes;
+    size_t size() const { return bytes.size(); }
+    void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
+    void u16be(uint32_t v);
+    void u32be(uint32_t v);
+    void f32be(float v);
+    void u16le(uint32_t v);
+    void u32le(uint32_t v);
+    void f32le(float v);
+    void raw(const void* data, size_t count);
+    void text(const char* s) { raw(s, std::strlen(s)); }
+    void patchU32be(size_t at, uint32_t v);
+    void patchU32le(size_t at, uint32_t v);
+};
+
+// Writes the bytes beside path and renames them over it: 0, or -1 when the
+// file cannot be made (the old file then stays as it was).
+int writeModelFile(const char* path, const std::vector<uint8_t>& bytes);
+// Same for writers that stream: fill writes into the open file.
+int writeModelFileWith(const char* path, const std::function<int(BinaryFile&)>& fill);
+
+// printf into a std::string in the C locale.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
