@@ -3,6 +3,8 @@
 // over-read, loop or ask for memory a file of that size cannot justify.
 // Built once per reader with MODEL_READER naming it.
 #include "formats/3ds/three_ds_file.h"
+#include "formats/dxf/dxf_file.h"
+#include "formats/lwo/lwo_file.h"
 #include "formats/obj/obj_file.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"

@@ -1,0 +1,187 @@
+// DXF: the colour-number table, the writer's text and layer names, faces and
+// layers as read, the reader's failures and a round trip.
+
+#include <gtest/gtest.h>
+
+#include "formats/dxf/dxf_file.h"
+#include "scene/transform_node.h"
+#include "tests/formats/model_fixtures.h"
+
+using namespace model_fixtures;
+
+namespace {
+
+std::string face(const std::string& layer, int colour, double z = 0.0)
+{
+    std::string s = "  0\n3DFACE\n";
+    if (!layer.empty())
+        s += "  8\n" + layer + "\n";
+    if (colour > 0)
+        s += " 62\n" + std::to_string(colour) + "\n";
+    const double c[4][3] = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {1, 1, z}};
+    for (int k = 0; k < 4; ++k)
+        for (int a = 0; a < 3; ++a)
+            s += std::to_string(10 * (a + 1) + k) + "\n" + std::to_string(c[k][a]) + "\n";
+    return s;
+}
+
+std::string entities(const std::string& body)
+{
+    return "999\ncomment\n  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+struct Import {
+    SceneX scene;
+    GrowArray<NamedObject*> objects;
+    int result;
+    explicit Import(const std::string& text, const char* name = "in.dxf")
+    {
+        std::string path = writeFile(name, text);
+        result = read_dxf(path.c_str(), scene.rootNode(), objects);
+    }
+    ObjectP* object(int i) { return static_cast<ObjectP*>(objects[i]); }
+};
+
+}  // namespace
+
+TEST(Dxf, ColourNumbers)
+{
+    struct Row {
+        int32_t number;
+        float r, g, b;
+    } rows[] = {{1, 1, 0, 0},          {7, 1, 1, 1},         {8, 0, 0, 0},       {9, 0, 0, 1},
+                {10, 1, 0, 0},         {11, 1, 0.498f, 0.498f}, {12, 0.651f, 0, 0}, {21, 1, 0.624f, 0.498f},
+                {34, 1, 1, 1},         {250, 0.196f, 0.196f, 0.196f}, {251, 0.329f, 0.329f, 0.329f},
+                {252, 0.463f, 0.463f, 0.463f}, {253, 0.6f, 0.6f, 0.6f}, {254, 0.733f, 0.733f, 0.733f},
+                {255, 0.867f, 0.867f, 0.867f}, {256, 1, 1, 1}};
+    for (const Row& row : rows) {
+        ColorRGBA c{9, 9, 9, 9};
+        ASSERT_EQ(aciColour(row.number, &c), 0);
+        EXPECT_FLOAT_EQ(c.r, row.r) << row.number;
+        EXPECT_FLOAT_EQ(c.g, row.g) << row.number;
+        EXPECT_FLOAT_EQ(c.b, row.b) << row.number;
+        EXPECT_FLOAT_EQ(c.a, 1.0f);
+    }
+    ColorRGBA untouched{9, 9, 9, 9};
+    EXPECT_EQ(aciColour(0, &untouched), -1);
+    EXPECT_EQ(aciColour(257, &untouched), -1);
+    EXPECT_FLOAT_EQ(untouched.r, 9.0f);
+    EXPECT_EQ(nearestAci(ColorRGBA{0.5f, 0.5f, 0.5f, 1.0f}), 252);
+    EXPECT_EQ(nearestAci(ColorRGBA{1, 0, 0, 1}), 1);  // the lowest of rows 1 and 10
+}
+
+TEST(Dxf, WriterTextLayerNamesAndNoGeometry)
+{
+    SceneX scene;
+    addMaterial(scene, "Red", 1, 0, 0);
+    auto* part = new ExtrudedStandIn(&scene, "My Part (2)");
+    PolyMesh& m = part->storedMesh();
+    m.addVertex(Vec3(0, 0, 0));
+    m.addVertex(Vec3(1, 0, 0));
+    m.addVertex(Vec3(0, 2, 3));
+    addFace(m, 0, {0, 1, 2});
+    part->setSlotMaterial(0, "Red", 1);
+    std::string path = outputPath("golden.dxf");
+    ASSERT_EQ(write_dxf(path.c_str(), listOf({part}), 1, 1, "\n"), 0);
+    const char* expected =
+        "999\nCREATED_BY_KESTRINE_3D-LUMENFORGE\n999\nDXF_FILE\n  0\nSECTION\n  2\nENTITIES\n"
+        "0\n3DFACE\n  8\nMy_Part__2_-Sec_1\n62\n   1\n"
+        "10\n0.000000\n20\n-0.000000\n30\n0.000000\n"
+        "11\n1.000000\n21\n-0.000000\n31\n0.000000\n"
+        "12\n0.000000\n22\n-3.000000\n32\n2.000000\n"
+        "13\n0.000000\n23\n-3.000000\n33\n2.000000\n"
+        "0\nENDSEC\n   0\nEOF\n";
+    EXPECT_EQ(readFile(path), expected);
+
+    // A plain object takes no material: grey, colour 252, on Lumo_Export.
+    auto* plain = new ObjectP(&scene, "Plain");
+    addFace(plain->storedMesh(), -1, {0, 1, 2});
+    plain->storedMesh().addVertex(Vec3(0, 0, 0));
+    plain->storedMesh().addVertex(Vec3(1, 0, 0));
+    plain->storedMesh().addVertex(Vec3(1, 1, 0));
+    ASSERT_EQ(write_dxf(path.c_str(), listOf({plain}), 1, 1, "\r\n"), 0);
+    EXPECT_NE(readFile(path).find("  8\r\nLumo_Export\r\n62\r\n   252\r\n"), std::string::npos);
+
+    // An object with only lines stops the export; the old file stays.
+    auto* lines = new ObjectP(&scene, "Lines");
+    int32_t v[2] = {0, 1};
+    lines->storedMesh().addPolygon(kMeshLine, 0, 2, v, 0, nullptr, 0, nullptr);
+    std::string before = readFile(path);
+    EXPECT_EQ(write_dxf(path.c_str(), listOf({part, lines}), 1, 1, "\n"), -1);
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST(Dxf, ReadingLayersColoursAndFailures)
+{
+    Import two(entities(face("Top", 1) + face("Bottom", 1, -1.0) + face("Top", 1, 2.0)));
+    ASSERT_EQ(two.result, 0);
+    EXPECT_EQ(namesOf(two.objects), (std::vector<std::string>{"Top", "Bottom"}));
+    EXPECT_STREQ(two.object(0)->materialSlot(0, 1)->name(), "DXF color 1");
+    EXPECT_STREQ(two.object(1)->materialSlot(0, 1)->name(), "DXF color 1");
+    EXPECT_EQ(two.scene.materialCount(), 1);
+    EXPECT_EQ(two.object(0)->mesh(1)->polygonCount(), 2);
+    // The file's (x, y, z) is the engine's (x, z, -y); corners 3 and 4 welded.
+    EXPECT_EQ(two.object(1)->mesh(1)->vertexCount(), 3);
+    Box3 b = two.object(1)->worldBoundsOfMode(1);
+    EXPECT_DOUBLE_EQ(b.y.min, -1.0);
+    EXPECT_DOUBLE_EQ(b.z.min, -1.0);
+    EXPECT_DOUBLE_EQ(b.z.max, 0.0);
+
+    Import unnamed(entities(face("", 3)));
+    EXPECT_EQ(unnamed.result, 0);
+    EXPECT_EQ(unnamed.objects.count, 0);
+
+    struct Bad {
+        const char* what;
+        std::string text;
+    } bad[] = {
+        {"LINE after a face", entities(face("A", 1) + "  0\nLINE\n 10\n0.0\n 20\n0.0\n 30\n0.0\n")},
+        {"short face", entities("  0\n3DFACE\n  8\nA\n 10\n1.0\n")},
+        {"no ENDSEC", "  0\nSECTION\n  2\nENTITIES\n" + face("A", 1)},
+    };
+    for (const Bad& c : bad) {
+        Import in(c.text);
+        EXPECT_EQ(in.result, -1) << c.what;
+        EXPECT_EQ(in.objects.count, 0) << c.what;
+    }
+
+    // A made-unique entry stands for its own colour only.
+    SceneX scene;
+    addMaterial(scene, "DXF color 1", 0, 0, 0);
+    GrowArray<NamedObject*> objects;
+    std::string path = writeFile("mixed.dxf", entities(face("A", 1) + face("B", 12) + face("C", 1)));
+    ASSERT_EQ(read_dxf(path.c_str(), scene.rootNode(), objects), 0);
+    ASSERT_EQ(objects.count, 3);
+    EXPECT_STREQ(static_cast<ObjectP*>(objects[0])->materialSlot(0, 1)->name(), "DXF color 1.1");
+    EXPECT_STREQ(static_cast<ObjectP*>(objects[1])->materialSlot(0, 1)->name(), "DXF color 12");
+    EXPECT_STREQ(static_cast<ObjectP*>(objects[2])->materialSlot(0, 1)->name(), "DXF color 1.1");
+
+    // Lines of any length: a long comment does not split the pairs.
+    Import longComment(entities("999\n" + std::string(5000, 'x') + "\n" + face("Long", 2)));
+    EXPECT_EQ(namesOf(longComment.objects), (std::vector<std::string>{"Long"}));
+}
+
+TEST(Dxf, RoundTrip)
+{
+    SceneX scene;
+    addMaterial(scene, "Blue", 0, 0, 1);
+    auto* box = new ExtrudedStandIn(&scene, "Box");
+    addCube(box->storedMesh(), 0, Vec3(1, 2, 3));
+    box->storedMesh().polygonRecord(0).group = 2;
+    box->setSlotMaterial(2, "Blue", 1);
+    std::string path = outputPath("trip.dxf");
+    ASSERT_EQ(write_dxf(path.c_str(), listOf({box}), 1, 1, "\r\n"), 0);
+    Import back(readFile(path));
+    ASSERT_EQ(back.result, 0);
+    ASSERT_EQ(namesOf(back.objects), (std::vector<std::string>{"Box-Sec_1", "Box-Sec_3"}));
+    EXPECT_STREQ(back.object(1)->materialSlot(0, 1)->name(), "DXF color 5");
+    EXPECT_STREQ(back.object(0)->materialSlot(0, 1)->name(), "DXF color 252");
+    EXPECT_EQ(back.object(0)->mesh(1)->polygonCount(), 5);
+    EXPECT_EQ(back.object(0)->mesh(1)->vertexCount(), 8);  // repeats welded
+    Box3 b = back.object(0)->worldBoundsOfMode(1);
+    EXPECT_NEAR(b.x.min, 1.0, 1e-6);
+    EXPECT_NEAR(b.y.max, 3.0, 1e-6);
+    EXPECT_NEAR(b.z.max, 4.0, 1e-6);
+    Vec3 pivot = back.object(0)->localTransform().origin();
+    EXPECT_NEAR(pivot.x, 1.5, 1e-6);
+}
