@@ -18,6 +18,7 @@
 class NameHandle;
 class NamedObject;
 class SceneX;
+class TransformNode;
 class TransformValue;
 
 // A selected group (kind 4) replaced by its children, in child order; 3D
@@ -92,6 +93,28 @@ public:
     // The hook after a text block was edited: nothing to do. 0.
     int refreshTextBlock(NamedObject* textBlock, bool flag);
     int refreshAllTextBlocks(bool flag);
+
+    // ---- model files (model_commands.cpp) ----
+    // Writes the type name of the format index into typeName (64 bytes) and
+    // runs its importer: its result, or -1 for an index without one. Plain
+    // polygon objects without texture coordinates get spherical ones.
+    int importByFormat(int32_t format, char* typeName, const char* path, TransformNode* parent,
+                       GrowArray<NamedObject*>& objects);
+    // The open dialog over the model types: 0 with the path (260 bytes) and
+    // the format of its extension (any case), -1 for another extension, 209
+    // for Cancel.
+    int chooseImportFile(char* path, int32_t* format);
+    // Imports a chosen file (path, when given, replaces the chosen one) into
+    // the scene, or into the current scene as a new selection with an undo
+    // step: 0; 209 when no file was chosen; -1 when nothing usable was found;
+    // else the importer's failure, reported.
+    int importModelFile(SceneX* scene, const char* path, int32_t* format);
+    // The export dialog, then exportObjectsTo: 0 after a Cancel.
+    int exportObjects();
+    // Writes the object set of the export options to path, the format from
+    // its extension as written: the exporter's result; -1 for an unknown
+    // extension; 203 with no object to export.
+    int exportObjectsTo(const char* path);
 
     NamedObject* currentObject = nullptr;
     NamedObject* currentStyle = nullptr;

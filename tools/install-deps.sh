@@ -7,7 +7,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libpng-dev
   libosmesa6-dev libglu1-mesa-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
-  libpolyclipping-dev
+  libpolyclipping-dev assimp-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -468,6 +468,8 @@ int write_3ds(const char* path, const GrowArray<NamedObject*>& objects, float /*
     BusyCursor cursor(true);
     ChunkBuffer b;
     size_t main = b.begin(kMain);
+    // Other readers look for the materials and objects in an editor chunk.
+    size_t editor = b.begin(kEditor);
 
     MaterialNameTable table(20000);
     collectSlotMaterials(objects, table, false);
@@ -479,8 +481,7 @@ int write_3ds(const char* path, const GrowArray<NamedObject*>& objects, float /*
     bool overflow = false;
     PolyMesh triangles;
     walkExportObjects(objects, meshMode, [&](const ExportItem& item) {
-        triangles.clear();
-        quadrangulate(*item.mesh, triangles, 3);
+        fanPolygons(*item.mesh, triangles, 3);
         if (tooLarge(triangles)) {
             overflow = true;
             return 1;
@@ -493,6 +494,7 @@ int write_3ds(const char* path, const GrowArray<NamedObject*>& objects, float /*
         showAttention(kThreeDSSizeWarning);
         return 0;
     }
+    b.end(editor);
     b.end(main);
     return writeModelFile(path, b.out.bytes);
 }

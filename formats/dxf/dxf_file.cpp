@@ -303,8 +303,7 @@ int write_dxf(const char* path, GrowArray<NamedObject*> objects, uint8_t bakeTra
     int64_t written = 0;
     PolyMesh quads;
     int stopped = walkExportObjects(objects, meshMode, [&](const ExportItem& item) {
-        quads.clear();
-        quadrangulate(*item.mesh, quads, 4);
+        fanPolygons(*item.mesh, quads, 4);
         std::vector<int32_t> sections = exportSections(quads);
         if (sections.empty())
             return -1;

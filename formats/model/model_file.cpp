@@ -382,6 +382,33 @@ int walkExportObjects(const GrowArray<NamedObject*>& objects, int meshMode,
     return 0;
 }
 
+void fanPolygons(const PolyMesh& mesh, PolyMesh& out, int32_t corners)
+{
+    // The split makes every element a polygon: only polygons go through it,
+    // lines and points are added back as they are.
+    PolyMesh polygons, convex;
+    for (int32_t i = 0; i < mesh.vertexCount(); ++i)
+        polygons.addVertex(mesh.vertex(i));
+    for (int32_t i = 0; i < mesh.texCoordCount(); ++i)
+        polygons.addTexCoord(mesh.texCoord(i));
+    for (int32_t i = 0; i < mesh.normalCount(); ++i)
+        polygons.addNormal(mesh.normal(i));
+    PolygonRefs p;
+    auto copy = [&](PolyMesh& into, int32_t kind) {
+        for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+            mesh.polygonRefs(i, p);
+            if ((p.kind == kMeshPolygon) == (kind == kMeshPolygon))
+                into.addPolygon(p.kind, p.group, p.cornerCount, p.vertexIndices, p.texCoordCount, p.texCoordIndices,
+                                p.normalCount, p.normalIndices, p.smoothingGroup);
+        }
+    };
+    copy(polygons, kMeshPolygon);
+    splitConcavePolygons(polygons, convex);
+    copy(convex, kMeshLine);
+    out.clear();
+    quadrangulate(convex, out, corners);
+}
+
 std::vector<int32_t> exportSections(const PolyMesh& mesh)
 {
     int32_t counts[7] = {0};  // group -1 at 0, groups 0 ... 5 at 1 ... 6

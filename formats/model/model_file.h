@@ -186,6 +186,11 @@ void setFramedObjectTest(FramedObjectTest test);
 // Whether the object's material slots name section materials.
 bool isExtrudedObject(ObjectBase* object);
 
+// The mesh as polygons of at most `corners` corners, fanned from their first
+// corner; concave polygons are cut into convex pieces first, so that no fan
+// reaches outside its polygon.
+void fanPolygons(const PolyMesh& mesh, PolyMesh& out, int32_t corners);
+
 // One object and frame of the export walk; frame is -1 for an object written once.
 struct ExportItem {
     ObjectBase* object;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/grow_array.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_p.h"
@@ -39,10 +41,12 @@ inline bool fileExists(const std::string& path)
     return in.good();
 }
 
-// Writes bytes to a file in the output folder; its path.
+// Writes bytes to a file of the output folder named after the running test
+// (tests run in parallel processes); its path.
 inline std::string writeFile(const std::string& name, const std::string& bytes)
 {
-    std::string path = outputPath(name);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = outputPath(test ? std::string(test->name()) + "-" + name : name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

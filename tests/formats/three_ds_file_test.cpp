@@ -163,7 +163,7 @@ TEST(ThreeDSWrite, GoldenBytesForOneTriangle)
     std::string object = chunk(0x4000, cstr("LongObje") + chunk(0x4100, chunk(0x4110, points.s) +
                                                                            chunk(0x4120, faces.s + groups) +
                                                                            chunk(0x4160, matrix.s)));
-    EXPECT_EQ(readFile(path), chunk(0x4D4D, gold + object));
+    EXPECT_EQ(readFile(path), chunk(0x4D4D, chunk(0x3D3D, gold + object)));
 }
 
 TEST(ThreeDSWrite, FrameNamesSizeWarningAndRoundTrip)

@@ -3,7 +3,9 @@
 // over-read, loop or ask for memory a file of that size cannot justify.
 // Built once per reader with MODEL_READER naming it.
 #include "formats/3ds/three_ds_file.h"
+#include "formats/c4d/c4d_file.h"
 #include "formats/dxf/dxf_file.h"
+#include "formats/fact/fact_file.h"
 #include "formats/lwo/lwo_file.h"
 #include "formats/obj/obj_file.h"
 #include "scene/scene_x.h"

@@ -1,0 +1,174 @@
+// The model import and export commands on a document's current scene, driven
+// through their scripted dialogs: choosing and importing a file, the messages
+// of an import that fails or finds nothing, the camera of a first import,
+// and the export of object sets with the root's scale restored.
+
+#include "document/model_commands.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/application.h"
+#include "document/object_selection.h"
+#include "document/scene_manager.h"
+#include "editor/ui_text_catalogue.h"
+#include "formats/model/model_file.h"
+#include "geometry/transform_value.h"
+#include "objects/object_p.h"
+#include "platform/win/win_api.h"
+#include "scene/camera.h"
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "tests/document/document_fixtures.h"
+
+namespace {
+
+using document_fixtures::OpenDocumentTest;
+
+const char* kTriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng Tri\nf 1 2 3\n";
+
+class ModelCommands : public OpenDocumentTest {
+protected:
+    ObjectSelection& selection() { return *document->selection; }
+    std::string path(const std::string& name) { return (root / name).string(); }
+    std::string writeModel(const std::string& name, const std::string& text)
+    {
+        std::string p = path(name);
+        document_fixtures::writeFile(p, text);
+        return p;
+    }
+    ObjectP* cube(const char* name)
+    {
+        auto* o = new ObjectP(&scene(), name);
+        PolyMesh& m = o->storedMesh();
+        for (int i = 0; i < 8; ++i)
+            m.addVertex(Vec3(i & 1, (i >> 1) & 1, (i >> 2) & 1));
+        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (auto& f : faces)
+            m.addPolygon(0, 0, 4, f, 0, nullptr, 0, nullptr);
+        o->updateMesh(1);
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_F(ModelCommands, ChoosingAFile)
+{
+    char chosen[260];
+    int32_t format = -9;
+    scriptAnswer(IDCANCEL);
+    EXPECT_EQ(selection().chooseImportFile(chosen, &format), 209);
+    scriptAnswer(IDOK, writeModel("upper.3DS", "x"));
+    EXPECT_EQ(selection().chooseImportFile(chosen, &format), 0);
+    EXPECT_EQ(format, kModel3DS);
+    EXPECT_EQ(std::string(chosen), path("upper.3DS"));
+    scriptAnswer(IDOK, writeModel("picture.tga", "x"));
+    EXPECT_EQ(selection().chooseImportFile(chosen, &format), -1);
+}
+
+TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
+{
+    CameraX* camera = activeCamera();
+    camera->setLens(85);
+    scriptAnswer(IDOK, writeModel("tri.obj", kTriangleObj));
+    int32_t format = -1;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(selection().importModelFile(nullptr, nullptr, &format), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(format, kModelOBJ);
+    ASSERT_EQ(scene().objectCount(), 1);
+    auto* tri = dynamic_cast<ObjectP*>(scene().object(0));
+    ASSERT_NE(tri, nullptr);
+    EXPECT_STREQ(tri->name(), "Tri");
+    EXPECT_EQ(tri->fileType(), kModelOBJ);
+    EXPECT_EQ(scene().selectionCount(), 1);
+    EXPECT_GT(tri->mesh(1)->texCoordCount(), 0);  // spherical coordinates were added
+    EXPECT_EQ(camera->lens(), 50.0);
+    EXPECT_STREQ(camera->lensType(), "3");
+    // Centred on all three axes.
+    Box3 b = tri->worldBoundsOfMode(1);
+    EXPECT_NEAR(b.x.min + b.x.max, 0.0, 1e-9);
+    EXPECT_NEAR(b.y.min + b.y.max, 0.0, 1e-9);
+
+    // A second import keeps the camera as it is.
+    camera->setLens(85);
+    scriptAnswer(IDOK, path("tri.obj"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(camera->lens(), 85.0);
+    EXPECT_STREQ(scene().object(1)->name(), "Tri.1");
+}
+
+TEST_F(ModelCommands, FailuresAndEmptyImportsAreReported)
+{
+    scriptAnswer(IDOK, writeModel("empty.obj", "# nothing\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], uiText(252));
+
+    scriptAnswer(IDOK, writeModel("bad.c4d", "not a document"));
+    EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1],
+              "This C4D file was unable to be imported.\rPerhaps the wrong format was selected,\ror the file is of "
+              "an unsupported version.");
+    EXPECT_EQ(scene().objectCount(), 0);
+
+    // A path given by the caller replaces the chosen one.
+    scriptAnswer(IDOK, path("bad.c4d"));
+    std::string good = writeModel("good.obj", kTriangleObj);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(selection().importModelFile(nullptr, good.c_str(), nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(messages().size(), 3u);  // the format stays the chosen one's
+}
+
+TEST_F(ModelCommands, ExportsByObjectSetWithTheRootScaleRestored)
+{
+    ObjectP* a = cube("A");
+    ObjectP* b = cube("B");
+    b->setFlags(true, TransformNode::kDisabled);
+    ModelExportOptions& options = modelExportOptions();
+    options.scale = 2.0;
+    Vec3 rootScale = scene().rootNode()->localTransform().scale();
+
+    // Nothing selected: 203, the root as it was.
+    options.objectSet = 1;
+    EXPECT_EQ(selection().exportObjectsTo(path("none.obj").c_str()), 203);
+    EXPECT_EQ(scene().rootNode()->localTransform().scale().x, rootScale.x);
+
+    // Capitals are not an extension the command knows.
+    EXPECT_EQ(selection().exportObjectsTo(path("x.OBJ").c_str()), -1);
+
+    struct Case {
+        int32_t set;
+        const char* groups;
+    } cases[] = {{0, "g A-Section_1"}, {2, "g A-Section_1"}};
+    for (const Case& c : cases) {
+        options.objectSet = c.set;
+        std::string out = path("set.obj");
+        ASSERT_EQ(selection().exportObjectsTo(out.c_str()), 0);
+        std::string text = document_fixtures::readFile(out);
+        EXPECT_NE(text.find(c.groups), std::string::npos);
+        EXPECT_EQ(text.find("g B-Section_1") != std::string::npos, c.set == 0) << c.set;
+        // Baked at twice the size.
+        EXPECT_NE(text.find("v 2.000000 2.000000 2.000000"), std::string::npos);
+    }
+    EXPECT_EQ(scene().rootNode()->localTransform().scale().x, rootScale.x);
+    EXPECT_EQ(options.fileType, kModelOBJ);
+
+    // Through the dialog: Cancel leaves everything; a chosen name takes the
+    // extension of the chosen type.
+    scriptAnswer(IDCANCEL);
+    EXPECT_EQ(selection().exportObjects(), 0);
+    options.scale = 1.0;
+    scriptAnswer(IDOK, path("dialog"));
+    EXPECT_EQ(selection().exportObjects(), 0);
+    EXPECT_FALSE(document_fixtures::readFile(path("dialog.obj")).empty());
+    (void)a;
+}

@@ -1,0 +1,159 @@
+// Our files as another reader sees them: the `assimp` command (assimp-utils,
+// a test peer never linked) must find our face counts and bounds in the OBJ,
+// 3DS, DXF and LightWave files we write, and the OBJ and 3DS files it writes
+// from our fixture must read back alike. Skipped when the command is missing.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "formats/3ds/three_ds_file.h"
+#include "formats/dxf/dxf_file.h"
+#include "formats/lwo/lwo_file.h"
+#include "formats/obj/obj_file.h"
+#include "scene/transform_node.h"
+#include "tests/formats/model_fixtures.h"
+
+using namespace model_fixtures;
+
+namespace {
+
+const char* kAssimp = "/usr/bin/assimp";
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+struct Info {
+    int faces = -1;
+    Vec3 min{0, 0, 0}, max{0, 0, 0};
+};
+
+Info info(const std::string& path)
+{
+    std::string text = run(std::string(kAssimp) + " info '" + path + "' -r");
+    Info i;
+    size_t at = text.find("Faces:");
+    if (at != std::string::npos)
+        i.faces = std::atoi(text.c_str() + at + 6);
+    at = text.find("Minimum point");
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at, "Minimum point (%lf %lf %lf)", &i.min.x, &i.min.y, &i.min.z);
+    at = text.find("Maximum point");
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at, "Maximum point (%lf %lf %lf)", &i.max.x, &i.max.y, &i.max.z);
+    return i;
+}
+
+void expectBox(const Vec3& min, const Vec3& max, const Box3& box, const std::string& what)
+{
+    EXPECT_NEAR(min.x, box.x.min, 1e-4) << what;
+    EXPECT_NEAR(min.y, box.y.min, 1e-4) << what;
+    EXPECT_NEAR(min.z, box.z.min, 1e-4) << what;
+    EXPECT_NEAR(max.x, box.x.max, 1e-4) << what;
+    EXPECT_NEAR(max.y, box.y.max, 1e-4) << what;
+    EXPECT_NEAR(max.z, box.z.max, 1e-4) << what;
+}
+
+void expectBox(const Box3& got, const Box3& box, const std::string& what)
+{
+    expectBox(Vec3(got.x.min, got.y.min, got.z.min), Vec3(got.x.max, got.y.max, got.z.max), box, what);
+}
+
+// The joint world box of objects.
+Box3 boundsOf(const GrowArray<NamedObject*>& objects)
+{
+    Box3 box;
+    for (NamedObject* o : objects) {
+        Box3 b = static_cast<ObjectP*>(o)->worldBoundsOfMode(1);
+        box.x.min = std::min(box.x.min, b.x.min);
+        box.y.min = std::min(box.y.min, b.y.min);
+        box.z.min = std::min(box.z.min, b.z.min);
+        box.x.max = std::max(box.x.max, b.x.max);
+        box.y.max = std::max(box.y.max, b.y.max);
+        box.z.max = std::max(box.z.max, b.z.max);
+    }
+    return box;
+}
+
+int32_t faceCount(const GrowArray<NamedObject*>& objects)
+{
+    int32_t n = 0;
+    for (NamedObject* o : objects)
+        n += static_cast<ObjectP*>(o)->mesh(1)->polygonCount();
+    return n;
+}
+
+}  // namespace
+
+TEST(AssimpPeer, ReadsOurFilesAndWritesFilesWeRead)
+{
+    if (::access(kAssimp, X_OK) != 0)
+        GTEST_SKIP() << "the assimp command is not installed";
+    SceneX scene;
+    addMaterial(scene, "defaultMtl", 0.8f, 0.8f, 0.8f);
+    auto* box = new ObjectP(&scene, "Box");
+    addCube(box->storedMesh(), 0, Vec3(1, 2, 3), 2.0);
+    box->storedMesh().polygonRecord(0).group = 1;  // a second section
+    box->updateMesh(1);
+    Box3 bounds = box->worldBoundsOfMode(1);
+
+    testing::internal::CaptureStdout();
+    struct Written {
+        std::string path;
+        int faces;  // as the peer counts them
+    } written[] = {{outputPath("peer.obj"), 6}, {outputPath("peer.3ds"), 12}, {outputPath("peer.dxf"), 6},
+                   {outputPath("peer.lwo"), 6}};
+    ASSERT_EQ(write_obj(written[0].path.c_str(), listOf({box}), 1, 1, "\r\n"), 0);
+    ASSERT_EQ(write_3ds(written[1].path.c_str(), listOf({box}), 40.0f, 1, 1), 0);
+    ASSERT_EQ(write_dxf(written[2].path.c_str(), listOf({box}), 1, 1, "\r\n"), 0);
+    ASSERT_EQ(write_lwo(written[3].path.c_str(), listOf({box}), 40.0f, 1, 1), 0);
+    testing::internal::GetCapturedStdout();
+    // The peer turns the z-up formats to y up, which gives the engine's axes.
+    for (const Written& w : written) {
+        Info i = info(w.path);
+        EXPECT_EQ(i.faces, w.faces) << w.path;
+        expectBox(i.min, i.max, bounds, w.path);
+    }
+
+    // The peer's own OBJ and 3DS files of our fixture.
+    struct Exported {
+        std::string path;
+        int faces;
+    } exported[] = {{outputPath("peer-export.obj"), 6}, {outputPath("peer-export.3ds"), 12}};
+    for (const Exported& e : exported) {
+        std::remove(e.path.c_str());
+        run(std::string(kAssimp) + " export '" + written[0].path + "' '" + e.path + "'");
+        ASSERT_TRUE(fileExists(e.path)) << e.path;
+        SceneX target;
+        GrowArray<NamedObject*> objects;
+        float crease = 40.0f;
+        testing::internal::CaptureStdout();
+        int result = e.path.back() == 'j' ? read_obj(e.path.c_str(), target.rootNode(), objects)
+                                          : read_3ds(e.path.c_str(), target.rootNode(), objects, &crease);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, 0) << e.path;
+        EXPECT_EQ(faceCount(objects), e.faces) << e.path;
+        // Alike: where the peer itself finds its file's points (its 3DS
+        // files keep y up, which the format's readers take as z up).
+        Info own = info(e.path);
+        Box3 theirs;
+        theirs.x.min = own.min.x, theirs.y.min = own.min.y, theirs.z.min = own.min.z;
+        theirs.x.max = own.max.x, theirs.y.max = own.max.y, theirs.z.max = own.max.z;
+        expectBox(boundsOf(objects), theirs, e.path);
+    }
+}
