@@ -107,6 +107,14 @@ TEST_F(Sliders, ADraggedValueNearTheSnapValueTakesIt)
         slider->valueFromPosition(1);
         EXPECT_DOUBLE_EQ(slider->value(), c.value) << c.position;
     }
+    // Over 40-60 a pixel is 0.1: 52.9 is pulled, 53.1 is not.
+    make(40, 60, 40);
+    slider->setSnapValue(50);
+    for (Case c : {Case{129, 50}, Case{131, 53.1}}) {
+        slider->firstThumbPosition = slider->trackLeft() + c.position;
+        slider->valueFromPosition(1);
+        EXPECT_NEAR(slider->value(), c.value, 1e-9) << c.position;
+    }
 }
 
 TEST_F(Sliders, DragNotificationsFollowTheRealtimeFlagAndShift)
