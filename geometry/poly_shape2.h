@@ -137,16 +137,18 @@ private:
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
     // Per apex entry: what an attempt from it read when it ended with two
-    // corners, its third corner turning right or running straight on. The
-    // attempt gives the same while all of that reads the same.
+    // corners, at a third corner turning right or running straight on, or at
+    // a corner limit below three. The attempt gives the same while all of
+    // that reads the same.
     struct TwoCorners {
-        int32_t entries[4];  // the apex and its next three; entries[0] -1: none
+        int32_t entries[4];  // the apex and the entries after it; entries[0] -1: none
         Vec2 points[4];
-        bool fourthLive;
+        int32_t reach;       // entries read: 4 at a third corner, 3 at the limit
+        bool lastLive;
     };
     GrowArray<TwoCorners> twoCorners_{0, 20};
-    void noteTwoCorners(int32_t apex);
-    bool stillTwoCorners(int32_t apex) const;
+    void noteTwoCorners(int32_t apex, int32_t reach);
+    bool stillTwoCorners(int32_t apex, int32_t n) const;
 };
 
 // The point list of every loop of a shape.

@@ -299,7 +299,7 @@ int32_t PolyShape2::liveCopyAfter(int32_t entry)
 
 int32_t PolyShape2::liveCopy(int32_t entry) { return isLive(entry) ? entry : liveCopyAfter(entry); }
 
-void PolyShape2::noteTwoCorners(int32_t apex)
+void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
 {
     if (twoCorners_.count <= apex) {
         const int32_t known = twoCorners_.count;
@@ -308,32 +308,37 @@ void PolyShape2::noteTwoCorners(int32_t apex)
             twoCorners_[i].entries[0] = -1;
     }
     TwoCorners& r = twoCorners_[apex];
+    r.reach = reach;
     int32_t e = apex;
-    for (int q = 0; q < 4; ++q) {
+    for (int32_t q = 0; q < reach; ++q) {
         r.entries[q] = e;
         r.points[q] = isLive(e) ? vertexOf(e) : Vec2::zero();
-        if (q < 3)
+        if (q < reach - 1)
             e = prec[e].next;
     }
-    r.fourthLive = isLive(r.entries[3]);
+    r.lastLive = isLive(r.entries[reach - 1]);
 }
 
-bool PolyShape2::stillTwoCorners(int32_t apex) const
+bool PolyShape2::stillTwoCorners(int32_t apex, int32_t n) const
 {
     if (apex >= twoCorners_.count || twoCorners_[apex].entries[0] != apex)
         return false;
-    // The attempt reads the links and points of the apex and its next two,
-    // and of the third only whether it is live and its point.
+    // Ended at a third corner: so it ends for any limit; at the limit: only
+    // for a limit below three.
     const TwoCorners& r = twoCorners_[apex];
-    for (int q = 0; q < 3; ++q) {
+    if (r.reach == 3 && n >= 3)
+        return false;
+    // The attempt reads the links and points of all but the last entry, and
+    // of the last only whether it is live and its point.
+    for (int32_t q = 0; q < r.reach - 1; ++q) {
         const int32_t e = r.entries[q];
         if (!isLive(e) || prec[e].next != r.entries[q + 1] || vertexOf(e) != r.points[q])
             return false;
     }
-    const int32_t e = r.entries[3];
-    if (!r.fourthLive)
+    const int32_t e = r.entries[r.reach - 1];
+    if (!r.lastLive)
         return !isLive(e);
-    return isLive(e) && vertexOf(e) == r.points[3];
+    return isLive(e) && vertexOf(e) == r.points[r.reach - 1];
 }
 
 int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
@@ -352,7 +357,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
         const int32_t apex = firstLiveFrom(startPos);
         if (apex < 0)
             return 0;
-        if (n >= 3 && stillTwoCorners(apex)) {
+        if (stillTwoCorners(apex, n)) {
             // As before: two corners, the next attempt starts beyond.
             startPos = apex + 1;
             if (startPos >= prec.count)
@@ -394,7 +399,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 convex = leftOrOn(lines[l], k);
             if (!convex) {
                 if (chain.count == 3)
-                    noteTwoCorners(apex);
+                    noteTwoCorners(apex, 4);
                 --chain.count;
                 break;
             }
@@ -403,7 +408,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             if (h != k && chain.count > 2) {
                 if (collinear(e, h, k)) {
                     if (chain.count == 3)
-                        noteTwoCorners(apex);
+                        noteTwoCorners(apex, 4);
                     --chain.count;
                     break;
                 }
@@ -434,8 +439,11 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 }
             }
             const int32_t after = prec[x].next;
-            if (after == chain[0] || chain.count >= n)
+            if (after == chain[0] || chain.count >= n) {
+                if (chain.count == 2 && after != chain[0])
+                    noteTwoCorners(apex, 3);
                 break;
+            }
             lines.append(Line2::fromPoints(h, k));
             x = after;
         }

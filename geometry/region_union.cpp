@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -96,6 +98,109 @@ void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double p
     }
 }
 
+// The overlapping pairs of a set of intervals in the order IntervalSweep
+// reports them (by the later interval's place in the order of lower ends,
+// then by the earlier one's), for single intervals: all the partners of one
+// interval, each with the pair's place in that order.
+class PairPlaces {
+public:
+    // The order of an earlier sweep over the same intervals, most of them
+    // unmoved, is put right by insertion.
+    void build(const GrowArray<Interval>& intervals, const GrowArray<int32_t>& previous)
+    {
+        intervals_ = &intervals;
+        auto before = [&](int32_t a, int32_t b) {
+            return intervals[a].lo < intervals[b].lo || (intervals[a].lo == intervals[b].lo && a < b);
+        };
+        int32_t live = 0;
+        for (int32_t i = 0; i < intervals.count; ++i)
+            live += !intervals[i].isEmpty();
+        bool reuse = previous.count == live;
+        for (int32_t k = 0; k < previous.count && reuse; ++k)
+            reuse = previous[k] < intervals.count && !intervals[previous[k]].isEmpty();
+        if (reuse) {
+            order_.assign(previous);
+            for (int32_t k = 1; k < order_.count; ++k) {
+                const int32_t v = order_[k];
+                int32_t m = k;
+                for (; m > 0 && before(v, order_[m - 1]); --m)
+                    order_[m] = order_[m - 1];
+                order_[m] = v;
+            }
+        } else {
+            order_.count = 0;
+            for (int32_t i = 0; i < intervals.count; ++i)
+                if (!intervals[i].isEmpty())
+                    order_.append(i);
+            // The sweep's stable order of lower ends.
+            std::sort(order_.begin(), order_.end(), before);
+        }
+        rank_.setCount(intervals.count);
+        for (int32_t& r : rank_)
+            r = -1;
+        for (int32_t k = 0; k < order_.count; ++k)
+            rank_[order_[k]] = k;
+        // Upper ends' maxima over ranges of places, for the earlier partners.
+        size_ = 1;
+        while (size_ < order_.count)
+            size_ *= 2;
+        maxHi_.setCount(2 * size_);
+        for (double& m : maxHi_)
+            m = -HUGE_VAL;
+        for (int32_t k = 0; k < order_.count; ++k)
+            maxHi_[size_ + k] = intervals[order_[k]].hi;
+        for (int32_t k = size_ - 1; k >= 1; --k)
+            maxHi_[k] = std::max(maxHi_[2 * k], maxHi_[2 * k + 1]);
+    }
+
+    int32_t rank(int32_t i) const { return i < rank_.count ? rank_[i] : -1; }
+    const GrowArray<int32_t>& order() const { return order_; }
+    int32_t at(int32_t place) const { return order_[place]; }
+
+    // f(place of the partner) for every interval the sweep pairs with i.
+    template <class F>
+    void partners(int32_t i, F f) const
+    {
+        const int32_t r = rank(i);
+        if (r < 0)
+            return;
+        const Interval& in = (*intervals_)[i];
+        // Earlier in the order: paired when its upper end reaches i's lower.
+        if (r > 0) {
+            stack_.count = 0;
+            stack_.append(1);
+            while (stack_.count > 0) {
+                const int32_t node = stack_[--stack_.count];
+                if (!(maxHi_[node] >= in.lo))
+                    continue;
+                // The node's places: [lo, lo + width).
+                int32_t width = size_, lo = 0;
+                for (int32_t n = node; n > 1; n /= 2)
+                    width /= 2;
+                lo = (node - size_ / width * 1) * width;
+                if (lo >= r)
+                    continue;
+                if (node >= size_) {
+                    f(node - size_);
+                    continue;
+                }
+                stack_.append(2 * node + 1);
+                stack_.append(2 * node);
+            }
+        }
+        // Later: paired while their lower ends do not pass i's upper.
+        for (int32_t k = r + 1; k < order_.count && (*intervals_)[order_[k]].lo <= in.hi; ++k)
+            f(k);
+    }
+
+private:
+    const GrowArray<Interval>* intervals_ = nullptr;
+    GrowArray<int32_t> order_{0, 20}, rank_{0, 20};
+    GrowArray<double> maxHi_{0, 20};
+    mutable GrowArray<int32_t> stack_{0, 20};
+    int32_t size_ = 1;
+};
+
 }  // namespace
 
 int PolyShape2::separateNearContacts(double d)
@@ -108,39 +213,123 @@ int PolyShape2::separateNearContacts(double d)
     movedIn.setCount(vertices.count);
     for (int32_t& m : movedIn)
         m = -2;
-    for (int32_t pass = 0; pass < kMaxSeparationPasses; ++pass) {
+    // The edges at each vertex: every live entry with a live successor,
+    // under both of its vertices.
+    GrowArray<int32_t> touchStart(vertices.count + 1, 20), touching(0, 20);
+    touchStart.setCount(vertices.count + 1);
+    for (int32_t& t : touchStart)
+        t = 0;
+    auto eachEdgeVertex = [&](auto f) {
+        for (int32_t e = 0; e < prec.count; ++e) {
+            const int32_t n = isLive(e) ? liveNext(e) : -1;
+            if (n < 0)
+                continue;
+            f(prec[e].vertexID, e);
+            if (prec[n].vertexID != prec[e].vertexID)
+                f(prec[n].vertexID, e);
+        }
+    };
+    eachEdgeVertex([&](int32_t v, int32_t) { ++touchStart[v + 1]; });
+    for (int32_t v = 0; v < vertices.count; ++v)
+        touchStart[v + 1] += touchStart[v];
+    touching.setCount(touchStart[vertices.count]);
+    {
+        GrowArray<int32_t> fill(0, 20);
+        fill.assign(touchStart);
+        eachEdgeVertex([&](int32_t v, int32_t e) { touching[fill[v]++] = e; });
+    }
+
+    GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20);
+    GrowArray<char> dirty(0, 20);
+    PairPlaces places;
+    using Place = std::pair<int32_t, int32_t>;  // the later interval's place, the earlier's
+    std::priority_queue<Place, std::vector<Place>, std::greater<Place>> pending;
+    Place current(-1, -1);
+    // After the first pass only the pairs with an edge at a vertex moved since
+    // the pass before can move anything; they are visited in the sweep's order.
+    auto markDirty = [&](int32_t v) {
+        for (int32_t t = touchStart[v]; t < touchStart[v + 1]; ++t) {
+            const int32_t e = touching[t];
+            if (dirty[e])
+                continue;
+            dirty[e] = 1;
+            const int32_t r = places.rank(e);
+            places.partners(e, [&](int32_t k) {
+                const Place p(std::max(r, k), std::min(r, k));
+                if (p > current)
+                    pending.push(p);
+            });
+        }
+    };
+
+    bool restricted = false;
+    bool moved = false;
+    int32_t pass = 0;
+    auto test = [&](int32_t i, int32_t j) {
+        EdgePair e;
+        if (!edgePair(*this, i, j, &e))
+            return;
+        const int32_t still = pass - 1;
+        if (pass > 0 && movedIn[e.a0] < still && movedIn[e.a1] < still && movedIn[e.b0] < still &&
+            movedIn[e.b1] < still)
+            return;
+        if (!yRangesMeet(*this, e, 2.0 * d))
+            return;
+        const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
+        const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
+        auto separate = [&](int32_t v, const Line2& l) {
+            const double t = l.parameterOf(vertices[v]);
+            if (!(std::fabs(l.signedDistance(vertices[v])) < d && t >= 0.0 && t <= 1.0))
+                return;
+            const double r1 = seededRandom(0);
+            const double r2 = seededRandom(0);
+            vertices[v] = vertices[v] + Vec2((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
+            if (movedIn[v] != pass)
+                movedNow.append(v);
+            movedIn[v] = pass;
+            moved = true;
+            if (restricted)
+                markDirty(v);
+        };
+        separate(e.b0, la);
+        separate(e.b1, la);
+        separate(e.a0, lb);
+        separate(e.a1, lb);
+    };
+
+    for (pass = 0; pass < kMaxSeparationPasses; ++pass) {
         // Widened by the tolerance: a steep edge comes near another without
         // sharing any of its x-range.
         edgeIntervals(*this, intervals, d);
-        IntervalSweep sweep(intervals);
-        bool moved = false;
-        int32_t i, j;
-        while (sweep.nextOverlap(&i, &j)) {
-            EdgePair e;
-            if (!edgePair(*this, i, j, &e))
-                continue;
-            const int32_t still = pass - 1;
-            if (pass > 0 && movedIn[e.a0] < still && movedIn[e.a1] < still && movedIn[e.b0] < still && movedIn[e.b1] < still)
-                continue;
-            if (!yRangesMeet(*this, e, 2.0 * d))
-                continue;
-            const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
-            const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
-            auto separate = [&](int32_t v, const Line2& l) {
-                const double t = l.parameterOf(vertices[v]);
-                if (!(std::fabs(l.signedDistance(vertices[v])) < d && t >= 0.0 && t <= 1.0))
-                    return;
-                const double r1 = seededRandom(0);
-                const double r2 = seededRandom(0);
-                vertices[v] = vertices[v] + Vec2((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
-                movedIn[v] = pass;
-                moved = true;
-            };
-            separate(e.b0, la);
-            separate(e.b1, la);
-            separate(e.a0, lb);
-            separate(e.a1, lb);
+        moved = false;
+        // Few moves: their pairs alone; many: the whole sweep is cheaper.
+        restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
+        if (!restricted) {
+            IntervalSweep sweep(intervals);
+            int32_t i, j;
+            while (sweep.nextOverlap(&i, &j))
+                test(i, j);
+            lastOrder.assign(sweep.order());
+        } else {
+            places.build(intervals, lastOrder);
+            lastOrder.assign(places.order());
+            dirty.setCount(prec.count);
+            for (char& c : dirty)
+                c = 0;
+            current = Place(-1, -1);
+            for (int32_t v : movedBefore)
+                markDirty(v);
+            while (!pending.empty()) {
+                const Place p = pending.top();
+                pending.pop();
+                if (p == current)
+                    continue;
+                current = p;
+                test(places.at(p.second), places.at(p.first));
+            }
         }
+        movedBefore.assign(movedNow);
+        movedNow.count = 0;
         if (!moved)
             break;
     }
