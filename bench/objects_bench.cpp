@@ -9,18 +9,32 @@
 //   2,048 and of 2,000,000 triangles (a bump-mapped material: every term is
 //   filled), in ns per triangle; renderGeometryRatio reports the large plane
 //   against the small one (the peer) as ratio_2M_to_2k.
+// - textOutline: buildOutline of one character profile holding a 20-glyph
+//   DejaVu text (an em of 100 units) at tolerance 0.5 and 0.05, forced to
+//   rebuild each time: the best build's thread CPU time per output point.
+// - sequenceSwitch: a LOOP sequence of 30 such profiles advanced one frame
+//   and asked for its outline (each switch rebuilds), against buildOutline of
+//   one profile forced to rebuild (the peer), as ratio_sequence_to_build
+//   (best rounds of thread CPU time).
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/object_p.h"
+#include "objects/profile_m.h"
+#include "objects/profile_t.h"
 #include "render/software/shading_record.h"
 #include "render/software/triangle_ref.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
+#include "tests/support/glyph_curves.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -196,6 +210,98 @@ void renderGeometryRatio(benchmark::State& state)
 
 }  // namespace
 
+namespace {
+
+// ---- Text outlines ------------------------------------------------------------------
+
+const char kText[] = "QuickBrownFoxJumps@8";  // 20 glyphs
+
+// A character profile holding the glyphs of the whole text, laid out along x.
+ProfileT* textProfile(SceneX& scene, const glyphs::GlyphSource& font, const char* name)
+{
+    auto* profile = new ProfileT(&scene, name, nullptr, 0);
+    double x = 0.0;
+    for (const char* c = kText; *c; ++c) {
+        double advance = 0.0;
+        glyphs::appendGlyphCurves(font, static_cast<unsigned char>(*c), 100, Vec2(x, 0), *profile->curveSet(), &advance);
+        x += advance;
+    }
+    return profile;
+}
+
+int32_t pointCount(const OutlineMesh2* outline)
+{
+    return outline ? outline->points.count : 0;
+}
+
+// This thread's CPU time in seconds: the machine may be shared.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void textOutline(benchmark::State& state)
+{
+    const double tolerance = state.range(0) / 100.0;
+    glyphs::GlyphSource font;
+    SceneX scene;
+    ProfileT* profile = textProfile(scene, font, "text");
+    const int32_t points = pointCount(profile->buildOutline(tolerance, 30));
+    double best = 1e30;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        profile->bumpChangeCounter();
+        benchmark::DoNotOptimize(profile->buildOutline(tolerance, 30));
+        best = std::min(best, threadSeconds() - start);
+    }
+    state.counters["points"] = points;
+    state.counters["best_ns_per_point"] = best * 1e9 / points;
+}
+
+void sequenceSwitch(benchmark::State& state)
+{
+    const double tolerance = 0.05;
+    glyphs::GlyphSource font;
+    SceneX scene;
+    ProfileM::setFrameLimit(1 << 20);
+    auto* sequence = new ProfileM(&scene, "seq");
+    std::vector<ProfileT*> profiles;
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "text" + std::to_string(i);
+        profiles.push_back(textProfile(scene, font, name.c_str()));
+        sequence->appendProfileName(name.c_str());
+    }
+    // Rounds of 30 frames each way, alternating; the best round of each.
+    double direct = 1e30, switching = 1e30;
+    int32_t frame = 1;
+    for (auto _ : state) {
+        for (int round = 0; round < 20; ++round) {
+            double start = threadSeconds();
+            for (ProfileT* profile : profiles) {
+                profile->bumpChangeCounter();
+                benchmark::DoNotOptimize(profile->buildOutline(tolerance, 30));
+            }
+            direct = std::min(direct, (threadSeconds() - start) / 30);
+            start = threadSeconds();
+            for (int f = 0; f < 30; ++f) {
+                ProfileM::setCurrentFrame(frame++);
+                benchmark::DoNotOptimize(sequence->buildOutline(tolerance, 30));
+            }
+            switching = std::min(switching, (threadSeconds() - start) / 30);
+        }
+    }
+    ProfileM::setCurrentFrame(0);
+    state.counters["build_us"] = direct * 1e6;
+    state.counters["sequence_us"] = switching * 1e6;
+    state.counters["ratio_sequence_to_build"] = switching / direct;
+}
+
+}  // namespace
+
+BENCHMARK(textOutline)->Arg(50)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sequenceSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderGeometry)->Arg(32)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderGeometryRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(planeBuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,17 +1,54 @@
 // Scene blocks from outside: any bytes read into a scene through its begin
-// factory, then the scene marked, purged, written and destroyed.
+// factory; then every profile builds its outline, every style refreshes its
+// outlines, styles and profiles are copied into another scene by naming
+// mode, and the scene is marked, purged, written and destroyed.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/allocate.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/reference_copy.h"
 #include "scene/scene_x.h"
 #include "tests/fuzz/fuzz_scene_io.h"
+
+namespace {
+
+void exerciseProfilesAndStyles(SceneX& scene)
+{
+    SceneX other;
+    GrowArray<NamedObject*> profiles(0, 10), styles(0, 10);
+    profiles.assign(*scene.childList(kKindProfile));
+    styles.assign(*scene.childList(kKindObjectStyle));
+    for (NamedObject* object : profiles) {
+        auto* profile = static_cast<ProfileBase*>(object);
+        profile->buildOutline(0.5, 30);
+        OutlineBounds box;
+        profile->outlineBounds(&box);
+        copyProfileInto(&other, *profile, kNamingKeep);
+        copyProfileInto(&scene, *profile, kNamingUniqueNewCopies);
+    }
+    for (NamedObject* object : styles) {
+        auto* style = static_cast<ObjectXStyle*>(object);
+        style->refreshOutlines(0.5, 30);
+        style->holeOutline(0.2, 30);
+        new ObjectXStyle(&other, *style, kNamingKeep);
+        new ObjectXStyle(&scene, *style, kNamingUniqueNewCopies);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SceneX scene;
     if (!fuzz_scene_io::readScene(scene, data, size))
         return 0;
+    try {
+        exerciseProfilesAndStyles(scene);
+    } catch (const BadAllocation&) {
+    }
     scene.markUsed(true);
     fuzz_scene_io::writeScene(scene);
     scene.purgeUnused(0);

@@ -12,7 +12,7 @@
 #include "objects/text_block.h"
 #include "scene/scene_x.h"
 #include "tests/scene/scene_fixtures.h"
-#include "tests/support/glyph_loops.h"
+#include "tests/support/glyph_curves.h"
 
 namespace profile_fixtures {
 
@@ -64,25 +64,6 @@ inline std::string sceneText(SceneX& scene)
     return fixtures::writeText(&scene, "scene_out.txt", [&](SceneStream& s) { scene.writeObject(s); });
 }
 
-// The glyph's contours as closed outlines of Linear and Bezier segments, in
-// units of an em of `size`, moved by offset.
-inline void glyphCurves(const glyphs::GlyphSource& font, unsigned long character, double size, Vec2 offset,
-                        InputProfile2& out, double* advance = nullptr)
-{
-    for (const glyphs::GlyphSource::Contour& contour : font.contours(character, size, offset, advance)) {
-        CompositeCurve2& outline = out.outlines[out.outlines.append(CompositeCurve2())];
-        for (const glyphs::GlyphSource::Piece& piece : contour) {
-            Curve2& segment = outline.segments[outline.segments.append(Curve2())];
-            segment.type = piece.bezier ? Curve2::Bezier : Curve2::Linear;
-            for (const Vec2& p : piece.points)
-                segment.addPoint(p);
-        }
-        outline.updateAttachments();
-        for (Curve2& segment : outline.segments)
-            segment.computeLength();
-    }
-}
-
 // A text block laid out along x from the text (advances as CharWidth and
 // CharPosX) and one character profile per character, named "<block>_<i>".
 inline TextBlock* layOutText(SceneX& scene, const glyphs::GlyphSource& font, const char* blockName,
@@ -104,7 +85,7 @@ inline TextBlock* layOutText(SceneX& scene, const glyphs::GlyphSource& font, con
         std::string name = std::string(blockName) + "_" + std::to_string(i);
         auto* profile = new ProfileT(&scene, name.c_str(), block, static_cast<int32_t>(i));
         double advance = 0.0;
-        glyphCurves(font, c->code, size, Vec2(x, 0.0), *profile->curveSet(), &advance);
+        glyphs::appendGlyphCurves(font, c->code, size, Vec2(x, 0.0), *profile->curveSet(), &advance);
         c->charWidth = advance;
         x += advance;
         if (profiles)

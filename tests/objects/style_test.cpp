@@ -322,10 +322,12 @@ TEST(ExtrusionStyle, CopiesBringProfilesAndMaterialsAlongByNamingMode)
         ASSERT_NE(bound, nullptr) << c.what;
         EXPECT_STREQ(bound->className(), "ProfileL") << c.what;
         EXPECT_EQ(bound->curveSet()->outlineCount(), mine == bound && !c.heldReceived ? 0 : 1) << c.what;
-        if (c.heldReceived)
+        if (c.heldReceived) {
             EXPECT_EQ(bound, mine) << c.what;
-        if (c.held == kOtherClass)
+        }
+        if (c.held == kOtherClass) {
             EXPECT_NE(bound, mine) << c.what;
+        }
         EXPECT_NE(copy->materialObject(0, true), nullptr) << c.what;
     }
 
@@ -401,8 +403,9 @@ TEST(MaterialIntervals, ReadingRebuildsThePartitionAndBadLinesChangeNothing)
         ASSERT_EQ(fixtures::readKeywordLines(property, c.lines), 0) << c.lines;
         EXPECT_EQ(describe(property.findPiece(0)), c.piece0) << c.lines;
         EXPECT_EQ(describe(property.findPiece(2)), c.piece2) << c.lines;
-        if (property.pieceCount() == 2)
+        if (property.pieceCount() == 2) {
             EXPECT_EQ(property.pieces[1].piece, 2);
+        }
     }
 
     for (const char* bad : {"mtlInterval 0 0.5 0.5 1", "mtlInterval 0 0 1.2 1", "mtlInterval 0 -0.1 0.5 1",

@@ -73,7 +73,7 @@ TEST(CharacterProfile, GlyphLinesRoundTrip)
     glyphs::GlyphSource font;
     ASSERT_TRUE(font.ok());
     auto* glyph = new ProfileT(&scene, "glyph", block, 0);
-    glyphCurves(font, 'B', 50, Vec2(3, 0), *glyph->curveSet());
+    glyphs::appendGlyphCurves(font, 'B', 50, Vec2(3, 0), *glyph->curveSet());
     ASSERT_EQ(glyph->curveSet()->outlineCount(), 3);
     std::string text = blockText(*glyph, &scene);
     SceneX other;
