@@ -27,6 +27,12 @@ EffectApplication* newEffectDocument(const char* product)
 
 InstanceDocumentMaker documentMaker = newEffectDocument;
 
+GLViewContext* documentViewOrNone()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+}
+
 }  // namespace
 
 void setInstanceDocumentMaker(InstanceDocumentMaker maker)
@@ -128,8 +134,7 @@ CameraViewList* documentCameraViews()
 
 GLViewContext* documentView()
 {
-    LumoApplication* document = theApplication();
-    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    GLViewContext* view = documentViewOrNone();
     if (!view)
         throwBadAllocation();
     return view;
@@ -137,8 +142,7 @@ GLViewContext* documentView()
 
 void enableDocumentShadows(int32_t shadowMapSize)
 {
-    LumoApplication* document = theApplication();
-    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    GLViewContext* view = documentViewOrNone();
     if (!view)
         return;
     view->renderShadows = 1;

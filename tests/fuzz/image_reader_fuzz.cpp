@@ -4,40 +4,20 @@
 #include "render/image/image_buffer.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
+
+#include "fuzz_scratch_file.h"
 
 #ifndef IMAGE_READER
 #error "IMAGE_READER must name an ImageBuffer reader"
 #endif
 
-namespace {
-
-const std::string& scratchFile()
-{
-    static std::string path;
-    if (path.empty()) {
-        const char* folder = std::getenv("TMPDIR");
-        path = std::string(folder && *folder ? folder : "/tmp") + "/image-fuzz-" + std::to_string(::getpid());
-        std::atexit([] { std::remove(scratchFile().c_str()); });
-    }
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(scratchFile().c_str(), "wb");
-    if (!f)
+    if (!writeFuzzScratchFile(data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
     ImageBuffer image(".none");
-    if (image.IMAGE_READER(scratchFile().c_str()) == 0 && image.pixels) {
+    if (image.IMAGE_READER(fuzzScratchFile().c_str()) == 0 && image.pixels) {
         // Touch the corners so that a wrong size shows up under the sanitizer.
         uint8_t p[4];
         image.pixels->fetchClamped(0, 0, p);
