@@ -62,10 +62,6 @@ int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int trackNameKeyword(SceneStream& stream, KeywordObject* object)
 {
     char name[256];
