@@ -1,7 +1,7 @@
 // Toolkit benchmarks: a realtime slider dragged over 200 steps, input to
 // picture (the figure to keep is at most 0.5 ms a step), against one repaint
-// of a plain window of the slider's size; and the thumbnail of a vector
-// artwork file whose block lies at the end of 20 MB (at most 150 ms),
+// of a plain window of the slider's size; and the thumbnail of an
+// Illustrator file whose block lies at the end of 20 MB (at most 150 ms),
 // against reading the whole file.
 
 #include <chrono>
@@ -138,7 +138,7 @@ void ArtworkThumbnailAtTheEndOf20MB(benchmark::State& state)
 {
     std::string path = makeArtworkFile();
     for (auto _ : state) {
-        qvBitmap* b = readArtworkThumbnail(path.c_str());
+        qvBitmap* b = readIllustratorThumbnail(path.c_str());
         if (b == nullptr || b->width() != 64)
             state.SkipWithError("no thumbnail");
         delete b;
@@ -150,7 +150,7 @@ void ArtworkThumbnailAtTheEndOf20MB(benchmark::State& state)
         file.read(all.data(), all.size());
         benchmark::DoNotOptimize(all.data());
     });
-    double thumbnail = bestOf(5, [&] { delete readArtworkThumbnail(path.c_str()); });
+    double thumbnail = bestOf(5, [&] { delete readIllustratorThumbnail(path.c_str()); });
     state.counters["ratio_to_read"] = thumbnail / read;
     std::remove(path.c_str());
 }

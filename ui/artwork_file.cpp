@@ -1,4 +1,4 @@
-// The vector artwork open dialog with its import options and live preview,
+// The Illustrator open dialog with its import options and live preview,
 // and the reader of the preview picture in a file's "%AI7_Thumbnail" block.
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +87,7 @@ int hexValue(char c)
 
 }  // namespace
 
-qvBitmap* readArtworkThumbnailData(const char* data, size_t size)
+qvBitmap* readIllustratorThumbnailData(const char* data, size_t size)
 {
     // Line feeds go: lines end at carriage returns only.
     std::string text;
@@ -182,7 +182,7 @@ qvBitmap* readArtworkThumbnailData(const char* data, size_t size)
     return bitmap;
 }
 
-qvBitmap* readArtworkThumbnail(const char* path)
+qvBitmap* readIllustratorThumbnail(const char* path)
 {
     if (path == nullptr)
         return nullptr;
@@ -195,7 +195,7 @@ qvBitmap* readArtworkThumbnail(const char* path)
     std::vector<char> data(static_cast<size_t>(length));
     if (file.read(data.data(), data.size()) != data.size())
         return nullptr;
-    return readArtworkThumbnailData(data.data(), data.size());
+    return readIllustratorThumbnailData(data.data(), data.size());
 }
 
 namespace {
@@ -272,7 +272,7 @@ void showPreviewOf(HWND dialog, ArtworkDialog* state)
     char path[qvFileHelper::kPathSize] = "";
     LRESULT n = SendMessageA(GetParent(dialog), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
     if (n > 0 && n <= LRESULT(sizeof path) && path[0] != 0)
-        state->preview = readArtworkThumbnail(path);
+        state->preview = readIllustratorThumbnail(path);
     InvalidateRect(state->previewWindow, nullptr, TRUE);
 }
 
@@ -349,7 +349,7 @@ UINT_PTR CALLBACK artworkHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-bool qvFileHelper::openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
+bool qvFileHelper::openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
                                    bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner)
 {
     ArtworkDialog state{keepOptions,
@@ -360,7 +360,7 @@ bool qvFileHelper::openArtworkFile(bool keepOptions, bool showLayerCycle, bool* 
                         false,
                         true};
     std::string filter;
-    for (const char* part : {"Vector Artwork Files", "*.ai", "All files", "*.*"})
+    for (const char* part : {"Adobe Illustrator Files", "*.ai", "All files", "*.*"})
         filter.append(part).push_back('\0');
     filter.push_back('\0');
     if (!runDialog(false, filter, nullptr, kArtworkOpenTemplate, reinterpret_cast<void*>(artworkHook), &state, nullptr,

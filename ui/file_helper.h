@@ -2,7 +2,7 @@
 // qvFileHelper: one file path split into folder and file name, and the file
 // dialogs that fill it: the open dialog and the save dialog over a table of
 // known file types, the "Locate file" dialog with Skip and Skip All, the
-// vector artwork open dialog with import options and a live thumbnail
+// Illustrator open dialog with import options and a live thumbnail
 // preview, and the object export dialog with scope, quality, transform baking
 // and scale. It also walks a folder's files.
 //
@@ -47,9 +47,9 @@ public:
     qvFileHelper(const qvFileHelper&) = delete;
     qvFileHelper& operator=(const qvFileHelper&) = delete;
 
-    // The vector artwork open dialog. The options go in and, unless keepOptions
+    // The Illustrator open dialog. The options go in and, unless keepOptions
     // is set, come back out; owner null: the foreground window.
-    virtual bool openArtworkFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
+    virtual bool openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
                                  bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
     // The open dialog over the listed types with the prompt above the file
     // list. An empty list answers true at once and changes nothing.
@@ -121,9 +121,9 @@ private:
     bool firstEntryReturned_ = false;
 };
 
-// The picture in the "%AI7_Thumbnail" block of a vector artwork file, or null
+// The picture in the "%AI7_Thumbnail" block of a Illustrator file, or null
 // (no block, sides outside 1 to 1,024, a depth other than 8, fewer data than
 // the picture and its 768-byte palette need).
-qvBitmap* readArtworkThumbnail(const char* path);
+qvBitmap* readIllustratorThumbnail(const char* path);
 // The same from the file's bytes, already read.
-qvBitmap* readArtworkThumbnailData(const char* data, size_t size);
+qvBitmap* readIllustratorThumbnailData(const char* data, size_t size);

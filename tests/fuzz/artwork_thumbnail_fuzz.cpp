@@ -1,4 +1,4 @@
-// The thumbnail block of a vector artwork file from outside: every byte is
+// The thumbnail block of a Illustrator file from outside: every byte is
 // the file's.
 
 #include <cstddef>
@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    delete readArtworkThumbnailData(reinterpret_cast<const char*>(data), size);
+    delete readIllustratorThumbnailData(reinterpret_cast<const char*>(data), size);
     return 0;
 }

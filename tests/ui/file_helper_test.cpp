@@ -213,7 +213,7 @@ protected:
     std::string root;
 };
 
-// A vector artwork file with an 8-bit thumbnail: palette entry i is
+// A Illustrator file with an 8-bit thumbnail: palette entry i is
 // (i, 255 - i, i / 2); the bytes after the palette are given.
 std::string artworkFile(const char* eol, int width, int height, int depth, const std::vector<uint8_t>& pixels,
                         long countOverride = -1)
@@ -281,7 +281,7 @@ TEST_F(FileDialogs, ThumbnailsReadFromTheirBlockWithSizesChecked)
     };
     for (const Case& c : cases) {
         write("art.ai", c.file);
-        std::unique_ptr<qvBitmap> b(readArtworkThumbnail((root + "/art.ai").c_str()));
+        std::unique_ptr<qvBitmap> b(readIllustratorThumbnail((root + "/art.ai").c_str()));
         if (c.width == 0) {
             EXPECT_EQ(b, nullptr) << c.what;
             continue;
@@ -292,7 +292,7 @@ TEST_F(FileDialogs, ThumbnailsReadFromTheirBlockWithSizesChecked)
             EXPECT_EQ(pixelOf(*b, int(i) % c.width, int(i) / c.width), paletteColour(c.indexes[i]))
                 << c.what << " pixel " << i;
     }
-    EXPECT_EQ(readArtworkThumbnail((root + "/missing.ai").c_str()), nullptr);
+    EXPECT_EQ(readIllustratorThumbnail((root + "/missing.ai").c_str()), nullptr);
 }
 
 TEST_F(FileDialogs, SavePicksTheFilterTypeAndProposesTheLastTypesExtension)
@@ -411,7 +411,7 @@ TEST_F(FileDialogs, ArtworkOptionsCoupleAndTheSelectionShowsItsPreview)
     });
     snapshot("file_vector_open.png");
     scriptAnswer(IDOK);
-    ASSERT_TRUE(helper.openArtworkFile(false, true, &layers, &cycle, &colors, &dismantle, &centre, nullptr));
+    ASSERT_TRUE(helper.openIllustratorFile(false, true, &layers, &cycle, &colors, &dismantle, &centre, nullptr));
     EXPECT_TRUE(layers);
     EXPECT_TRUE(cycle);
     EXPECT_TRUE(colors) << "the box was clicked on from off";
@@ -432,7 +432,7 @@ TEST_F(FileDialogs, ArtworkOptionsCoupleAndTheSelectionShowsItsPreview)
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(items, kPreviewPlaceholder)));
     });
     scriptAnswer(IDOK, root + "/logo.ai");
-    ASSERT_TRUE(helper.openArtworkFile(true, false, &layers, &cycle, &colors, &dismantle, &centre, nullptr));
+    ASSERT_TRUE(helper.openIllustratorFile(true, false, &layers, &cycle, &colors, &dismantle, &centre, nullptr));
     EXPECT_FALSE(layers);
 }
 
