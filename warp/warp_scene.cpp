@@ -236,15 +236,16 @@ void removeHostMaps(const char* name)
         MediaLibrary::removeHostMap(name);
 }
 
+// A baked texture's longest side: a plane of 100000-pixel edges would ask
+// for gigabytes, and the draft frame shows no more.
+constexpr double kMaxBakeSide = 2048.0;
+
 // The material shaded unlit over the whole texture space into a w x h
 // picture: texel (c, r) is the mean over its own rectangle of texture space.
 ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, double H)
 {
-    // Half the plane, at least one pixel; a side beyond any image is left
-    // for the image to refuse.
-    auto side = [](double half) {
-        return half >= 1.0 ? static_cast<int32_t>(std::min(half, 2147483647.0)) : 1;
-    };
+    // Half the plane, at least one texel and at most kMaxBakeSide.
+    auto side = [](double half) { return half >= 1.0 ? static_cast<int32_t>(std::min(half, kMaxBakeSide)) : 1; };
     const int32_t w = side(W / 2.0), h = side(H / 2.0);
     auto* image = new ImageBuffer(w, h, 4, 8, name);
     const double du = w <= 1 ? 1.0 : 1.0 / w;

@@ -48,6 +48,9 @@ struct EffectFrontEnd {
     // interface (14). Global set-down and sequence set-down are the
     // dispatcher's own.
     CommandHandler handlers[15];
+    // Sequence set-down removes only the instance's own host maps (else
+    // every instance's).
+    bool releasesOwnMediaOnly = false;
 };
 
 // The front end whose command is being served (for shared handlers).

@@ -43,6 +43,9 @@ void readSettingFields(PF_InData* in_data, PF_ParamDef* params[], int32_t time, 
         case FieldKind::Color:
             f.color(unit) = readColorAtTime(in_data, f.index, time);
             break;
+        case FieldKind::Opacity:
+            f.color(unit).a = float(readSliderAtTime(in_data, f.index, time) * f.toSettings);
+            break;
         }
     }
 }
@@ -70,6 +73,9 @@ void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndPar
             p.u.color.value = PF_Pixel{255, colorByte(c.r), colorByte(c.g), colorByte(c.b)};
             break;
         }
+        case FieldKind::Opacity:
+            setParamValue(params, f.index, float(double(f.color(unit).a) * f.toParams));
+            break;
         }
     }
 }

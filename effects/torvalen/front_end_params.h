@@ -10,7 +10,9 @@
 // a percent); a pop-up stores its 1-based choice less one and is written back
 // plus one; a count pop-up stores its value itself (written back truncated);
 // a check box stores 1 or 0; a colour stores its bytes / 255 with alpha 1 and
-// is written back as bytes times 255, truncated, alpha 255.
+// is written back as bytes times 255, truncated, alpha 255; an opacity is a
+// slider read into a colour's alpha (after the colour's own row) times
+// toSettings and written back times toParams.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,7 @@
 class WarpUnit;
 struct ParamChangeTable;
 
-enum class FieldKind : uint8_t { Slider, Choice, Count, Switch, Color };
+enum class FieldKind : uint8_t { Slider, Choice, Count, Switch, Color, Opacity };
 
 struct SettingField {
     int32_t index;
@@ -30,7 +32,7 @@ struct SettingField {
     double toSettings;  // sliders only
     double toParams;
     // The field, by kind: Slider and Count a double, Choice an int32_t,
-    // Switch a byte, Color a colour.
+    // Switch a byte, Color and Opacity a colour.
     double& (*number)(WarpUnit&);
     int32_t& (*choice)(WarpUnit&);
     uint8_t& (*flag)(WarpUnit&);

@@ -68,9 +68,14 @@ void destroyInstanceDocument(EffectApplication* document)
 
 void releaseSharedMedia()
 {
+    releaseFileMedia();
+    MediaLibrary::clearHostMaps();
+}
+
+void releaseFileMedia()
+{
     GLTextureCache::releaseAllContexts();
     MediaLibrary::purge();
-    MediaLibrary::clearHostMaps();
 }
 
 void clearEngineHooks()

@@ -26,6 +26,8 @@ void destroyInstanceDocument(EffectApplication* document);
 // Releases the OpenGL textures of every context, purges the file media and
 // deletes every host-supplied map.
 void releaseSharedMedia();
+// The same without the host maps.
+void releaseFileMedia();
 // Removes the engine's progress hook and clears its abort state.
 void clearEngineHooks();
 // The current document's switches: the composition's camera (lights) drive

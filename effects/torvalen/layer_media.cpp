@@ -242,8 +242,10 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
 {
     *converted = false;
     WarpUnit& warp = record->state->warp;
-    delete warp.displacementTexture;
-    warp.displacementTexture = nullptr;
+    if (layers.displacementMap >= 0) {
+        delete warp.displacementTexture;
+        warp.displacementTexture = nullptr;
+    }
     const int32_t time = in_data->current_time;
     char name[96];
 
@@ -284,7 +286,10 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         forget(kFrontMediaWord);
         ParamCheckout layer(in_data, layers.colorMap, time);
         if (layer.ok()) {
-            const PF_LayerDef& source = layer.layerChosen() ? layer.def().u.layer : params[0]->u.layer;
+            const PF_LayerDef none{};
+            const PF_LayerDef& source = layer.layerChosen()   ? layer.def().u.layer
+                                        : layers.inputStandsIn ? params[0]->u.layer
+                                                               : none;
             // An input without pixels (no render command) gives no front media.
             if (ParamCheckout::layerChosen(source)) {
                 *converted = true;

@@ -32,6 +32,8 @@ struct LayerMediaParams {
     int32_t backColorMap;
     int32_t reflectionMap;
     int32_t displacementMap;  // -1: the plug-in has none
+    // Without a colour map the input layer gives the front media.
+    bool inputStandsIn = true;
 };
 
 // "|ExtMap" + word + serial into out (at least 64 characters).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/torvalen/front_end.h"
+#include "effects/torvalen/param_declarer.h"
 #include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
 #include "foundation/text_string.h"
@@ -14,12 +15,10 @@
 
 namespace {
 
-constexpr int32_t F = PF_ParamFlag_CANNOT_TIME_VARY;
-constexpr int32_t S = PF_ParamFlag_SUPERVISE;
-constexpr int32_t T = PF_ParamFlag_COLLAPSE_TWIRLY;
+constexpr int32_t F = kParamFlagF;
+constexpr int32_t S = kParamFlagS;
+constexpr int32_t T = kParamFlagT;
 
-constexpr const char* kDetailList =
-    "0 x 0|10 x 10|30 x 30|60 x 60|100 x 100|200 x 200|400 x 400|600 x 600|800 x 800|1000 x 1000";
 constexpr const char* kStyleList =
     "None|Bend From Center|Bend One Side|Fold From Center|Fold One Side|Twist From Center|Twist One Side|Bulge|"
     "Hump|Flatten|Taper|Linear Wave|Radial Wave|Spherify|Spherify (800x600)|Spherify (Custom)|--- Reset ---";
@@ -82,149 +81,10 @@ const char* const kNameTexts[kNameBufferCount] = {
 
 char nameBuffers[kNameBufferCount][PF_MAX_PARAM_NAME_LEN + 1];
 
-// Declares the parameters one after the other; after the first refusal
-// nothing more is declared and the host's error is kept.
-class Declarer {
-public:
-    explicit Declarer(PF_InData* in) : in_(in), floats_(floatSliders()) {}
-
-    PF_Err error() const { return error_; }
-    int32_t next() const { return next_; }
-
-    void slider(const char* name, double value, double validMin, double validMax, double sliderMin,
-                double sliderMax, int digits, int32_t flags)
-    {
-        PF_ParamDef def = start(name, flags);
-        if (floats_) {
-            def.param_type = PF_Param_FLOAT_SLIDER;
-            PF_FloatSliderDef& f = def.u.float_slider;
-            f.value = f.default_value = value;
-            f.valid_min = validMin;
-            f.valid_max = validMax;
-            f.slider_min = sliderMin;
-            f.slider_max = sliderMax;
-            f.precision = int16_t(digits);
-            f.curve_tolerance = 0.05f;
-        } else {
-            // Older hosts: the same values in 16.16, kept within its range.
-            def.param_type = PF_Param_FIX_SLIDER;
-            PF_SliderDef& s = def.u.slider;
-            s.value = s.default_value = fixed(value);
-            s.valid_min = fixed(validMin);
-            s.valid_max = fixed(validMax);
-            s.slider_min = fixed(sliderMin);
-            s.slider_max = fixed(sliderMax);
-            s.precision = int16_t(digits);
-        }
-        add(def);
-    }
-
-    void popup(const char* name, int n, int value, const char* names, int32_t flags, int32_t uiFlags = 0)
-    {
-        PF_ParamDef def = start(name, flags);
-        def.param_type = PF_Param_POPUP;
-        def.ui_flags = uiFlags;
-        def.u.popup.value = value;
-        def.u.popup.default_value = int16_t(value);
-        def.u.popup.num_choices = int16_t(n < 32767 ? n : 32767);
-        def.u.popup.names = names;
-        add(def);
-    }
-
-    void checkbox(const char* label, bool on, int32_t flags)
-    {
-        PF_ParamDef def = start("", flags);
-        def.param_type = PF_Param_CHECKBOX;
-        def.u.checkbox.value = def.u.checkbox.default_value = on;
-        def.u.checkbox.label = label;
-        add(def);
-    }
-
-    void color(const char* name, uint8_t red, uint8_t green, uint8_t blue, int32_t flags)
-    {
-        PF_ParamDef def = start(name, flags);
-        def.param_type = PF_Param_COLOR;
-        def.u.color.value = def.u.color.default_value = PF_Pixel{255, red, green, blue};
-        add(def);
-    }
-
-    void layer(const char* name, int32_t flags)
-    {
-        PF_ParamDef def = start(name, flags);
-        def.param_type = PF_Param_LAYER;
-        add(def);
-    }
-
-    void groupStart(const char* name, int32_t flags)
-    {
-        PF_ParamDef def = start(name, flags);
-        def.param_type = PF_Param_GROUP_START;
-        add(def);
-    }
-
-    void groupEnd()
-    {
-        PF_ParamDef def = start("", 0);
-        def.param_type = PF_Param_GROUP_END;
-        add(def);
-    }
-
-private:
-    static PF_Fixed fixed(double value)
-    {
-        double v = std::round(value * 65536.0);
-        if (v > 2147483647.0)
-            return INT32_MAX;
-        if (v < -2147483648.0)
-            return INT32_MIN;
-        return PF_Fixed(v);
-    }
-
-    PF_ParamDef start(const char* name, int32_t flags)
-    {
-        PF_ParamDef def;
-        std::memset(&def, 0, sizeof def);
-        def.id = next_;
-        std::snprintf(def.name, sizeof def.name, "%s", name);
-        def.flags = flags;
-        return def;
-    }
-
-    void add(const PF_ParamDef& def)
-    {
-        if (error_ != PF_Err_NONE)
-            return;
-        error_ = in_->inter.add_param(in_->effect_ref, -1, &def);
-        ++next_;
-    }
-
-    PF_InData* in_;
-    bool floats_;
-    PF_Err error_ = PF_Err_NONE;
-    int32_t next_ = 1;
-};
-
-void declareWarpGroup(Declarer& d, int k)
-{
-    char title[16];
-    formatInCLocale(title, sizeof title, "Warp %d", k);
-    d.groupStart(title, k == 1 ? 0 : T);
-    d.popup("Warp Style", 15, k == 1 ? 2 : 1, kStyleList, F | S);
-    d.popup("Warp Axis", 3, 2, "X Axis|Y Axis|Z Axis", F | S);
-    d.slider("Warp Amount", 25, -10000, 10000, -100, 100, 1, S | T);
-    d.slider("Warp Limits", 1000, 0, 10000, 0, 500, 0, S | T);
-    d.slider("Limit Smoothing", 20, 0, 100, 0, 100, 1, S | T);
-    d.slider("Wave Length", 100, 0, 10000, 0, 500, 0, S | T);
-    d.slider("Wave Propagation", 0, -10000, 10000, -100, 100, 0, S | T);
-    d.slider("X Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
-    d.slider("Y Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
-    d.slider("Z Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
-    d.slider("Warp Direction", 0, -10000, 10000, -360, 360, 0, S | T);
-    d.slider("Warp Rotation", 0, -10000, 10000, -360, 360, 0, S | T);
-    d.groupEnd();
-}
-
 }  // namespace
+
+const char* const kDetailList =
+    "0 x 0|10 x 10|30 x 30|60 x 60|100 x 100|200 x 200|400 x 400|600 x 600|800 x 800|1000 x 1000";
 
 void fillParamNameBuffers()
 {
@@ -232,11 +92,8 @@ void fillParamNameBuffers()
         currentInData->utils->ansi.strcpy(nameBuffers[i], kNameTexts[i]);
 }
 
-PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
+void declarePresetPopup(Declarer& d, PF_InData* in_data)
 {
-    out_data->num_params = kParamCount;
-    fillParamNameBuffers();
-
     // The preset list and popup; the text grows with the list. A name with
     // '|' would split into two entries, so it is left out of both alike.
     GrowArray<TextString> found;
@@ -263,9 +120,70 @@ PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF
         presetChoices = 1;
         presetUiFlags = PF_PUI_NO_ECW_UI | PF_PUI_DISABLED;
     }
-
-    Declarer d(in_data);
     d.popup("Effect Presets", presetChoices, 1, presetText.c_str(), F | S, presetUiFlags);
+}
+
+void declareWarpGroup(Declarer& d, int k)
+{
+    char title[16];
+    formatInCLocale(title, sizeof title, "Warp %d", k);
+    d.groupStart(title, k == 1 ? 0 : T);
+    d.popup("Warp Style", 15, k == 1 ? 2 : 1, kStyleList, F | S);
+    d.popup("Warp Axis", 3, 2, "X Axis|Y Axis|Z Axis", F | S);
+    d.slider("Warp Amount", 25, -10000, 10000, -100, 100, 1, S | T);
+    d.slider("Warp Limits", 1000, 0, 10000, 0, 500, 0, S | T);
+    d.slider("Limit Smoothing", 20, 0, 100, 0, 100, 1, S | T);
+    d.slider("Wave Length", 100, 0, 10000, 0, 500, 0, S | T);
+    d.slider("Wave Propagation", 0, -10000, 10000, -100, 100, 0, S | T);
+    d.slider("X Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
+    d.slider("Y Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
+    d.slider("Z Warp Center", 0, -100000, 100000, -1000, 1000, 0, S | T);
+    d.slider("Warp Direction", 0, -10000, 10000, -360, 360, 0, S | T);
+    d.slider("Warp Rotation", 0, -10000, 10000, -360, 360, 0, S | T);
+    d.groupEnd();
+}
+
+
+void declareCameraAndLights(Declarer& d)
+{
+    d.groupStart("Camera & Lights", T);
+    d.checkbox("Use Comp Camera", true, F | S);
+    d.checkbox("Use Comp Lights", false, F | S);
+    d.checkbox("Show Lights", false, F | S);
+    d.groupStart("Camera", 0);
+    d.popup(nameBuffers[kNameView], 3, 1, kViewList, F | S);
+    d.popup(nameBuffers[kNameCameraType], 3, 1, nameBuffers[kNameCameraTypeText], F | S);
+    d.slider(nameBuffers[kNameCameraLens], 50, 0, 500, 0, 200, 2, S | T);
+    d.slider(nameBuffers[kNameTumbleLeft], 0, -500000, 500000, -360, 360, 2, S | T);
+    d.slider(nameBuffers[kNameTumbleUp], 0, -500000, 500000, -360, 360, 2, S | T);
+    d.slider(nameBuffers[kNameDistance], 900, 0, 500000, 0, 3000, 2, S | T);
+    for (int i = kNameTargetX; i <= kNameTargetZ; ++i)
+        d.slider(nameBuffers[i], 0, -500000, 500000, -3000, 3000, 2, S | T);
+    d.slider(nameBuffers[kNameEyeX], 0, -500000, 500000, -3000, 3000, 2, S | T);
+    d.slider(nameBuffers[kNameEyeY], 0, -500000, 500000, -3000, 3000, 2, S | T);
+    d.slider(nameBuffers[kNameEyeZ], 900, -500000, 500000, -3000, 3000, 2, S | T);
+    d.slider(nameBuffers[kNameRoll], 0, -500000, 500000, -360, 360, 2, S | T);
+    d.groupEnd();
+
+    d.groupStart("Lights", 0);
+    const uint8_t lightColors[2][3] = {{255, 255, 255}, {255, 222, 178}};
+    const double lightValues[2][3] = {{100, -38, -42}, {80, 94, 48}};
+    for (int n = 0; n < 2; ++n) {
+        const int b = kNameLight1 + 4 * n;
+        d.color(nameBuffers[b], lightColors[n][0], lightColors[n][1], lightColors[n][2], S | T);
+        d.slider(nameBuffers[b + 1], lightValues[n][0], 0, 300, 0, 200, 2, S | T);
+        d.slider(nameBuffers[b + 2], lightValues[n][1], -7200, 7200, -360, 360, 2, S | T);
+        d.slider(nameBuffers[b + 3], lightValues[n][2], -7200, 7200, -90, 90, 2, S | T);
+    }
+    d.groupEnd();
+}
+
+PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
+{
+    out_data->num_params = kParamCount;
+    fillParamNameBuffers();
+    Declarer d(in_data);
+    declarePresetPopup(d, in_data);
     d.checkbox("Show Guide Grid", false, F | S);
     d.slider("Grid Spacing", 40, 1, 10000, 1, 100, 0, S | T);
     d.popup("Draft Geometric Detail", 10, 3, kDetailList, F | S);
@@ -307,36 +225,7 @@ PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF
     for (int k = 1; k <= 3; ++k)
         declareWarpGroup(d, k);
 
-    d.groupStart("Camera & Lights", T);
-    d.checkbox("Use Comp Camera", true, F | S);
-    d.checkbox("Use Comp Lights", false, F | S);
-    d.checkbox("Show Lights", false, F | S);
-    d.groupStart("Camera", 0);
-    d.popup(nameBuffers[kNameView], 3, 1, kViewList, F | S);
-    d.popup(nameBuffers[kNameCameraType], 3, 1, nameBuffers[kNameCameraTypeText], F | S);
-    d.slider(nameBuffers[kNameCameraLens], 50, 0, 500, 0, 200, 2, S | T);
-    d.slider(nameBuffers[kNameTumbleLeft], 0, -500000, 500000, -360, 360, 2, S | T);
-    d.slider(nameBuffers[kNameTumbleUp], 0, -500000, 500000, -360, 360, 2, S | T);
-    d.slider(nameBuffers[kNameDistance], 900, 0, 500000, 0, 3000, 2, S | T);
-    for (int i = kNameTargetX; i <= kNameTargetZ; ++i)
-        d.slider(nameBuffers[i], 0, -500000, 500000, -3000, 3000, 2, S | T);
-    d.slider(nameBuffers[kNameEyeX], 0, -500000, 500000, -3000, 3000, 2, S | T);
-    d.slider(nameBuffers[kNameEyeY], 0, -500000, 500000, -3000, 3000, 2, S | T);
-    d.slider(nameBuffers[kNameEyeZ], 900, -500000, 500000, -3000, 3000, 2, S | T);
-    d.slider(nameBuffers[kNameRoll], 0, -500000, 500000, -360, 360, 2, S | T);
-    d.groupEnd();
-
-    d.groupStart("Lights", 0);
-    const uint8_t lightColors[2][3] = {{255, 255, 255}, {255, 222, 178}};
-    const double lightValues[2][3] = {{100, -38, -42}, {80, 94, 48}};
-    for (int n = 0; n < 2; ++n) {
-        const int b = kNameLight1 + 4 * n;
-        d.color(nameBuffers[b], lightColors[n][0], lightColors[n][1], lightColors[n][2], S | T);
-        d.slider(nameBuffers[b + 1], lightValues[n][0], 0, 300, 0, 200, 2, S | T);
-        d.slider(nameBuffers[b + 2], lightValues[n][1], -7200, 7200, -360, 360, 2, S | T);
-        d.slider(nameBuffers[b + 3], lightValues[n][2], -7200, 7200, -90, 90, 2, S | T);
-    }
-    d.groupEnd();
+    declareCameraAndLights(d);
     d.layer("Shadow Catcher Plane", S);
     d.groupEnd();
 

@@ -42,11 +42,7 @@ void endStash()
     SequenceLock kept(nullptr);
     kept.lock(live);
     if (SequenceRecord* rec = kept.record()) {
-        for (const char* word : kInstanceMediaWords) {
-            char name[64];
-            std::snprintf(name, sizeof name, "|ExtMap%s%d", word, rec->serial);
-            MediaLibrary::removeHostMap(name);
-        }
+        removeInstanceMaps(rec->serial);
         delete rec->state;
         rec->state = nullptr;
     }
@@ -67,6 +63,16 @@ SequenceState::~SequenceState()
     delete warp.displacementTexture;
     warp.displacementTexture = nullptr;
     destroyInstanceDocument(document);
+}
+
+void removeInstanceMaps(int32_t serial)
+{
+    for (const char* word : kInstanceMediaWords) {
+        char name[64];
+        std::snprintf(name, sizeof name, "|ExtMap%s%d", word, serial);
+        while (MediaLibrary::findHostMap(name))
+            MediaLibrary::removeHostMap(name);
+    }
 }
 
 void releaseStashedRecord()
@@ -128,9 +134,17 @@ void SequenceLock::release(PF_Handle newHandle, bool dispose)
     if (handle_ && bytes_) {
         if (live_ && dispose) {
             SequenceRecord* rec = record();
+            // A front end that keeps the others' maps removes its own while
+            // their textures still live.
+            const bool ownOnly = activeFrontEnd().releasesOwnMediaOnly;
+            if (ownOnly)
+                removeInstanceMaps(rec->serial);
             delete rec->state;
             rec->state = nullptr;
-            releaseSharedMedia();
+            if (ownOnly)
+                releaseFileMedia();
+            else
+                releaseSharedMedia();
         }
         unlock();
     }

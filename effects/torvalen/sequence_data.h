@@ -42,8 +42,13 @@ struct SequenceRecord {
 extern int32_t nextSequenceSerial;
 
 // The words of the host maps an instance registers, named "|ExtMap" + word +
-// serial (the displacement map stays in the record).
-constexpr const char* kInstanceMediaWords[] = {"WarpMedia", "WarpBackMedia", "WarpReflectionMedia"};
+// serial (the displacement map stays in the record): its layer media, then
+// the draft textures the scene builder bakes.
+constexpr const char* kInstanceMediaWords[] = {"WarpMedia", "WarpBackMedia", "WarpReflectionMedia", "DraftWarpMedia",
+                                               "DraftBackWarpMedia"};
+
+// Removes every host map of the instance with that serial.
+void removeInstanceMaps(int32_t serial);
 
 class SequenceLock {
 public:

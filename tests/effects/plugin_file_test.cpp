@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/effect_host.h"
 #include "host/host_memory.h"
@@ -96,4 +97,67 @@ TEST(TorvalenFile, TwoCopiesKeepTheirOwnValues)
     EXPECT_EQ(hostMemoryLiveCount(), handles);
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+
+TEST(QuessaryFile, ExportsOnlyItsEntryAndPropertyRecord)
+{
+    const std::string symbols = commandOutput(std::string("nm -D --defined-only '") + QUESSARY_PATH + "' | awk '{print $3}'");
+    EXPECT_EQ(symbols, "main\npluginProperties\n");
+}
+
+// Both plug-ins in one host: each has its own serials and registration, and
+// one's commands leave the other's records alone.
+TEST(QuessaryFile, BesideTorvalenEachKeepsItsOwnValues)
+{
+    char pattern[] = "/tmp/quessary-beside-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("HOME", folder.c_str(), 1);
+    const size_t handles = hostMemoryLiveCount();
+    {
+        std::string problem;
+        std::unique_ptr<EffectPlugin> t = EffectPlugin::load(TORVALEN_PATH, &problem);
+        std::unique_ptr<EffectPlugin> q = EffectPlugin::load(QUESSARY_PATH, &problem);
+        ASSERT_TRUE(t && q) << problem;
+        EXPECT_STREQ(q->properties().name, "Quessary");
+        EXPECT_STREQ(q->properties().match_name, "KS_QS_Devel");
+        EXPECT_EQ(q->properties().version, t->properties().version);
+        EXPECT_EQ(q->properties().out_flags, t->properties().out_flags);
+        EXPECT_EQ(q->properties().out_flags2, t->properties().out_flags2);
+        for (EffectPlugin* p : {t.get(), q.get()}) {
+            ASSERT_EQ(p->globalSetup().result, PF_Err_NONE);
+            ASSERT_EQ(p->paramsSetup().result, PF_Err_NONE);
+        }
+        EXPECT_EQ(q->params().size(), 127u);
+        EffectInstance t1(*t), q1(*q), q2(*q);
+        for (EffectInstance* i : {&t1, &q1, &q2})
+            ASSERT_EQ(i->sequenceSetup().result, PF_Err_NONE);
+        auto serial = [](EffectInstance& i) {
+            int32_t s = static_cast<const int32_t*>(hostMemoryLock(i.sequenceData))[2];
+            hostMemoryUnlock(i.sequenceData);
+            return s;
+        };
+        EXPECT_EQ(serial(t1), 100);
+        EXPECT_EQ(serial(q1), 100);
+        EXPECT_EQ(serial(q2), 101);
+        EXPECT_EQ(t->registeredName, "KS_PD_Devel");
+        EXPECT_EQ(q->registeredName, "KS_PD_Devel");
+        EXPECT_NE(t->pluginId, q->pluginId);
+        EXPECT_EQ(std::string(q->about().out.return_msg).rfind("Quessary for compositing hosts, v1.0.0\r\r", 0), 0u);
+
+        // Flatten Torvalen's, render Quessary's, re-set-up Torvalen's: its own
+        // record comes back.
+        t1.setValue(3, ParamValue{{12.5, 0, 0}});
+        ASSERT_EQ(t1.command(PF_Cmd_SEQUENCE_FLATTEN).result, PF_Err_NONE);
+        q->options.quality = PF_Quality_LO;
+        std::vector<uint8_t> storage;
+        PF_LayerDef output = makeOutputFrame(32, 24, storage);
+        EXPECT_EQ(q1.render(&output).result, PF_Err_NONE);
+        ASSERT_EQ(t1.command(PF_Cmd_SEQUENCE_RESETUP).result, PF_Err_NONE);
+        EXPECT_EQ(serial(t1), 100);
+        for (EffectInstance* i : {&t1, &q1, &q2})
+            EXPECT_TRUE(i->sequenceSetdown().faults.empty());
+        t->globalSetdown();
+        q->globalSetdown();
+    }
+    EXPECT_EQ(hostMemoryLiveCount(), handles);
 }

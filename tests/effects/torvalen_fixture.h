@@ -1,6 +1,7 @@
 #pragma once
-// Torvalen's front end linked into the test, driven by the host library as a
-// plug-in file would be, with a handler table the tests may change.
+// Torvalen's front end (or Quessary's) linked into the test, driven by the
+// host library as a plug-in file would be, with a handler table the tests may
+// change.
 
 #include <gtest/gtest.h>
 
@@ -55,12 +56,12 @@ protected:
             home = ::mkdtemp(pattern);
         }
         ::setenv("HOME", home.c_str(), 1);
-        testTable() = torvalenFrontEnd();
+        testTable() = frontEnd();
         // Each test starts as a freshly loaded plug-in file.
         aegpPluginId = 0;
         nextSequenceSerial = 100;
         handlesBefore = hostMemoryLiveCount();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        plugin = std::make_unique<EffectPlugin>(testMain, *properties, pluginPath);
     }
 
     void TearDown() override
@@ -85,7 +86,7 @@ protected:
     void reloadPlugin()
     {
         plugin->globalSetdown();
-        plugin = std::make_unique<EffectPlugin>(testMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
+        plugin = std::make_unique<EffectPlugin>(testMain, *properties, pluginPath);
     }
 
     // Global and parameter set-up, as a host does after loading.
@@ -108,6 +109,12 @@ public:
     }
 
 protected:
+    // The plug-in the test drives; a fixture of the other plug-in sets these
+    // in its constructor.
+    const EffectFrontEnd& (*frontEnd)() = torvalenFrontEnd;
+    const PF_PluginProperties* properties = &kTorvalenProperties;
+    std::string pluginPath = "/plug-ins/Torvalen.so";
+
     size_t handlesBefore = 0;
     std::unique_ptr<EffectPlugin> plugin;
 };

@@ -295,3 +295,41 @@ TEST(Fxhost, ARenderStopsOrRefusesWithoutWritingAFrame)
         EXPECT_FALSE(exists(out));
     }
 }
+
+namespace {
+
+const std::string kQuessary = std::string("'") + QUESSARY_PATH + "'";
+
+}  // namespace
+
+TEST(Fxhost, QuessaryInfoMatchesItsGoldenFile)
+{
+    const std::string out = kOut + "quessary_info.txt";
+    ASSERT_EQ(run("info " + kQuessary + " >'" + out + "'"), 0);
+    EXPECT_EQ(readFile(out), readFile(kData + "quessary_info.txt"));
+}
+
+TEST(Fxhost, QuessaryProjectsStoreByIdAndRefuseOtherEffects)
+{
+    const std::string first = kOut + "quessary_project_1.txt", second = kOut + "quessary_project_2.txt";
+    // Line Layout is index 27, id 28; Line Visibility index 43, id 27. Every
+    // entry of Material Style's text is taken, beyond its count.
+    ASSERT_EQ(run("project " + kQuessary + " -o '" + first + "' --set 'Line Layout=Radial Squares'" +
+                  " --set 'Material Style=Filled Hidden Line' --set 31=2.5"),
+              0);
+    const std::string text = readFile(first);
+    EXPECT_EQ(text.rfind("fxhost project 1\neffect \"KS_QS_Devel\"\n", 0), 0u);
+    for (const char* expected : {"\nvalue 28 3\n", "\nvalue 42 6\n", "\nvalue 31 2.5\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("\nvalue 27 "), std::string::npos);
+    ASSERT_EQ(run("project " + kQuessary + " --project '" + first + "' -o '" + second + "'"), 0);
+    EXPECT_EQ(readFile(second), text);
+
+    std::string errors;
+    EXPECT_EQ(run("project " + kQuessary + " --project '" + first + "' -o '" + second + "' --set 4=-1", &errors), 2);
+    EXPECT_NE(errors.find("parameter 4 takes 0 to 100000"), std::string::npos) << errors;
+    const std::string torvalenProject = kOut + "quessary_torvalen_project.txt";
+    ASSERT_EQ(run("project " + kPlugin + " -o '" + torvalenProject + "'"), 0);
+    EXPECT_EQ(run("project " + kQuessary + " --project '" + torvalenProject + "' -o '" + second + "'", &errors), 1);
+    EXPECT_NE(errors.find("for the effect \"KS_TN_Devel\", not \"KS_QS_Devel\""), std::string::npos) << errors;
+}

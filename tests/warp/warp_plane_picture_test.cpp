@@ -152,3 +152,14 @@ TEST_F(WarpPlanePicture, TheBakeReportsEveryRowAndRunsToItsEnd)
     ASSERT_TRUE(u.draftColorTexture);
     EXPECT_EQ(20, u.draftColorTexture->height);
 }
+
+TEST_F(WarpPlanePicture, AHugePlaneBakesAtMost2048TexelsASide)
+{
+    WarpUnit u = checkerUnit();
+    u.SizeLeft = u.SizeRight = 100000;
+    u.SizeTop = u.SizeBottom = 20;
+    ASSERT_EQ(0, buildWarpScene(u, true, kSerial));
+    ASSERT_TRUE(u.draftColorTexture);
+    EXPECT_EQ(2048, u.draftColorTexture->width);
+    EXPECT_EQ(20, u.draftColorTexture->height);
+}
