@@ -71,7 +71,9 @@ void copyReference(SceneX* scene, T* source, int32_t how, NameHandle& target, Co
             assign(static_cast<T&>(*held), *source);
             std::snprintf(name, sizeof name, "%s", held->name());
         } else {
-            made = copy(*source, kNamingKeep);
+            // A name held by an object of another class is not taken from
+            // it: the copy gets a unique name of its own.
+            made = copy(*source, held ? kNamingUnique : kNamingKeep);
         }
         break;
     case kNamingUnique:

@@ -9,8 +9,9 @@
 //   0, and the overwriting assignment:
 //            in the source's own scene the same name; else the target's
 //            object of that name receives the source object's contents
-//            when its class matches, and otherwise a new copy (mode 0)
-//            is made and named;
+//            when its class matches; otherwise a new copy is made and
+//            named (mode 0 when the name is free, else mode 1: a name is
+//            never taken from an object of another class);
 //   1, 3, 4  the target's object of that name, else a new copy in the mode;
 //   2        always a new copy in mode 2 (a material "defaultMtl" names the
 //            target's own);

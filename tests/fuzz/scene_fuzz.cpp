@@ -26,14 +26,15 @@ void exerciseProfilesAndStyles(SceneX& scene)
         profile->buildOutline(0.5, 30);
         OutlineBounds box;
         profile->outlineBounds(&box);
-        copyProfileInto(&other, *profile, kNamingKeep);
+        // Mode 0 takes a free name only, as the scene merge uses it.
+        copyProfileInto(&other, *profile, other.findByName(profile->name()) ? kNamingUnique : kNamingKeep);
         copyProfileInto(&scene, *profile, kNamingUniqueNewCopies);
     }
     for (NamedObject* object : styles) {
         auto* style = static_cast<ObjectXStyle*>(object);
         style->refreshOutlines(0.5, 30);
         style->holeOutline(0.2, 30);
-        new ObjectXStyle(&other, *style, kNamingKeep);
+        new ObjectXStyle(&other, *style, other.findByName(style->name()) ? kNamingUnique : kNamingKeep);
         new ObjectXStyle(&scene, *style, kNamingUniqueNewCopies);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <string>
@@ -263,7 +264,7 @@ TEST(ProfileSequence, CopiesRebuildTheNamesByNamingMode)
         int32_t mode;
         const char* first;  // the name p0 becomes in a target that already holds a ProfileI "p0"
         bool copiedOver;
-    } cases[] = {{0, "p0", false}, {1, "p0", false}, {2, "p0.1", false}, {3, "p0", false}, {5, "p0", false}};
+    } cases[] = {{0, "p0.1", false}, {1, "p0", false}, {2, "p0.1", false}, {3, "p0", false}, {5, "p0", false}};
     for (const Case& c : cases) {
         SceneX target;
         auto* mine = new ProfileI(&target, "p0");
@@ -274,9 +275,14 @@ TEST(ProfileSequence, CopiesRebuildTheNamesByNamingMode)
         EXPECT_EQ(copy->randomSeed(), 9);
         EXPECT_EQ(copy->randomTable().count, 0);
         if (c.mode == 0) {
-            // Another class under the name: a new copy took the name over.
-            EXPECT_NE(target.findProfile("p0"), mine);
-            EXPECT_STREQ(target.findProfile("p0")->className(), "ProfileL");
+            // Another class under the name: it keeps the name, and a new copy
+            // of a name of its own joins the scene's profiles.
+            EXPECT_EQ(target.findProfile("p0"), mine);
+            NamedObject* made = target.findProfile("p0.1");
+            ASSERT_NE(made, nullptr);
+            EXPECT_STREQ(made->className(), "ProfileL");
+            const GrowArray<NamedObject*>& listed = *target.childList(kKindProfile);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), made), listed.end());
         }
         bool p1Made = target.findProfile("p1") != nullptr;
         EXPECT_EQ(p1Made, c.mode != 5) << c.mode;

@@ -286,7 +286,7 @@ TEST(ExtrusionStyle, CopiesBringProfilesAndMaterialsAlongByNamingMode)
         {"5, nothing held", 5, kNone, "bevel", "gold", "defaultMtl", false},
         {"0, nothing held", 0, kNone, "bevel", "gold", "defaultMtl", false},
         {"0, same class held", 0, kSameClass, "bevel", "gold", "defaultMtl", true},
-        {"0, other class held", 0, kOtherClass, "bevel", "gold", "defaultMtl", false},
+        {"0, other class held", 0, kOtherClass, "bevel.1", "gold", "defaultMtl", false},
         {"1, held", 1, kSameClass, "bevel", "gold", "defaultMtl", false},
         {"1, nothing held", 1, kNone, "bevel", "gold", "defaultMtl", false},
         {"3, held", 3, kSameClass, "bevel", "gold", "defaultMtl", false},
