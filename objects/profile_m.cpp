@@ -44,19 +44,13 @@ int startFrameKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-int showBeforeStartKeyword(SceneStream& stream, KeywordObject* object)
+// An integer line handed to a setter; an unreadable value is passed over.
+template <auto set>
+int intKeyword(SceneStream& stream, KeywordObject* object)
 {
     int32_t value = 0;
     if (stream.readInt(&value) == 0)
-        sequenceOf(object).setShowBeforeStart(value);
-    return 0;
-}
-
-int framesPerProfileKeyword(SceneStream& stream, KeywordObject* object)
-{
-    int32_t value = 0;
-    if (stream.readInt(&value) == 0)
-        sequenceOf(object).setFramesPerProfile(value);
+        (sequenceOf(object).*set)(value);
     return 0;
 }
 
@@ -70,14 +64,6 @@ int cycleOptionKeyword(SceneStream& stream, KeywordObject* object)
         if (std::strcmp(word, kCycleWords[i]) == 0)
             option = i + 1;
     sequenceOf(object).setCycleOption(option);
-    return 0;
-}
-
-int randomSeedKeyword(SceneStream& stream, KeywordObject* object)
-{
-    int32_t value = 0;
-    if (stream.readInt(&value) == 0)
-        sequenceOf(object).setRandomSeed(value);
     return 0;
 }
 
@@ -132,10 +118,10 @@ void ProfileM::registerKeywords()
     NamedObject::registerKeywords();
     registerKeyword("profileName", profileNameKeyword);
     registerKeyword("startFrame", startFrameKeyword);
-    registerKeyword("showBeforeStart", showBeforeStartKeyword);
-    registerKeyword("changeCounter", framesPerProfileKeyword);
+    registerKeyword("showBeforeStart", intKeyword<&ProfileM::setShowBeforeStart>);
+    registerKeyword("changeCounter", intKeyword<&ProfileM::setFramesPerProfile>);
     registerKeyword("cycleOption", cycleOptionKeyword);
-    registerKeyword("randomSeed", randomSeedKeyword);
+    registerKeyword("randomSeed", intKeyword<&ProfileM::setRandomSeed>);
     registerKeyword("end", endKeywordHandler);
 }
 
