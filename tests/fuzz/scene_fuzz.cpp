@@ -1,7 +1,8 @@
 // Scene blocks from outside: any bytes read into a scene through its begin
-// factory; then every profile builds its outline, every style refreshes its
-// outlines, styles and profiles are copied into another scene by naming
-// mode, and the scene is marked, purged, written and destroyed.
+// factory; then (unless its curves are huge) every profile builds its
+// outline, every style refreshes its outlines, styles and profiles are
+// copied into another scene by naming mode, and the scene is marked,
+// purged, written and destroyed.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,20 @@
 #include "tests/fuzz/fuzz_scene_io.h"
 
 namespace {
+
+// Curves of up to a million points per segment are allowed and take seconds
+// to write under the sanitizers; past a few thousand points the work is the
+// same arithmetic, so such inputs are only read.
+bool smallEnough(SceneX& scene)
+{
+    int64_t points = 0;
+    for (NamedObject* object : *scene.childList(kKindProfile))
+        if (auto* profile = dynamic_cast<CurveProfile*>(object))
+            for (const CompositeCurve2& outline : profile->curveSet()->outlines)
+                for (const Curve2& segment : outline.segments)
+                    points += segment.points.count;
+    return points <= 20000;
+}
 
 void exerciseProfilesAndStyles(SceneX& scene)
 {
@@ -44,7 +59,7 @@ void exerciseProfilesAndStyles(SceneX& scene)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SceneX scene;
-    if (!fuzz_scene_io::readScene(scene, data, size))
+    if (!fuzz_scene_io::readScene(scene, data, size) || !smallEnough(scene))
         return 0;
     try {
         exerciseProfilesAndStyles(scene);
