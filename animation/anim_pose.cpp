@@ -172,12 +172,3 @@ int AnimPose::copyContents(AnimTrackSegment& source)
     return 0;
 }
 
-int AnimPose::evaluate(const GrowArray<AnimTrackSegment*>&, int32_t)
-{
-    return 0;
-}
-
-int AnimPose::applyAtTime(double, bool)
-{
-    return 0;
-}

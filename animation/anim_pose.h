@@ -4,8 +4,10 @@
 // computed transform, tweak), its groups, and the pose's own settings, path
 // action and visibility fade, which are members written as nested blocks.
 //
-// The arrangement at a frame (evaluate, applyAtTime, frameHook) is not built
-// yet: these leave the elements as they are.
+// evaluate rebuilds the arrangement (shuffled places, group nodes turned and
+// scaled about the rotation centre) when the pose was modified; applyAtTime
+// puts every element where the pose wants it at a frame; frameHook keeps how
+// far the user moved the elements from there as the caches' tweaks.
 
 #include <cstdint>
 
@@ -33,6 +35,15 @@ public:
     // Everything but this pose's frame range, references shared.
     int copyContents(AnimTrackSegment& source) override;
     int applyAtTime(double time, bool useStart) override;
+    // One element's local transform at the time (the start transform when
+    // useStart or before the first rebuild); with fade its objects take the
+    // vis fade.
+    TransformValue elementTransform(double time, AnimElementCache& cache, int32_t index, bool useStart, bool fade);
+    void frameHook(double frame, const GrowArray<NamedObject*>& elements, const TransformValue* transforms) override;
+    // A matrix-only turn by the settings' global centre rotation about centre.
+    TransformValue centreRotation(const Vec3& centre) const;
+    // 0 at the first frame, 1 from the last frame on.
+    double progressAt(double time) const;
 
     // The segment's copy stays reachable; with a pose as the source the
     // pose's full copy below is the one called.
@@ -64,4 +75,7 @@ private:
     // The source's caches, sharing its references or bound by name here.
     void copyCaches(const AnimPose& source, bool sharing);
     void copyWhole(const AnimPose& source, bool sharing);
+    bool isFreeElement(const AnimElementCache& cache) const;
+    void shuffle(GrowArray<int32_t>& order) const;
+    void recordElements(bool groupCaches);
 };
