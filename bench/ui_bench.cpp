@@ -1,7 +1,7 @@
 // Toolkit benchmarks: a realtime slider dragged over 200 steps, input to
 // picture (the figure to keep is at most 0.5 ms a step), against one repaint
-// of a plain window of the slider's size; and the thumbnail of an
-// Illustrator file whose block lies at the end of 20 MB (at most 150 ms),
+// of a plain window of the slider's size; and the thumbnail of a vector
+// artwork file whose block lies at the end of 20 MB (at most 150 ms),
 // against reading the whole file.
 
 #include <chrono>

@@ -39,7 +39,7 @@ enum : int {
 };
 
 // Item templates of the file dialogs: the open prompt, "Locate file", the
-// Illustrator open dialog and the two object export dialogs.
+// vector artwork open dialog and the two object export dialogs.
 enum : int {
     kOpenPromptTemplate = 300,
     kLocateFileTemplate = 1081,

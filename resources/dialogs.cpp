@@ -39,10 +39,10 @@ const DialogItemTemplate kOpenPromptItems[] = {
 };
 
 const DialogItemTemplate kArtworkOpenItems[] = {
-    {-1, "STATIC", "Please select an Illustrator format vector file to open.", kStatic, 5, 2, 270, 10},
+    {-1, "STATIC", "Please select a vector artwork file to open.", kStatic, 5, 2, 270, 10},
     {kOpenSeparator, "STATIC", "", kSeparator, 0, 14, 280, 2},
     {kOpenAsLayersBox, "BUTTON", "Open as Layers", kCheckBox, 5, 20, 130, 10},
-    {kUseArtworkColorsBox, "BUTTON", "Use Illustrator Colors", kCheckBox, 5, 33, 130, 10},
+    {kUseArtworkColorsBox, "BUTTON", "Use Artwork Colors", kCheckBox, 5, 33, 130, 10},
     {kDismantleGroupsBox, "BUTTON", "Dismantle Incoming Groups", kCheckBox, 5, 46, 130, 10},
     {kLayerCycleBox, "BUTTON", "Open as Layer Cycle Object", kCheckBox, 5, 59, 130, 10},
     {kMoveToCenterBox, "BUTTON", "Move Objects to Center", kCheckBox, 5, 72, 130, 10},
@@ -89,7 +89,7 @@ constexpr int countOf(const DialogItemTemplate (&)[N])
     return int(N);
 }
 
-const DialogTemplate kArtworkOpenDialog = {kItemDialogStyle, "Open Illustrator file", "MS Sans Serif", 8, 0, 0, 280,
+const DialogTemplate kArtworkOpenDialog = {kItemDialogStyle, "Open vector artwork file", "MS Sans Serif", 8, 0, 0, 280,
                                            112, countOf(kArtworkOpenItems), kArtworkOpenItems};
 
 const DialogTemplate kExportDialog = {

@@ -1,4 +1,4 @@
-// The Illustrator open dialog with its import options and live preview,
+// The vector artwork open dialog with its import options and live preview,
 // and the reader of the preview picture in a file's "%AI7_Thumbnail" block.
 #include <algorithm>
 #include <cstdlib>
@@ -360,7 +360,7 @@ bool qvFileHelper::openIllustratorFile(bool keepOptions, bool showLayerCycle, bo
                         false,
                         true};
     std::string filter;
-    for (const char* part : {"Adobe Illustrator Files", "*.ai", "All files", "*.*"})
+    for (const char* part : {"Vector Artwork Files", "*.ai", "All files", "*.*"})
         filter.append(part).push_back('\0');
     filter.push_back('\0');
     if (!runDialog(false, filter, nullptr, kArtworkOpenTemplate, reinterpret_cast<void*>(artworkHook), &state, nullptr,

@@ -20,7 +20,7 @@ struct FileTypeRow {
 
 // The file types of the open, save and locate dialogs, by index.
 const FileTypeRow kFileTypes[qvFileHelper::kTypeCount] = {
-    {"Adobe Illustrator Files (*.ai)", "*.ai"},
+    {"Vector Artwork Files (*.ai)", "*.ai"},
     {"Images (*.tga)", "*.tga"},
     {"PICT (*.pic)", "*.pic"},
     {"Targa (*.tga)", "*.tga"},

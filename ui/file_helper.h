@@ -2,7 +2,7 @@
 // qvFileHelper: one file path split into folder and file name, and the file
 // dialogs that fill it: the open dialog and the save dialog over a table of
 // known file types, the "Locate file" dialog with Skip and Skip All, the
-// Illustrator open dialog with import options and a live thumbnail
+// vector artwork open dialog with import options and a live thumbnail
 // preview, and the object export dialog with scope, quality, transform baking
 // and scale. It also walks a folder's files.
 //
@@ -47,7 +47,7 @@ public:
     qvFileHelper(const qvFileHelper&) = delete;
     qvFileHelper& operator=(const qvFileHelper&) = delete;
 
-    // The Illustrator open dialog. The options go in and, unless keepOptions
+    // The vector artwork open dialog. The options go in and, unless keepOptions
     // is set, come back out; owner null: the foreground window.
     virtual bool openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
                                  bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
@@ -121,7 +121,7 @@ private:
     bool firstEntryReturned_ = false;
 };
 
-// The picture in the "%AI7_Thumbnail" block of a Illustrator file, or null
+// The picture in the "%AI7_Thumbnail" block of a vector artwork file, or null
 // (no block, sides outside 1 to 1,024, a depth other than 8, fewer data than
 // the picture and its 768-byte palette need).
 qvBitmap* readIllustratorThumbnail(const char* path);

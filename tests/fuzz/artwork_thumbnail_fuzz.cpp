@@ -1,4 +1,4 @@
-// The thumbnail block of a Illustrator file from outside: every byte is
+// The thumbnail block of a vector artwork file from outside: every byte is
 // the file's.
 
 #include <cstddef>

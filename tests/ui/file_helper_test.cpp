@@ -213,7 +213,7 @@ protected:
     std::string root;
 };
 
-// A Illustrator file with an 8-bit thumbnail: palette entry i is
+// A vector artwork file with an 8-bit thumbnail: palette entry i is
 // (i, 255 - i, i / 2); the bytes after the palette are given.
 std::string artworkFile(const char* eol, int width, int height, int depth, const std::vector<uint8_t>& pixels,
                         long countOverride = -1)
