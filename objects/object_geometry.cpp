@@ -55,29 +55,26 @@ int computeTriangleTangents(const Vec3 p[3], const Vec3 t[3], Vec3* tangent, Vec
     return 0;
 }
 
-int ObjectP::computeTangents()
+void meshTangentFrames(const PolyMesh& mesh, double tolerance, GrowArray<Vec3>& tangents, GrowArray<Vec3>& bitangents,
+                       bool reportProgress)
 {
-    const int32_t c = mesh_.texCoordCount();
-    if (c == 0) {
-        // No texture coordinates: nothing for old frames to belong to.
-        tangents_.count = 0;
-        bitangents_.count = 0;
-        return 0;
-    }
-    tangents_.setCount(c);
-    bitangents_.setCount(c);
-    std::fill(tangents_.begin(), tangents_.end(), Vec3::zero());
-    std::fill(bitangents_.begin(), bitangents_.end(), Vec3::zero());
-    const int32_t total = mesh_.polygonCount();
-    const GrowArray<Vec3>& vertices = mesh_.vertices();
-    const GrowArray<Vec3>& texCoords = mesh_.texCoords();
+    const int32_t c = mesh.texCoordCount();
+    tangents.setCount(c);
+    bitangents.setCount(c);
+    std::fill(tangents.begin(), tangents.end(), Vec3::zero());
+    std::fill(bitangents.begin(), bitangents.end(), Vec3::zero());
+    if (c == 0)
+        return;
+    const int32_t total = mesh.polygonCount();
+    const GrowArray<Vec3>& vertices = mesh.vertices();
+    const GrowArray<Vec3>& texCoords = mesh.texCoords();
     auto vertexAt = [&vertices](int32_t i) { return i >= 0 && i < vertices.count ? vertices[i] : Vec3::zero(); };
     PolygonRefs refs;
     for (int32_t i = 0; i < total; ++i) {
-        if (i % 5000 == 0)
-            reportMeshProgress(i, total);
-        mesh_.polygonRefs(i, refs);
-        if (refs.cornerCount < 3 || mesh_.isPolygonDegenerate(i, 0.00001))
+        if (reportProgress && i % 5000 == 0)
+            ObjectBase::reportMeshProgress(i, total);
+        mesh.polygonRefs(i, refs);
+        if (refs.cornerCount < 3 || mesh.isPolygonDegenerate(i, tolerance))
             continue;
         for (int32_t k = 1; k + 1 < refs.cornerCount; ++k) {
             const int32_t corners[3] = {0, k, k + 1};
@@ -95,15 +92,36 @@ int ObjectP::computeTangents()
             if (!usable || computeTriangleTangents(p, t, &tangent, &bitangent) != 0)
                 continue;
             for (int32_t index : texIndex) {
-                tangents_[index] = tangents_[index] + tangent;
-                bitangents_[index] = bitangents_[index] + bitangent;
+                tangents[index] = tangents[index] + tangent;
+                bitangents[index] = bitangents[index] + bitangent;
             }
         }
     }
     for (int32_t i = 0; i < c; ++i) {
-        tangents_[i] = normalizeVec3(tangents_[i]);
-        bitangents_[i] = normalizeVec3(bitangents_[i]);
+        tangents[i] = normalizeVec3(tangents[i]);
+        bitangents[i] = normalizeVec3(bitangents[i]);
     }
+}
+
+void worldArrays(const PolyMesh& mesh, const Matrix4& w, GrowArray<Vec3>& worldVertices, GrowArray<Vec3>& worldNormals)
+{
+    const Matrix4 v = w.inverse();
+    const GrowArray<Vec3>& vertices = mesh.vertices();
+    worldVertices.setCount(vertices.count);
+    for (int32_t i = 0; i < vertices.count; ++i)
+        worldVertices[i] = w.transformPoint(vertices[i]);
+    const GrowArray<Vec3>& normals = mesh.normals();
+    worldNormals.setCount(normals.count);
+    for (int32_t i = 0; i < normals.count; ++i) {
+        const Vec3& n = normals[i];
+        worldNormals[i] = Vec3(v.m[0] * n.x + v.m[1] * n.y + v.m[2] * n.z, v.m[4] * n.x + v.m[5] * n.y + v.m[6] * n.z,
+                               v.m[8] * n.x + v.m[9] * n.y + v.m[10] * n.z);
+    }
+}
+
+int ObjectP::computeTangents()
+{
+    meshTangentFrames(mesh_, 0.00001, tangents_, bitangents_, true);
     return 0;
 }
 
@@ -115,19 +133,7 @@ const GrowArray<Vec3>& ObjectP::updateWorldArrays()
         worldNormals_.count == mesh_.normalCount())
         return worldVertices_;
     // Reading the world matrix marks the world data stale again: clear after.
-    const Matrix4 w = worldMatrix();
-    const Matrix4 v = w.inverse();
-    const GrowArray<Vec3>& vertices = mesh_.vertices();
-    worldVertices_.setCount(vertices.count);
-    for (int32_t i = 0; i < vertices.count; ++i)
-        worldVertices_[i] = w.transformPoint(vertices[i]);
-    const GrowArray<Vec3>& normals = mesh_.normals();
-    worldNormals_.setCount(normals.count);
-    for (int32_t i = 0; i < normals.count; ++i) {
-        const Vec3& n = normals[i];
-        worldNormals_[i] = Vec3(v.m[0] * n.x + v.m[1] * n.y + v.m[2] * n.z, v.m[4] * n.x + v.m[5] * n.y + v.m[6] * n.z,
-                                v.m[8] * n.x + v.m[9] * n.y + v.m[10] * n.z);
-    }
+    worldArrays(mesh_, worldMatrix(), worldVertices_, worldNormals_);
     flags_ &= ~kWorldStale;
     return worldVertices_;
 }
@@ -191,19 +197,12 @@ void cornerTerms(const Vec3& v0, const Vec3& v1, const Vec3& v2, Vec3& a, Vec3& 
 
 }  // namespace
 
-int ObjectP::buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record)
+int fillTriangleGeometry(const PolyMesh& mesh, const TriangleRef& triangle, const GrowArray<Vec3>& positions,
+                         const GrowArray<Vec3>& normals, const GrowArray<Vec3>& tangents,
+                         const GrowArray<Vec3>& bitangents, ShadingRecord& record)
 {
-    record.object = this;
-    record.backFacing = triangle.backFacing;
-    const uint8_t front = useBackMaterials && triangle.backFacing ? 0 : 1;
-    MaterialX* material = slotMaterial(triangle.polygonIndex, front);
-    if (material)
-        material->requirements(triangle);
-    record.requestBits = triangle.requestBits;
-    record.material = material;
-
     PolygonRefs p;
-    mesh_.polygonRefs(triangle.polygonIndex, p);
+    mesh.polygonRefs(triangle.polygonIndex, p);
     const int32_t k = triangle.fanIndex;
     if (k < 0 || k + 2 >= p.cornerCount)
         return -1;
@@ -213,17 +212,14 @@ int ObjectP::buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record)
     record.textureA = record.textureB = record.textureC = Vec3::zero();
     record.tangentA = record.tangentB = record.tangentC = Vec3::zero();
     record.bitangentA = record.bitangentB = record.bitangentC = Vec3::zero();
-    const GrowArray<Vec3>& positions = updateWorldArrays();
     const Vec3 p0 = entryOrZero(positions, p.vertexIndices[corner[0]]);
     const Vec3 p1 = entryOrZero(positions, p.vertexIndices[corner[1]]);
     const Vec3 p2 = entryOrZero(positions, p.vertexIndices[corner[2]]);
     cornerTerms(p0, p1, p2, record.positionA, record.positionB, record.positionBase);
 
     if (p.normalIndices) {
-        cornerTerms(entryOrZero(worldNormals_, p.normalIndices[corner[0]]),
-                    entryOrZero(worldNormals_, p.normalIndices[corner[1]]),
-                    entryOrZero(worldNormals_, p.normalIndices[corner[2]]), record.normalA, record.normalB,
-                    record.normalC);
+        cornerTerms(entryOrZero(normals, p.normalIndices[corner[0]]), entryOrZero(normals, p.normalIndices[corner[1]]),
+                    entryOrZero(normals, p.normalIndices[corner[2]]), record.normalA, record.normalB, record.normalC);
     } else {
         const Vec3 n = normalizeVec3((p0 - p2).cross(p1 - p2));
         record.normalA = record.normalB = record.normalC = n;
@@ -239,13 +235,27 @@ int ObjectP::buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record)
     const int32_t t0 = p.texCoordIndices[corner[0]], t1 = p.texCoordIndices[corner[1]],
                   t2 = p.texCoordIndices[corner[2]];
     if (record.requestBits & kRequestTexture)
-        cornerTerms(mesh_.texCoord(t0), mesh_.texCoord(t1), mesh_.texCoord(t2), record.textureA, record.textureB,
+        cornerTerms(mesh.texCoord(t0), mesh.texCoord(t1), mesh.texCoord(t2), record.textureA, record.textureB,
                     record.textureC);
-    if ((record.requestBits & kRequestTangents) && tangents_.count > 0) {
-        cornerTerms(entryOrZero(tangents_, t0), entryOrZero(tangents_, t1), entryOrZero(tangents_, t2),
+    if ((record.requestBits & kRequestTangents) && tangents.count > 0) {
+        cornerTerms(entryOrZero(tangents, t0), entryOrZero(tangents, t1), entryOrZero(tangents, t2),
                     record.tangentA, record.tangentB, record.tangentC);
-        cornerTerms(entryOrZero(bitangents_, t0), entryOrZero(bitangents_, t1), entryOrZero(bitangents_, t2),
+        cornerTerms(entryOrZero(bitangents, t0), entryOrZero(bitangents, t1), entryOrZero(bitangents, t2),
                     record.bitangentA, record.bitangentB, record.bitangentC);
     }
     return 0;
+}
+
+int ObjectP::buildRenderGeometry(TriangleRef& triangle, ShadingRecord& record)
+{
+    record.object = this;
+    record.backFacing = triangle.backFacing;
+    const uint8_t front = useBackMaterials && triangle.backFacing ? 0 : 1;
+    MaterialX* material = slotMaterial(triangle.polygonIndex, front);
+    if (material)
+        material->requirements(triangle);
+    record.requestBits = triangle.requestBits;
+    record.material = material;
+    const GrowArray<Vec3>& positions = updateWorldArrays();
+    return fillTriangleGeometry(mesh_, triangle, positions, worldNormals_, tangents_, bitangents_, record);
 }

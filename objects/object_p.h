@@ -204,3 +204,18 @@ NamedObject* createObjectP(SceneX* scene, const char* name);
 // coordinates t): tangent . e1 = du1, tangent . e2 = du2, tangent . n = 0,
 // likewise the bitangent for v. 0, or -1 for a triangle of (nearly) no area.
 int computeTriangleTangents(const Vec3 p[3], const Vec3 t[3], Vec3* tangent, Vec3* bitangent);
+
+// The tangent frame per texture coordinate of a mesh: the gradients of u and
+// v summed over the fan triangles of every polygon that is not degenerate at
+// the tolerance, then made unit. With reportProgress the mesh-progress hook
+// is asked along the way.
+void meshTangentFrames(const PolyMesh& mesh, double tolerance, GrowArray<Vec3>& tangents, GrowArray<Vec3>& bitangents,
+                       bool reportProgress);
+// World copies of a mesh's vertices (times w) and normals (times the
+// transpose of w's inverse, not renormalised).
+void worldArrays(const PolyMesh& mesh, const Matrix4& w, GrowArray<Vec3>& worldVertices, GrowArray<Vec3>& worldNormals);
+// The tile renderer's terms of one fan triangle of a polygon, from the world
+// arrays given: 0, or -1 for a triangle the polygon lacks.
+int fillTriangleGeometry(const PolyMesh& mesh, const TriangleRef& triangle, const GrowArray<Vec3>& positions,
+                         const GrowArray<Vec3>& normals, const GrowArray<Vec3>& tangents,
+                         const GrowArray<Vec3>& bitangents, ShadingRecord& record);

@@ -158,3 +158,8 @@ void copyMaterialReference(SceneX* scene, MaterialX* source, int32_t how, NameHa
         [scene](MaterialX& s, int32_t mode) -> NamedObject* { return new MaterialX(scene, s, mode); },
         [](MaterialX& into, MaterialX& from) { into.assign(from); }, isDefault);
 }
+
+void assignProfileFrom(ProfileBase& target, ProfileBase& source)
+{
+    assignProfile(target, source);
+}

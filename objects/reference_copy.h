@@ -60,3 +60,6 @@ public:
     // The copy under way of source, or null.
     static NamedObject* copyOf(const NamedObject* source);
 };
+
+// Copies source's contents over target by their class (which must match).
+void assignProfileFrom(ProfileBase& target, ProfileBase& source);

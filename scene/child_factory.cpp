@@ -3,6 +3,7 @@
 #include "animation/anim_track.h"
 // The factory makes the polygon objects of scene files.
 #include "objects/object_p.h"
+#include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "objects/profile_m.h"
@@ -60,7 +61,7 @@ ChildClass* childClasses(size_t& count)
         {"AnimGlobals", nullptr, nullptr},
         {"AnimTrack", "anim_track%d", createAnimTrack},
         {"TextBlock", "text_block%d", createChild<TextBlock>},
-        {"ObjectX", "object%d", nullptr},
+        {"ObjectX", "object%d", createObjectX},
         {"ObjectP", "object%d", createObjectP},
         {"Group", "|LUMO_GROUP%d", createChild<Group>},
         {"CameraX", "camera%d", createChild<CameraX>},

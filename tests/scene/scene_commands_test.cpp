@@ -104,7 +104,7 @@ TEST(ChildFactory, AnimGlobalsBlockGoesToTheScenesOwnRecord)
 TEST(ChildFactory, UnknownOrUnjoinedTagFailsWithTheSceneMessage)
 {
     fixtures::FactoryScope factory;
-    for (const char* tag : {"Spaceship", "ObjectX", "objectp"}) {
+    for (const char* tag : {"Spaceship", "objectp"}) {
         SceneX scene;
         int32_t depth = 0;
         EXPECT_EQ(-1, read(scene, std::string("begin ") + tag + " end SceneX", &depth)) << tag;

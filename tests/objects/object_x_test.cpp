@@ -1,0 +1,296 @@
+// Extruded objects: when a mesh request rebuilds, the face region and its
+// caps, the bevel sweeps, the outline offsetting, the keyword block, and the
+// copies of face and style.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "geometry/poly_shape2.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/outline_offset.h"
+#include "objects/profile.h"
+#include "tests/objects/profile_fixtures.h"
+
+using namespace profile_fixtures;
+
+namespace {
+
+// Signed volume enclosed by the mesh's polygons (fans), outward normals positive.
+double signedVolume(const PolyMesh& mesh)
+{
+    double v = 0.0;
+    PolygonRefs p;
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        mesh.polygonRefs(i, p);
+        const Vec3 a = mesh.vertex(p.vertexIndices[0]);
+        for (int32_t k = 1; k + 1 < p.cornerCount; ++k)
+            v += a.dot(mesh.vertex(p.vertexIndices[k]).cross(mesh.vertex(p.vertexIndices[k + 1]))) / 6.0;
+    }
+    return v;
+}
+
+// A scene with a square face profile, a bevel profile of straight sides
+// (x = 0 from front to back) and a style using it.
+struct Extrusion {
+    SceneX scene;
+    ProfileI* face;
+    ProfileL* bevel;
+    ObjectXStyle* style;
+    ObjectX* object;
+
+    explicit Extrusion(double side = 100.0)
+    {
+        face = new ProfileI(&scene, "face");
+        face->curveSet()->outlines.append(square(0.0, 0.0, side));
+        bevel = new ProfileL(&scene, "straight");
+        bevel->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(0, 100)})}));
+        style = new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+        style->setPerimProfile("straight");
+        object = new ObjectX(&scene, "object");
+        object->setFace("face");
+        object->setStyle("style");
+    }
+};
+
+Box3 boxOf(const PolyMesh& mesh)
+{
+    Box3 b;
+    for (const Vec3& v : mesh.vertices()) {
+        b.x.include(v.x);
+        b.y.include(v.y);
+        b.z.include(v.z);
+    }
+    return b;
+}
+
+GrowArray<Vec2> pointsOf(std::initializer_list<Vec2> list)
+{
+    GrowArray<Vec2> out;
+    for (const Vec2& p : list)
+        out.append(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(ObjectXMesh, RequestsRebuildOnlyWhenSomethingChanged)
+{
+    Extrusion e;
+    int32_t v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+    ASSERT_NE(nullptr, e.object->mesh(0, &v0));
+    EXPECT_EQ(0, e.object->rebuildFlags() & ObjectX::kBuiltForRender);
+    ASSERT_NE(nullptr, e.object->mesh(0, &v1));
+    EXPECT_EQ(v0, v1);  // no rebuild
+    ASSERT_NE(nullptr, e.object->mesh(1, &v2));
+    EXPECT_NE(v1, v2);
+    EXPECT_NE(0, e.object->rebuildFlags() & ObjectX::kBuiltForRender);
+    ASSERT_NE(nullptr, e.object->mesh(0, &v3));
+    EXPECT_NE(v2, v3);
+    EXPECT_EQ(0, e.object->rebuildFlags() & ObjectX::kBuiltForRender);
+
+    // A bevel profile's counter alone asks for a rebuild; the caps are reused.
+    const int32_t caps = e.object->capsMesh().polygonCount();
+    EXPECT_FALSE(e.object->needsRebuild(0));
+    e.bevel->bumpChangeCounter();
+    EXPECT_TRUE(e.object->needsRebuild(0));
+    e.style->setPerimXScale(2.0);  // a bevel-only change
+    ASSERT_NE(nullptr, e.object->mesh(0));
+    EXPECT_EQ(caps, e.object->capsMesh().polygonCount());
+
+    // setFlatRender never asks; setFlatPreview does when the value changes.
+    e.object->setFlatRender(0.25);
+    EXPECT_FALSE(e.object->needsRebuild(0));
+    e.object->setFlatPreview(3.0);
+    EXPECT_FALSE(e.object->needsRebuild(0));
+    e.object->setFlatPreview(2.0);
+    EXPECT_TRUE(e.object->needsRebuild(0));
+}
+
+TEST(ObjectXMesh, UnknownStyleBindsTheDefaultStyle)
+{
+    Extrusion e;
+    e.object->setStyle("no such style");
+    EXPECT_STREQ("defaultObjXStyle", e.object->styleName().name());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, e.object->mesh(0));
+    EXPECT_EQ("ObjectX: bad profile input.\n", testing::internal::GetCapturedStdout());
+}
+
+TEST(ObjectXMesh, FlatSidedSquareEnclosesTheOffsetVolume)
+{
+    Extrusion e;
+    testing::internal::CaptureStdout();
+    PolyMesh* mesh = e.object->mesh(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_NEAR(100.06 * 100.06 * 20.0, signedVolume(*mesh), 1e-6 * 100.06 * 100.06 * 20.0);
+    const Box3 b = e.object->bounds();
+    EXPECT_NEAR(100.06, b.x.max - b.x.min, 1e-9);
+    EXPECT_NEAR(-10.0, b.z.min, 1e-12);
+    EXPECT_NEAR(10.0, b.z.max, 1e-12);
+    // The origin moved to the centre without moving the object.
+    EXPECT_NEAR(50.0, e.object->localTransform().origin().x, 1e-9);
+    const Vec3 p = e.object->localTransform().matrix().transformPoint(Vec3(0, 0, 0));
+    EXPECT_NEAR(0.0, p.x, 1e-9);
+}
+
+TEST(ObjectXMesh, FrontFaceOffsetsGrowOrShrinkTheCaps)
+{
+    struct Case {
+        double offset;
+        double width;
+    } cases[] = {{0.0, 100.06}, {-0.02, 100.06}, {-0.05, 99.9}, {1.0, 102.0}};
+    for (const Case& c : cases) {
+        Extrusion e;
+        e.style->setPartBit(false, ObjectXStyle::kPerimPart);
+        e.style->setFrontFaceOffset(c.offset);
+        testing::internal::CaptureStdout();
+        ASSERT_NE(nullptr, e.object->mesh(0));
+        testing::internal::GetCapturedStdout();
+        const Box3 b = boxOf(e.object->capsMesh());
+        EXPECT_NEAR(c.width, b.x.max - b.x.min, 1e-9) << c.offset;
+    }
+}
+
+TEST(ObjectXMesh, HardCornersAreDoubledBeyondTheAngle)
+{
+    for (double angle : {40.0, 95.0}) {
+        PolyShape2 region;
+        region.addLoop(pointsOf({Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)}), GrowArray<Vec2>());
+        buildFacePolygon(region, 0.03, angle);
+        int32_t live = 0;
+        for (int32_t e = 0; e < region.prec.count; ++e)
+            live += region.isLive(e);
+        EXPECT_EQ(angle == 40.0 ? 8 : 4, live) << angle;
+    }
+}
+
+TEST(ObjectXMesh, CapsCarryTilesAndSlotsAndDepthZeroHasNoBack)
+{
+    Extrusion e(40.0);
+    e.style->setFrontMaterialIndex(2);
+    e.style->setBackMaterialIndex(3);
+    testing::internal::CaptureStdout();
+    ASSERT_NE(nullptr, e.object->mesh(0));
+    const PolyMesh& caps = e.object->capsMesh();
+    ASSERT_GT(caps.polygonCount(), 1);
+    // Without meshing every front piece is tile 1 and every back one 1 + nx * ny.
+    int32_t fronts = 0, backs = 0, backGroup = -1;
+    for (int32_t i = 0; i < caps.polygonCount(); ++i) {
+        const MeshPolygon& p = caps.polygonRecord(i);
+        if (p.group == 2) {
+            ++fronts;
+            EXPECT_EQ(1, p.smoothingGroup);
+        } else {
+            EXPECT_EQ(3, p.group);
+            ++backs;
+            backGroup = p.smoothingGroup;
+        }
+    }
+    EXPECT_EQ(fronts, backs);
+    EXPECT_GT(backGroup, 1);
+
+    // Meshing on cuts the caps at the tile lines: more pieces, tile numbers vary.
+    e.object->setMeshingOn(true);
+    ASSERT_NE(nullptr, e.object->mesh(0));
+    EXPECT_GT(e.object->capsMesh().polygonCount(), caps.polygonCount() / 2 + 8);
+
+    e.style->setDepth(0.0);
+    ASSERT_NE(nullptr, e.object->mesh(0));
+    testing::internal::GetCapturedStdout();
+    for (const Vec3& v : e.object->builtMesh().vertices())
+        EXPECT_EQ(0.0, v.z);
+}
+
+TEST(ObjectXMesh, FailedFacePreparationCountsAsBuilt)
+{
+    Extrusion e;
+    auto* other = new ProfileI(&e.scene, "empty");
+    (void)other;
+    e.object->setFace("empty");
+    testing::internal::CaptureStdout();
+    PolyMesh* mesh = e.object->mesh(0);
+    const std::string first = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(0, mesh->polygonCount());
+    EXPECT_EQ(0.0, e.object->bounds().x.min);
+    EXPECT_EQ(0.0, e.object->bounds().x.max);
+    EXPECT_NE(std::string::npos, first.find("'empty' has no geometry.\n")) << first;
+    // Nothing repeats until something changes.
+    testing::internal::CaptureStdout();
+    e.object->mesh(0);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
+
+TEST(ObjectXMesh, KeywordBlockRoundTripsAndRejectsBadLengths)
+{
+    Extrusion e;
+    e.object->setMeshingOn(true);
+    e.object->setDraftTileResolution(30, 31);
+    e.object->setBestEdgeMeshing(4.5);
+    const std::string text = blockText(*e.object, &e.scene);
+    EXPECT_NE(std::string::npos,
+              plainLines(text).find("face \"face\"\nstyle \"style\"\nflatPreview 3.000000\nflatRender 0.500000\nselected 0\n"
+                        "meshingOn 1\ndraftTileResolution 30.000000 31.000000\n"
+                        "bestTileResolution 15.000000 15.000000\ndraftEdgeMeshing 10.000000\n"
+                        "bestEdgeMeshing 4.500000\nend ObjectX\n"))
+        << text;
+
+    SceneX other;
+    new ProfileI(&other, "face");
+    new ObjectXStyle(&other, "style", ObjectXStyle::kAllParts);
+    std::string renamed = text;
+    renamed.replace(renamed.find("name \"object\""), 13, "name \"copy\"");
+    EXPECT_EQ(0, readChildren(other, renamed));
+    auto* read = dynamic_cast<ObjectX*>(other.findObject("copy"));
+    ASSERT_NE(nullptr, read);
+    EXPECT_TRUE(read->meshingOn());
+    EXPECT_EQ(30.0, read->draftTileResolution().x);
+    EXPECT_EQ(4.5, read->bestEdgeMeshing());
+    EXPECT_EQ(renamed, blockText(*read, &other));
+
+    // Lengths that are not positive and finite fail their line and keep the field.
+    for (const char* line : {"bestTileResolution 0 5", "draftEdgeMeshing -1", "flatPreview nan", "flatRender 0"}) {
+        SceneX s;
+        readChildren(s, std::string("begin ObjectX\nname \"o\"\n") + line + "\nend ObjectX\n");
+        auto* o = dynamic_cast<ObjectX*>(s.findObject("o"));
+        ASSERT_NE(nullptr, o) << line;
+        EXPECT_EQ(15.0, o->bestTileResolution().x) << line;
+        EXPECT_EQ(10.0, o->draftEdgeMeshing()) << line;
+        EXPECT_EQ(3.0, o->flatPreview()) << line;
+        EXPECT_EQ(0.5, o->flatRender()) << line;
+    }
+}
+
+TEST(OutlineOffset, SquaresHolesAndNotches)
+{
+    GrowArray<Vec2> out;
+    const GrowArray<Vec2> square10 = pointsOf({Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)});
+    for (double a : {1.0, -1.0}) {
+        fanMeshSweep(square10, a, out);
+        ASSERT_EQ(4, out.count);
+        EXPECT_NEAR(10.0 + 2.0 * a, out[1].x - out[0].x, 1e-9) << a;
+        EXPECT_NEAR(10.0 + 2.0 * a, out[2].y - out[1].y, 1e-9) << a;
+    }
+    // A clockwise hole offset past its half width collapses onto its centre.
+    const GrowArray<Vec2> hole = pointsOf({Vec2(0, 0), Vec2(0, 10), Vec2(10, 10), Vec2(10, 0)});
+    fanMeshFace(hole, 6.0, out);
+    for (const Vec2& p : out) {
+        EXPECT_NEAR(5.0, p.x, 1e-9);
+        EXPECT_NEAR(5.0, p.y, 1e-9);
+    }
+
+    // A notch 1 wide, 4 deep in the top of a 20 x 10 box: grown by 1, the
+    // points in the notch fold and are pulled to one clear point.
+    const GrowArray<Vec2> notch = pointsOf({Vec2(0, 0), Vec2(20, 0), Vec2(20, 10), Vec2(10.5, 10), Vec2(10.5, 6),
+                                            Vec2(9.5, 6), Vec2(9.5, 10), Vec2(0, 10)});
+    testing::internal::CaptureStdout();
+    fanMeshSweep(notch, 1.0, out);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    for (int32_t k = 0; k < out.count; ++k)
+        for (int32_t i = 0; i < notch.count; ++i)
+            EXPECT_FALSE(pointNearEdge(out[k], notch, 0.99, i)) << k << " " << i;
+}
