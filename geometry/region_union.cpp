@@ -82,7 +82,7 @@ bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
 }
 
 // One interval per entry: the x-range of its edge widened by pad on both
-// sides; empty without a live successor.
+// sides; empty without a live successor or with an end that is not finite.
 void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double pad)
 {
     intervals.setCount(s.prec.count);
@@ -93,8 +93,10 @@ void edgeIntervals(const PolyShape2& s, GrowArray<Interval>& intervals, double p
         const int32_t n = s.liveNext(i);
         if (n < 0)
             continue;
-        const double x0 = s.vertexOf(i).x, x1 = s.vertexOf(n).x;
-        intervals[i] = x0 < x1 ? Interval(x0 - pad, x1 + pad) : Interval(x1 - pad, x0 + pad);
+        const Vec2 a = s.vertexOf(i), b = s.vertexOf(n);
+        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+            continue;  // an edge out to infinity or NaN bounds nothing
+        intervals[i] = a.x < b.x ? Interval(a.x - pad, b.x + pad) : Interval(b.x - pad, a.x + pad);
     }
 }
 
@@ -593,7 +595,9 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
             if (n < 0)
                 continue;
             const Vec2 p = rotated(vertexOf(e)), q = rotated(vertexOf(n));
-            if (p.x == q.x)
+            // Unclassed, an edge with an end that is not finite is dropped
+            // with the rest of its loop, and cannot upset the others' counts.
+            if (p.x == q.x || !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(q.x) && std::isfinite(q.y)))
                 continue;
             EdgeRecord r;
             r.minX = p.x < q.x ? p.x : q.x;
@@ -710,8 +714,41 @@ int PolyShape2::compact()
     return 0;
 }
 
+namespace {
+
+// A loop with a point that is not finite bounds nothing: it goes whole,
+// before any step measures with it.
+void dropLoopsWithNonFinitePoints(PolyShape2& s)
+{
+    GrowArray<char> doomed(s.prec.count, 20);
+    doomed.setCount(s.prec.count);
+    for (char& d : doomed)
+        d = 0;
+    bool any = false;
+    for (int32_t e = 0; e < s.prec.count; ++e) {
+        if (!s.isLive(e) || doomed[e])
+            continue;
+        const Vec2 p = s.vertexOf(e);
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            continue;
+        any = true;
+        for (int32_t cur = e, steps = 0; cur >= 0 && !doomed[cur] && steps < s.prec.count; ++steps) {
+            doomed[cur] = 1;
+            cur = s.liveNext(cur);
+        }
+    }
+    if (!any)
+        return;
+    for (int32_t e = 0; e < s.prec.count; ++e)
+        if (doomed[e])
+            s.prec[e] = PrecEntry{-1, -1};
+}
+
+}  // namespace
+
 int PolyShape2::mergeSharedVertices()
 {
+    dropLoopsWithNonFinitePoints(*this);
     separateNearContacts(0.001);
     splitAtIntersections();
     GrowArray<int32_t> classes(0, 20);

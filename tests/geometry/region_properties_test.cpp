@@ -71,6 +71,12 @@ std::vector<Loop> glyphRow(const glyphs::GlyphSource& font)
     return font.text(texts[rndInt(5)], 4 + rnd() * 4, Vec2(rnd(), rnd()), 0.2 + rnd() * 0.3, true);
 }
 
+// Grid rectangles, stars and knots, and glyphs in turn.
+std::vector<Loop> inputOfRound(int round, const glyphs::GlyphSource& font)
+{
+    return round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+}
+
 // The winding number of the live loops of s around p.
 int winding(const std::vector<Loop>& loops, Vec2 p)
 {
@@ -185,7 +191,7 @@ TEST(RegionProperties, ExtractionAfterUnionAndSlicing)
     glyphs::GlyphSource font;
     seededRandom(777);
     for (int round = 0; round < 20; ++round) {
-        std::vector<Loop> input = round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+        std::vector<Loop> input = inputOfRound(round, font);
         const std::string what = "round " + std::to_string(round);
         PolyShape2 s = makeShape(input);
         captured([&] { s.mergeSharedVertices(); });
@@ -312,7 +318,7 @@ TEST(RegionProperties, WindingClassesAsADirectCount)
     glyphs::GlyphSource font;
     seededRandom(4242);
     for (int round = 0; round < 30; ++round) {
-        std::vector<Loop> input = round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+        std::vector<Loop> input = inputOfRound(round, font);
         PolyShape2 s = makeShape(input);
         if (round % 2)
             s.splitAtIntersections();  // crossings become shared vertices
@@ -334,7 +340,7 @@ TEST(RegionProperties, SliceIsItsLinesInOrder)
     glyphs::GlyphSource font;
     seededRandom(99);
     for (int round = 0; round < 24; ++round) {
-        std::vector<Loop> input = round % 3 == 0 ? gridRectangles() : round % 3 == 1 ? starsAndKnots() : glyphRow(font);
+        std::vector<Loop> input = inputOfRound(round, font);
         PolyShape2 s = makeShape(input);
         captured([&] { s.mergeSharedVertices(); });
         // Integer steps on the rectangles put lines through their vertices.

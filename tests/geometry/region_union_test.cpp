@@ -154,3 +154,14 @@ TEST(RegionUnion, SharedWithoutMerge)
     EXPECT_EQ(out, "vertex 0 shared without merge.\n  prec[0].vertexID = 0, .next = 1\n"
                    "  prec[3].vertexID = 0, .next = 4\n");
 }
+
+// A loop with a point at infinity or NaN vanishes; the others stay whole.
+TEST(RegionUnion, NonFinitePointsDropTheirLoop)
+{
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        std::vector<Loop> result = unite({rect(0, 0, 2, 2), {{5, 5}, {bad, 6}, {5, 7}}, {{8, 5}, {9, bad}, {8, 7}}});
+        ASSERT_EQ(result.size(), 1u) << bad;
+        EXPECT_EQ(result[0].size(), 4u) << bad;
+        EXPECT_DOUBLE_EQ(total(result), 4.0) << bad;
+    }
+}
