@@ -67,7 +67,9 @@ public:
     int sliceByGrid(double dx, double dy, double x0, double y0, int mode);
     int pullBackSpikes(double angle, double distance);
 
-    // Extraction.
+    // Extraction. buildPointGrid starts it on the region's final shape; from
+    // then on only the extraction calls (and insertDiagonal) change the region,
+    // as what they remember between calls assumes.
     int buildPointGrid();
     // 1 with one convex counter-clockwise piece of at most n corners, 0 when
     // no piece can be cut, -1 when a walk met a deleted entry or no successor.
@@ -136,19 +138,18 @@ private:
     GrowArray<int32_t> predecessors_{0, 20};
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
-    // Per apex entry: what an attempt from it read when it ended with two
-    // corners, at a third corner turning right or running straight on, or at
-    // a corner limit below three. The attempt gives the same while all of
-    // that reads the same.
-    struct TwoCorners {
-        int32_t entries[4];  // the apex and the entries after it; entries[0] -1: none
-        Vec2 points[4];
-        int32_t reach;       // entries read: 4 at a third corner, 3 at the limit
-        bool lastLive;
-    };
-    GrowArray<TwoCorners> twoCorners_{0, 20};
+    // Apexes whose attempt ended with two corners, at a third corner turning
+    // right or running straight on (4: for any limit), or at a corner limit
+    // below three (3), 0 when not known. The attempt gives the same while the
+    // apex and the entries it read after it are unchanged: each of those
+    // entries names the apex (one slot per place after it), and every change
+    // the extraction makes to an entry forgets the apexes it names.
+    GrowArray<char> twoCorners_{0, 20};
+    GrowArray<int32_t> twoCornerReaders_{0, 20};
     void noteTwoCorners(int32_t apex, int32_t reach);
     bool stillTwoCorners(int32_t apex, int32_t n) const;
+    // Called before the extraction changes an entry's successor or deletes it.
+    void changing(int32_t e);
 };
 
 // The point list of every loop of a shape.

@@ -95,6 +95,7 @@ int PolyShape2::buildPointGrid()
     skips_.setCount(prec.count);
     predecessors_.setCount(prec.count);
     twoCorners_.count = 0;
+    twoCornerReaders_.count = 0;
     for (int32_t i = 0; i < prec.count; ++i) {
         copies_[i] = -1;
         skips_[i] = i;
@@ -124,6 +125,8 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
         return;
     const int32_t a = appendEntry(prec[from].vertexID, prec[from].next);
     const int32_t b = appendEntry(prec[to].vertexID, a);
+    changing(from);
+    changing(p);
     prec[from].next = to;
     prec[p].next = b;
     notePredecessor(a, b);
@@ -238,6 +241,8 @@ int32_t PolyShape2::firstLiveFrom(int32_t start)
 {
     // skips_[i] > i says entries i .. skips_[i] - 1 are deleted: extraction
     // only deletes, and diagonals append. Runs found dead are linked past.
+    if (start >= 0 && start < skips_.count && skips_[start] == start && isLive(start))
+        return start;
     const int32_t known = skips_.count;
     skips_.setCount(prec.count);
     for (int32_t i = known; i < prec.count; ++i)
@@ -301,44 +306,57 @@ int32_t PolyShape2::liveCopy(int32_t entry) { return isLive(entry) ? entry : liv
 
 void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
 {
-    if (twoCorners_.count <= apex) {
+    if (twoCorners_.count < prec.count) {
         const int32_t known = twoCorners_.count;
         twoCorners_.setCount(prec.count);
-        for (int32_t i = known; i < prec.count; ++i)
-            twoCorners_[i].entries[0] = -1;
+        twoCornerReaders_.setCount(3 * prec.count);
+        for (int32_t i = known; i < prec.count; ++i) {
+            twoCorners_[i] = 0;
+            for (int32_t q = 0; q < 3; ++q)
+                twoCornerReaders_[3 * i + q] = -1;
+        }
     }
-    TwoCorners& r = twoCorners_[apex];
-    r.reach = reach;
+    // The entries read after the apex; one beyond the entries (a successor
+    // that later appended entries could make real) is not kept.
+    int32_t read[3];
     int32_t e = apex;
-    for (int32_t q = 0; q < reach; ++q) {
-        r.entries[q] = e;
-        r.points[q] = isLive(e) ? vertexOf(e) : Vec2::zero();
-        if (q < reach - 1)
-            e = prec[e].next;
+    for (int32_t q = 0; q < reach - 1; ++q) {
+        e = prec[e].next;
+        if (e >= prec.count || (e < 0 && q < reach - 2))
+            return;
+        read[q] = e;
     }
-    r.lastLive = isLive(r.entries[reach - 1]);
+    for (int32_t q = 0; q < reach - 1; ++q) {
+        if (read[q] < 0)
+            continue;
+        int32_t& slot = twoCornerReaders_[3 * read[q] + q];
+        if (slot >= 0 && slot != apex)
+            twoCorners_[slot] = 0;  // one reader per place: the older is forgotten
+        slot = apex;
+    }
+    twoCorners_[apex] = char(reach);
 }
 
 bool PolyShape2::stillTwoCorners(int32_t apex, int32_t n) const
 {
-    if (apex >= twoCorners_.count || twoCorners_[apex].entries[0] != apex)
+    if (apex >= twoCorners_.count)
         return false;
     // Ended at a third corner: so it ends for any limit; at the limit: only
     // for a limit below three.
-    const TwoCorners& r = twoCorners_[apex];
-    if (r.reach == 3 && n >= 3)
-        return false;
-    // The attempt reads the links and points of all but the last entry, and
-    // of the last only whether it is live and its point.
-    for (int32_t q = 0; q < r.reach - 1; ++q) {
-        const int32_t e = r.entries[q];
-        if (!isLive(e) || prec[e].next != r.entries[q + 1] || vertexOf(e) != r.points[q])
-            return false;
+    return twoCorners_[apex] == 4 || (twoCorners_[apex] == 3 && n < 3);
+}
+
+void PolyShape2::changing(int32_t e)
+{
+    if (e < 0 || e >= twoCorners_.count)
+        return;
+    twoCorners_[e] = 0;
+    for (int32_t q = 0; q < 3; ++q) {
+        int32_t& slot = twoCornerReaders_[3 * e + q];
+        if (slot >= 0)
+            twoCorners_[slot] = 0;
+        slot = -1;
     }
-    const int32_t e = r.entries[r.reach - 1];
-    if (!r.lastLive)
-        return !isLive(e);
-    return isLive(e) && vertexOf(e) == r.points[r.reach - 1];
 }
 
 int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
@@ -385,6 +403,9 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 // The loop runs out to K and straight back (left where a piece
                 // was cut next to a slit): the spike encloses nothing and goes.
                 const int32_t a = chain[chain.count - 2];
+                changing(a);
+                changing(x);
+                changing(back);
                 prec[a].next = prec[back].next;
                 notePredecessor(prec[a].next, a);
                 prec[x].vertexID = -1;
@@ -418,6 +439,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 if (join) {
                     // Swapping the successors of the two entries on H's point
                     // joins their loops there (or splits one loop in two).
+                    changing(hEntry);
+                    changing(candidate);
                     std::swap(prec[hEntry].next, prec[candidate].next);
                     notePredecessor(prec[hEntry].next, hEntry);
                     notePredecessor(prec[candidate].next, candidate);
@@ -455,6 +478,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             for (int32_t i = 0; i < chain.count; ++i)
                 out.append(prec[chain[i]].vertexID);
             const int32_t first = chain[0], lastEntry = chain[chain.count - 1];
+            for (int32_t i = 0; i < chain.count; ++i)
+                changing(chain[i]);
             if (prec[lastEntry].next != first) {
                 prec[first].next = lastEntry;
                 notePredecessor(lastEntry, first);
@@ -468,6 +493,8 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
         }
         // Two corners are no piece; a two-entry loop is used up.
         if (prec[chain[0]].next == chain[1] && prec[chain[1]].next == chain[0]) {
+            changing(chain[0]);
+            changing(chain[1]);
             prec[chain[0]].vertexID = -1;
             prec[chain[1]].vertexID = -1;
         }
@@ -488,6 +515,7 @@ int PolyShape2::extractFromChain(int32_t current, GrowArray<int32_t>& out, int32
             return 1;
         }
         out.append(prec[current].vertexID);
+        changing(current);
         prec[current].vertexID = -1;
         current = prec[current].next;
     }

@@ -709,6 +709,7 @@ int PolyShape2::compact()
     skips_.count = 0;
     predecessors_.count = 0;
     twoCorners_.count = 0;
+    twoCornerReaders_.count = 0;
     vertices = std::move(newVertices);
     vertexNormals = std::move(newNormals);
     return 0;
