@@ -1,6 +1,7 @@
 #include "effects/torvalen/front_end_params.h"
 
 #include "animation/anim_keywords.h"
+#include "effects/torvalen/front_end.h"
 #include "effects/torvalen/param_changes.h"
 #include "warp/warp_unit.h"
 
@@ -15,6 +16,23 @@ uint8_t colorByte(float c)
 {
     const int32_t v = truncateToInt32(double(c) * 255.0 + 0.001);
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// A value for a slider, kept within its valid range (a preset file may hold
+// anything).
+float withinRange(const PF_ParamDef& p, double v)
+{
+    double low, high;
+    if (floatSliders()) {
+        low = p.u.float_slider.valid_min;
+        high = p.u.float_slider.valid_max;
+    } else {
+        low = p.u.slider.valid_min / 65536.0;
+        high = p.u.slider.valid_max / 65536.0;
+    }
+    if (low < high)
+        v = v < low ? low : v > high ? high : v;
+    return float(v);
 }
 
 }  // namespace
@@ -57,7 +75,7 @@ void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndPar
         PF_ParamDef& p = *params[f.index];
         switch (f.kind) {
         case FieldKind::Slider:
-            setParamValue(params, f.index, float(f.number(unit) * f.toParams));
+            setParamValue(params, f.index, withinRange(p, f.number(unit) * f.toParams));
             break;
         case FieldKind::Choice:
             p.u.popup.value = truncateToInt32(double(f.choice(unit)) + 1.0);
@@ -74,7 +92,7 @@ void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndPar
             break;
         }
         case FieldKind::Opacity:
-            setParamValue(params, f.index, float(double(f.color(unit).a) * f.toParams));
+            setParamValue(params, f.index, withinRange(p, double(f.color(unit).a) * f.toParams));
             break;
         }
     }

@@ -5,7 +5,10 @@
 #include "param_changes_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "effects/quessary/quessary.h"
 #include "effects/torvalen/param_list.h"
 #include "platform/win/ui_script.h"
+#include "platform/win/win_script.h"
 
 namespace {
 
@@ -411,5 +415,74 @@ TEST_F(QuessaryTest, TheOptionsDialogMarksTheFrontTextureToo)
     EXPECT_EQ(w.rebuildDraftColorTexture, 1);
     EXPECT_EQ(w.rebuildDraftBackTexture, 0);
     EXPECT_EQ(w.rebuildGrids, 0);
+    instance.sequenceSetdown();
+}
+
+TEST_F(QuessaryTest, PresetsRoundTripInTheirOwnFolderAndLoadWithinRange)
+{
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    instance.setValue(kGridLineLayout, value(4));
+    instance.setValue(kGridMaterialStyle, value(6));
+    instance.setValue(kGridHPhaseShift, value(33));
+    instance.setValue(kGridHLineOpacity, value(25));
+    instance.setValue(kGridFillColor, value(10, 20, 30));
+    scriptAnswer(IDOK, "Sheet");
+    ASSERT_EQ(change(instance, kGridPresets, 3).result, PF_Err_NONE);
+    const std::string file = std::string(std::getenv("HOME")) + "/Documents/Kestrine/Quessary/Quessary Presets/Sheet.qtn";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("LineLayout"), std::string::npos) << file;
+
+    // A value beyond its slider's range (a hand-edited file) comes in clamped.
+    const size_t right = text.find("SizeRight ");
+    ASSERT_NE(right, std::string::npos);
+    text.replace(right, text.find('\n', right) - right, "SizeRight -50");
+    std::ofstream(file, std::ios::binary) << text;
+
+    // Listed after the next parameter set-up; loading writes every value back.
+    ASSERT_EQ(plugin->paramsSetup().result, PF_Err_NONE);
+    instance.setValue(kGridLineLayout, value(1));
+    instance.setValue(kGridMaterialStyle, value(2));
+    instance.setValue(kGridHPhaseShift, value(0));
+    instance.setValue(kGridHLineOpacity, value(100));
+    CommandOutcome loaded = change(instance, kGridPresets, 5);
+    ASSERT_EQ(loaded.result, PF_Err_NONE);
+    EXPECT_EQ(number(loaded, kGridLineLayout), 4);
+    EXPECT_EQ(number(loaded, kGridMaterialStyle), 6);
+    EXPECT_NEAR(number(loaded, kGridHPhaseShift), 33, 1e-4);
+    EXPECT_NEAR(number(loaded, kGridHLineOpacity), 25, 1e-4);
+    EXPECT_EQ(number(loaded, kGridRightEdge), 0);
+    EXPECT_EQ(loaded.params[kGridFillColor].u.color.value.green, 20);
+    instance.sequenceSetdown();
+}
+
+TEST_F(QuessaryTest, ARecordRebuiltFromFlatDataKeepsItsOptionsAndLines)
+{
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    instance.setValue(kGridLineLayout, value(3));
+    instance.setValue(kGridVLineSpacing, value(17.5));
+    instance.setValue(kGridVLineOpacity, value(40));
+    read(instance, [](PF_InData*, PF_OutData*, PF_ParamDef**, WarpUnit& w) {
+        w.ClipLinesWithAlpha = 1;
+        w.LinesAreGlassy = 0;
+        w.NumWaves = 6;
+    });
+    std::string flat;
+    ASSERT_EQ(instance.flattenAndResetup(&flat).result, PF_Err_NONE);
+
+    EffectInstance rebuilt(*plugin);
+    ASSERT_EQ(rebuilt.resetupFrom(flat).result, PF_Err_NONE);
+    const WarpUnit& w = warpOf(rebuilt);
+    EXPECT_EQ(w.ClipLinesWithAlpha, 1);
+    EXPECT_EQ(w.LinesAreGlassy, 0);
+    EXPECT_EQ(w.NumWaves, 6);
+    EXPECT_EQ(w.LineLayout, kLayoutSquare);
+    EXPECT_DOUBLE_EQ(w.LineSpacing.y, 17.5);
+    EXPECT_FLOAT_EQ(w.LineVColor.a, 0.4f);
+    rebuilt.sequenceSetdown();
     instance.sequenceSetdown();
 }
