@@ -15,6 +15,15 @@
 // renderSoftware (budget 1.2); 8 motion-blur passes at 960 x 540 against one
 // best frame whose time moves, so that it converts its media as every pass
 // does (budget 8.5).
+//
+// Then Quessary's render command on a 1920 x 1080 sheet in a 1920 x 1080
+// frame, timed the same way: a steady draft frame at 100 x 100 against the
+// engine's part of it (no rebuild marks: the road converts and bakes nothing
+// at an unchanged frame; budget 1.2, and no slower than Torvalen's draft
+// frame above); a draft frame whose time moves with a keyed H Phase Shift
+// against the build with its bake and the draw (budget 1.2); a best frame at
+// 60 x 60 against the build and renderSoftware (budget 1.2, and at most twice
+// Torvalen's best frame above).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +33,9 @@
 #include <memory>
 #include <vector>
 
+#include "effects/quessary/grid_param_list.h"
+#include "effects/quessary/grid_render.h"
+#include "effects/quessary/quessary.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/param_list.h"
@@ -212,7 +224,7 @@ double partSeconds = 0;
 
 // The engine's part of a frame in the state the road left the view in: the
 // scene build, then the OpenGL draw and read-back or the software render.
-void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock)
+void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock, bool bake = true)
 {
     WarpUnit& warp = lock.state()->warp;
     const bool draft = in->quality == PF_Quality_LO;
@@ -226,7 +238,7 @@ void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock)
     // The road converts the layer media of every frame (its check for the
     // draft media asks for a name without the instance's serial), which
     // marks the draft textures for baking again: the same marks here.
-    if (draft)
+    if (draft && bake)
         warp.rebuildDraftColorTexture = warp.rebuildDraftBackTexture = 1;
     auto t0 = std::chrono::steady_clock::now();
     buildWarpScene(warp, draft, lock.record()->serial);
@@ -316,6 +328,95 @@ void renderFrame(benchmark::State& state)
     state.counters[blurPasses > 0 ? "vs_one_frame" : "vs_engine"] = road / peer;
 }
 
+// ---- Quessary's render command ----
+
+EffectFrontEnd& sheetTable()
+{
+    static EffectFrontEnd table = quessaryFrontEnd();
+    return table;
+}
+
+PF_Err sheetMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, void* extra)
+{
+    return runEffectCommand(sheetTable(), cmd, in, out, params, output, extra);
+}
+
+bool sheetBakes = false;
+
+PF_Err timedSheet(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, SequenceLock& lock,
+                  void* extra)
+{
+    if (renderPart == RenderPart::Engine) {
+        enginePart(in, params, lock, sheetBakes);
+        return PF_Err_NONE;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    const PF_Err err = doGridRender(in, out, params, output, lock, extra);
+    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return err;
+}
+
+// Arguments: quality, detail choice, H Phase Shift keyed (the time moves a
+// frame at every render).
+void renderSheet(benchmark::State& state)
+{
+    const int32_t quality = int32_t(state.range(0)), detail = int32_t(state.range(1));
+    sheetBakes = state.range(2) != 0;
+    sheetTable().handlers[PF_Cmd_RENDER] = timedSheet;
+    EffectPlugin plugin(sheetMain, kQuessaryProperties, "/plug-ins/Quessary.so");
+    auto comp = std::make_unique<Composition>();
+    HostFileError error;
+    if (!comp->read("fxhost composition 1\nsize 1920 1080\nlayer 1 pattern ramp 1920 1080\nlayer 2 camera\n"
+                    "effectLayer 1\n",
+                    "/bench/comp.txt", &error) ||
+        !comp->loadPictures(&error)) {
+        state.SkipWithError(error.text().c_str());
+        return;
+    }
+    plugin.setComposition(std::move(comp));
+    plugin.options.quality = quality;
+    plugin.globalSetup();
+    plugin.paramsSetup();
+    std::vector<uint8_t> storage;
+    PF_LayerDef output = makeOutputFrame(kWidth, kHeight, storage);
+    double road = 0, peer = 0;
+    int64_t frames = 0;
+    {
+        EffectInstance instance(plugin);
+        instance.sequenceSetup();
+        auto set = [&](int32_t index, double v) { instance.setValue(index, ParamValue{{v, 0, 0}}); };
+        set(kGridLeftEdge, 960);
+        set(kGridRightEdge, 960);
+        set(kGridTopEdge, 540);
+        set(kGridBottomEdge, 540);
+        set(quality == PF_Quality_LO ? kGridDraftDetail : kGridBestDetail, detail);
+        if (sheetBakes) {
+            instance.setKey(kGridHPhaseShift, 0, ParamValue{{0, 0, 0}});
+            instance.setKey(kGridHPhaseShift, 1000, ParamValue{{100, 0, 0}});
+        }
+        renderPart = RenderPart::Road;
+        instance.render(&output);  // the grids and the baked textures
+        for (auto _ : state) {
+            renderPart = RenderPart::Road;
+            if (sheetBakes)
+                instance.currentTime += 100;
+            instance.render(&output);
+            const double ours = partSeconds;
+            renderPart = RenderPart::Engine;
+            instance.render(&output);
+            road += ours;
+            peer += partSeconds;
+            ++frames;
+            state.SetIterationTime(ours);
+        }
+        instance.sequenceSetdown();
+    }
+    plugin.globalSetdown();
+    state.counters["ours_ms"] = road / double(frames) * 1e3;
+    state.counters["engine_ms"] = peer / double(frames) * 1e3;
+    state.counters["vs_engine"] = road / peer;
+}
+
 }  // namespace
 
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
@@ -328,6 +429,15 @@ BENCHMARK(renderFrame)
     ->Args({PF_Quality_LO, 1920, 1080, 5, 0})
     ->Args({PF_Quality_HI, 1920, 1080, 4, 0})
     ->Args({PF_Quality_HI, 960, 540, 4, 8})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+// Quessary: steady draft at 100 x 100, draft with a keyed H Phase Shift, best
+// at 60 x 60; all 1920 x 1080.
+BENCHMARK(renderSheet)
+    ->Args({PF_Quality_LO, 5, 0})
+    ->Args({PF_Quality_LO, 5, 1})
+    ->Args({PF_Quality_HI, 4, 0})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

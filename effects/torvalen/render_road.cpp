@@ -177,9 +177,11 @@ PF_Err readBackDraft(PF_InData* in_data, PF_LayerDef* output, PF_ParamDef*[], in
     if (!bitmap)
         throwBadAllocation();
 
-    // OpenGL rows run bottom to top.
+    // OpenGL rows run bottom to top. The buffer stays from frame to frame:
+    // a fresh one costs its clearing and page faults every frame.
     const int32_t bw = bitmap->width(), bh = bitmap->height();
-    std::vector<uint8_t> pixels(size_t(bw) * size_t(bh) * 4);
+    static std::vector<uint8_t> pixels;
+    pixels.resize(size_t(bw) * size_t(bh) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     if (in_data->appl_id == fourCharCode("PrMr"))
