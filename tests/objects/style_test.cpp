@@ -475,3 +475,20 @@ TEST(MaterialIntervals, EditingBoundaries)
     ASSERT_EQ(piece.removeBoundary(0, 0), 0);
     EXPECT_EQ(describe(&piece), "0 1 0\n");
 }
+
+TEST(ExtrusionStyle, MissingMapsOfEveryNamedMaterial)
+{
+    SceneX scene;
+    new MaterialX(&scene, "defaultMtl");
+    auto* mirror = new MaterialX(&scene, "mirror");
+    ObjectXStyle style(&scene, "style", 15);
+    style.setMaterial(2, "mirror", false);
+    EXPECT_FALSE(style.hasMissingMaps());
+    mirror->channelFlags |= kChannelReflectionMap;  // in use, naming no map
+    EXPECT_TRUE(style.hasMissingMaps());
+    // A name left bound to nothing is bound to "defaultMtl" on the way.
+    delete mirror;
+    EXPECT_FALSE(style.hasMissingMaps());
+    EXPECT_STREQ(style.materialHandle(2, false)->name(), "defaultMtl");
+    EXPECT_EQ(style.materialObject(2, false), scene.findMaterial("defaultMtl"));
+}
