@@ -8,12 +8,6 @@
 
 namespace {
 
-// Options answer 0 until its handler joins the table.
-PF_Err answerNone(PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
-{
-    return PF_Err_NONE;
-}
-
 PF_Err changedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                     SequenceLock& lock, void* extra)
 {
