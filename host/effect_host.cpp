@@ -191,6 +191,11 @@ PF_ParamDef inputLayerDeclaration()
 
 }  // namespace
 
+ParamValue valueOfParam(const PF_ParamDef& def)
+{
+    return declaredValue(def);
+}
+
 HostCallState* HostCallState::current()
 {
     return callStack().empty() ? nullptr : callStack().back();

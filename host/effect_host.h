@@ -94,6 +94,9 @@ struct ParamValue {
     double v[3] = {0, 0, 0};
 };
 
+// The value a parameter copy holds.
+ParamValue valueOfParam(const PF_ParamDef& def);
+
 struct ParamKeyframe {
     double frame = 0;
     ParamValue value;

@@ -8,6 +8,19 @@
 //                          flattened sequence data.
 //   fxhost render PLUGIN -i IN -o OUT   renders IN through the effect into
 //                          OUT, a PNG of IN's (downsampled) size.
+//   fxhost change PLUGIN --project P --param NAME=VALUE   the user changes one
+//                          parameter: the effect is told, its parameter
+//                          interface updated; prints the values it changed
+//                          and the interface flags that differ from the
+//                          declarations; saves into P or -o OUT. --new (with
+//                          -o) starts a new instance instead, of the size of
+//                          --comp C or --size WxH; --answer A (yes, no, ok,
+//                          cancel or name=TEXT) answers the next question.
+//   fxhost options PLUGIN --project P [--script S] [--snapshot PNG]   the
+//                          effect's options dialog, run by the steps of S;
+//                          prints the settings that changed; saves.
+// Plug-ins get their answers and scripts through FXHOST_UI_SCRIPT (see
+// platform/win/ui_script.h); info --shift holds Shift while it asks.
 // Options of every plug-in command: --appl-id XXXX (host id, "FXTC"), --api
 // M.N (effect API version, 12.11). Of project and render: --project P0
 // (start from a project), --comp C, --set P=V, --key P@FRAME=V,
@@ -18,7 +31,11 @@
 // Exit status: 0 success, 1 failure (the plug-in's error, a damaged or
 // unreadable file), 2 bad usage.
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -37,18 +54,24 @@
 #include "host/param_values.h"
 #include "host/plugin_info.h"
 #include "host/project_file.h"
+#include "host/host_text.h"
+#include "platform/win/ui_script.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: fxhost demo OUT\n"
-    "       fxhost info PLUGIN [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost info PLUGIN [--shift] [--appl-id XXXX] [--api M.N]\n"
     "       fxhost project PLUGIN -o PROJECT [--project P] [--comp C] [--set P=V]... [--key P@FRAME=V]...\n"
     "                      [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n"
     "       fxhost render PLUGIN -i IN -o OUT [--quality draft|best] [--frames A-B] [--shutter-angle DEG]\n"
     "                     [--shutter-phase DEG] [--downsample N] [--project P] [--save-project P] [--comp C]\n"
     "                     [--set P=V]... [--key P@FRAME=V]... [--layer P=ID|FILE|none]... [--abort-after N]\n"
-    "                     [--appl-id XXXX] [--api M.N]\n";
+    "                     [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost change PLUGIN (--project P | --new -o OUT) --param P=V [--answer yes|no|ok|cancel|name=TEXT]...\n"
+    "                     [-o OUT] [--comp C] [--size WxH] [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost options PLUGIN (--project P | --new -o OUT) [--script S] [--snapshot PNG] [-o OUT] [--comp C]\n"
+    "                      [--size WxH] [--appl-id XXXX] [--api M.N]\n";
 
 int usage(const std::string& problem = std::string())
 {
@@ -163,7 +186,7 @@ bool succeeded(const CommandOutcome& outcome, PF_Cmd cmd)
     return false;
 }
 
-enum class Command { Info, Project, Render };
+enum class Command { Info, Project, Render, Change, Options };
 
 struct Arguments {
     std::string plugin;
@@ -178,7 +201,30 @@ struct Arguments {
     bool frameRange = false;
     int64_t firstFrame = 0, lastFrame = 0;
     PF_Fixed shutterAngle = 0, shutterPhase = 0;
+    // change and options
+    bool fresh = false;
+    int32_t width = 0, height = 0;
+    std::string param;
+    std::vector<std::string> answers;
+    std::string script, snapshot;
+    // info
+    bool shift = false;
 };
+
+// The largest layer side --size takes.
+constexpr int64_t kMaxSide = 30000;
+
+bool parseSize(const std::string& text, Arguments* args)
+{
+    const size_t x = text.find('x');
+    int64_t w, h;
+    if (x == std::string::npos || !parseWholeInt(text.substr(0, x), &w) || !parseWholeInt(text.substr(x + 1), &h) ||
+        w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
+        return false;
+    args->width = int32_t(w);
+    args->height = int32_t(h);
+    return true;
+}
 
 // The highest frame number and the most frames one command renders.
 constexpr int64_t kMaxFrame = 999999;
@@ -227,9 +273,18 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
 {
     const bool projectOptions = command != Command::Info;
     const bool renderOptions = command == Command::Render;
+    const bool userOptions = command == Command::Change || command == Command::Options;
     args->plugin = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
+        if (userOptions && option == "--new") {
+            args->fresh = true;
+            continue;
+        }
+        if (command == Command::Info && option == "--shift") {
+            args->shift = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             *problem = "option " + option + " needs a value";
             return false;
@@ -300,8 +355,43 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 return false;
             }
             args->options.abortAfter = n;
+        } else if (userOptions && option == "--size") {
+            if (!parseSize(value, args)) {
+                *problem = "a size is WIDTHxHEIGHT, whole numbers from 1 to " + std::to_string(kMaxSide);
+                return false;
+            }
+        } else if (command == Command::Change && option == "--param") {
+            if (!args->param.empty()) {
+                *problem = "change takes one --param";
+                return false;
+            }
+            args->param = value;
+        } else if (command == Command::Change && option == "--answer") {
+            if (value != "yes" && value != "no" && value != "ok" && value != "cancel" && value.rfind("name=", 0) != 0) {
+                *problem = "an answer is yes, no, ok, cancel or name=TEXT";
+                return false;
+            }
+            args->answers.push_back(value);
+        } else if (command == Command::Options && option == "--script") {
+            args->script = value;
+        } else if (command == Command::Options && option == "--snapshot") {
+            args->snapshot = value;
         } else {
             *problem = "unknown option " + option;
+            return false;
+        }
+    }
+    if (userOptions) {
+        if (args->fresh == !args->project.empty()) {
+            *problem = "give either the project to change (--project P) or --new";
+            return false;
+        }
+        if (args->fresh && args->output.empty()) {
+            *problem = "a new instance needs the project to write (-o OUT)";
+            return false;
+        }
+        if (command == Command::Change && args->param.empty()) {
+            *problem = "the parameter to change is missing (--param NAME=VALUE)";
             return false;
         }
     }
@@ -344,12 +434,118 @@ std::unique_ptr<EffectPlugin> loadPlugin(const Arguments& args)
     return plugin;
 }
 
+
+// ---- answers and scripts for the plug-in's window layer ----
+
+// The steps the plug-in's window layer reads when it starts: a file named in
+// FXHOST_UI_SCRIPT while the command runs, removed afterwards.
+class PluginScript {
+public:
+    PluginScript() = default;
+    PluginScript(const PluginScript&) = delete;
+    PluginScript& operator=(const PluginScript&) = delete;
+    ~PluginScript()
+    {
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
+    // Writes the steps into a file of their own and names it; false when the
+    // file cannot be written.
+    bool hand(const std::string& steps)
+    {
+        char pattern[] = "/tmp/fxhost-script-XXXXXX";
+        const int fd = ::mkstemp(pattern);
+        if (fd < 0)
+            return false;
+        path_ = pattern;
+        const bool written = ::write(fd, steps.data(), steps.size()) == ssize_t(steps.size());
+        if (::close(fd) != 0 || !written)
+            return false;
+        ::setenv(kUiScriptVariable, path_.c_str(), 1);
+        return true;
+    }
+
+private:
+    std::string path_;
+};
+
+// A text as a quoted word of a script.
+std::string quotedStep(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The steps the command hands the plug-in: the answers of change, Shift held
+// for info, the snapshot and the script of options. A script is checked
+// first; false (with the problem) for one that does not parse or a text that
+// cannot be a step.
+bool scriptSteps(const Arguments& args, std::string* steps, std::string* problem)
+{
+    if (args.shift)
+        *steps += "hold Shift\n";
+    for (const std::string& answer : args.answers) {
+        if (answer.rfind("name=", 0) != 0) {
+            *steps += "answer " + answer + "\n";
+            continue;
+        }
+        const std::string name = answer.substr(5);
+        if (name.find_first_of("\r\n") != std::string::npos) {
+            *problem = "an answer's text is one line";
+            return false;
+        }
+        *steps += "answer " + quotedStep(name) + "\n";
+    }
+    if (!args.snapshot.empty()) {
+        if (args.snapshot.find_first_of("\r\n") != std::string::npos) {
+            *problem = "a snapshot's path is one line";
+            return false;
+        }
+        *steps += "snapshot " + quotedStep(args.snapshot) + "\n";
+    }
+    // A script named in the environment is checked as well, and kept when
+    // the command hands nothing of its own.
+    const char* named = std::getenv(kUiScriptVariable);
+    const std::string script = !args.script.empty() ? args.script : (named != nullptr ? named : "");
+    if (script.empty())
+        return true;
+    std::vector<UiScriptStep> parsed;
+    if (!readUiScriptFile(script, &parsed, problem))
+        return false;
+    if (!args.script.empty() || !steps->empty()) {
+        std::ifstream in(script, std::ios::binary);
+        *steps += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return true;
+}
+
+// Hands the command's steps to the plug-in; the exit status of a failure, or 0.
+int handSteps(const Arguments& args, PluginScript& script)
+{
+    std::string steps, problem;
+    if (!scriptSteps(args, &steps, &problem))
+        return usage(problem);
+    if (!steps.empty() && !script.hand(steps)) {
+        std::fprintf(stderr, "fxhost: cannot write the plug-in's script: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int runInfo(int argc, char** argv)
 {
     Arguments args;
     std::string problem;
     if (!parseArguments(argc, argv, Command::Info, &args, &problem))
         return usage(problem);
+    PluginScript script;
+    if (int status = handSteps(args, script))
+        return status;
     std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
     if (!plugin)
         return 1;
@@ -564,6 +760,119 @@ int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& in
     return 0;
 }
 
+
+// ---- change and options ----
+
+std::string valueText(const ParamDeclaration& param, const ParamValue& v)
+{
+    const PF_ParamDef& def = param.def;
+    switch (def.param_type) {
+    case PF_Param_POPUP: {
+        const std::vector<std::string> entries = popupEntries(def.u.popup.names);
+        const int n = int(v.v[0]);
+        std::string text = std::to_string(n);
+        if (n >= 1 && size_t(n) <= entries.size())
+            text += " \"" + entries[size_t(n - 1)] + "\"";
+        return text;
+    }
+    case PF_Param_CHECKBOX:
+        return v.v[0] != 0 ? "on" : "off";
+    case PF_Param_COLOR:
+        return formatNumber(v.v[0]) + "," + formatNumber(v.v[1]) + "," + formatNumber(v.v[2]);
+    default:
+        return formatNumber(v.v[0]);
+    }
+}
+
+// The user sets one parameter: the effect hears of it, the host takes back
+// the values it flagged as changed, then the effect updates its interface.
+// Prints the changed values and the interface flags that differ from the
+// declarations. The exit status.
+int changeParameter(const Arguments& args, EffectInstance& instance, Project* out)
+{
+    const std::vector<ParamDeclaration>& params = instance.plugin().params();
+    std::string problem;
+    const size_t equals = args.param.find('=');
+    if (equals == std::string::npos)
+        return usage("\"" + args.param + "\" is not NAME=VALUE");
+    const int index = findParameter(params, args.param.substr(0, equals), &problem);
+    if (index < 0)
+        return usage(problem);
+    if (params[size_t(index)].def.param_type == PF_Param_LAYER)
+        return usage("parameter " + args.param.substr(0, equals) + " is a layer: use project --layer");
+    ParamValue value;
+    if (!parseParamValue(params[size_t(index)], args.param.substr(equals + 1), &value, &problem))
+        return usage(problem);
+    instance.setValue(index, value);
+    out->values[params[size_t(index)].def.id] = ProjectValue{};
+    out->values[params[size_t(index)].def.id].values = paramNumbers(params[size_t(index)], value);
+
+    PF_UserChangedParamExtra extra{index};
+    CommandOutcome changed = instance.command(PF_Cmd_USER_CHANGED_PARAM, &extra);
+    if (!succeeded(changed, PF_Cmd_USER_CHANGED_PARAM))
+        return 1;
+    for (size_t i = 1; i < params.size() && i < changed.params.size(); ++i) {
+        const PF_ParamDef& def = changed.params[i];
+        const PF_ParamType type = params[i].def.param_type;
+        const bool holdsValue = type == PF_Param_FLOAT_SLIDER || type == PF_Param_FIX_SLIDER ||
+                                type == PF_Param_POPUP || type == PF_Param_CHECKBOX || type == PF_Param_COLOR;
+        if (!(def.change_flags & PF_ChangeFlag_CHANGED_VALUE) || !holdsValue)
+            continue;
+        const ParamValue taken = valueOfParam(def);
+        instance.setValue(int(i), taken);
+        ProjectValue& stored = out->values[params[i].def.id];
+        stored.keys.clear();
+        stored.values = paramNumbers(params[i], taken);
+        std::printf("value %d \"%s\" %s\n", int(params[i].def.id), params[i].def.name,
+                    valueText(params[i], taken).c_str());
+    }
+    if (!succeeded(instance.command(PF_Cmd_UPDATE_PARAMS_UI), PF_Cmd_UPDATE_PARAMS_UI))
+        return 1;
+    for (size_t i = 1; i < params.size(); ++i)
+        if (instance.uiFlags(int(i)) != params[i].def.ui_flags)
+            std::printf("ui %d \"%s\" %s\n", int(params[i].def.id), params[i].def.name,
+                        uiFlagNames(instance.uiFlags(int(i))).c_str());
+    return 0;
+}
+
+// The lines of a text.
+std::vector<std::string> textLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The options dialog; prints the lines of the flattened settings that it
+// changed. The exit status.
+int showOptions(EffectInstance& instance)
+{
+    std::string before, after;
+    if (!succeeded(instance.flattenAndResetup(&before), PF_Cmd_SEQUENCE_FLATTEN) ||
+        !succeeded(instance.command(PF_Cmd_DO_DIALOG), PF_Cmd_DO_DIALOG) ||
+        !succeeded(instance.flattenAndResetup(&after), PF_Cmd_SEQUENCE_FLATTEN))
+        return 1;
+    const std::vector<std::string> was = textLines(before), now = textLines(after);
+    auto binary = [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) >= 0x7f; });
+    };
+    for (size_t i = 0; i < now.size(); ++i) {
+        if ((i < was.size() && was[i] == now[i]) || binary(now[i]))
+            continue;
+        const size_t first = now[i].find_first_not_of(' ');
+        if (first != std::string::npos)
+            std::printf("%s\n", now[i].substr(first).c_str());
+    }
+    return 0;
+}
+
 // project and render: one instance of the effect with the project's and the
 // options' values, layers and composition. project writes its settings into
 // a project; render renders its frames and, when asked, saves the project.
@@ -574,7 +883,12 @@ int runInstance(int argc, char** argv, Command command)
     if (!parseArguments(argc, argv, command, &args, &problem))
         return usage(problem);
     const bool rendering = command == Command::Render;
-    const std::string projectOut = rendering ? args.saveProject : args.output;
+    const bool userCommand = command == Command::Change || command == Command::Options;
+    const std::string projectOut =
+        rendering ? args.saveProject : userCommand && args.output.empty() ? args.project : args.output;
+    PluginScript script;
+    if (int status = handSteps(args, script))
+        return status;
 
     Project project;
     HostFileError error;
@@ -616,6 +930,9 @@ int runInstance(int argc, char** argv, Command command)
         // Without a composition the picture fills one of its own size.
         comp->width = input.width;
         comp->height = input.height;
+    } else if (args.width > 0) {
+        comp->width = args.width;
+        comp->height = args.height;
     }
     plugin->setComposition(std::move(comp));
     if (rendering)
@@ -650,6 +967,10 @@ int runInstance(int argc, char** argv, Command command)
             } else {
                 if (rendering)
                     status = renderFrames(args, *plugin, instance);
+                else if (command == Command::Change)
+                    status = changeParameter(args, instance, &out);
+                else if (command == Command::Options)
+                    status = showOptions(instance);
                 if (status == 0 && !projectOut.empty()) {
                     out.hasFlat = false;
                     CommandOutcome saved = instance.flattenAndResetup(&out.flat);
@@ -692,5 +1013,9 @@ int main(int argc, char** argv)
         return runInstance(argc, argv, Command::Project);
     if (command == "render" && argc >= 3)
         return runInstance(argc, argv, Command::Render);
+    if (command == "change" && argc >= 3)
+        return runInstance(argc, argv, Command::Change);
+    if (command == "options" && argc >= 3)
+        return runInstance(argc, argv, Command::Options);
     return usage();
 }

@@ -178,6 +178,11 @@ std::string outFlag2Names(int32_t flags)
     return flagNames(flags, kOutFlags2, " ");
 }
 
+std::string uiFlagNames(int32_t flags)
+{
+    return flagNames(flags, kUiFlags, "|");
+}
+
 std::string describePlugin(const EffectPlugin& plugin, const std::string& aboutText)
 {
     const PF_PluginProperties& p = plugin.properties();

@@ -11,3 +11,5 @@ std::string describePlugin(const EffectPlugin& plugin, const std::string& aboutT
 // Flag words by name ("KEEP_RESOURCE_OPEN NON_PARAM_VARY ..."), unknown bits in hex.
 std::string outFlagNames(int32_t flags);
 std::string outFlag2Names(int32_t flags);
+// A parameter's user-interface flags as info shows them ("NO_ECW_UI|DISABLED", "none").
+std::string uiFlagNames(int32_t flags);

@@ -333,3 +333,111 @@ TEST(Fxhost, QuessaryProjectsStoreByIdAndRefuseOtherEffects)
     EXPECT_EQ(run("project " + kQuessary + " --project '" + torvalenProject + "' -o '" + second + "'", &errors), 1);
     EXPECT_NE(errors.find("for the effect \"KS_TN_Devel\", not \"KS_QS_Devel\""), std::string::npos) << errors;
 }
+
+TEST(Fxhost, ChangeTellsTheEffectAndKeepsWhatItChanged)
+{
+    const std::string project = kOut + "fxhost_change.txt", changed = kOut + "fxhost_changed.txt";
+    const std::string printed = kOut + "fxhost_change_stdout.txt";
+    ASSERT_EQ(run("project " + kPlugin + " -o '" + project + "' --set 43=45 --set 44=300"), 0);
+    // --- Reset --- of the first warp group: the values it reset and the
+    // controls the None style greys out.
+    ASSERT_EQ(run("change " + kPlugin + " --project '" + project + "' --param 41=17 -o '" + changed + "' >'" +
+                  printed + "'"),
+              0);
+    const std::string out = readFile(printed);
+    for (const char* line : {"value 41 \"Warp Style\" 1 \"None\"\n", "value 42 \"Warp Axis\" 1 \"X Axis\"\n",
+                             "value 43 \"Warp Amount\" 0\n", "value 44 \"Warp Limits\" 1000\n",
+                             "ui 45 \"Limit Smoothing\" DISABLED\n", "ui 47 \"Wave Propagation\" DISABLED\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    const std::string saved = readFile(changed);
+    EXPECT_NE(saved.find("\nvalue 41 1\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nvalue 43 0\n"), std::string::npos);
+
+    // A new instance fits its camera to the layer's width at the first change.
+    ASSERT_EQ(run("change " + kPlugin + " --new --size 720x486 -o '" + changed + "' --param 'Camera Lens=35' >'" +
+                  printed + "'"),
+              0);
+    EXPECT_NE(readFile(printed).find("value 92 \"(O) Camera Distance\" 1000\n"), std::string::npos);
+
+    struct Case {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--project '" + project + "' --param 41=18", "from 1 to 17"},
+        {"--project '" + project + "' --param 'No Such=1'", "no parameter is called"},
+        {"--project '" + project + "' --param 41", "is not NAME=VALUE"},
+        {"--project '" + project + "' --param 23=1", "is a layer"},
+        {"--project '" + project + "'", "--param NAME=VALUE"},
+        {"--project '" + project + "' --param 3=40 --answer maybe", "an answer is"},
+        {"--new --param 3=40", "-o OUT"},
+        {"--new --project '" + project + "' -o x --param 3=40", "either"},
+        {"--new -o x --size 0x5 --param 3=40", "a size is"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(run("change " + kPlugin + " " + c.arguments, &errors), 2) << c.arguments;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.arguments << ": " << errors;
+    }
+}
+
+TEST(Fxhost, PresetsAreSavedByTheAnswersAndListedNextTime)
+{
+    char pattern[] = "/tmp/fxhost-presets-XXXXXX";
+    const std::string home = ::mkdtemp(pattern);
+    const std::string project = kOut + "fxhost_preset_project.txt", info = kOut + "fxhost_preset_info.txt";
+    std::string errors;
+    ASSERT_EQ(run("change " + kPlugin + " --new -o '" + project + "' --param 1=3 --answer name=Wavy >/dev/null",
+                  &errors, home),
+              0);
+    EXPECT_NE(errors.find("Preset: Set preset name: -> OK \"Wavy\"\n"
+                          "Attention !: This preset will be available the next time the application is started. -> OK"),
+              std::string::npos)
+        << errors;
+    ASSERT_EQ(run("info " + kPlugin + " >'" + info + "'", nullptr, home), 0);
+    EXPECT_NE(readFile(info).find("4 \"-----------------\", 5 \"Wavy\"\n"), std::string::npos);
+
+    // No asks again; with nobody left to answer the prompt is cancelled.
+    ASSERT_EQ(run("change " + kPlugin + " --project '" + project + "' --param 1=3 --answer name=Wavy --answer no" +
+                      " >/dev/null",
+                  &errors, home),
+              0);
+    EXPECT_NE(errors.find("Would you like to replace it? -> No\nPreset: Set preset name: -> Cancel\n"),
+              std::string::npos)
+        << errors;
+    std::system(("rm -rf '" + home + "'").c_str());
+}
+
+TEST(Fxhost, OptionsRunTheDialogByScript)
+{
+    const std::string project = kOut + "fxhost_options.txt", script = kOut + "fxhost_options_script.txt";
+    const std::string printed = kOut + "fxhost_options_stdout.txt", picture = kOut + "fxhost_options.png";
+    ASSERT_EQ(run("project " + kPlugin + " -o '" + project + "'"), 0);
+
+    // Nobody to answer: the dialog is cancelled and the project stays as it was.
+    const std::string before = readFile(project);
+    ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' >'" + printed + "'"), 0);
+    EXPECT_EQ(readFile(project), before);
+    EXPECT_EQ(readFile(printed), "");
+
+    // Z Clip Far typed into its field, then OK; the next run shows it.
+    writeFile(script, "# Z Clip Far\nclick 460 55\ntype \"500\"\nkey Return\nclick 320 400\n");
+    ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --script '" + script + "' >'" + printed + "'"),
+              0);
+    EXPECT_EQ(readFile(printed), "ZClipFar 500.000000\n");
+    EXPECT_NE(readFile(project).find("ZClipFar 500.000000"), std::string::npos);
+    std::remove(picture.c_str());
+    ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --snapshot '" + picture + "'"), 0);
+    EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
+
+    writeFile(script, "click 1 2\nfrobnicate\n");
+    std::string errors;
+    EXPECT_EQ(run("options " + kPlugin + " --project '" + project + "' --script '" + script + "'", &errors), 2);
+    EXPECT_NE(errors.find("fxhost_options_script.txt:2: unknown step \"frobnicate\""), std::string::npos) << errors;
+}
+
+TEST(Fxhost, InfoWithShiftHeld)
+{
+    const std::string out = kOut + "fxhost_info_shift.txt";
+    ASSERT_EQ(run("info " + kPlugin + " --shift >'" + out + "'"), 0);
+    EXPECT_NE(readFile(out).find("Build Number: 113"), std::string::npos);
+}
