@@ -1,5 +1,6 @@
 #include "document/builtin_library.h"
 
+#include "document/bevel_library.h"
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "foundation/c_locale.h"
 #include "foundation/scene_stream.h"
+#include "objects/profile.h"
 #include "render/image/image_buffer.h"
 #include "scene/named_object.h"
 #include "scene/scene_x.h"
@@ -32,6 +34,10 @@ public:
         vformatInCLocale(line, sizeof line, format, arguments);
         va_end(arguments);
         lines_.emplace_back(line);
+    }
+    void addLines(const std::vector<std::string>& lines)
+    {
+        lines_.insert(lines_.end(), lines.begin(), lines.end());
     }
     const char* const* table()
     {
@@ -246,14 +252,20 @@ int loadBuiltInLibrary()
     if (library)
         return -1;
     library = new SceneX();
-    LineTable sphere, lightIcon, directionIcon;
+    LineTable bevels, sphere, lightIcon, directionIcon, style;
+    std::vector<std::string> lines;
+    bevelLibraryLines(lines);
+    bevels.addLines(lines);
+    lines.clear();
+    defaultStyleLines(lines);
+    style.addLines(lines);
     sphereTable(sphere);
     arrowTable(lightIcon, "lightIcon", "cleanIcon.obj");
     arrowTable(directionIcon, "directionIcon", "unknown.obj");
     bool loaded = true;
     try {
         StringTableStream stream(library);
-        for (LineTable* table : {&sphere, &lightIcon, &directionIcon})
+        for (LineTable* table : {&bevels, &sphere, &lightIcon, &directionIcon, &style})
             if (loaded && !readTable(stream, table->table()))
                 loaded = false;
     } catch (...) {
@@ -296,6 +308,20 @@ int32_t builtInProfileIndex(const char* name)
             fallback = i;
     }
     return fallback;
+}
+
+ProfileBase* cloneBuiltInProfile(SceneX* scene, int32_t index)
+{
+    auto* source = dynamic_cast<ProfileBase*>(builtInProfile(index));
+    if (!source || !scene)
+        return nullptr;
+    if (auto* held = dynamic_cast<ProfileBase*>(scene->findProfile(source->name())))
+        return held;
+    auto* clone = new ProfileL(scene, source->name());
+    clone->setLibIdx(index);
+    if (InputProfile2* curves = source->curveSet())
+        clone->curveSet()->assign(*curves);
+    return clone;
 }
 
 NamedObject* findBuiltInObject(const char* name)

@@ -26,6 +26,13 @@ NamedObject* builtInProfile(int32_t index);
 // -1 when neither is there.
 int32_t builtInProfileIndex(const char* name);
 
+// The scene's profile of library profile i's name when it has one, else a
+// new ProfileL of that name with index i and a copy of the library's
+// curves; null for a profile the library lacks or a null scene.
+class ProfileBase;
+class SceneX;
+ProfileBase* cloneBuiltInProfile(SceneX* scene, int32_t index);
+
 // The library's 3D object of that name, or null (also while not loaded).
 NamedObject* findBuiltInObject(const char* name);
 NamedObject* lookUpBuiltInObject(const char* name);

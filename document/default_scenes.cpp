@@ -11,6 +11,9 @@
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/material.h"
@@ -183,7 +186,7 @@ void setUpDefaultLights(SceneX* scene, bool threeOnly)
     }
 }
 
-SceneX* createDefaultScene(const char* name, bool)
+SceneX* createDefaultScene(const char* name, bool withBevelProfile)
 {
     std::unique_ptr<SceneX> scene(new SceneX(name));
     for (int32_t i = 0; i < markerGroupCount; ++i) {
@@ -199,6 +202,13 @@ SceneX* createDefaultScene(const char* name, bool)
     setStandardCameraView(lighting, 8);
     setCameraLensPreset(lighting, 4);
     addKeptMaterial(scene.get(), nullptr);
+    auto* style = new ObjectXStyle(scene.get(), "defaultObjXStyle", ObjectXStyle::kAllParts);
+    style->keepFlag = 1;
+    if (withBevelProfile)
+        if (ProfileBase* bevel = cloneBuiltInProfile(scene.get(), builtInProfileIndex("Bevel, Medium"))) {
+            style->setPerimProfile(bevel->name());
+            style->setHoleProfile(bevel->name());
+        }
     createDefaultLights(scene.get(), false);
     return scene.release();
 }
@@ -253,6 +263,39 @@ SceneX* createLightPreviewScene(const char* name, SceneX* lightSource)
     }
     const ColorRGBA grey(0.5f, 0.5f, 0.5f, 1.0f);
     addKeptMaterial(scene.get(), &grey);
+    return scene.release();
+}
+
+SceneX* createStylePreviewScene(const char* name, SceneX* lightSource)
+{
+    std::unique_ptr<SceneX> scene(new SceneX(name));
+    CameraX* camera = addSceneCamera(scene.get(), Vec3(300.0, 500.0, 500.0), CameraBase::PERSPECTIVE);
+    camera->setTarget(Vec3(8.294476, 8.294476, 8.294476));
+    camera->setLensType("5");
+    camera->setProjection(CameraBase::PERSPECTIVE);
+    camera->setAspect(1.919003);
+    camera->setLens(200.0);
+    camera->setAperture(35.0);
+    camera->setDistance(355.455464);
+    camera->setTumbleLeftRight(30.0);
+    camera->setTumbleUpDown(-20.0);
+    camera->setClip(0.1, 10000.0);
+    camera->setOrthoWidth(235.580179);
+    if (!copyEnabledLights(scene.get(), lightSource))
+        createDefaultLights(scene.get(), false);
+    new Group(scene.get(), "parent");
+    if (auto* sample = dynamic_cast<ObjectX*>(lookUpBuiltInObject("defaultObjXStyleObject"))) {
+        // A named copy: face and style resolve through the library's names.
+        auto* object = new ObjectX(scene.get(), "oStyleObject", *sample);
+        object->setParentByName("parent");
+        const Box3 box = object->localBounds(0);
+        const Vec3 origin((box.x.min + box.x.max) / 2.0, (box.y.min + box.y.max) / 2.0,
+                          (box.z.min + box.z.max) / 2.0);
+        object->localTransform().setOrigin(origin);
+        object->localTransform().setTranslate(origin.negated());
+    }
+    const ColorRGBA light(0.8f, 0.8f, 0.8f, 1.0f);
+    addKeptMaterial(scene.get(), &light);
     return scene.release();
 }
 

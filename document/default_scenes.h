@@ -48,6 +48,11 @@ SceneX* createMaterialPreviewScene(const char* name, SceneX* lightSource);
 // at the viewer, lit by the enabled lights of lightSource or by an ambient
 // light and one light from above.
 SceneX* createLightPreviewScene(const char* name, SceneX* lightSource);
+// The object-style sample: "dflt_cam" in its fixed placement, the lights
+// (copies or the seven defaults), the library's sample object copied as
+// "oStyleObject" under the group "parent", centred on its origin, and a
+// light grey kept "defaultMtl".
+SceneX* createStylePreviewScene(const char* name, SceneX* lightSource);
 void createLightPreviewLights(SceneX* scene);
 
 // Reads one scene block (after its "begin SceneX" line) from the stream into

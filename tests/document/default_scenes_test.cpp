@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "document/bevel_library.h"
 #include "document/builtin_library.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_p.h"
 #include "render/image/image_buffer.h"
@@ -220,12 +224,98 @@ TEST(BuiltInLibrary, LoadsOnceWithTheSphereAndTheArrows)
     EXPECT_STREQ(static_cast<ObjectP*>(findBuiltInObject("directionIcon"))->fileName(), "unknown.obj");
     EXPECT_EQ(findBuiltInObject("teapot"), nullptr);
 
-    // No bevel profiles in the library yet.
-    EXPECT_EQ(builtInProfileCount(), 0);
-    EXPECT_EQ(builtInProfileName(0), nullptr);
-    EXPECT_EQ(builtInProfile(0), nullptr);
-    EXPECT_EQ(builtInProfileIndex("Bevel, Medium"), -1);
-    EXPECT_EQ(builtInProfileIndex("Unknown"), -1);
+    // The bevel profiles in library order, then the style table's two.
+    ASSERT_EQ(builtInProfileCount(), kBevelProfileCount + 2);
+    for (int32_t i = 0; i < kBevelProfileCount; ++i) {
+        EXPECT_STREQ(builtInProfileName(i), kBevelProfileNames[i]);
+        auto* profile = dynamic_cast<ProfileI*>(builtInProfile(i));
+        ASSERT_NE(profile, nullptr) << i;
+        // Every profile runs from (0, 0) to (0, 100).
+        InputProfile2& curves = *profile->curveSet();
+        ASSERT_GT(curves.outlineCount(), 0) << i;
+        const CompositeCurve2& first = curves.outlines[0];
+        const CompositeCurve2& last = curves.outlines[curves.outlineCount() - 1];
+        EXPECT_EQ(first.segments[0].points[0], Vec2(0, 0)) << i;
+        const Curve2& end = last.segments[last.segments.count - 1];
+        const Vec2 q = end.points[end.points.count - 1];
+        EXPECT_NEAR(q.x, first.closed() ? 0.0 : 0.0, 1e-6) << i;
+        EXPECT_NEAR(q.y, first.closed() ? 0.0 : 100.0, 1e-6) << i;
+    }
+    EXPECT_STREQ(builtInProfileName(kBevelProfileCount), "Bevel, Medium");
+    EXPECT_STREQ(builtInProfileName(kBevelProfileCount + 1), "defaultObjXStyleProfile");
+    EXPECT_EQ(builtInProfileName(kBevelProfileCount + 2), nullptr);
+    EXPECT_EQ(builtInProfileIndex("Bevel, Medium"), 8);
+    EXPECT_EQ(builtInProfileIndex("Round, Half"), 78);
+    EXPECT_EQ(builtInProfileIndex("Unknown"), 8);
+
+    // A library profile by index: curves of the library, or a failed load.
+    SceneX scene;
+    auto* copy = new ProfileL(&scene, "copy");
+    copy->setLibIdx(8);
+    EXPECT_EQ(copy->loadFromLibrary(), 0);
+    EXPECT_EQ(copy->curveSet()->outlineCount(),
+              static_cast<ProfileBase*>(builtInProfile(8))->curveSet()->outlineCount());
+    copy->setLibIdx(500);
+    EXPECT_EQ(copy->loadFromLibrary(), -1);
+    ProfileBase* clone = cloneBuiltInProfile(&scene, 8);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(clone->className(), "ProfileL");
+    EXPECT_EQ(cloneBuiltInProfile(&scene, 8), clone);
+    EXPECT_EQ(cloneBuiltInProfile(&scene, 500), nullptr);
+
+    // The sample object of the default style meshes.
+    auto* sample = dynamic_cast<ObjectX*>(findBuiltInObject("defaultObjXStyleObject"));
+    ASSERT_NE(sample, nullptr);
+    testing::internal::CaptureStdout();
+    PolyMesh* built = sample->mesh(0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(built, nullptr);
+    EXPECT_GT(built->polygonCount(), 50);
+}
+
+TEST(DefaultScene, KeptStyleBevelledWithTheLibrarysMediumBevel)
+{
+    loadBuiltInLibrary();
+    for (bool withBevel : {true, false}) {
+        std::unique_ptr<SceneX> scene(createDefaultScene("Untitled", withBevel));
+        auto* style = dynamic_cast<ObjectXStyle*>(scene->findChild(kKindObjectStyle, "defaultObjXStyle"));
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->keepFlag, 1);
+        EXPECT_EQ(style->partBits(), ObjectXStyle::kAllParts);
+        ProfileBase* perim = style->perimProfile();
+        if (!withBevel) {
+            EXPECT_EQ(perim, nullptr);
+            continue;
+        }
+        ASSERT_NE(perim, nullptr);
+        EXPECT_STREQ(perim->name(), "Bevel, Medium");
+        EXPECT_EQ(static_cast<ProfileL*>(perim)->libIdx(), 8);
+        EXPECT_STREQ(style->holeName().name(), "Bevel, Medium");
+    }
+}
+
+TEST(PreviewScenes, StyleSampleMeshesCentred)
+{
+    loadBuiltInLibrary();
+    std::unique_ptr<SceneX> scene(createStylePreviewScene("oStyleScene", nullptr));
+    auto* camera = dynamic_cast<CameraX*>(scene->findCamera("dflt_cam"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->target(), Vec3(8.294476, 8.294476, 8.294476));
+    EXPECT_EQ(camera->lens(), 200.0);
+    EXPECT_EQ(scene->lightCount(), 7);
+    auto* object = dynamic_cast<ObjectX*>(scene->findObject("oStyleObject"));
+    ASSERT_NE(object, nullptr);
+    testing::internal::CaptureStdout();
+    PolyMesh* mesh = object->mesh(0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->polygonCount(), 50);
+    // Centred: the world box is about the origin.
+    const Box3 world = object->worldBounds();
+    EXPECT_NEAR(world.x.min + world.x.max, 0.0, 1e-6);
+    EXPECT_NEAR(world.y.min + world.y.max, 0.0, 1e-6);
+    EXPECT_NEAR(world.z.min + world.z.max, 0.0, 1e-6);
+    EXPECT_EQ(scene->findMaterial("defaultMtl")->keepFlag, 1);
 }
 
 // The three backdrops, grey, of their sizes and value ranges; written to

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "geometry/poly_shape2.h"
@@ -12,6 +13,7 @@
 #include "objects/object_x_style.h"
 #include "objects/outline_offset.h"
 #include "objects/profile.h"
+#include "objects/profile_property.h"
 #include "tests/objects/profile_fixtures.h"
 
 using namespace profile_fixtures;
@@ -293,4 +295,148 @@ TEST(OutlineOffset, SquaresHolesAndNotches)
     for (int32_t k = 0; k < out.count; ++k)
         for (int32_t i = 0; i < notch.count; ++i)
             EXPECT_FALSE(pointNearEdge(out[k], notch, 0.99, i)) << k << " " << i;
+}
+
+namespace {
+
+// The bevel's curves replaced by one open polyline (or several pieces).
+void setBevel(Extrusion& e, std::initializer_list<std::initializer_list<Vec2>> pieces)
+{
+    InputProfile2& curves = *e.bevel->curveSet();
+    curves.clear();
+    for (const auto& piece : pieces)
+        curves.outlines.append(outlineOf({linear(piece)}));
+    e.bevel->bumpChangeCounter();
+}
+
+PolyMesh& built(Extrusion& e, int mode = 1)
+{
+    testing::internal::CaptureStdout();
+    PolyMesh* mesh = e.object->mesh(mode);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(nullptr, mesh);
+    return *mesh;
+}
+
+// Sweep polygons (past the caps) per material slot.
+std::map<int32_t, int32_t> sweepMaterials(const ObjectX& o)
+{
+    std::map<int32_t, int32_t> count;
+    const PolyMesh& m = o.builtMesh();
+    for (int32_t i = o.capsMesh().polygonCount(); i < m.polygonCount(); ++i)
+        ++count[m.polygonRecord(i).group];
+    return count;
+}
+
+}  // namespace
+
+TEST(ObjectXSweep, RingsFollowTheProfilePoints)
+{
+    Extrusion e;
+    e.style->setPartBit(false, ObjectXStyle::kFrontPart);
+    e.style->setPartBit(false, ObjectXStyle::kBackPart);
+    setBevel(e, {{Vec2(0, 0), Vec2(10, 50), Vec2(0, 100)}});
+    PolyMesh& mesh = built(e);
+    // The crease at (10, 50) doubles its point: four rings of the four
+    // corners (doubled: eight points); the band between the two coincident
+    // rings has no polygons, the others four each.
+    ASSERT_EQ(32, mesh.vertexCount());
+    EXPECT_EQ(8, mesh.polygonCount());
+    Range middle;
+    for (const Vec3& v : mesh.vertices())
+        if (v.z == 0.0)
+            middle.include(v.x);
+    // Depth 20 and x 10 (a tenth of the depth): the middle ring stands out by 2.
+    EXPECT_NEAR(100.06 + 4.0, middle.max - middle.min, 1e-9);
+    // Sides face outwards.
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        PolygonRefs p;
+        mesh.polygonRefs(i, p);
+        Vec3 centre(0, 0, 0);
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            centre = centre + mesh.vertex(p.vertexIndices[k]) * (1.0 / p.cornerCount);
+        const Vec3 n = mesh.polygonNormal(i);
+        EXPECT_GT(n.x * (centre.x - 50.0) + n.y * (centre.y - 50.0), 0.0) << i;
+    }
+}
+
+TEST(ObjectXSweep, MaterialIntervalsSplitTheBands)
+{
+    struct Case {
+        std::initializer_list<Vec2> piece;
+        int32_t material1, material2;
+    } cases[] = {
+        // A boundary point at 0.5 between two points: one band each side.
+        // (A band of the square is four polygons: the doubled corners add none.)
+        {{Vec2(0, 0), Vec2(0, 40), Vec2(0, 60), Vec2(0, 100)}, 8, 8},
+        // A point at 0.5 keeps material 1; the coincident boundary ring adds nothing.
+        {{Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)}, 4, 4},
+    };
+    for (const Case& c : cases) {
+        Extrusion e;
+        setBevel(e, {c.piece});
+        GrowArray<MtlInterval> intervals;
+        intervals.append(MtlInterval(0.0, 0.5, 1));
+        intervals.append(MtlInterval(0.5, 1.0, 2));
+        ASSERT_EQ(0, e.style->setPerimIntervals(0, intervals));
+        built(e);
+        std::map<int32_t, int32_t> count = sweepMaterials(*e.object);
+        EXPECT_EQ(c.material1, count[1]);
+        EXPECT_EQ(c.material2, count[2]);
+    }
+}
+
+TEST(ObjectXSweep, ClosedPieceSharesItsFirstRing)
+{
+    Extrusion e;
+    e.style->setPartBit(false, ObjectXStyle::kFrontPart);
+    e.style->setPartBit(false, ObjectXStyle::kBackPart);
+    InputProfile2& curves = *e.bevel->curveSet();
+    curves.clear();
+    // A closed ring of 12 points about (0, 50): a tube along the outline.
+    Curve2 circle;
+    for (int k = 0; k < 12; ++k)
+        circle.addPoint(Vec2(-50.0 * std::sin(k * M_PI / 6), 50.0 - 50.0 * std::cos(k * M_PI / 6)));
+    circle.flags = Curve2::kClosed;
+    circle.computeLength();
+    curves.outlines.append(outlineOf({circle}, true));
+    e.bevel->bumpChangeCounter();
+    PolyMesh& mesh = built(e);
+    ASSERT_GT(mesh.polygonCount(), 0);
+    // The last ring is laid but never used: the last band closes on the first.
+    const int32_t lastRing = mesh.vertexCount() - 8;
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        PolygonRefs p;
+        mesh.polygonRefs(i, p);
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            EXPECT_LT(p.vertexIndices[k], lastRing) << i;
+    }
+}
+
+TEST(ObjectXSweep, GlyphWithMediumBevelIsASolid)
+{
+    glyphs::GlyphSource font;
+    Extrusion e;
+    auto* b = new ProfileI(&e.scene, "B");
+    double advance = 0.0;
+    glyphs::appendGlyphCurves(font, 'B', 100.0, Vec2(0, 0), *b->curveSet(), &advance);
+    e.object->setFace("B");
+    setBevel(e, {{Vec2(0, 0), Vec2(10, 10), Vec2(10, 90), Vec2(0, 100)}});
+    PolyMesh& mesh = built(e);
+    EXPECT_GT(signedVolume(mesh), 0.0);
+    // The front cap's boundary lies on the sweep's first ring.
+    const PolyMesh& caps = e.object->capsMesh();
+    const int32_t firstRing = caps.vertexCount();
+    for (int32_t i = 0; i < caps.vertexCount(); ++i) {
+        const Vec3 v = caps.vertex(i);
+        if (v.z != 10.0)
+            continue;
+        bool onRing = false;
+        for (int32_t k = firstRing; k < mesh.vertexCount() && !onRing; ++k) {
+            const Vec3 w = mesh.vertex(k);
+            onRing = w.z == 10.0 && std::fabs(w.x - v.x) < 1e-9 && std::fabs(w.y - v.y) < 1e-9;
+        }
+        // Cap vertices are the region's: every one is on an outline.
+        EXPECT_TRUE(onRing) << i << " " << v.x << " " << v.y;
+    }
 }
