@@ -17,16 +17,20 @@
 namespace {
 
 // Curves of up to a million points per segment are allowed and take seconds
-// to write under the sanitizers; past a few thousand points the work is the
-// same arithmetic, so such inputs are only read.
+// to write under the sanitizers, and a Bezier segment's flattening grows with
+// the square of its points; past a few thousand points (or a Bezier of more
+// than 64) the work is the same arithmetic, so such inputs are only read.
 bool smallEnough(SceneX& scene)
 {
     int64_t points = 0;
     for (NamedObject* object : *scene.childList(kKindProfile))
         if (auto* profile = dynamic_cast<CurveProfile*>(object))
             for (const CompositeCurve2& outline : profile->curveSet()->outlines)
-                for (const Curve2& segment : outline.segments)
+                for (const Curve2& segment : outline.segments) {
+                    if (segment.type == Curve2::Bezier && segment.points.count > 64)
+                        return false;
                     points += segment.points.count;
+                }
     return points <= 20000;
 }
 
