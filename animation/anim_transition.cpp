@@ -359,12 +359,7 @@ void AnimTransition::buildLaunchOrder()
     }
 }
 
-int AnimTransition::evaluate(const GrowArray<AnimTrackSegment*>&, int32_t)
+int AnimTransition::evaluate(const GrowArray<AnimTrackSegment*>& segments, int32_t index)
 {
-    return 0;
-}
-
-int AnimTransition::applyAtTime(double, bool)
-{
-    return 0;
+    return rebuild(segments, index);
 }

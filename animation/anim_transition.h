@@ -26,6 +26,7 @@
 #include "objects/curve2.h"
 
 class AnimElementCache;
+class AnimGroup;
 class TransformNode;
 
 class AnimTransition : public AnimTrackSegment {
@@ -66,6 +67,27 @@ public:
     // A group node, or a 3D object whose parent is the scene's root.
     bool isLaunchable(const AnimElementCache& cache) const;
 
+    // Playing: the eased windows of the launched elements, the rebuild from
+    // the neighbouring poses (with smoothed motion paths when doAutoSmooth is
+    // set) and the placement of every element at a time.
+    struct Progress {
+        double overall = 0.0;
+        double eased = 0.0;
+        double action = 0.0;
+        double fade = 0.0;
+    };
+    void buildEaseCurve();
+    // With preset, eased is the given eased progress and the other values are
+    // those of the moment the element reaches it.
+    Progress elementProgress(double t, int32_t i, bool preset = false, double eased = 0.0) const;
+    // 0, or -1 without a pose on both sides (the transition stays modified).
+    int rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_t index);
+    void fitMotionPaths(const GrowArray<AnimTrackSegment*>& segments, int32_t index);
+    TransformValue elementTransformAt(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade);
+    TransformValue pathPoint(const AnimPath& elementPath, const ElementMotionPath& motionPath, double u, Vec3& tangent,
+                             Vec3& normal, bool follow, double followAmountValue, bool animated, int32_t slot,
+                             int32_t launched, bool reversed) const;
+
     Curve2 easeCurve;  // rebuilt from the sequence for every evaluation; never written
     uint8_t doAutoSmooth = 0;
     AnimSmoothingParams smoothing;
@@ -75,9 +97,38 @@ public:
     AnimPathAction action;
     AnimVis visFade;
     GrowArray<int32_t> launchOrder{0, 10};
+    // Working arrays of the rebuild, one entry per element cache; never
+    // written or copied.
+    double followAmount = 1.0;
+    int32_t launchedCount = 0;
+    GrowArray<AnimPath> elementPaths{0, 10};
+    GrowArray<int32_t> launchSequence{0, 10};
+    GrowArray<double> elementStart{0, 10};
+    GrowArray<double> elementEnd{0, 10};
+    GrowArray<TransformValue> startTransforms{0, 10};
+    GrowArray<TransformValue> endTransforms{0, 10};
+    GrowArray<uint8_t> animatedFlags{0, 10};
+    GrowArray<int32_t> launchSlots{0, 10};
+    GrowArray<TransformValue> sweepTransforms{0, 10};
+    GrowArray<TransformValue> aimTransforms{0, 10};
+    GrowArray<Vec3> actionState{0, 10};
+    GrowArray<Vec3> startFacing{0, 10};
+    GrowArray<Vec3> endFacing{0, 10};
+    GrowArray<uint8_t> actionPrimed{0, 10};
 
 private:
     void registerKeywords();
+    void computeWindow(int32_t e, int32_t position, int32_t& clumpCountdown, double& clumpLead);
+    // Start keys into the caches' start transforms, end keys into
+    // endTransforms, with the groups of the pose that left the scene so.
+    void gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool start);
+    void computeFacing(int32_t e, const AnimElementCache& cache);
+    // elementTransformAt with the elements already under their group nodes.
+    TransformValue placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade);
+    bool heldByHardGroup(const AnimElementCache& cache) const;
+    // Keys of the smoothing, per pose (Q0 to Q3) a row of one per cache.
+    GrowArray<TransformValue> smoothKeys_{0, 10};
+    GrowArray<CameraSnapshot> cameraKeys_{0, 10};
     // The cache's 3D object when it sits directly under the scene's root.
     TransformNode* objectAtRoot(const AnimElementCache& cache) const;
     void copyGroupsAndCaches(const AnimTransition& source);
