@@ -126,6 +126,13 @@ private:
     // elementTransformAt with the elements already under their group nodes.
     TransformValue placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade);
     bool heldByHardGroup(const AnimElementCache& cache) const;
+    // Parents each cached object to the node of the group the rebuild found
+    // for it (group nodes to the root): one look-up per cache.
+    void attachAsRebuilt();
+    bool heldAsRebuilt(int32_t i) const;
+    // Per cache, the index of the first of this transition's groups that
+    // holds its object at the last rebuild, or -1.
+    GrowArray<int32_t> cacheGroup_{0, 10};
     // Keys of the smoothing, per pose (Q0 to Q3) a row of one per cache.
     GrowArray<TransformValue> smoothKeys_{0, 10};
     GrowArray<CameraSnapshot> cameraKeys_{0, 10};

@@ -5,6 +5,7 @@
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
+#include "animation/anim_keywords.h"
 #include "animation/anim_pose.h"
 #include "animation/anim_timing.h"
 #include "animation/anim_transition.h"
@@ -102,6 +103,29 @@ bool AnimTransition::heldByHardGroup(const AnimElementCache& cache) const
 {
     NamedObject* object = cache.object();
     return object && isHard(findGroupContaining(groups(), object));
+}
+
+bool AnimTransition::heldAsRebuilt(int32_t i) const
+{
+    const int32_t g = i < cacheGroup_.count ? cacheGroup_[i] : -1;
+    return g >= 0 && g < groups().count && isHard(groups()[g]);
+}
+
+void AnimTransition::attachAsRebuilt()
+{
+    const GrowArray<AnimElementCache*>& caches = elementCaches();
+    if (cacheGroup_.count != caches.count) {
+        attachElementsToGroups(caches, groups());
+        return;
+    }
+    for (int32_t i = 0; i < caches.count; ++i) {
+        if (TransformNode* object = asTransformNode(caches[i]->object())) {
+            const int32_t g = cacheGroup_[i];
+            anim::parentTo(object, g >= 0 && g < groups().count ? groups()[g]->groupNode() : nullptr);
+        } else if (TransformNode* node = asTransformNode(caches[i]->groupNode())) {
+            anim::parentTo(node, nullptr);
+        }
+    }
 }
 
 void AnimTransition::gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool start)
@@ -414,9 +438,15 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
         if (facing)
             computeFacing(e, cache);
     }
+    cacheGroup_.setCount(n);
+    for (int32_t i = 0; i < n; ++i) {
+        cacheGroup_[i] = -1;
+        if (NamedObject* object = caches[i]->object())
+            findGroupContaining(groups(), object, &cacheGroup_[i]);
+    }
     // Elements that take no part keep the whole span.
     for (int32_t e = 0; e < n; ++e)
-        if (!caches[e]->isAnimated || heldByHardGroup(*caches[e])) {
+        if (!caches[e]->isAnimated || heldAsRebuilt(e)) {
             elementStart[e] = 0.0;
             elementEnd[e] = 1.0;
             actionPrimed[e] = 0;
@@ -456,7 +486,7 @@ TransformValue AnimTransition::pathPoint(const AnimPath& elementPath, const Elem
 TransformValue AnimTransition::placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade)
 {
     TransformValue result("trs", "xyz");
-    const bool hard = heldByHardGroup(cache);
+    const bool hard = heldAsRebuilt(i);
     const TransformValue& start = startTransforms[i];
     const TransformValue& end = endTransforms[i];
     const int32_t passes = actionPrimed[i] ? 1 : 2;
@@ -542,7 +572,7 @@ TransformValue AnimTransition::elementTransformAt(double t, AnimElementCache& ca
 {
     if (elementStart.count == 0 || i < 0 || i >= elementStart.count)
         return TransformValue("trs", "xyz");
-    attachElementsToGroups(elementCaches(), groups());
+    attachAsRebuilt();
     return placeElement(t, cache, i, hold, fade);
 }
 
@@ -551,9 +581,11 @@ int AnimTransition::applyAtTime(double time, bool useStart)
     if (frameCount() < 1 || launchSequence.count == 0)
         return 0;
     const GrowArray<AnimElementCache*>& caches = elementCaches();
-    attachElementsToGroups(caches, groups());
+    attachAsRebuilt();
     // A position is skipped when the node it writes is neither selected nor enabled.
     auto writable = [&](int32_t i, TransformNode*& node) {
+        if (i < 0 || i >= caches.count || i >= elementStart.count || i >= motionPaths.count)
+            return false;
         AnimElementCache& cache = *caches[i];
         node = cache.element();
         if (!node)
@@ -582,7 +614,7 @@ int AnimTransition::applyAtTime(double time, bool useStart)
     for (int32_t p = 0; p < n; ++p) {
         const int32_t i = launchSequence[p];
         TransformNode* node = nullptr;
-        if (!writable(i, node) || useStart || !caches[i]->isAnimated || heldByHardGroup(*caches[i]))
+        if (!writable(i, node) || useStart || !caches[i]->isAnimated || heldAsRebuilt(i))
             continue;
         const int32_t passes = actionPrimed[i] ? 1 : 2;
         for (int32_t pass = 0; pass < passes; ++pass) {

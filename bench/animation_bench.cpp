@@ -7,6 +7,7 @@
 // over the draws' time and should stay at most 1.5.
 
 #include "animation/anim_element_cache.h"
+#include "animation/anim_group.h"
 #include "animation/anim_path.h"
 #include "animation/anim_path_action.h"
 #include "animation/anim_smoothing.h"
@@ -314,6 +315,113 @@ void trackRead(benchmark::State& state)
     std::remove(kTrackFile);
 }
 
+// A track of n cubes in 10 soft groups (a cache per cube and per group
+// node): a pose, one 90-frame transition, a pose. Variant 0 runs the plain
+// path with ease 30/30, 1 the smoothed motion paths, 2 Follow3D, 3
+// FreeTumble about the common centre.
+struct Crowd {
+    SceneX scene;
+    AnimTrack* track = new AnimTrack(&scene, "Crowd", 0);
+    AnimTransition* transition = nullptr;
+    int32_t count;
+
+    Crowd(int32_t n, int variant) : count(n)
+    {
+        track->addPose();
+        track->addTransition();
+        track->addPose();
+        GrowArray<NamedObject*> cubes;
+        for (int32_t i = 0; i < n; ++i) {
+            ObjectP* cube = item(scene, i);
+            cube->setPrimitiveType(ObjectP::kCube);
+            cube->markDirty(ObjectP::kRebuildPrimitive | ObjectP::kRefreshDerived);
+            cubes.append(cube);
+        }
+        Group* teams[10];
+        for (int32_t g = 0; g < 10; ++g) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Team%d", g);
+            teams[g] = new Group(&scene, name);
+        }
+        const int32_t starts[] = {0, 10, 100}, lengths[] = {10, 90, 10};
+        for (int32_t s = 0; s < 3; ++s) {
+            AnimTrackSegment* segment = track->segments()[s];
+            segment->setFrameRange(starts[s], lengths[s]);
+            segment->buildObjectCaches(cubes);
+            for (int32_t g = 0; g < 10; ++g) {
+                AnimGroup* group = segment->addGroup(teams[g]->name());
+                for (int32_t i = g; i < n; i += 10)
+                    group->addMember(cubes[i]);
+                segment->addElementCache()->setGroupNode(teams[g]);
+            }
+            if (s != 1)
+                for (int32_t i = 0; i < n; ++i)
+                    segment->elementCaches()[i]->startTransform.setTranslate(
+                        Vec3(3.0 * (i % 32), 40.0 * (s / 2), 3.0 * (i / 32)));
+        }
+        transition = static_cast<AnimTransition*>(track->segments()[1]);
+        transition->sequence.startEase = transition->sequence.endEase = 30;
+        transition->sequence.overlap = 50;
+        transition->path.setValues(50, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (variant == 1)
+            transition->doAutoSmooth = 1;
+        if (variant == 2) {
+            transition->action.actionType = AnimPathAction::Follow3D;
+            transition->action.amount2 = 100;
+        }
+        if (variant == 3) {
+            transition->action.actionType = AnimPathAction::FreeTumble;
+            transition->action.amount1 = 180;
+            transition->action.useCommonCenter = 1;
+        }
+        const GrowArray<AnimTrackSegment*>& segments = track->segments();
+        for (int32_t s : {0, 2, 1}) {
+            segments[s]->modified = 1;
+            segments[s]->evaluate(segments, s);
+        }
+    }
+
+    // Thread CPU seconds per element of one frame, over the transition's frames.
+    double secondsPerElement()
+    {
+        return secondsPerCall(90, [&](int r) { transition->applyAtTime(10 + r, false); }) / count;
+    }
+};
+
+// Rebuilding the transition of 100 or 1,000 cubes (plain path).
+void transitionRebuild(benchmark::State& state)
+{
+    Crowd crowd(int32_t(state.range(0)), 0);
+    const GrowArray<AnimTrackSegment*>& segments = crowd.track->segments();
+    for (auto _ : state) {
+        crowd.transition->modified = 1;
+        crowd.transition->evaluate(segments, 1);
+    }
+}
+
+// Applying it at a frame: ns_per_element is the time of one frame over the
+// elements; vs_100 the per-element time over that of 100 cubes of the same
+// variant (at most 1.5 at 1,000).
+void transitionApply(benchmark::State& state)
+{
+    const int32_t n = int32_t(state.range(0));
+    Crowd crowd(n, int(state.range(1)));
+    int64_t frame = 0;
+    for (auto _ : state)
+        crowd.transition->applyAtTime(double(10 + frame++ % 90), false);
+    const double ours = crowd.secondsPerElement();
+    state.counters["ns_per_element"] = ours * 1e9;
+    Crowd small(100, int(state.range(1)));
+    state.counters["vs_100"] = ours / small.secondsPerElement();
+}
+
+void crowdArguments(benchmark::internal::Benchmark* b)
+{
+    for (int64_t variant = 0; variant < 4; ++variant)
+        for (int64_t n : {100, 1000})
+            b->Args({n, variant});
+}
+
 }  // namespace
 
 BENCHMARK(evaluate)->Apply(argumentsOf);
@@ -322,3 +430,5 @@ BENCHMARK(bezierPoint);
 BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(transitionApply)->Apply(crowdArguments)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,8 @@
 // - set: the body of a scene block (whole tracks and whatever else). The
 //   scene is written back, its tracks copied into another scene by name,
 //   by naming mode, by merging and by assignment, and every transition
-//   builds its launch order and evaluates its path for each element.
+//   builds its launch order and evaluates its path for each element; then
+//   every track is played: its segments evaluated and applied at a few frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,27 @@ void exerciseTransition(AnimTransition& t)
         sampler.sample(s, &tangent, &normal);
 }
 
+// Every segment evaluated (poses first, as a player does), then each applied
+// at its first, middle and last frame and at a frame outside it. Transitions
+// longer than a few thousand frames are left out: their motion-path tables
+// grow with the frame count.
+void playTrack(AnimTrack& track)
+{
+    const GrowArray<AnimTrackSegment*>& segments = track.segments();
+    for (int32_t kind : {AnimTrackSegment::kPose, AnimTrackSegment::kTransition})
+        for (int32_t i = 0; i < segments.count; ++i)
+            if (segments[i]->segmentKind() == kind && segments[i]->frameCount() <= 5000)
+                segments[i]->evaluate(segments, i);
+    for (AnimTrackSegment* segment : segments) {
+        if (segment->frameCount() > 5000)
+            continue;
+        const double first = segment->frameStart(), last = first + segment->frameCount() - 1.0;
+        for (double frame : {first, (first + last) * 0.5, last, last + 7.0})
+            segment->applyAtTime(frame, false);
+        segment->applyAtTime(first, true);
+    }
+}
+
 void exerciseTracks(FuzzScene& here, FuzzScene& there)
 {
     here.scene.writeAll = 1;
@@ -108,6 +130,7 @@ void exerciseTracks(FuzzScene& here, FuzzScene& there)
         for (AnimTrackSegment* segment : track->segments())
             if (segment->segmentKind() == AnimTrackSegment::kTransition)
                 exerciseTransition(*static_cast<AnimTransition*>(segment));
+        playTrack(*track);
     }
     if (there.scene.animTrackCount() > 1) {
         auto* first = static_cast<AnimTrack*>(there.scene.animTrack(0));
