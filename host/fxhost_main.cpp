@@ -33,8 +33,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 #include <cmath>
 #include <climits>
@@ -469,18 +467,6 @@ private:
     std::string path_;
 };
 
-// A text as a quoted word of a script.
-std::string quotedStep(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // The steps the command hands the plug-in: the answers of change, Shift held
 // for info, the snapshot and the script of options. A script is checked
 // first; false (with the problem) for one that does not parse or a text that
@@ -499,14 +485,14 @@ bool scriptSteps(const Arguments& args, std::string* steps, std::string* problem
             *problem = "an answer's text is one line";
             return false;
         }
-        *steps += "answer " + quotedStep(name) + "\n";
+        *steps += "answer " + quoted(name) + "\n";
     }
     if (!args.snapshot.empty()) {
         if (args.snapshot.find_first_of("\r\n") != std::string::npos) {
             *problem = "a snapshot's path is one line";
             return false;
         }
-        *steps += "snapshot " + quotedStep(args.snapshot) + "\n";
+        *steps += "snapshot " + quoted(args.snapshot) + "\n";
     }
     // A script named in the environment is checked as well, and kept when
     // the command hands nothing of its own.
@@ -517,10 +503,10 @@ bool scriptSteps(const Arguments& args, std::string* steps, std::string* problem
     std::vector<UiScriptStep> parsed;
     if (!readUiScriptFile(script, &parsed, problem))
         return false;
-    if (!args.script.empty() || !steps->empty()) {
-        std::ifstream in(script, std::ios::binary);
-        *steps += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string text;
+    if ((!args.script.empty() || !steps->empty()) && !readWholeFile(script, &text, problem))
+        return false;
+    *steps += text;
     return true;
 }
 
