@@ -274,15 +274,9 @@ private:
         int32_t materialCount = materials_.count() > 0 ? materials_.count() : 1;
         for (const std::unique_ptr<ImportMeshRecord>& record : records_) {
             // One pass finds the groups in use.
-            std::vector<bool> used(size_t(materialCount), false);
-            const PolyMesh& mesh = record->mesh;
-            for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
-                int32_t g = mesh.polygonRecord(i).group;
-                if (g >= 0 && g < materialCount)
-                    used[size_t(g)] = true;
-            }
+            GroupedPolygons grouped(record->mesh, materialCount);
             for (int32_t m = 0; m < materialCount; ++m) {
-                if (!used[size_t(m)])
+                if (!grouped.has(m))
                     continue;
                 char fallback[32];
                 std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
@@ -295,7 +289,7 @@ private:
                                     : creaseAngle_                 ? *creaseAngle_
                                                                    : ObjectBase::defaultHardShadingAngle();
                 build.pivot = ImportBuild::kPivotOnly;
-                buildImportedObject(target_, mesh, m, build);
+                buildImportedObject(target_, grouped, m, build);
             }
         }
     }

@@ -221,7 +221,8 @@ private:
         build.creaseAngle = ObjectBase::defaultHardShadingAngle();
         if (materialNumber > 0 && materialNumber <= uint32_t(materials_.count()))
             build.material = materials_.name(int32_t(materialNumber) - 1);
-        ObjectP* o = buildImportedObject(target_, mesh, 0, build);
+        GroupedPolygons grouped(mesh, 1);
+        ObjectP* o = buildImportedObject(target_, grouped, 0, build);
         if (!o)
             return;
         // The file's axes back to the engine's: z negated, the z axis row

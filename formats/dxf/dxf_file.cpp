@@ -120,14 +120,17 @@ public:
 
     void build()
     {
+        GroupedPolygons grouped(mesh_, layers_.count());
         for (int32_t layer = 0; layer < layers_.count(); ++layer) {
+            if (!grouped.has(layer))
+                continue;
             ImportBuild build;
             build.name = layers_.name(layer);
             const char* material = materials_.name(layer);
             build.material = material[0] ? material : nullptr;
             build.pass = ImportBuild::kWeld;
             build.creaseAngle = ObjectBase::defaultHardShadingAngle();
-            buildImportedObject(target_, mesh_, layer, build);
+            buildImportedObject(target_, grouped, layer, build);
         }
     }
 

@@ -224,15 +224,9 @@ private:
         int32_t counter = 1;
         int32_t tags = names_.count();
         for (const std::unique_ptr<ImportMeshRecord>& record : records_) {
-            std::vector<bool> used(size_t(tags), false);
-            const PolyMesh& mesh = record->mesh;
-            for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
-                int32_t g = mesh.polygonRecord(i).group;
-                if (g >= 0 && g < tags)
-                    used[size_t(g)] = true;
-            }
+            GroupedPolygons grouped(record->mesh, tags);
             for (int32_t m = 0; m < tags; ++m) {
-                if (!used[size_t(m)])
+                if (!grouped.has(m))
                     continue;
                 char fallback[32];
                 std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
@@ -243,7 +237,7 @@ private:
                 build.creaseAngle = record->smoothingAngle >= 0.0f ? record->smoothingAngle
                                     : creaseAngle_                 ? *creaseAngle_
                                                                    : ObjectBase::defaultHardShadingAngle();
-                buildImportedObject(target_, mesh, m, build);
+                buildImportedObject(target_, grouped, m, build);
             }
         }
     }

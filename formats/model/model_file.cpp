@@ -13,6 +13,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -270,7 +271,64 @@ MaterialX* createImportMaterial(SceneX* scene, char* name)
     return new MaterialX(scene, name);
 }
 
-ObjectP* buildImportedObject(const ImportTarget& target, const PolyMesh& source, int32_t group,
+GroupedPolygons::GroupedPolygons(const PolyMesh& mesh, int32_t groups) : mesh_(mesh), lists_(size_t(std::max(groups, 0)))
+{
+    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+        int32_t g = mesh.polygonRecord(i).group;
+        if (g >= 0 && g < groups)
+            lists_[size_t(g)].push_back(i);
+    }
+    maps_[0].assign(size_t(mesh.vertexCount()), -1);
+    maps_[1].assign(size_t(mesh.texCoordCount()), -1);
+    maps_[2].assign(size_t(mesh.normalCount()), -1);
+}
+
+void GroupedPolygons::extract(int32_t group, PolyMesh& target)
+{
+    const int32_t counts[3] = {mesh_.vertexCount(), mesh_.texCoordCount(), mesh_.normalCount()};
+    PolygonCopy p;
+    GrowArray<int32_t> lists[3];
+    std::vector<int32_t> touched[3];
+    for (int32_t i : of(group)) {
+        mesh_.polygon(i, p);
+        const int32_t n = p.vertexIndices.count;
+        const bool hasT = p.texCoordIndices.count == n, hasN = p.normalIndices.count == n;
+        GrowArray<int32_t>* source[3] = {&p.vertexIndices, &p.texCoordIndices, &p.normalIndices};
+        const bool present[3] = {true, hasT, hasN};
+        for (GrowArray<int32_t>& l : lists)
+            l.count = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            // A corner with an index outside its list is dropped.
+            bool inside = true;
+            for (int a = 0; a < 3; ++a) {
+                int32_t index = present[a] ? (*source[a])[k] : 0;
+                inside = inside && (!present[a] || (index >= 0 && index < counts[a]));
+            }
+            if (!inside)
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                if (!present[a])
+                    continue;
+                int32_t index = (*source[a])[k];
+                int32_t& mapped = maps_[a][size_t(index)];
+                if (mapped < 0) {
+                    mapped = a == 0   ? target.addVertex(mesh_.vertex(index))
+                             : a == 1 ? target.addTexCoord(mesh_.texCoord(index))
+                                      : target.addNormal(mesh_.normal(index));
+                    touched[a].push_back(index);
+                }
+                lists[a].append(mapped);
+            }
+        }
+        target.addPolygon(p.kind, 0, lists[0].count, lists[0].data, hasT ? lists[1].count : 0, lists[1].data,
+                          hasN ? lists[2].count : 0, lists[2].data, p.smoothingGroup);
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int32_t index : touched[a])
+            maps_[a][size_t(index)] = -1;
+}
+
+ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups, int32_t group,
                              const ImportBuild& build)
 {
     SceneX* scene = target.scene();
@@ -290,10 +348,10 @@ ObjectP* buildImportedObject(const ImportTarget& target, const PolyMesh& source,
 
     PolyMesh* mesh = object->mesh(1);
     if (build.pass == ImportBuild::kCopy) {
-        extractGroupMesh(source, *mesh, group);
+        groups.extract(group, *mesh);
     } else {
         PolyMesh piece;
-        extractGroupMesh(source, piece, group);
+        groups.extract(group, piece);
         if (build.pass == ImportBuild::kSplitConcave)
             splitConcavePolygons(piece, *mesh);
         else

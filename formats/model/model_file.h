@@ -168,9 +168,27 @@ struct ImportBuild {
     Pivot pivot = kPivotKeepMatrix;
 };
 
-// Builds, appends and answers the object; null (nothing left behind) when the
-// group gives no polygon or no vertex.
-ObjectP* buildImportedObject(const ImportTarget& target, const PolyMesh& source, int32_t group,
+// The polygons of a reading mesh by group, found in one pass, and the
+// extraction of one group's polygons with only what they use, renumbered in
+// order of first use (as extractGroupMesh does), in time of the group's size:
+// a file of many groups is not scanned once per group.
+class GroupedPolygons {
+public:
+    // Groups 0 to groups - 1; polygons of other groups are left out.
+    GroupedPolygons(const PolyMesh& mesh, int32_t groups);
+    const std::vector<int32_t>& of(int32_t group) const { return lists_[size_t(group)]; }
+    bool has(int32_t group) const { return group >= 0 && size_t(group) < lists_.size() && !lists_[size_t(group)].empty(); }
+    void extract(int32_t group, PolyMesh& target);
+
+private:
+    const PolyMesh& mesh_;
+    std::vector<std::vector<int32_t>> lists_;
+    std::vector<int32_t> maps_[3];  // -1 where not used by the group being extracted
+};
+
+// Builds, appends and answers the object from the group's polygons; null
+// (nothing left behind) when they give no polygon or no vertex.
+ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups, int32_t group,
                              const ImportBuild& build);
 
 // Creates a material under a name made unique with the "." rule; the name

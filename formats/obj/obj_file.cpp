@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -69,6 +70,7 @@ int64_t fileIndex(const char* s, const char* e, int64_t count)
 struct ObjReading {
     PolyMesh mesh;
     std::vector<std::string> groups;
+    std::unordered_map<std::string, int32_t> groupIndex;
     int32_t group = 0;
     std::vector<int32_t> vertices, texCoords, normals;
     bool cornerTexture = true, cornerNormal = true;
@@ -190,17 +192,10 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
             r.endPolygon(kind);
         } else if (key.is("g") && words.size() > 1) {
             std::string name(words[1].begin, words[1].end);
-            int32_t found = -1;
-            for (size_t i = 0; i < r.groups.size(); ++i)
-                if (r.groups[i] == name) {
-                    found = int32_t(i);
-                    break;
-                }
-            if (found < 0) {
-                found = int32_t(r.groups.size());
+            auto found = r.groupIndex.emplace(name, int32_t(r.groups.size()));
+            if (found.second)
                 r.groups.push_back(name);
-            }
-            r.group = found;
+            r.group = found.first->second;
         }
     }
 
@@ -211,12 +206,15 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         r.groups.push_back("OBJ default");
 
     ImportTarget target{path, parent, &objects};
+    GroupedPolygons grouped(r.mesh, int32_t(r.groups.size()));
     for (size_t g = 0; g < r.groups.size(); ++g) {
+        if (!grouped.has(int32_t(g)))
+            continue;
         ImportBuild build;
         build.name = r.groups[g].c_str();
         build.setOrigName = false;
         build.smooth = false;
-        buildImportedObject(target, r.mesh, int32_t(g), build);
+        buildImportedObject(target, grouped, int32_t(g), build);
     }
     std::printf("OBJ import done.\n");
     restoreArrowCursor();

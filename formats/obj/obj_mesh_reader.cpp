@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/allocate.h"
 #include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
 #include "geometry/matrix4.h"
+#include "geometry/obj_element_state.h"
 #include "geometry/poly_mesh.h"
 
 namespace {
@@ -68,7 +71,7 @@ struct Corners {
     GrowArray<int32_t> normals{0, 16};
 };
 
-void readPolygon(char** cursor, int32_t kind, const int32_t base[3], PolyMesh& mesh, Corners& c)
+void readPolygon(char** cursor, int32_t kind, int32_t group, const int32_t base[3], PolyMesh& mesh, Corners& c)
 {
     c.vertices.count = c.texCoords.count = c.normals.count = 0;
     while (char* word = nextWord(cursor)) {
@@ -93,7 +96,7 @@ void readPolygon(char** cursor, int32_t kind, const int32_t base[3], PolyMesh& m
             c.normals.append(n);
     }
     // Texture and normal lists that do not give every corner one are dropped by the mesh.
-    mesh.addPolygon(kind, -1, c.vertices.count, c.vertices.data, c.texCoords.count, c.texCoords.data,
+    mesh.addPolygon(kind, group, c.vertices.count, c.vertices.data, c.texCoords.count, c.texCoords.data,
                     c.normals.count, c.normals.data);
 }
 
@@ -120,6 +123,11 @@ FILE* openRegularFile(const char* path)
 }  // namespace
 
 int readObjMesh(PolyMesh& target, const char* path, const Matrix4* transform)
+{
+    return readObjMesh(target, nullptr, path, transform);
+}
+
+int readObjMesh(PolyMesh& target, ObjElementState* tables, const char* path, const Matrix4* transform)
 {
     const int32_t base[3] = {target.vertexCount(), target.texCoordCount(), target.normalCount()};
     FILE* file = openRegularFile(path);
@@ -160,11 +168,22 @@ int readObjMesh(PolyMesh& target, const char* path, const Matrix4* transform)
             readNumbers(&cursor, value, 3);
             target.addNormal(Vec3(value[0], value[1], value[2]));
         } else if (std::strcmp(keyword, "f") == 0) {
-            readPolygon(&cursor, 0, base, target, corners);
+            readPolygon(&cursor, 0, tables ? tables->stateIndex() : -1, base, target, corners);
         } else if (std::strcmp(keyword, "l") == 0) {
-            readPolygon(&cursor, 1, base, target, corners);
+            readPolygon(&cursor, 1, tables ? tables->stateIndex() : -1, base, target, corners);
         } else if (std::strcmp(keyword, "p") == 0) {
-            readPolygon(&cursor, 2, base, target, corners);
+            readPolygon(&cursor, 2, tables ? tables->stateIndex() : -1, base, target, corners);
+        } else if (tables && std::strcmp(keyword, "g") == 0) {
+            std::vector<std::string> names;
+            while (char* word = nextWord(&cursor))
+                names.emplace_back(word);
+            tables->setGroups(names);
+        } else if (tables && std::strcmp(keyword, "usemtl") == 0) {
+            char* word = nextWord(&cursor);
+            tables->setMaterial(word ? word : "");
+        } else if (tables && std::strcmp(keyword, "s") == 0) {
+            char* word = nextWord(&cursor);
+            tables->setSmoothingGroup(word && std::strcmp(word, "off") != 0 ? parseInt32(word, nullptr) : 0);
         }
     }
     return 0;

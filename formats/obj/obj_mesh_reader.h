@@ -9,9 +9,14 @@
 // lists are dropped. Polygons are in group -1.
 
 class Matrix4;
+class ObjElementState;
 class PolyMesh;
 
 // 0, or -1 when the path is not a regular file that can be opened (a FIFO or
 // a device is refused without blocking). Lines may be of any length. The
 // transform, when given, is applied to every vertex.
 int readObjMesh(PolyMesh& target, const char* path, const Matrix4* transform = nullptr);
+// The same with attribute tables: "g" (the names of the line), "usemtl" and
+// "s" change the attribute state, and every polygon's group is the index of
+// the state in force (tables->stateIndex()).
+int readObjMesh(PolyMesh& target, ObjElementState* tables, const char* path, const Matrix4* transform);

@@ -75,15 +75,16 @@ TEST(ModelFile, BuildingDropsEmptyGroupsAndCentresThePivot)
     ImportTarget target{"/models/box.obj", scene.rootNode(), &objects};
     PolyMesh reading;
     addCube(reading, 0, Vec3(2, 4, 6), 2.0);
+    GroupedPolygons grouped(reading, 2);
     ImportBuild build;
     build.name = "Box";
-    EXPECT_EQ(buildImportedObject(target, reading, 1, build), nullptr);  // group 1 has nothing
+    EXPECT_EQ(buildImportedObject(target, grouped, 1, build), nullptr);  // group 1 has nothing
     EXPECT_EQ(objects.count, 0);
     EXPECT_EQ(scene.objectCount(), 0);
 
-    ObjectP* box = buildImportedObject(target, reading, 0, build);
+    ObjectP* box = buildImportedObject(target, grouped, 0, build);
     ASSERT_NE(box, nullptr);
-    ObjectP* again = buildImportedObject(target, reading, 0, build);
+    ObjectP* again = buildImportedObject(target, grouped, 0, build);
     EXPECT_EQ(namesOf(objects), (std::vector<std::string>{"Box", "Box.1"}));
     EXPECT_STREQ(again->origName(), "Box");
     EXPECT_STREQ(box->fileName(), "/models/box.obj");

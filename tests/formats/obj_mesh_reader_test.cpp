@@ -11,6 +11,7 @@
 
 #include "formats/obj/obj_mesh_reader.h"
 #include "geometry/matrix4.h"
+#include "geometry/obj_element_state.h"
 #include "geometry/poly_mesh.h"
 
 namespace {
@@ -111,4 +112,27 @@ TEST(ObjMeshReader, RefusesWhatIsNotARegularFileWithoutBlocking)
     EXPECT_EQ(readObjMesh(mesh, fifo.c_str()), -1);  // no writer: opening it must not wait
     std::remove(fifo.c_str());
     EXPECT_EQ(mesh.vertexCount(), 0);
+}
+
+TEST(ObjMeshReader, AttributeTablesGroupThePolygonsByState)
+{
+    std::string path = writeFile("states.obj",
+                                 "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng a b\nusemtl red\nf 1 2 3\n"
+                                 "g b a a\nl 1 2\ns 2\nf 1 2 3\ns off\nf 3 2 1\nusemtl blue\np 1\n");
+    PolyMesh mesh;
+    ObjElementState tables;
+    ASSERT_EQ(readObjMesh(mesh, &tables, path.c_str(), nullptr), 0);
+    ASSERT_EQ(mesh.polygonCount(), 6);
+    // The same names in another order or repeated are the same group set.
+    const int32_t groups[6] = {0, 1, 1, 2, 1, 3};
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(mesh.polygonRecord(i).group, groups[i]) << i;
+    ASSERT_EQ(tables.stateCount(), 4);
+    EXPECT_EQ(tables.groupsOf(1), "a b");
+    EXPECT_EQ(tables.materialOf(1), "red");
+    EXPECT_EQ(tables.smoothingGroupOf(2), 2);
+    EXPECT_EQ(tables.materialOf(3), "blue");
+    PolyMesh plain;
+    ASSERT_EQ(readObjMesh(plain, path.c_str()), 0);
+    EXPECT_EQ(plain.polygonRecord(1).group, -1);  // no tables: group -1
 }

@@ -1,0 +1,171 @@
+// Every format written and read back, one table: the world positions of the
+// corners within the format's precision, the faces, and what each format
+// keeps of texture coordinates, normals and corner order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "formats/3ds/three_ds_file.h"
+#include "formats/c4d/c4d_file.h"
+#include "formats/dxf/dxf_file.h"
+#include "formats/fact/fact_file.h"
+#include "formats/lwo/lwo_file.h"
+#include "formats/obj/obj_file.h"
+#include "scene/transform_node.h"
+#include "tests/formats/model_fixtures.h"
+
+using namespace model_fixtures;
+
+namespace {
+
+// Corners as world positions, sorted, for a comparison that ignores order.
+std::vector<Vec3> worldCorners(const GrowArray<NamedObject*>& objects)
+{
+    std::vector<Vec3> out;
+    for (NamedObject* named : objects) {
+        auto* o = static_cast<ObjectP*>(named);
+        const PolyMesh& m = *o->mesh(1);
+        PolygonRefs p;
+        for (int32_t i = 0; i < m.polygonCount(); ++i) {
+            m.polygonRefs(i, p);
+            for (int32_t k = 0; k < p.cornerCount; ++k)
+                out.push_back(o->worldMatrix().transformPoint(m.vertex(p.vertexIndices[k])));
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Vec3& a, const Vec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Vec3& a, const Vec3& b) {
+                              return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4 &&
+                                     std::fabs(a.z - b.z) < 1e-4;
+                          }),
+              out.end());
+    return out;
+}
+
+// The normal the fixture gives every corner: no face has it, so a reader
+// that computes normals cannot come back with it.
+const Vec3 kOddNormal(0.267261241912424, 0.534522483824849, 0.801783725737273);
+
+struct Keeps {
+    bool texCoords, normals;
+};
+
+Keeps kept(const GrowArray<NamedObject*>& objects)
+{
+    Keeps k{true, true};
+    for (NamedObject* named : objects) {
+        const PolyMesh& m = *static_cast<ObjectP*>(named)->mesh(1);
+        PolygonRefs p;
+        for (int32_t i = 0; i < m.polygonCount(); ++i) {
+            m.polygonRefs(i, p);
+            k.texCoords = k.texCoords && p.texCoordCount == p.cornerCount;
+            for (int32_t c = 0; c < p.cornerCount && k.normals; ++c) {
+                Vec3 n = p.normalCount == p.cornerCount ? m.normal(p.normalIndices[c]) : Vec3(0, 0, 0);
+                k.normals = std::fabs(n.x - kOddNormal.x) + std::fabs(n.y - kOddNormal.y) +
+                                std::fabs(n.z - kOddNormal.z) < 1e-5;
+            }
+        }
+    }
+    return k;
+}
+
+}  // namespace
+
+TEST(RoundTrip, EveryFormatKeepsWhatItCan)
+{
+    SceneX scene;
+    addMaterial(scene, "Red", 1, 0, 0);
+    addMaterial(scene, "Blue", 0, 0, 1);
+    auto* part = new ExtrudedStandIn(&scene, "Part");
+    PolyMesh& m = part->storedMesh();
+    addCube(m, 0, Vec3(0.125, -0.5, 0.25), 2.0);
+    m.polygonRecord(1).group = 2;
+    for (int i = 0; i < 8; ++i)
+        m.addTexCoord(Vec3((i & 1) * 0.75, ((i >> 1) & 1) * 0.5, 0));
+    PolyMesh faceted;
+    faceted.assign(m);
+    m.clear();
+    for (const Vec3& v : faceted.vertices())
+        m.addVertex(v);
+    for (const Vec3& t : faceted.texCoords())
+        m.addTexCoord(t);
+    for (int32_t f = 0; f < 6; ++f) {
+        const MeshPolygon& p = faceted.polygonRecord(f);
+        m.addNormal(kOddNormal);
+        int32_t n[4] = {f, f, f, f};
+        m.addPolygon(0, p.group, 4, p.vertexIndices, 4, p.vertexIndices, 4, n);
+    }
+    part->setSlotMaterial(0, "Red", 1);
+    part->setSlotMaterial(2, "Blue", 1);
+    part->localTransform().setTranslate(Vec3(10, -20, 30.5));
+    part->updateMesh(1);
+    GrowArray<NamedObject*> original = listOf({part});
+    std::vector<Vec3> expected = worldCorners(original);
+    ASSERT_EQ(expected.size(), 8u);
+
+    using Write = std::function<int(const std::string&)>;
+    using Read = std::function<int(const std::string&, SceneX&, GrowArray<NamedObject*>&)>;
+    float crease = 40.0f;
+    struct Row {
+        const char* file;
+        Write write;
+        Read read;
+        double precision;
+        int faces;
+        Keeps keeps;
+        int objects;
+        bool firstPlaced;  // only the first section keeps the object's place
+    } rows[] = {
+        {"trip.obj", [&](const std::string& p) { return write_obj(p.c_str(), original, 1, 1, "\r\n"); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_obj(p.c_str(), s.rootNode(), o); },
+         1e-6, 6, {true, true}, 2, false},
+        {"trip.3ds", [&](const std::string& p) { return write_3ds(p.c_str(), original, 40.0f, 1, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) {
+             return read_3ds(p.c_str(), s.rootNode(), o, &crease);
+         },
+         1e-5, 12, {true, false}, 2, false},
+        {"trip.dxf", [&](const std::string& p) { return write_dxf(p.c_str(), original, 1, 1, "\r\n"); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_dxf(p.c_str(), s.rootNode(), o); },
+         1e-6, 6, {false, false}, 2, false},
+        {"trip.lwo", [&](const std::string& p) { return write_lwo(p.c_str(), original, 40.0f, 1, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) {
+             return read_lwo(p.c_str(), s.rootNode(), o, &crease);
+         },
+         1e-5, 6, {false, false}, 2, false},
+        {"trip.c4d", [&](const std::string& p) { return write_c4d(p.c_str(), original, 40.0f, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_c4d(p.c_str(), s.rootNode(), o); },
+         1e-5, 6, {false, false}, 2, true},
+        {"trip.fac", [&](const std::string& p) { return write_fact(p.c_str(), original, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_fact(p.c_str(), s.rootNode(), o); },
+         1e-5, 6, {false, true}, 2, false},
+    };
+    for (const Row& row : rows) {
+        std::string path = outputPath(row.file);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(row.write(path), 0) << row.file;
+        SceneX target;
+        GrowArray<NamedObject*> objects;
+        ASSERT_EQ(row.read(path, target, objects), 0) << row.file;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(objects.count, row.objects) << row.file;
+        int faces = 0;
+        for (NamedObject* o : objects)
+            faces += static_cast<ObjectP*>(o)->mesh(1)->polygonCount();
+        EXPECT_EQ(faces, row.faces) << row.file;
+        std::vector<Vec3> got = worldCorners(row.firstPlaced ? listOf({objects[0]}) : objects);
+        ASSERT_EQ(got.size(), expected.size()) << row.file;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, expected[i].x, row.precision * std::max(1.0, std::fabs(expected[i].x))) << row.file;
+            EXPECT_NEAR(got[i].y, expected[i].y, row.precision * std::max(1.0, std::fabs(expected[i].y))) << row.file;
+            EXPECT_NEAR(got[i].z, expected[i].z, row.precision * std::max(1.0, std::fabs(expected[i].z))) << row.file;
+        }
+        Keeps k = kept(objects);
+        EXPECT_EQ(k.texCoords, row.keeps.texCoords) << row.file;
+        EXPECT_EQ(k.normals, row.keeps.normals) << row.file;
+    }
+}
