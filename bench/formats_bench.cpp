@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,11 +101,33 @@ void setBytesRate(benchmark::State& state, const std::string& path)
     state.counters["MB/s"] = benchmark::Counter(fileMegabytes(path), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The reader's closing line goes to /dev/null while it runs; the
+// benchmark's own report still reaches standard output.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
 void BM_ReadObj(benchmark::State& state)
 {
     const std::string& path = objFile();
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    QuietStdout quiet;
     for (auto _ : state) {
         SceneX scene;
         GrowArray<NamedObject*> objects;

@@ -270,28 +270,8 @@ private:
 
     void build()
     {
-        int32_t counter = 1;
-        int32_t materialCount = materials_.count() > 0 ? materials_.count() : 1;
-        for (const std::unique_ptr<ImportMeshRecord>& record : records_) {
-            // One pass finds the groups in use.
-            GroupedPolygons grouped(record->mesh, materialCount);
-            for (int32_t m = 0; m < materialCount; ++m) {
-                if (!grouped.has(m))
-                    continue;
-                char fallback[32];
-                std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
-                ImportBuild build;
-                build.name = record->name[0] ? record->name : fallback;
-                const char* material = materials_.name(m);
-                build.material = material[0] ? material : nullptr;
-                build.pass = ImportBuild::kSplitConcave;
-                build.creaseAngle = record->smoothingAngle >= 0.0f ? record->smoothingAngle
-                                    : creaseAngle_                 ? *creaseAngle_
-                                                                   : ObjectBase::defaultHardShadingAngle();
-                build.pivot = ImportBuild::kPivotOnly;
-                buildImportedObject(target_, grouped, m, build);
-            }
-        }
+        buildRecordObjects(target_, records_, materials_, materials_.count() > 0 ? materials_.count() : 1, creaseAngle_,
+                           ImportBuild::kPivotOnly);
     }
 
     ByteCursor& in_;

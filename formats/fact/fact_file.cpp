@@ -160,8 +160,6 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
     std::vector<int32_t> polygons;
     std::vector<CornerKey> keys;
     Box3 box;
-    box.x.min = box.y.min = box.z.min = 1e20;
-    box.x.max = box.y.max = box.z.max = -1e20;
     PolygonRefs p;
     for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
         mesh.polygonRefs(i, p);
@@ -172,12 +170,9 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
             keys.emplace_back(p.vertexIndices[k], p.texCoordIndices ? p.texCoordIndices[k] : -1,
                               p.normalIndices ? p.normalIndices[k] : -1);
             Vec3 v = mesh.vertex(p.vertexIndices[k]);
-            box.x.min = std::min(box.x.min, v.x);
-            box.x.max = std::max(box.x.max, v.x);
-            box.y.min = std::min(box.y.min, v.y);
-            box.y.max = std::max(box.y.max, v.y);
-            box.z.min = std::min(box.z.min, v.z);
-            box.z.max = std::max(box.z.max, v.z);
+            box.x.include(v.x);
+            box.y.include(v.y);
+            box.z.include(v.z);
         }
     }
     GrowArray<const SortKey*> keyList;

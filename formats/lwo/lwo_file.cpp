@@ -221,25 +221,7 @@ private:
 
     void build()
     {
-        int32_t counter = 1;
-        int32_t tags = names_.count();
-        for (const std::unique_ptr<ImportMeshRecord>& record : records_) {
-            GroupedPolygons grouped(record->mesh, tags);
-            for (int32_t m = 0; m < tags; ++m) {
-                if (!grouped.has(m))
-                    continue;
-                char fallback[32];
-                std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
-                ImportBuild build;
-                build.name = record->name[0] ? record->name : fallback;
-                build.material = names_.name(m);
-                build.pass = ImportBuild::kSplitConcave;
-                build.creaseAngle = record->smoothingAngle >= 0.0f ? record->smoothingAngle
-                                    : creaseAngle_                 ? *creaseAngle_
-                                                                   : ObjectBase::defaultHardShadingAngle();
-                buildImportedObject(target_, grouped, m, build);
-            }
-        }
+        buildRecordObjects(target_, records_, names_, names_.count(), creaseAngle_, ImportBuild::kPivotKeepMatrix);
     }
 
     ByteCursor& in_;
@@ -374,8 +356,6 @@ int write_lwo(const char* path, GrowArray<NamedObject*> objects, float hardShadi
             w.end(layr);
 
             Box3 box;
-            box.x.min = box.y.min = box.z.min = 1e20;
-            box.x.max = box.y.max = box.z.max = -1e20;
             size_t pnts = w.begin("PNTS");
             for (int32_t i = 0; i < unified.vertexCount(); ++i) {
                 Vec3 v = unified.vertex(i);
@@ -384,12 +364,9 @@ int write_lwo(const char* path, GrowArray<NamedObject*> objects, float hardShadi
                 w.out.f32be(float(v.x));
                 w.out.f32be(float(v.y));
                 w.out.f32be(float(-v.z));
-                box.x.min = std::min(box.x.min, v.x);
-                box.x.max = std::max(box.x.max, v.x);
-                box.y.min = std::min(box.y.min, v.y);
-                box.y.max = std::max(box.y.max, v.y);
-                box.z.min = std::min(box.z.min, v.z);
-                box.z.max = std::max(box.z.max, v.z);
+                box.x.include(v.x);
+                box.y.include(v.y);
+                box.z.include(v.z);
             }
             w.end(pnts);
             size_t bbox = w.begin("BBOX");

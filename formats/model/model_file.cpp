@@ -387,6 +387,32 @@ ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups
     return object;
 }
 
+void buildRecordObjects(const ImportTarget& target, const ImportMeshRecords& records,
+                        const MaterialNameTable& materials, int32_t groupCount, const float* creaseAngle,
+                        ImportBuild::Pivot pivot)
+{
+    int32_t counter = 1;
+    for (const std::unique_ptr<ImportMeshRecord>& record : records) {
+        GroupedPolygons grouped(record->mesh, groupCount);
+        for (int32_t m = 0; m < groupCount; ++m) {
+            if (!grouped.has(m))
+                continue;
+            char fallback[32];
+            std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
+            ImportBuild build;
+            build.name = record->name[0] ? record->name : fallback;
+            const char* material = materials.name(m);
+            build.material = material[0] ? material : nullptr;
+            build.pass = ImportBuild::kSplitConcave;
+            build.creaseAngle = record->smoothingAngle >= 0.0f ? record->smoothingAngle
+                                : creaseAngle                  ? *creaseAngle
+                                                               : ObjectBase::defaultHardShadingAngle();
+            build.pivot = pivot;
+            buildImportedObject(target, grouped, m, build);
+        }
+    }
+}
+
 // ---- Writing ---------------------------------------------------------------
 
 namespace {
@@ -616,19 +642,27 @@ int writeModelFileWith(const char* path, const std::function<int(BinaryFile&)>& 
 
 std::string formatText(const char* format, ...)
 {
-    char small[256];
     va_list args;
     va_start(args, format);
+    std::string text = vformatText(format, args);
+    va_end(args);
+    return text;
+}
+
+std::string vformatText(const char* format, va_list args)
+{
+    char small[256];
+    va_list again;
+    va_copy(again, args);
     int n = vformatInCLocale(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    vformatInCLocale(&big[0], big.size(), format, args);
-    va_end(args);
-    big.resize(static_cast<size_t>(n));
-    return big;
+    std::string text;
+    if (n >= 0 && size_t(n) < sizeof small) {
+        text.assign(small, size_t(n));
+    } else if (n >= 0) {
+        text.assign(size_t(n) + 1, '\0');
+        vformatInCLocale(&text[0], text.size(), format, again);
+        text.resize(size_t(n));
+    }
+    va_end(again);
+    return text;
 }

@@ -9,6 +9,7 @@
 // ByteSink and write it beside the target, renaming it over the target only
 // when it is complete.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +192,15 @@ private:
 ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups, int32_t group,
                              const ImportBuild& build);
 
+// The objects of the 3DS and LightWave readers: for each record, and each
+// group from 0 to groupCount - 1 that has polygons, one object named after
+// the record ("Object %d" by a counter of the call when it has none), with
+// the table's material of the group, concave polygons split, and the
+// record's smoothing angle, else creaseAngle, for meshes without normals.
+void buildRecordObjects(const ImportTarget& target, const ImportMeshRecords& records,
+                        const MaterialNameTable& materials, int32_t groupCount, const float* creaseAngle,
+                        ImportBuild::Pivot pivot);
+
 // Creates a material under a name made unique with the "." rule; the name
 // given (256 bytes) becomes the material's.
 MaterialX* createImportMaterial(SceneX* scene, char* name);
@@ -269,3 +279,4 @@ int writeModelFileWith(const char* path, const std::function<int(BinaryFile&)>& 
 
 // printf into a std::string in the C locale.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vformatText(const char* format, va_list args);

@@ -232,22 +232,10 @@ public:
     ~TextOut() { flush(); }
     void put(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
-        char line[512];
         va_list args;
         va_start(args, format);
-        int n = vformatInCLocale(line, sizeof line, format, args);
+        buffer_ += vformatText(format, args);
         va_end(args);
-        if (n < 0)
-            return;
-        if (size_t(n) < sizeof line) {
-            buffer_.append(line, size_t(n));
-        } else {
-            std::string big(size_t(n) + 1, '\0');
-            va_start(args, format);
-            vformatInCLocale(&big[0], big.size(), format, args);
-            va_end(args);
-            buffer_.append(big.data(), size_t(n));
-        }
         if (buffer_.size() > (1 << 16))
             flush();
     }
