@@ -9,6 +9,8 @@
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -59,11 +61,15 @@ double wordNumber(const std::vector<Word>& words, size_t i)
 // n - 1, zero or negative counts back from the end.
 int64_t fileIndex(const char* s, const char* e, int64_t count)
 {
-    char buffer[32];
-    size_t n = std::min<size_t>(size_t(e - s), sizeof buffer - 1);
-    std::memcpy(buffer, s, n);
-    buffer[n] = '\0';
-    int64_t v = parseInt32(buffer, nullptr);
+    // A decimal number clamped to 32 bits; what follows its digits is not read.
+    bool negative = false;
+    if (s < e && (*s == '+' || *s == '-'))
+        negative = *s++ == '-';
+    int64_t v = 0;
+    for (; s < e && *s >= '0' && *s <= '9'; ++s)
+        if (v <= INT32_MAX)
+            v = v * 10 + (*s - '0');
+    v = negative ? std::max<int64_t>(-v, INT32_MIN) : std::min<int64_t>(v, INT32_MAX);
     return v > 0 ? v - 1 : v + count;
 }
 

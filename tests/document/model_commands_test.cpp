@@ -87,6 +87,7 @@ TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
     EXPECT_GT(tri->mesh(1)->texCoordCount(), 0);  // spherical coordinates were added
     EXPECT_EQ(camera->lens(), 50.0);
     EXPECT_STREQ(camera->lensType(), "3");
+    EXPECT_EQ(camera->eye(), Vec3(300, 500, 500));  // standard view 4, High Right
     // Centred on all three axes.
     Box3 b = tri->worldBoundsOfMode(1);
     EXPECT_NEAR(b.x.min + b.x.max, 0.0, 1e-9);
@@ -94,11 +95,13 @@ TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
 
     // A second import keeps the camera as it is.
     camera->setLens(85);
+    camera->setEye(Vec3(1, 2, 3));
     scriptAnswer(IDOK, path("tri.obj"));
     testing::internal::CaptureStdout();
     ASSERT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(camera->lens(), 85.0);
+    EXPECT_EQ(camera->eye(), Vec3(1, 2, 3));
     EXPECT_STREQ(scene().object(1)->name(), "Tri.1");
 }
 
