@@ -46,10 +46,52 @@ void splitWords(const char* s, const char* e, std::vector<Word>& words)
     }
 }
 
+// The number of a word: plain decimals ("-12.625000", as the writers put
+// them) of at most 15 significant digits are exact in one division by a
+// power of ten; anything else goes to the full parser.
+bool fastDecimal(const char* s, const char* e, double* out)
+{
+    static const double kPowers[16] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = false;
+    if (s < e && (*s == '-' || *s == '+'))
+        negative = *s++ == '-';
+    int64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; s < e; ++s) {
+        if (*s >= '0' && *s <= '9') {
+            any = true;
+            if (mantissa == 0 && *s == '0') {
+                if (point)
+                    ++fraction;
+                continue;  // leading zeros carry no digit
+            }
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (*s - '0');
+            if (point)
+                ++fraction;
+        } else if (*s == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any || fraction > 15)
+        return false;
+    double v = double(mantissa) / kPowers[fraction];
+    *out = negative ? -v : v;
+    return true;
+}
+
 double wordNumber(const std::vector<Word>& words, size_t i)
 {
     if (i >= words.size())
         return 0.0;
+    double fast;
+    if (fastDecimal(words[i].begin, words[i].end, &fast))
+        return fast;
     char buffer[64];
     size_t n = std::min<size_t>(size_t(words[i].end - words[i].begin), sizeof buffer - 1);
     std::memcpy(buffer, words[i].begin, n);

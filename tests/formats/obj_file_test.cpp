@@ -188,3 +188,29 @@ TEST(ObjWrite, BakedTransformsAndReadBack)
     EXPECT_NEAR(bounds.x.max, 11.0, 1e-6);
     EXPECT_EQ(back->mesh(1)->polygonCount(), 6);
 }
+
+TEST(ObjRead, NumbersReadAsTheFullParserReadsThem)
+{
+    // Plain decimals take a short road; every other form the full parser.
+    const char* words[] = {"0.1", "-12.625000", "1234567.123456", "0.000001", "123456789012345", "1234567890123456",
+                           "5.0e3", "-0", ".5", "+7.25", "1.2.3", "0x10", "inf", "00012.5000", "9007199254740993"};
+    std::string text;
+    for (const char* w : words)
+        text += std::string("v ") + w + " 0 0\n";
+    text += "f";
+    for (size_t i = 1; i <= sizeof words / sizeof words[0]; ++i)
+        text += " " + std::to_string(i);
+    text += "\n";
+    ObjImport in(text);
+    ASSERT_EQ(in.objects.count, 1);
+    auto* o = static_cast<ObjectP*>(in.objects[0]);
+    const PolyMesh& m = *o->mesh(1);
+    std::vector<double> expected;
+    for (const char* w : words)
+        expected.push_back(std::strtod(w, nullptr));
+    PolygonCopy p;
+    m.polygon(0, p);
+    ASSERT_EQ(p.vertexIndices.count, int32_t(expected.size()));
+    for (int32_t k = 0; k < p.vertexIndices.count; ++k)
+        EXPECT_EQ(m.vertex(p.vertexIndices[k]).x, expected[size_t(k)]) << words[k];
+}

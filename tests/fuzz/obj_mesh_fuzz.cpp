@@ -1,5 +1,5 @@
 // OBJ text from outside: any bytes read as an OBJ file into a mesh, with and
-// without a transform, and read again as the outlines of an input profile,
+// without a transform, with attribute tables, and read again as the outlines of an input profile,
 // which are then built into an outline mesh.
 
 #include <sys/mman.h>
@@ -12,6 +12,7 @@
 #include "foundation/allocate.h"
 #include "formats/obj/obj_mesh_reader.h"
 #include "geometry/matrix4.h"
+#include "geometry/obj_element_state.h"
 #include "geometry/outline_mesh2.h"
 #include "geometry/poly_mesh.h"
 #include "objects/composite_curve2.h"
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Matrix4 turn = Matrix4::scaling(2, -1, 0.5);
         PolyMesh turned;
         readObjMesh(turned, path.c_str(), &turn);
+        ObjElementState tables;
+        PolyMesh grouped;
+        readObjMesh(grouped, &tables, path.c_str(), nullptr);
 
         InputProfile2 profile;
         const std::string line = "infileObj \"" + path + "\"\nend InputProfile2\n";
