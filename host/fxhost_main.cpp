@@ -7,7 +7,8 @@
 //                          effect with its values, layers, composition and
 //                          flattened sequence data.
 //   fxhost render PLUGIN -i IN -o OUT   renders IN through the effect into
-//                          OUT, a PNG of IN's (downsampled) size.
+//                          OUT, a PNG of IN's (downsampled) size; --size WxH
+//                          instead of -i IN: a transparent input of that size.
 //   fxhost change PLUGIN --project P --param NAME=VALUE   the user changes one
 //                          parameter: the effect is told, its parameter
 //                          interface updated; prints the values it changed
@@ -62,8 +63,9 @@ const char* const kUsage =
     "       fxhost info PLUGIN [--shift] [--appl-id XXXX] [--api M.N]\n"
     "       fxhost project PLUGIN -o PROJECT [--project P] [--comp C] [--set P=V]... [--key P@FRAME=V]...\n"
     "                      [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n"
-    "       fxhost render PLUGIN -i IN -o OUT [--quality draft|best] [--frames A-B] [--shutter-angle DEG]\n"
-    "                     [--shutter-phase DEG] [--downsample N] [--project P] [--save-project P] [--comp C]\n"
+    "       fxhost render PLUGIN -i IN|--size WxH -o OUT [--quality draft|best] [--frames A-B]\n"
+    "                     [--shutter-angle DEG] [--shutter-phase DEG] [--downsample N] [--project P]\n"
+    "                     [--save-project P] [--comp C]\n"
     "                     [--set P=V]... [--key P@FRAME=V]... [--layer P=ID|FILE|none]... [--abort-after N]\n"
     "                     [--appl-id XXXX] [--api M.N]\n"
     "       fxhost change PLUGIN (--project P | --new -o OUT) --param P=V [--answer yes|no|ok|cancel|name=TEXT]...\n"
@@ -353,7 +355,7 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 return false;
             }
             args->options.abortAfter = n;
-        } else if (userOptions && option == "--size") {
+        } else if ((userOptions || renderOptions) && option == "--size") {
             if (!parseSize(value, args)) {
                 *problem = "a size is WIDTHxHEIGHT, whole numbers from 1 to " + std::to_string(kMaxSide);
                 return false;
@@ -398,8 +400,16 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
         return false;
     }
     if (renderOptions) {
-        if (args->input.empty() || args->output.empty()) {
+        if ((args->input.empty() && args->width == 0) || args->output.empty()) {
             *problem = "the picture to read and the one to write are missing (-i IN -o OUT)";
+            return false;
+        }
+        if (!args->input.empty() && args->width != 0) {
+            *problem = "the input is a picture (-i) or a size (--size), not both";
+            return false;
+        }
+        if (int64_t(args->width) * args->height > kMaxPicturePixels) {
+            *problem = "a transparent input holds at most " + std::to_string(kMaxPicturePixels) + " pixels";
             return false;
         }
         if (args->frameRange && args->output.find(kFrameNumber) == std::string::npos) {
@@ -891,7 +901,11 @@ int runInstance(int argc, char** argv, Command command)
         compPath = project.resolve(project.comp);
     }
     HostPicture input;
-    if (rendering && !readPictureFile(args.input, &input, &problem)) {
+    if (rendering && args.input.empty()) {
+        input.width = args.width;
+        input.height = args.height;
+        input.pixels.assign(size_t(input.width) * size_t(input.height), PF_Pixel{0, 0, 0, 0});
+    } else if (rendering && !readPictureFile(args.input, &input, &problem)) {
         std::fprintf(stderr, "fxhost: %s: %s\n", args.input.c_str(), problem.c_str());
         return 1;
     }

@@ -441,3 +441,32 @@ TEST(Fxhost, InfoWithShiftHeld)
     ASSERT_EQ(run("info " + kPlugin + " --shift >'" + out + "'"), 0);
     EXPECT_NE(readFile(out).find("Build Number: 113"), std::string::npos);
 }
+
+TEST(Fxhost, QuessaryRendersFromASizeAsFromAPictureAndReopensToTheSameBytes)
+{
+    const std::string picture = kOut + "quessary_fxhost_input.png";
+    const std::string fromSize = kOut + "quessary_fxhost_size.png", fromPicture = kOut + "quessary_fxhost_picture.png";
+    const std::string again = kOut + "quessary_fxhost_again.png";
+    const std::string saved = kOut + "quessary_fxhost_project.txt", resaved = kOut + "quessary_fxhost_project2.txt";
+    const std::string quiet = " >/dev/null";
+    const std::string values = " --set 'Line Layout=Radial Circles' --set 4=250 --key 35@0=0 --key 35@1=50";
+    // The sheet does not show its input: a picture of the size gives the same bytes.
+    ASSERT_EQ(run("render " + kPlugin + " " + kSample + " -o '" + picture + "' --quality draft" + quiet), 0);
+    ASSERT_EQ(run("render " + kQuessary + " --size 160x90 -o '" + fromSize + "' --save-project '" + saved + "'" +
+                  values + quiet),
+              0);
+    ASSERT_EQ(run("render " + kQuessary + " -i '" + picture + "' -o '" + fromPicture + "'" + values + quiet), 0);
+    const std::string first = readFile(fromSize);
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_EQ(readFile(fromPicture), first);
+    ASSERT_EQ(run("render " + kQuessary + " --size 160x90 --project '" + saved + "' -o '" + again +
+                  "' --save-project '" + resaved + "'" + quiet),
+              0);
+    EXPECT_EQ(readFile(again), first);
+    EXPECT_EQ(readFile(resaved), readFile(saved));
+
+    std::string errors;
+    EXPECT_EQ(run("render " + kQuessary + " --size 160x90 -i '" + picture + "' -o '" + again + "'", &errors), 2);
+    EXPECT_EQ(run("render " + kQuessary + " --size 0x90 -o '" + again + "'", &errors), 2);
+    EXPECT_NE(errors.find("WIDTHxHEIGHT"), std::string::npos) << errors;
+}
