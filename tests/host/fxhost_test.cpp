@@ -470,3 +470,18 @@ TEST(Fxhost, QuessaryRendersFromASizeAsFromAPictureAndReopensToTheSameBytes)
     EXPECT_EQ(run("render " + kQuessary + " --size 0x90 -o '" + again + "'", &errors), 2);
     EXPECT_NE(errors.find("WIDTHxHEIGHT"), std::string::npos) << errors;
 }
+
+TEST(Fxhost, QuessaryOptionsShowTheLineOptionsUnderTheirOwnTitle)
+{
+    const std::string project = kOut + "quessary_options.txt", script = kOut + "quessary_options_script.txt";
+    const std::string printed = kOut + "quessary_options_stdout.txt", picture = kOut + "quessary_options.png";
+    ASSERT_EQ(run("project " + kQuessary + " -o '" + project + "'"), 0);
+    // Clip Lines With Alpha ticked, then OK: it survives into the project.
+    writeFile(script, "click 310 258\nclick 320 400\n");
+    ASSERT_EQ(run("options " + kQuessary + " --project '" + project + "' --script '" + script + "' --snapshot '" +
+                  picture + "' >'" + printed + "'"),
+              0);
+    EXPECT_EQ(readFile(printed), "ClipLinesWithAlpha 1\n");
+    EXPECT_NE(readFile(project).find("ClipLinesWithAlpha 1"), std::string::npos);
+    EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
+}
