@@ -126,6 +126,12 @@ private:
     // elementTransformAt with the elements already under their group nodes.
     TransformValue placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade);
     bool heldByHardGroup(const AnimElementCache& cache) const;
+    // The progress of a pass: the element's own once its action is primed,
+    // else that of the priming moment (eased progress 0.75).
+    Progress passProgress(double t, int32_t i) const;
+    // The action with the element's state, for its progress and path frame.
+    TransformValue runAction(const TransformValue& w, int32_t i, const Progress& pr, const Vec3& tangent,
+                             const Vec3& normal, bool centre);
     // Parents each cached object to the node of the group the rebuild found
     // for it (group nodes to the root): one look-up per cache.
     void attachAsRebuilt();

@@ -483,6 +483,41 @@ TransformValue AnimTransition::pathPoint(const AnimPath& elementPath, const Elem
     return result;
 }
 
+AnimTransition::Progress AnimTransition::passProgress(double t, int32_t i) const
+{
+    if (actionPrimed[i])
+        return elementProgress(t, i);
+    Progress pr;
+    if (versionMajor() > 3) {
+        pr = elementProgress(t, i, true, 0.75);
+        pr.eased = 0.75;
+    } else {
+        pr.action = 0.75;
+    }
+    return pr;
+}
+
+TransformValue AnimTransition::runAction(const TransformValue& w, int32_t i, const Progress& pr, const Vec3& tangent,
+                                         const Vec3& normal, bool centre)
+{
+    AnimActionArgs args;
+    args.scene = scene();
+    args.travel = pr.eased;
+    args.time = pr.action;
+    args.element = i;
+    args.centre = centre;
+    args.start = &startTransforms[i];
+    args.end = &endTransforms[i];
+    args.frame = &sweepTransforms[i];
+    args.d1 = tangent;
+    args.d2 = normal;
+    args.held = &actionState[i];
+    args.follow = &startFacing[i];
+    args.landing = &endFacing[i];
+    args.landed = &actionPrimed[i];
+    return versionMajor() > 3 ? action.evaluate(w, args) : action.evaluateLegacy(w, args);
+}
+
 TransformValue AnimTransition::placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade)
 {
     TransformValue result("trs", "xyz");
@@ -491,15 +526,7 @@ TransformValue AnimTransition::placeElement(double t, AnimElementCache& cache, i
     const TransformValue& end = endTransforms[i];
     const int32_t passes = actionPrimed[i] ? 1 : 2;
     for (int32_t pass = 0; pass < passes; ++pass) {
-        Progress pr;
-        if (actionPrimed[i]) {
-            pr = elementProgress(t, i);
-        } else if (versionMajor() > 3) {
-            pr = elementProgress(t, i, true, 0.75);
-            pr.eased = 0.75;
-        } else {
-            pr.action = 0.75;
-        }
+        const Progress pr = passProgress(t, i);
         if (fade)
             anim::setElementFade(cache, visFade.fadeFactor(pr.fade));
         if (hold || !cache.isAnimated || hard) {
@@ -517,8 +544,10 @@ TransformValue AnimTransition::placeElement(double t, AnimElementCache& cache, i
             if (cache.reverseArch)
                 reversed = !reversed;
             Vec3 tangent, normal;
-            TransformValue p = pathPoint(elementPaths[i], motionPaths[i], u, tangent, normal, action.actionType == AnimPathAction::Follow2D,
-                                         followAmount, animatedFlags[i] != 0, launchSlots[i], launchedCount, reversed);
+            TransformValue p =
+                pathPoint(elementPaths[i], motionPaths[i], u, tangent, normal,
+                          action.actionType == AnimPathAction::Follow2D, followAmount, animatedFlags[i] != 0,
+                          launchSlots[i], launchedCount, reversed);
             CameraBase* camera = dynamic_cast<CameraBase*>(cache.camera());
             if (!doAutoSmooth) {
                 w.setTranslate(a + sweepTransforms[i].matrix().transformPoint(p.translate()));
@@ -540,21 +569,7 @@ TransformValue AnimTransition::placeElement(double t, AnimElementCache& cache, i
                 w.setTranslate(p.translate());
             }
             if (animatedFlags[i]) {
-                AnimActionArgs args;
-                args.scene = scene();
-                args.travel = u;
-                args.time = pr.action;
-                args.element = i;
-                args.start = &start;
-                args.end = &end;
-                args.frame = &sweepTransforms[i];
-                args.d1 = tangent;
-                args.d2 = normal;
-                args.held = &actionState[i];
-                args.follow = &startFacing[i];
-                args.landing = &endFacing[i];
-                args.landed = &actionPrimed[i];
-                w = versionMajor() > 3 ? action.evaluate(w, args) : action.evaluateLegacy(w, args);
+                w = runAction(w, i, pr, tangent, normal, false);
             } else {
                 actionPrimed[i] = 1;
             }
@@ -618,33 +633,11 @@ int AnimTransition::applyAtTime(double time, bool useStart)
             continue;
         const int32_t passes = actionPrimed[i] ? 1 : 2;
         for (int32_t pass = 0; pass < passes; ++pass) {
-            Progress pr;
-            if (actionPrimed[i]) {
-                pr = elementProgress(time, i);
-            } else if (versionMajor() > 3) {
-                pr = elementProgress(time, i, true, 0.75);
-                pr.eased = 0.75;
-            } else {
-                pr.action = 0.75;
-            }
+            const Progress pr = passProgress(time, i);
             if (!animatedFlags[i])
                 continue;
-            AnimActionArgs args;
-            args.scene = scene();
-            args.travel = pr.eased;
-            args.time = pr.action;
-            args.element = i;
-            args.centre = true;
-            args.start = &startTransforms[i];
-            args.end = &endTransforms[i];
-            args.frame = &sweepTransforms[i];
-            args.held = &actionState[i];
-            args.follow = &startFacing[i];
-            args.landing = &endFacing[i];
-            args.landed = &actionPrimed[i];
             const TransformValue current = node->localTransform();
-            node->localTransform() =
-                versionMajor() > 3 ? action.evaluate(current, args) : action.evaluateLegacy(current, args);
+            node->localTransform() = runAction(current, i, pr, Vec3(0.0, 0.0, 0.0), Vec3(0.0, 0.0, 0.0), true);
         }
     }
     return 0;

@@ -3,6 +3,8 @@
 // node, a camera and a light) and helpers that write a record as a whole
 // block and read one back.
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "foundation/keyword_object.h"
@@ -90,6 +92,14 @@ inline void line(HDC dc, HPEN pen, POINT a, POINT b)
     MoveToEx(dc, a.x, a.y, nullptr);
     LineTo(dc, b.x, b.y);
     SelectObject(dc, old);
+}
+
+// Each component within the tolerance.
+inline void expectNear(const Vec3& want, const Vec3& got, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(want.x, got.x, tolerance);
+    EXPECT_NEAR(want.y, got.y, tolerance);
+    EXPECT_NEAR(want.z, got.z, tolerance);
 }
 
 inline std::string readData(const char* leaf)

@@ -15,15 +15,11 @@
 #include "objects/object_p.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
+#include "tests/animation/anim_fixtures.h"
+
+using anim_fixtures::expectNear;
 
 namespace {
-
-void expectNear(const Vec3& want, const Vec3& got, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(want.x, got.x, tolerance);
-    EXPECT_NEAR(want.y, got.y, tolerance);
-    EXPECT_NEAR(want.z, got.z, tolerance);
-}
 
 // Cubes along x, 10 apart, and a pose over frames 10-19 caching them all.
 struct PoseFixture {

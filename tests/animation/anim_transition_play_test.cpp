@@ -13,15 +13,11 @@
 #include "animation/anim_transition.h"
 #include "objects/object_p.h"
 #include "scene/scene_x.h"
+#include "tests/animation/anim_fixtures.h"
+
+using anim_fixtures::expectNear;
 
 namespace {
-
-void expectNear(const Vec3& want, const Vec3& got, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(want.x, got.x, tolerance);
-    EXPECT_NEAR(want.y, got.y, tolerance);
-    EXPECT_NEAR(want.z, got.z, tolerance);
-}
 
 // Cubes and a track of segments: poses and transitions alternating from a
 // pose, each ten frames (transitions thirty); pose k puts cube i at
@@ -133,6 +129,21 @@ TEST(AnimTransitionTiming, WindowsOverOverlaps)
             EXPECT_NEAR(c.ends[i], track.transition(1).elementEnd[i], 1e-12) << c.overlap << " " << i;
         }
     }
+}
+
+TEST(AnimTransitionTiming, CachesOutsideTheLaunchKeepTheWholeSpan)
+{
+    Track track(3);
+    AnimTransition& t = track.transition(1);
+    t.sequence.overlap = 100;
+    t.elementCaches()[1]->isAnimated = 0;
+    ASSERT_EQ(0, track.rebuild(1));
+    EXPECT_EQ(2, t.launchedCount);
+    EXPECT_EQ(-1, t.launchSlots[1]);
+    EXPECT_EQ(0.0, t.elementStart[1]);
+    EXPECT_EQ(1.0, t.elementEnd[1]);
+    EXPECT_EQ(0.5, t.elementEnd[0]);
+    EXPECT_EQ(0.5, t.elementStart[2]);
 }
 
 TEST(AnimTransitionTiming, ProgressValues)
@@ -445,6 +456,26 @@ TEST(AnimTransitionSmoothing, GroupFollowsItsMembersCentre)
     expectNear(Vec3(0, 0, 0), g[0], 1e-6);
     expectNear(Vec3(0, 30, 0), g[3], 1e-6);
     EXPECT_NEAR(5.0, t.motionPaths[2].startTransform.origin().x, 1e-6);
+    // The cubes take no part themselves but launch in their group's slot.
+    EXPECT_EQ(0, t.animatedFlags[0]);
+    EXPECT_EQ(1, t.animatedFlags[2]);
+    ASSERT_GE(t.launchSlots[2], 0);
+    EXPECT_EQ(t.launchSlots[2], t.launchSlots[0]);
+    EXPECT_EQ(t.launchSlots[2], t.launchSlots[1]);
+}
+
+TEST(AnimTransitionSmoothing, OppositeKeysTurnTheHandleHalfATurn)
+{
+    // No Q0; Q3 straight behind the start: u1 . u2 = -1.
+    Track track(1, "PTPTP");
+    track.pose(4).elementCaches()[0]->startTransform.setTranslate(Vec3(0, -30, 0));
+    AnimTransition& t = track.transition(1);
+    t.doAutoSmooth = 1;
+    track.evaluatePoses();
+    ASSERT_EQ(0, track.rebuild(1));
+    const Vec3 handle = t.motionPaths[0].controlPoints()[1];
+    EXPECT_TRUE(std::isfinite(handle.x) && std::isfinite(handle.y) && std::isfinite(handle.z));
+    expectNear(Vec3(0, -0.3875 * 20, 0), handle, 1e-9);
 }
 
 TEST(AnimTransitionApply, StraightWayRunsFromStartToEnd)
