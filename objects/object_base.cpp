@@ -1,5 +1,8 @@
 #include "objects/object_base.h"
 
+#include "objects/object_x.h"
+#include "objects/text_block.h"
+
 #include "foundation/scene_stream.h"
 #include "geometry/poly_mesh.h"
 // Every object owns the tile renderer's edge table (the renderer fills it).
@@ -348,8 +351,15 @@ Vec3 boundsOfObjects(const GrowArray<NamedObject*>& objects, Box3* box)
 {
     Box3 all;
     for (int32_t i = 0; i < objects.count; ++i)
-        if (ObjectBase* object = dynamic_cast<ObjectBase*>(objects[i]))
+        if (ObjectBase* object = dynamic_cast<ObjectBase*>(objects[i])) {
+            // A blank character has no shape to measure.
+            if (isTextObject(object)) {
+                TextChar* record = static_cast<ObjectX*>(object)->textChar();
+                if (record && record->isSpace())
+                    continue;
+            }
             unionBox(all, object->worldBoundsOfMode(0));
+        }
     if (box)
         *box = all;
     return Vec3((all.x.min + all.x.max) / 2.0, (all.y.min + all.y.max) / 2.0, (all.z.min + all.z.max) / 2.0);

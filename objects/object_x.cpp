@@ -601,3 +601,35 @@ Box3 ObjectX::extentAlong(Vec3* centre)
         *centre = c;
     return out;
 }
+
+bool isTextObject(NamedObject* object)
+{
+    auto* x = dynamic_cast<ObjectX*>(object);
+    return x && std::strcmp(x->className(), "ObjectX") == 0 && x->isTextCharacter();
+}
+
+void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<ObjectXStyle*>& out)
+{
+    out.count = 0;
+    auto collect = [&out](NamedObject* object) {
+        auto* x = dynamic_cast<ObjectX*>(object);
+        ObjectXStyle* style = x && std::strcmp(x->className(), "ObjectX") == 0 ? x->extrusionStyle() : nullptr;
+        if (!style)
+            return;
+        for (ObjectXStyle* held : out)
+            if (std::strcmp(held->name(), style->name()) == 0)
+                return;
+        out.append(style);
+    };
+    for (NamedObject* object : objects) {
+        if (!object)
+            continue;
+        if (object->kindCode() == kKindGroup) {
+            TransformNode* group = object->asNode();
+            for (int32_t i = 0; group && i < group->childCount(); ++i)
+                collect(group->child(i));
+        } else {
+            collect(object);
+        }
+    }
+}

@@ -185,5 +185,12 @@ int buildFacePolygon(PolyShape2& region, double offset, double angle);
 // length; -1 when the list has no length.
 int arcLengthParameters(const GrowArray<Vec2>& points, GrowArray<double>& out);
 
+// Whether the object is a text character: an ObjectX whose face is a
+// character profile.
+bool isTextObject(NamedObject* object);
+// Empties out, then appends the style of every ObjectX in the list and of
+// every ObjectX that is a direct child of a group in it, each style name once.
+void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<ObjectXStyle*>& out);
+
 // Makes an ObjectX for the scene's begin factory.
 NamedObject* createObjectX(SceneX* scene, const char* name);

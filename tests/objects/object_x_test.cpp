@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "geometry/poly_shape2.h"
@@ -438,5 +439,113 @@ TEST(ObjectXSweep, GlyphWithMediumBevelIsASolid)
         }
         // Cap vertices are the region's: every one is on an outline.
         EXPECT_TRUE(onRing) << i << " " << v.x << " " << v.y;
+    }
+}
+
+namespace {
+
+// A text line of characters, one ObjectX per character ("c0", "c1", ...),
+// all with the style "style" of the extrusion.
+std::vector<ObjectX*> textLine(Extrusion& e, const glyphs::GlyphSource& font, const std::string& text)
+{
+    std::vector<ProfileT*> profiles;
+    layOutText(e.scene, font, "line", text, 100.0, &profiles);
+    std::vector<ObjectX*> objects;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        auto* o = new ObjectX(&e.scene, ("c" + std::to_string(i)).c_str());
+        o->setFace(profiles[i]->name());
+        o->setStyle("style");
+        objects.push_back(o);
+    }
+    return objects;
+}
+
+}  // namespace
+
+TEST(ObjectXScene, StylesOfASelectionAndBoundsWithoutBlanks)
+{
+    glyphs::GlyphSource font;
+    Extrusion e;
+    std::vector<ObjectX*> line = textLine(e, font, "A B");
+    EXPECT_TRUE(isTextObject(line[0]));
+    EXPECT_FALSE(isTextObject(e.object));
+    auto* other = new ObjectXStyle(&e.scene, "other", ObjectXStyle::kAllParts);
+    line[2]->setStyle("other");
+    auto* group = new Group(&e.scene, "group");
+    line[1]->setParentByName("group");
+    line[2]->setParentByName("group");
+
+    GrowArray<NamedObject*> picked;
+    picked.append(e.object);
+    picked.append(group);
+    picked.append(line[0]);
+    GrowArray<ObjectXStyle*> styles;
+    styles.append(other);  // emptied first
+    collectObjectXStyles(picked, styles);
+    ASSERT_EQ(2, styles.count);
+    EXPECT_EQ(e.style, styles[0]);
+    EXPECT_EQ(other, styles[1]);
+
+    // The blank's box is left out: the union is that of "A" and "B" alone.
+    testing::internal::CaptureStdout();
+    GrowArray<NamedObject*> all;
+    for (ObjectX* o : line)
+        all.append(o);
+    Box3 withBlank, without;
+    boundsOfObjects(all, &withBlank);
+    all.count = 0;
+    all.append(line[0]);
+    all.append(line[2]);
+    boundsOfObjects(all, &without);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(without.x.min, withBlank.x.min);
+    EXPECT_EQ(without.y.min, withBlank.y.min);
+    EXPECT_EQ(without.y.max, withBlank.y.max);
+}
+
+TEST(ObjectXScene, DeletingCharactersRenumbersOrRemovesTheBlock)
+{
+    glyphs::GlyphSource font;
+    {
+        Extrusion e;
+        std::vector<ObjectX*> line = textLine(e, font, "ABC");
+        GrowArray<NamedObject*> keep;
+        keep.append(e.object);
+        keep.append(line[0]);
+        keep.append(line[2]);
+        e.scene.deleteObjectsExcept(keep);
+        auto* block = dynamic_cast<TextBlock*>(e.scene.findTextBlock("line"));
+        ASSERT_NE(nullptr, block);
+        ASSERT_EQ(2, block->characterCount());
+        auto* third = dynamic_cast<ObjectX*>(e.scene.findObject("c2"));
+        ASSERT_NE(nullptr, third);
+        EXPECT_EQ(1, static_cast<ProfileT*>(third->faceProfile())->charIndex());
+        EXPECT_EQ('C', third->textChar()->code);
+        EXPECT_EQ(1, block->character(1)->origIndex);
+        EXPECT_EQ(nullptr, e.scene.findObject("c1"));
+    }
+    {
+        Extrusion e;
+        textLine(e, font, "A");
+        GrowArray<NamedObject*> keep;
+        keep.append(e.object);
+        e.scene.deleteObjectsExcept(keep);
+        EXPECT_EQ(nullptr, e.scene.findTextBlock("line"));
+        EXPECT_EQ(nullptr, e.scene.findObject("c0"));
+    }
+}
+
+TEST(ObjectXScene, PurgeKeepsWhatObjectsUse)
+{
+    // Flag 1 keeps every object and what it names; flag 0 takes the objects too.
+    for (int flag : {1, 0}) {
+        Extrusion e;
+        new ObjectXStyle(&e.scene, "unused", ObjectXStyle::kAllParts);
+        e.scene.purgeUnused(flag);
+        EXPECT_EQ(nullptr, e.scene.findChild(kKindObjectStyle, "unused")) << flag;
+        EXPECT_EQ(flag == 1, e.scene.findObject("object") != nullptr) << flag;
+        EXPECT_EQ(flag == 1, e.scene.findChild(kKindObjectStyle, "style") != nullptr) << flag;
+        EXPECT_EQ(flag == 1, e.scene.findProfile("face") != nullptr) << flag;
+        EXPECT_EQ(flag == 1, e.scene.findProfile("straight") != nullptr) << flag;
     }
 }
