@@ -16,9 +16,18 @@
 //   and asked for its outline (each switch rebuilds), against buildOutline of
 //   one profile forced to rebuild (the peer), as ratio_sequence_to_build
 //   (best rounds of thread CPU time).
+// - extrudedLine: a 20-character DejaVu line (em 100) of extruded objects
+//   with a medium bevel, mode 1, meshing on, best tiles 15: every character
+//   rebuilt, the best round in ms.
+// - sweepCircle, sweepRatio: the sweep offset of circles of 500 to 4,000
+//   points in ns per point, and 4,000 against 500 (the peer) per point.
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/outline_offset.h"
+#include "objects/profile.h"
 #include "objects/profile_m.h"
 #include "objects/profile_t.h"
 #include "render/software/shading_record.h"
@@ -31,6 +40,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -298,8 +310,103 @@ void sequenceSwitch(benchmark::State& state)
     state.counters["ratio_sequence_to_build"] = switching / direct;
 }
 
+// A 20-character DejaVu line (em 100), one ObjectX per character with a
+// medium bevel (chamfer 10 at both ends), mode 1, meshing on, best tiles 15:
+// every character rebuilt (its face changed), the best round's thread CPU
+// time for the whole line in ms.
+void extrudedLine(benchmark::State& state)
+{
+    glyphs::GlyphSource font;
+    SceneX scene;
+    auto* bevel = new ProfileL(&scene, "Bevel, Medium");
+    Curve2 c;
+    for (const Vec2& p : {Vec2(0, 0), Vec2(10, 10), Vec2(10, 90), Vec2(0, 100)})
+        c.addPoint(p);
+    c.computeLength();
+    CompositeCurve2 outline;
+    outline.segments.append(c);
+    bevel->curveSet()->outlines.append(outline);
+    auto* style = new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+    style->setPerimProfile("Bevel, Medium");
+    style->setHoleProfile("Bevel, Medium");
+    std::vector<ObjectX*> objects;
+    const char* text = "Extruded lettering 1";
+    double x = 0.0;
+    for (int i = 0; text[i]; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        auto* face = new ProfileI(&scene, (name + "_face").c_str());
+        double advance = 0.0;
+        glyphs::appendGlyphCurves(font, static_cast<unsigned char>(text[i]), 100, Vec2(x, 0), *face->curveSet(),
+                                  &advance);
+        x += advance;
+        auto* o = new ObjectX(&scene, name.c_str());
+        o->setFace(face->name());
+        o->setStyle("style");
+        o->setMeshingOn(true);
+        objects.push_back(o);
+    }
+    ObjectX::setDraftQuality(0);
+    const int saved = dup(1);
+    freopen("/dev/null", "w", stdout);
+    double best = 1e30;
+    int32_t polygons = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        polygons = 0;
+        for (ObjectX* o : objects) {
+            o->setFace(o->faceName().name());
+            if (PolyMesh* m = o->mesh(1))
+                polygons += m->polygonCount();
+        }
+        best = std::min(best, threadSeconds() - start);
+    }
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    state.counters["polygons"] = polygons;
+    state.counters["best_ms"] = best * 1e3;
+}
+
+// fanMeshSweep of a circle of n points by 5 (outwards): thread CPU time per
+// point in ns; sweepRatio reports 4,000 points against 500 (the peer) as
+// ratio_per_point_4000_to_500.
+double sweepSeconds(int n, int rounds)
+{
+    GrowArray<Vec2> circle, out;
+    for (int i = 0; i < n; ++i)
+        circle.append(Vec2(100.0 * std::cos(2 * M_PI * i / n), 100.0 * std::sin(2 * M_PI * i / n)));
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const double start = threadSeconds();
+        fanMeshSweep(circle, 5.0, out);
+        benchmark::DoNotOptimize(out.data);
+        best = std::min(best, threadSeconds() - start);
+    }
+    return best;
+}
+
+void sweepCircle(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    double best = 0.0;
+    for (auto _ : state)
+        best = sweepSeconds(n, 5);
+    state.counters["best_ns_per_point"] = best * 1e9 / n;
+}
+
+void sweepRatio(benchmark::State& state)
+{
+    double ratio = 0.0;
+    for (auto _ : state)
+        ratio = (sweepSeconds(4000, 5) / 4000) / (sweepSeconds(500, 20) / 500);
+    state.counters["ratio_per_point_4000_to_500"] = ratio;
+}
+
 }  // namespace
 
+BENCHMARK(extrudedLine)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(sweepCircle)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sweepRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(textOutline)->Arg(50)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sequenceSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderGeometry)->Arg(32)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,14 @@
 #include "document/object_selection.h"
 
+#include "document/scene_merge.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "document/application.h"
 #include "document/camera_views.h"
@@ -84,6 +91,13 @@ void selectionList(SceneX* scene, GrowArray<NamedObject*>& out)
 }
 
 // An undo step for every object of the scene's selection list.
+// The object as an ObjectX, or null.
+ObjectX* extruded(NamedObject* object)
+{
+    auto* x = dynamic_cast<ObjectX*>(object);
+    return x && std::strcmp(x->className(), "ObjectX") == 0 ? x : nullptr;
+}
+
 void recordSelectionChange(SceneX* scene)
 {
     GrowArray<NamedObject*> selection;
@@ -170,6 +184,99 @@ void ObjectSelection::selectionChanged()
     // The set-up window, which would show the selection, is never attached.
     currentStyle = nullptr;
     currentObject = firstSelected();
+    if (ObjectX* x = extruded(currentObject))
+        currentStyle = x->extrusionStyle();
+}
+
+NamedObject* ObjectSelection::nextSelectedStyle(int32_t& iterator)
+{
+    if (iterator == 0) {
+        GrowArray<NamedObject*> selection;
+        selectionList(scene(), selection);
+        expandGroups(styleWalk_, selection);
+    }
+    while (iterator >= 0 && iterator < styleWalk_.count) {
+        NamedObject* o = styleWalk_[iterator++];
+        if (!o)
+            return nullptr;
+        if (ObjectX* x = extruded(o))
+            return x->extrusionStyle();
+    }
+    return nullptr;
+}
+
+bool ObjectSelection::selectedStylesAgree()
+{
+    int32_t it = 0;
+    auto* first = static_cast<ObjectXStyle*>(nextSelectedStyle(it));
+    if (!first)
+        return true;
+    while (auto* other = static_cast<ObjectXStyle*>(nextSelectedStyle(it)))
+        for (int32_t aspect = 0; aspect <= 3; ++aspect)
+            if (!first->sameAs(aspect, *other))
+                return false;
+    return true;
+}
+
+double ObjectSelection::currentStyleValue(int32_t code)
+{
+    auto* style = static_cast<ObjectXStyle*>(currentStyle);
+    ObjectX* object = extruded(currentObject);
+    if (!style)
+        return 0.0;
+    switch (code) {
+    case 3: return style->frontFaceOffset();
+    case 4: return style->perimXScale();
+    case 5: return style->holeXScale();
+    case 6: return style->depth();
+    case 7: return style->spikeAngle();
+    case 8: return object ? object->flatPreview() : 0.0;
+    case 9: return object ? object->flatRender() : 0.0;
+    default: return 0.0;
+    }
+}
+
+bool ObjectSelection::currentStyleHasParts(uint16_t bits)
+{
+    auto* style = static_cast<ObjectXStyle*>(currentStyle);
+    return style && (style->partBits() & bits) != 0;
+}
+
+void ObjectSelection::textObjectsOfBlock(GrowArray<NamedObject*>& out, NamedObject* textBlock)
+{
+    out.count = 0;
+    SceneX* s = scene();
+    for (int32_t i = 0; s && textBlock && i < s->objectCount(); ++i) {
+        NamedObject* o = s->object(i);
+        if (!isTextObject(o))
+            continue;
+        TextBlock* block = static_cast<ProfileT*>(static_cast<ObjectX*>(o)->faceProfile())->textBlock();
+        if (block && std::strcmp(block->name(), textBlock->name()) == 0)
+            out.append(o);
+    }
+}
+
+bool ObjectSelection::applyStyleToSelection(NamedObject* style, bool share)
+{
+    SceneX* s = scene();
+    if (!currentObject || !style || !s)
+        return false;
+    auto* own = dynamic_cast<ObjectXStyle*>(copyObjectToScene(s, style, kNamingKeep));
+    if (!own)
+        return false;
+    recordSelectionChange(s);
+    bool met = false;
+    int32_t it = 0;
+    while (NamedObject* o = nextSelected(it)) {
+        ObjectX* x = extruded(o);
+        if (!x)
+            continue;
+        met = true;
+        x->setStyle(share ? own->name() : (new ObjectXStyle(s, *own, kNamingUniqueReuse))->name());
+    }
+    if (met)
+        selectionChanged();
+    return met;
 }
 
 void ObjectSelection::clearCurrent()
@@ -273,8 +380,16 @@ void ObjectSelection::selectByEnabled(bool enabled)
 
 bool ObjectSelection::deleteSelected(SceneX* scene, int)
 {
-    if (scene)
-        scene->deleteSelected();
+    if (!scene)
+        return true;
+    // Text characters leave their blocks first.
+    GrowArray<NamedObject*> selection, objects;
+    selectionList(scene, selection);
+    expandGroups(objects, selection);
+    for (NamedObject* o : objects)
+        if (isTextObject(o))
+            removeTextCharacter(static_cast<ObjectX*>(o));
+    scene->deleteSelected();
     return true;
 }
 

@@ -41,6 +41,12 @@ public:
     // a snapshot of the selection so that a command may change it meanwhile).
     NamedObject* nextSelected(int32_t& iterator);
     NamedObject* firstSelected();
+    // The style of the next selected ObjectX from the iterator (its own
+    // snapshot at 0); null at the end or at an ObjectX without a style.
+    NamedObject* nextSelectedStyle(int32_t& iterator);
+    // Every ObjectX of the current scene whose character profile belongs to
+    // the text block (names compared exactly).
+    void textObjectsOfBlock(GrowArray<NamedObject*>& out, NamedObject* textBlock);
     // Like expandGroups, each group kept and followed by its children.
     void expandWithGroups(GrowArray<NamedObject*>& out, const GrowArray<NamedObject*>& in);
 
@@ -58,6 +64,14 @@ public:
     // The scene had no objects before when hadNoObjects is set: the camera
     // then takes the 50 mm lens and the High Right view (no undo).
     void objectsAdded(bool hadNoObjects);
+    // Whether every selected style has the first one's bevel profiles and
+    // material intervals; true with fewer than two.
+    bool selectedStylesAgree();
+    // 3 frontFaceOffset, 4 perimXScale, 5 holeXScale, 6 depth, 7 spikeAngle
+    // of the current style, 8 flatPreview and 9 flatRender of the current
+    // object; 0 for other codes or without a current style.
+    double currentStyleValue(int32_t code);
+    bool currentStyleHasParts(uint16_t bits);
     // Slot i of the current object's front list, or null.
     NameHandle* currentSlotMaterial(int32_t slot);
 
@@ -78,6 +92,11 @@ public:
     // at the origin: in x and y with keepZ (and the marker group's pivot
     // follows), else in all three.
     void centreSelection(bool keepZ);
+    // The style is brought into the scene under its own name; every
+    // selected ObjectX then takes it (share) or a copy of its own (naming
+    // mode 3), with an undo step. False without a current object, a style
+    // in the scene or a selected ObjectX.
+    bool applyStyleToSelection(NamedObject* style, bool share);
     // Every selected object resolves its materials again (with an undo step).
     void refreshSelectedMaterials();
     // Binds material slot i (0 to 5) of every selected object to name, asking
@@ -126,5 +145,6 @@ private:
     // The selected 3D objects, in walk order.
     void collectSelected(GrowArray<NamedObject*>& out);
 
-    GrowArray<NamedObject*> walk_;  // the snapshot of nextSelected
+    GrowArray<NamedObject*> walk_;       // the snapshot of nextSelected
+    GrowArray<NamedObject*> styleWalk_;  // the snapshot of nextSelectedStyle
 };

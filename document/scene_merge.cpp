@@ -13,6 +13,7 @@
 #include "animation/anim_track.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "objects/profile_m.h"
@@ -73,6 +74,8 @@ NamedObject* newCopyByMode(SceneX* target, NamedObject* source, int mode)
         return new ImageFile(target, *file, mode);
     if (auto* object = as<ObjectP>(source))
         return new ObjectP(target, *object, mode);
+    if (auto* extruded = as<ObjectX>(source))
+        return new ObjectX(target, *extruded, mode);
     if (auto* track = as<AnimTrack>(source))
         return new AnimTrack(target, *track, mode);
     if (auto* style = as<ObjectXStyle>(source))
@@ -117,6 +120,13 @@ bool assignOver(NamedObject* existing, NamedObject* source, int mode)
             object->assign(*as<ObjectP>(source));
         else
             object->mergeFrom(*as<ObjectP>(source));
+        return true;
+    }
+    if (auto* extruded = as<ObjectX>(existing)) {
+        if (mode == 0)
+            extruded->assignFrom(*as<ObjectX>(source));
+        else
+            extruded->assignKeepingExisting(*as<ObjectX>(source));
         return true;
     }
     if (auto* camera = as<CameraX>(existing)) {
@@ -212,6 +222,8 @@ NamedObject* findOrCopyToScene(SceneX* scene, NamedObject* object, const char* n
         return new ImageFile(scene, name, *file);
     if (auto* mesh = as<ObjectP>(object))
         return new ObjectP(scene, name, *mesh);
+    if (auto* extruded = as<ObjectX>(object))
+        return new ObjectX(scene, name, *extruded);
     if (auto* track = as<AnimTrack>(object))
         return new AnimTrack(scene, name, *track);
     if (auto* style = as<ObjectXStyle>(object))

@@ -157,7 +157,7 @@ int ObjectX::prepareFace(int mode, PolyShape2& region)
         return -1;
     }
     const double t = mode == 1 ? flatRender_ : flatPreview_;
-    OutlineMesh2* outline = face->buildOutline(t / 2.0, hardShadingAngle_, &cachedFaceCounter_);
+    OutlineMesh2* outline = face->buildOutline(std::max(t / 2.0, kLeastTolerance), hardShadingAngle_, &cachedFaceCounter_);
     if (!outline) {
         std::printf("'%s' has no geometry.\n", face->name());
         return -1;

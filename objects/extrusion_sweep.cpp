@@ -80,7 +80,7 @@ int sweepProfile(ObjectX& object, ObjectXStyle& style, int mode, bool perimeter,
                  double d, double X)
 {
     s.points.count = s.params.count = s.materials.count = 0;
-    const double t = mode == 1 ? object.flatRender() : object.flatPreview();
+    const double t = std::max(mode == 1 ? object.flatRender() : object.flatPreview(), ObjectX::kLeastTolerance);
     OutlineMesh2* outline = perimeter ? style.perimOutline(t, object.hardShadingAngle())
                                       : style.holeOutline(t, object.hardShadingAngle());
     if (!outline) {

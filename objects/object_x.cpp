@@ -633,3 +633,32 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
         }
     }
 }
+
+void removeTextCharacter(ObjectX* object)
+{
+    auto* face = dynamic_cast<ProfileT*>(object->faceProfile());
+    TextBlock* block = face ? face->textBlock() : nullptr;
+    if (!block)
+        return;
+    const int32_t b = face->charIndex();
+    if (block->removeChar(b)) {
+        object->scene()->destroyChild(block);
+        return;
+    }
+    GrowArray<NamedObject*>& objects = *object->scene()->childList(kKindObject);
+    for (NamedObject* other : objects) {
+        if (other == object || !isTextObject(other))
+            continue;
+        auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
+        const int32_t d = otherFace->charIndex();
+        if (otherFace->textBlock() != block || d < b)
+            continue;
+        if (d == b) {
+            otherFace->setCharIndex(-1);
+            continue;
+        }
+        otherFace->setCharIndex(d - 1);
+        if (TextChar* moved = block->character(d - 1))
+            moved->origIndex -= 1;
+    }
+}

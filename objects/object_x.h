@@ -35,6 +35,10 @@ public:
         kBuiltForRender = 0x10,
     };
 
+    // Outlines are never built finer than this: a flatness near 0 would ask
+    // for points without end.
+    static constexpr double kLeastTolerance = 0.001;
+
     ObjectX(SceneX* scene, const char* name);
     // A copy under a new name that shares the source's face and style names.
     ObjectX(SceneX* scene, const char* name, const ObjectX& source);
@@ -191,6 +195,11 @@ bool isTextObject(NamedObject* object);
 // Empties out, then appends the style of every ObjectX in the list and of
 // every ObjectX that is a direct child of a group in it, each style name once.
 void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<ObjectXStyle*>& out);
+
+// A text character's record leaves its block (the block goes with its last
+// one); the scene's characters of the block after it move down by one, one
+// at its own index gets -1.
+void removeTextCharacter(ObjectX* object);
 
 // Makes an ObjectX for the scene's begin factory.
 NamedObject* createObjectX(SceneX* scene, const char* name);

@@ -1,8 +1,6 @@
 #include "scene/scene_x.h"
 
 #include "objects/object_x.h"
-#include "objects/profile_t.h"
-#include "objects/text_block.h"
 
 #include "animation/anim_globals.h"
 #include "render/media/media_library.h"
@@ -394,37 +392,6 @@ void SceneX::deleteSelected()
     selection_.setCapacity(0);
 }
 
-namespace {
-
-// The character's record leaves its block (the block goes with its last
-// one); the scene's later characters of the block move down by one.
-void removeCharacterOf(ObjectX* object)
-{
-    auto* face = dynamic_cast<ProfileT*>(object->faceProfile());
-    TextBlock* block = face ? face->textBlock() : nullptr;
-    if (!block)
-        return;
-    const int32_t b = face->charIndex();
-    if (block->removeChar(b)) {
-        object->scene()->destroyChild(block);
-        return;
-    }
-    GrowArray<NamedObject*>& objects = *object->scene()->childList(kKindObject);
-    for (NamedObject* other : objects) {
-        if (other == object || !isTextObject(other))
-            continue;
-        auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
-        const int32_t d = otherFace->charIndex();
-        if (otherFace->textBlock() != block || d <= b)
-            continue;
-        otherFace->setCharIndex(d - 1);
-        if (TextChar* moved = block->character(d - 1))
-            moved->origIndex -= 1;
-    }
-}
-
-}  // namespace
-
 void SceneX::deleteObjectsExcept(const GrowArray<NamedObject*>& keep)
 {
     GrowArray<NamedObject*>& objects = *childList(kKindObject);
@@ -438,7 +405,7 @@ void SceneX::deleteObjectsExcept(const GrowArray<NamedObject*>& keep)
         if (kept)
             continue;
         if (isTextObject(o))
-            removeCharacterOf(static_cast<ObjectX*>(o));
+            removeTextCharacter(static_cast<ObjectX*>(o));
         destroyChild(o);
     }
     purgeUnused(1);

@@ -19,6 +19,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/render/gl_fixtures.h"
 
 using document_fixtures::WindowLayerTest;
 
@@ -463,4 +464,54 @@ TEST_F(LoadSceneData, AFailedLoadKeepsAGivenSceneAndReportsThePath)
     EXPECT_NE(shown[0].find("<<begin>>"), std::string::npos);
     EXPECT_EQ(shown[1].rfind("Error loading scene data in file:\r  ", 0), 0u);
     EXPECT_NE(shown[1].find("load_bad.txt"), std::string::npos);
+}
+
+// The 107 library profiles as a contact sheet, front at the top of each
+// cell, the face line (x = 0) in grey, the pieces in alternating colours:
+// build/test-output/bevel_profiles.png.
+TEST(BuiltInLibrary, BevelProfilesContactSheet)
+{
+    loadBuiltInLibrary();
+    const int cell = 90, columns = 11, rows = (kBevelProfileCount + columns - 1) / columns;
+    gl_fixtures::Picture sheet;
+    sheet.width = cell * columns;
+    sheet.height = cell * rows;
+    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
+    auto plot = [&](int x, int y, const uint8_t colour[3]) {
+        if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height)
+            return;
+        uint8_t* p = &sheet.rgba[(size_t(y) * size_t(sheet.width) + size_t(x)) * 4];
+        p[0] = colour[0];
+        p[1] = colour[1];
+        p[2] = colour[2];
+    };
+    const uint8_t grey[3] = {200, 200, 200}, frame[3] = {230, 230, 230};
+    const uint8_t colours[2][3] = {{20, 40, 160}, {200, 60, 20}};
+    for (int32_t i = 0; i < kBevelProfileCount; ++i) {
+        const int left = (i % columns) * cell, top = (i / columns) * cell;
+        for (int k = 0; k < cell; ++k) {
+            plot(left + k, top, frame);
+            plot(left, top + k, frame);
+        }
+        // x from -55 to 75 across the cell, y 0 (front) to 100 down it.
+        auto at = [&](const Vec2& q, int* px, int* py) {
+            *px = left + 5 + static_cast<int>(std::lround((q.x + 55.0) / 130.0 * (cell - 10)));
+            *py = top + 5 + static_cast<int>(std::lround(q.y / 100.0 * (cell - 10)));
+        };
+        int ax, ay;
+        at(Vec2(0, 0), &ax, &ay);
+        for (int k = 0; k < cell - 10; ++k)
+            plot(ax, top + 5 + k, grey);
+        InputProfile2& curves = *static_cast<ProfileBase*>(builtInProfile(i))->curveSet();
+        for (int32_t o = 0; o < curves.outlineCount(); ++o) {
+            const CompositeCurve2& outline = curves.outlines[o];
+            for (int s = 0; s <= 2000; ++s) {
+                int px, py;
+                at(outline.evaluate(s / 2000.0), &px, &py);
+                plot(px, py, colours[o % 2]);
+                plot(px + 1, py, colours[o % 2]);
+            }
+        }
+    }
+    EXPECT_TRUE(gl_fixtures::writePng(sheet, gl_fixtures::outputPng("bevel_profiles.png")));
 }

@@ -13,7 +13,11 @@
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "geometry/transform_value.h"
+#include "objects/composite_curve2.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "scene/camera.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
@@ -263,4 +267,63 @@ TEST_F(Selection, DeletingWithUndoCanBeTakenBack)
     const int32_t before = undoable();
     selection().deleteSelectionWithUndo();
     EXPECT_EQ(undoable(), before);
+}
+
+namespace {
+
+// A square face, a style and an ObjectX using them.
+ObjectX* extrudedSquare(SceneX& scene, const char* name, const char* styleName)
+{
+    if (!scene.findProfile("square")) {
+        auto* face = new ProfileI(&scene, "square");
+        CompositeCurve2 outline;
+        Curve2 c;
+        for (const Vec2& p : {Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)})
+            c.addPoint(p);
+        c.flags = Curve2::kClosed;
+        c.computeLength();
+        outline.segments.append(c);
+        outline.flags |= CompositeCurve2::kClosed;
+        face->curveSet()->outlines.append(outline);
+    }
+    if (!scene.findChild(kKindObjectStyle, styleName))
+        new ObjectXStyle(&scene, styleName, ObjectXStyle::kAllParts);
+    auto* o = new ObjectX(&scene, name);
+    o->setFace("square");
+    o->setStyle(styleName);
+    return o;
+}
+
+}  // namespace
+
+TEST_F(Selection, StylesOfTheSelectionAgreeAndAreGivenSharedOrCopied)
+{
+    ObjectX* a = extrudedSquare(scene(), "A", "s1");
+    ObjectX* b = extrudedSquare(scene(), "B", "s2");
+    cube("C", Vec3(0, 0, 0));
+    scene().select(a);
+    scene().addToSelection(b);
+    selection().selectionChanged();
+    EXPECT_EQ(selection().currentStyle, a->extrusionStyle());
+    EXPECT_EQ(selection().currentStyleValue(6), 20.0);
+    EXPECT_EQ(selection().currentStyleValue(10), 0.0);
+    EXPECT_TRUE(selection().currentStyleHasParts(ObjectXStyle::kHolePart));
+    EXPECT_TRUE(selection().selectedStylesAgree());
+    new ProfileL(&scene(), "bevel");
+    b->extrusionStyle()->setPerimProfile("bevel");
+    EXPECT_FALSE(selection().selectedStylesAgree());
+
+    SceneX library;
+    auto* given = new ObjectXStyle(&library, "given", ObjectXStyle::kAllParts);
+    given->setDepth(7.0);
+    EXPECT_TRUE(selection().applyStyleToSelection(given, true));
+    ASSERT_NE(a->extrusionStyle(), nullptr);
+    EXPECT_STREQ(a->styleName().name(), "given");
+    EXPECT_EQ(a->extrusionStyle(), b->extrusionStyle());
+    EXPECT_EQ(a->extrusionStyle()->scene(), &scene());
+    EXPECT_EQ(a->extrusionStyle()->depth(), 7.0);
+    EXPECT_TRUE(selection().applyStyleToSelection(given, false));
+    EXPECT_NE(a->extrusionStyle(), b->extrusionStyle());
+    EXPECT_EQ(b->extrusionStyle()->depth(), 7.0);
+    EXPECT_TRUE(selection().selectedStylesAgree());
 }

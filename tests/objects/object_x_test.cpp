@@ -549,3 +549,53 @@ TEST(ObjectXScene, PurgeKeepsWhatObjectsUse)
         EXPECT_EQ(flag == 1, e.scene.findProfile("straight") != nullptr) << flag;
     }
 }
+
+TEST(ObjectXScene, TextLineSceneRoundTripsWithEqualMeshes)
+{
+    glyphs::GlyphSource font;
+    Extrusion e;
+    std::vector<ObjectX*> line = textLine(e, font, "Ab");
+    // A library profile reads back only with its library: flat sides here.
+    e.scene.destroyChild(e.bevel);
+    e.scene.writeAll = 1;
+    const std::string text = sceneText(e.scene);
+    SceneX other;
+    // The scene's own begin line is the reader's to take.
+    ASSERT_EQ(0, fixtures::readText(&other, text.substr(text.find('\n') + 1), "scene_in.txt")) << sceneMessage();
+    other.writeAll = 1;
+    EXPECT_EQ(text, sceneText(other));
+    for (ObjectX* o : line) {
+        auto* back = dynamic_cast<ObjectX*>(other.findObject(o->name()));
+        ASSERT_NE(nullptr, back);
+        testing::internal::CaptureStdout();
+        PolyMesh* m0 = o->mesh(1);
+        PolyMesh* m1 = back->mesh(1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(nullptr, m0);
+        ASSERT_NE(nullptr, m1);
+        ASSERT_EQ(m0->vertexCount(), m1->vertexCount());
+        ASSERT_EQ(m0->polygonCount(), m1->polygonCount());
+        // The glyph points travel with six decimals.
+        for (int32_t i = 0; i < m0->vertexCount(); ++i)
+            EXPECT_LT((m0->vertex(i) - m1->vertex(i)).length(), 1e-5) << i;
+    }
+}
+
+TEST(ObjectXMesh, LongFaceOutlinesAreReadWhole)
+{
+    Extrusion e;
+    // A star of 2,500 tips: no point can be left out of its outline.
+    Curve2 circle;
+    for (int k = 0; k < 5000; ++k) {
+        const double r = k % 2 ? 480.0 : 500.0;
+        circle.addPoint(Vec2(r * std::cos(2 * M_PI * k / 5000), r * std::sin(2 * M_PI * k / 5000)));
+    }
+    circle.flags = Curve2::kClosed;
+    circle.computeLength();
+    e.face->curveSet()->clear();
+    e.face->curveSet()->outlines.append(outlineOf({circle}, true));
+    e.face->bumpChangeCounter();
+    e.style->setPartBit(false, ObjectXStyle::kPerimPart);
+    built(e, 1);
+    EXPECT_GE(e.object->capsMesh().vertexCount(), 2 * 5000);
+}
