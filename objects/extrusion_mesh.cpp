@@ -72,6 +72,10 @@ int ObjectX::rebuildMesh(int mode)
             rebuildFlags_ |= kBuiltForRender;
         else
             rebuildFlags_ &= ~kBuiltForRender;
+        // Every counter as the build leaves it: a profile serving twice
+        // (face and bevel) was rebuilt at another tolerance meanwhile.
+        if (face)
+            cachedFaceCounter_ = face->changeCounter();
         cachedStyleCounter_ = style->styleCounter();
         cachedBevelCounter_ = style->bevelCounter();
         ProfileBase* perim = style->perimProfile();
@@ -110,9 +114,11 @@ int ObjectX::rebuildMesh(int mode)
             return -1;
     computeTangentFrames();
     noteBuilt();
-    rebuildFlags_ |= kBoundsStale | kWorldStale;
-    updateBounds(mode);
-    rebuildFlags_ &= ~kBoundsStale;
+    rebuildFlags_ |= kWorldStale;
+    // Measured here, not through updateBounds: a profile that is both the
+    // face and a bevel changes its counter within the build, and asking
+    // whether to rebuild again would never end.
+    measureBounds();
 
     // The origin moves to the centre of the bounds (a character keeps its
     // own) without moving the object in the scene.

@@ -420,8 +420,13 @@ int ObjectX::updateBounds(int mode)
         if (result != 0)
             return result;
     }
-    if (!(rebuildFlags_ & kBoundsStale))
-        return 0;
+    if (rebuildFlags_ & kBoundsStale)
+        measureBounds();
+    return 0;
+}
+
+void ObjectX::measureBounds()
+{
     bounds_ = Box3();
     for (const Vec3& v : builtMesh_.vertices()) {
         bounds_.x.include(v.x);
@@ -429,7 +434,6 @@ int ObjectX::updateBounds(int mode)
         bounds_.z.include(v.z);
     }
     rebuildFlags_ &= ~kBoundsStale;
-    return 0;
 }
 
 Box3 ObjectX::localBounds(int meshMode)

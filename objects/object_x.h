@@ -152,6 +152,8 @@ private:
     void takeFrom(const ObjectX& source, bool overwrite);
     int sweepBevels(int mode, const PolyShape2& region);
     void trimStorage();
+    // The box of builtMesh into bounds; the stale bit cleared.
+    void measureBounds();
     Vec2 tileSize() const;
 
     uint8_t meshingOn_ = 0;

@@ -599,3 +599,16 @@ TEST(ObjectXMesh, LongFaceOutlinesAreReadWhole)
     built(e, 1);
     EXPECT_GE(e.object->capsMesh().vertexCount(), 2 * 5000);
 }
+
+TEST(ObjectXMesh, AProfileServingAsFaceAndBevelBuildsOnce)
+{
+    Extrusion e;
+    e.style->setPerimProfile("face");
+    int32_t first = 0, second = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_NE(nullptr, e.object->mesh(1, &first));
+    ASSERT_NE(nullptr, e.object->mesh(1, &second));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, second);
+    EXPECT_GT(e.object->builtMesh().polygonCount(), e.object->capsMesh().polygonCount());
+}
