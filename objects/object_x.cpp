@@ -369,9 +369,11 @@ void ObjectX::setPersistent(uint8_t value)
 void ObjectX::markInUse()
 {
     mark = 1;
-    if (NamedObject* face = boundObject(face_))
+    // Only a profile and a style pass the mark on: a name bound to another
+    // object (this one, say) would otherwise mark in circles.
+    if (ProfileBase* face = faceProfile())
         face->markInUse();
-    if (NamedObject* style = boundObject(style_))
+    if (ObjectXStyle* style = extrusionStyle())
         style->markInUse();
 }
 
