@@ -1,10 +1,13 @@
 #include "document/application.h"
 
+#include "document/material_swatches.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
+#include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "editor/ui_text_catalogue.h"
@@ -75,6 +78,8 @@ LumoApplication::~LumoApplication()
     // several, and the front end deletes them (an instance's own, or all of
     // them at set-down).
     delete editorWindow;
+    // Swatches refer to the current scene's names: they go before the scenes.
+    delete materialManager;
     delete selection;
     delete cameraViews;
     delete preferences;
@@ -102,6 +107,7 @@ bool LumoApplication::initialize(bool showMessages)
     createBuiltInImages();  // once per process; the answer does not matter here
     sceneManager = new LumoSceneManager();
     preferences = new SwatchRenderer();
+    materialManager = new LumoMaterialManager();
     cameraViews = new CameraViewList();
     selection = new ObjectSelection();
     if (!showMessages)

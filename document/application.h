@@ -19,6 +19,7 @@
 
 class CameraViewList;
 class CameraX;
+class LumoMaterialManager;
 class LumoSceneManager;
 class NamedObject;
 class ObjectSelection;
@@ -79,6 +80,7 @@ public:
     SwatchRenderer* preferences = nullptr;    // owned
     qvWindow* editorWindow = nullptr;         // owned; never attached here
     LumoSceneManager* sceneManager = nullptr;  // owned
+    LumoMaterialManager* materialManager = nullptr;  // owned
     CameraViewList* cameraViews = nullptr;     // owned
     ObjectSelection* selection = nullptr;      // owned
     qvTextTable* textCatalogue = nullptr;      // owned

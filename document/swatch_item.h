@@ -19,7 +19,7 @@
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
 
-class ImageMap;
+class ImageFile;
 class NamedObject;
 class SceneX;
 class SceneStream;
@@ -69,8 +69,8 @@ public:
     virtual void clearMark() { markState_ = 0; }
     // True when an image map the swatch uses names a missing image file.
     virtual bool hasMissingMedia() = 0;
-    // Empties the list and fills it with those image maps.
-    virtual void collectMissingMedia(GrowArray<ImageMap*>& maps) = 0;
+    // Empties the list and fills it with the missing image files.
+    virtual void collectMissingMedia(GrowArray<ImageFile*>& files) = 0;
 
     bool thumbnailDirty() const { return thumbnailDirty_ != 0; }
     // The scene object the name's entry points to, or null.

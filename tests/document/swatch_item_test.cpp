@@ -44,7 +44,7 @@ public:
         return bitmap;
     }
     bool hasMissingMedia() override { return false; }
-    void collectMissingMedia(GrowArray<ImageMap*>& maps) override { maps.count = 0; }
+    void collectMissingMedia(GrowArray<ImageFile*>& files) override { files.count = 0; }
 
     int renders = 0;
 };

@@ -1,0 +1,82 @@
+#pragma once
+// The material library: LumoMaterialStyle, the swatch of one MaterialX of
+// its owner scene (the material its name entry points to), and
+// LumoMaterialManager, the document's bin of material swatches with the
+// operations that make swatches for materials and take them out of the
+// library. While a swatch stands for a material that material is kept from
+// the scene's purge.
+
+#include <cstdint>
+
+#include "document/swatch_item.h"
+
+class MaterialX;
+
+class LumoMaterialStyle : public SwatchItem {
+public:
+    static const char kFreshName[];  // "New Material."
+
+    // A fresh swatch: a unique name from "New Material." made safe as a file
+    // name, with no material behind it.
+    explicit LumoMaterialStyle(SceneX* owner);
+    // A copy of a swatch that stands for a material (else "bad allocation"):
+    // its thumbnail, and its material copied into the owner (copy mode) under
+    // the name ("New Material." when empty).
+    LumoMaterialStyle(SceneX* owner, LumoMaterialStyle& source, const char* name, int32_t copyMode);
+    // A swatch of the material; a material of another scene is copied into
+    // the owner first (copy mode). A bin swatch of that name goes first.
+    LumoMaterialStyle(SceneX* owner, MaterialX* material, int32_t copyMode, SwatchBin* bin);
+    // Lets go of its material's keep flag.
+    ~LumoMaterialStyle() override;
+
+    // -1 without material; else the thumbnail and a scratch scene holding a
+    // copy of the material with the maps and files it uses.
+    int writeKeywords(SceneStream& stream) override;
+    Registry* keywordRegistry() override;
+    const char* className() override { return "LumoMaterialStyle"; }
+    qvBitmap* renderThumbnail(int32_t width, int32_t height) override;
+    bool hasMissingMedia() override;
+    void collectMissingMedia(GrowArray<ImageFile*>& files) override;
+
+    // The material behind the name, or null.
+    MaterialX* material() const;
+
+    // While set, the block being read is a library file: a Name line there
+    // fails (the swatch of a library file is the loader's, not the bin's).
+    bool readingLibraryFile = false;
+    // Whether the last Name line entered the swatch in the bin; a swatch that
+    // was not entered is its reader's to delete.
+    bool enteredBin = false;
+
+private:
+    void registerMaterialKeywords();
+    static int nameKeyword(SceneStream& stream, KeywordObject* object);
+    static int beginKeyword(SceneStream& stream, KeywordObject* object);
+    static int endKeyword(SceneStream& stream, KeywordObject* object);
+};
+
+class LumoMaterialManager {
+public:
+    LumoMaterialManager() : bin(SwatchBin::kManyRows) {}
+    LumoMaterialManager(const LumoMaterialManager&) = delete;
+    LumoMaterialManager& operator=(const LumoMaterialManager&) = delete;
+
+    // The first swatch standing for that very material, or null.
+    LumoMaterialStyle* swatchOfMaterial(MaterialX* material);
+    // A new swatch of the material in the current scene, out of any cell
+    // (-1, -1); entered in the bin unless a swatch of its name is there, which
+    // then takes the new one's name. Answers the new swatch (owned by the bin
+    // when entered, else by the caller).
+    LumoMaterialStyle* swatchForMaterial(MaterialX* material);
+    // Takes swatches out of the library, the marked ones only when asked.
+    // Without the editor window every swatch counts as in use: it leaves its
+    // cell, stays in the bin and keeps its material; its file goes with
+    // deleteFiles. Then the current scene is purged and, with deleteFiles,
+    // the bin closed up and the index rewritten.
+    void removeSwatches(bool markedOnly, bool deleteFiles);
+
+    SwatchBin bin;
+};
+
+// The current document's material manager, or null.
+LumoMaterialManager* currentMaterialManager();

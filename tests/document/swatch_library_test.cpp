@@ -1,0 +1,197 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/application.h"
+#include "document/material_swatches.h"
+#include "document/scene_manager.h"
+#include "document_fixtures.h"
+#include "platform/win/win_script.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
+#include "ui/bitmap.h"
+
+using document_fixtures::OpenDocumentTest;
+using document_fixtures::readFile;
+using document_fixtures::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const ColorRGBA kGold(0.9f, 0.7f, 0.2f, 1.0f);
+const ColorRGBA kChrome(0.8f, 0.8f, 0.85f, 1.0f);
+const ColorRGBA kCopper(0.7f, 0.4f, 0.2f, 1.0f);
+
+class MaterialLibrary : public OpenDocumentTest {
+protected:
+    LumoSceneManager& manager() { return *document->sceneManager; }
+    SwatchBin& bin() { return document->materialManager->bin; }
+    SceneX* scene() { return manager().currentScene; }
+    fs::path folder() const { return documentsFolder("Kestrine Swatches") / "Material Swatches"; }
+    fs::path indexPath() const { return folder() / "_Material Swatches.idx"; }
+
+    MaterialX* material(const char* name, const ColorRGBA& diffuse)
+    {
+        MaterialX* m = new MaterialX(scene(), name);
+        m->setDiffuse(diffuse);
+        // As read from a file: the ambient line turns its channel on and
+        // gives the colour no alpha.
+        m->channelFlags |= kChannelAmbient;
+        m->setAmbient(ColorRGBA(0.15f, 0.15f, 0.15f, 0.0f));
+        return m;
+    }
+    // A placed swatch of a new material of the current scene.
+    LumoMaterialStyle* placed(const char* name, const ColorRGBA& diffuse)
+    {
+        LumoMaterialStyle* swatch = document->materialManager->swatchForMaterial(material(name, diffuse));
+        bin().place(swatch, -2, -2);
+        return swatch;
+    }
+    // The swatch files the library should hold, written from a scratch document.
+    void writeLibrary(const std::vector<std::pair<const char*, ColorRGBA>>& swatches)
+    {
+        for (const auto& s : swatches)
+            placed(s.first, s.second);
+        ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
+        reopen();
+    }
+    void reopen()
+    {
+        document.reset();
+        document = openDocument();
+    }
+    std::vector<std::string> binNames()
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < bin().count(); ++i)
+            out.push_back(bin()[i]->name() + std::string("@") + std::to_string(bin()[i]->binColumn()) + "," +
+                          std::to_string(bin()[i]->binRow()));
+        return out;
+    }
+};
+
+TEST_F(MaterialLibrary, SavedLibraryLoadsBackInIndexOrderWithContentAndThumbnail)
+{
+    LumoMaterialStyle* gold = placed("Gold", kGold);
+    placed("Chrome", kChrome);
+    LumoMaterialStyle* out = placed("Lead", kCopper);
+    out->setBinPosition(-1, -1);
+    qvBitmap* picture = new qvBitmap(8, 6, 24);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            picture->pixelAddress(x, y)[2] = uint8_t(30 * x);
+    gold->setThumbnail(picture);
+    ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\nChrome\n");
+    EXPECT_TRUE(fs::exists(folder() / "Gold.qvm"));
+    EXPECT_FALSE(fs::exists(folder() / "Lead.qvm"));
+
+    reopen();
+    ASSERT_EQ(manager().loadMaterialSwatches(nullptr, true, false), 0);
+    EXPECT_EQ(binNames(), (std::vector<std::string>{"Gold@0,0", "Chrome@0,1"}));
+    auto* loaded = static_cast<LumoMaterialStyle*>(bin()[0]);
+    ASSERT_NE(loaded->material(), nullptr);
+    EXPECT_TRUE(loaded->material()->materialEquals(*material("reference", kGold)));
+    EXPECT_EQ(loaded->material()->keepFlag, 1);
+    qvBitmap* read = loaded->thumbnail(-1, -1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NEAR(read->pixelAddress(5, 3)[2], 150, 2);
+    EXPECT_TRUE(messages().empty());
+
+    // A reload with the match flag finds nothing new.
+    int32_t found = -1;
+    manager().loadMaterialSwatches(&found, false, true);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(binNames(), (std::vector<std::string>{"Gold@0,0", "Chrome@0,1"}));
+}
+
+TEST_F(MaterialLibrary, NamesComeFromTheIndexThenTheFolderAndStrayEntriesAreSkipped)
+{
+    writeLibrary({{"Gold", kGold}, {"Chrome", kChrome}, {"Copper", kCopper}, {"Shiny", kCopper}});
+    // Shiny gets another style in its file: not loaded, no message.
+    std::string shiny = readFile((folder() / "Shiny.qvm").string());
+    const size_t at = shiny.find("style \"STANDARD\"");
+    ASSERT_NE(at, std::string::npos);
+    shiny.replace(at, 16, "style \"CARTOON\"");
+    writeFile((folder() / "Shiny.qvm").string(), shiny);
+    writeFile(indexPath().string(), "Gold\r\n\nMissing\n../Chrome\nChrome\n");
+    fs::copy_file(folder() / "Copper.qvm", folder() / ".Hidden.qvm");
+    fs::copy_file(folder() / "Copper.qvm", folder() / "Loud.QVM");
+    writeFile((folder() / "notes.txt").string(), "text");
+    fs::create_directories(folder().parent_path() / "x");
+    fs::copy_file(folder() / "Copper.qvm", folder().parent_path() / "x" / "Escaped.qvm");
+
+    std::vector<std::string> names;
+    manager().listSwatchNames("Material Swatches", "_Material Swatches.idx", ".qvm", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Gold", "Missing", "Chrome", "Copper", "Shiny"}));
+
+    manager().loadMaterialSwatches(nullptr, true, false);
+    EXPECT_EQ(binNames(), (std::vector<std::string>{"Gold@0,0", "Chrome@0,1", "Copper@0,2"}));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(MaterialLibrary, BadFilesAreReportedOrSkippedAndNeverRewritten)
+{
+    writeLibrary({{"Gold", kGold}});
+    const std::string empty = "ThumbnailSize 0 0\n";
+    const std::string named = "Name \"Gold\"\nbegin SceneX\nend SceneX\n";
+    const std::string truncated = readFile((folder() / "Gold.qvm").string()).substr(0, 200);
+    writeFile((folder() / "Empty.qvm").string(), empty);
+    writeFile((folder() / "Named.qvm").string(), named);
+    writeFile((folder() / "Cut.qvm").string(), truncated);
+    manager().loadMaterialSwatches(nullptr, true, false);
+    EXPECT_EQ(binNames(), (std::vector<std::string>{"Gold@0,0"}));
+    const std::vector<std::string> shown = messages();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Unable to load Material swatch: Empty.qvm"), shown.end());
+    EXPECT_EQ(scene()->findMaterial("Named"), nullptr);
+    ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
+    EXPECT_EQ(readFile((folder() / "Empty.qvm").string()), empty);
+    EXPECT_EQ(readFile((folder() / "Named.qvm").string()), named);
+    EXPECT_EQ(readFile((folder() / "Cut.qvm").string()), truncated);
+}
+
+TEST_F(MaterialLibrary, UnsafeNamesStayInTheFolderAndFailedWritesKeepTheOldFile)
+{
+    placed("../../evil", kGold);
+    ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
+    EXPECT_TRUE(fs::exists(folder() / "_._.._evil.qvm"));
+    EXPECT_EQ(readFile(indexPath().string()), "../../evil\n");
+    document->materialManager->removeSwatches(false, true);
+    EXPECT_FALSE(fs::exists(folder() / "_._.._evil.qvm"));
+    EXPECT_EQ(readFile(indexPath().string()), "");
+
+    LumoMaterialStyle* gold = placed("Gold", kGold);
+    ASSERT_EQ(manager().saveMaterialSwatches(gold, false), 0);
+    const std::string before = readFile((folder() / "Gold.qvm").string());
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    gold->material()->setDiffuse(kChrome);
+    const int result = manager().saveMaterialSwatches(gold, false);
+    fs::permissions(folder(), fs::perms::owner_all);
+    if (::geteuid() != 0)
+        EXPECT_EQ(result, -1);
+    if (result == -1)
+        EXPECT_EQ(readFile((folder() / "Gold.qvm").string()), before);
+}
+
+TEST_F(MaterialLibrary, RescanAddsTheSwatchesTheLibraryLacksAndReportsThem)
+{
+    writeLibrary({{"Gold", kGold}});
+    placed("Gold", kGold);
+    placed("Silver", kChrome);
+
+    holdKey(VK_SHIFT, true);
+    manager().rescanSwatchLibraries();
+    holdKey(VK_SHIFT, false);
+    EXPECT_FALSE(fs::exists(folder() / "Silver.qvm"));
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\n");
+    EXPECT_TRUE(messages().empty());
+
+    manager().rescanSwatchLibraries();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"New swatches have been found and added:\r- Materials (1)\r"}));
+    EXPECT_TRUE(fs::exists(folder() / "Silver.qvm"));
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\nSilver\n");
+}
+
+}  // namespace
