@@ -6,6 +6,8 @@
 #include "geometry/mesh_convert.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/profile.h"
 #include "objects/profile_m.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
@@ -417,7 +419,15 @@ void buildRecordObjects(const ImportTarget& target, const ImportMeshRecords& rec
 
 namespace {
 
-FramedObjectTest framedObjectTest = nullptr;
+// An extruded object whose face is a profile sequence changes shape from frame to frame.
+bool isFramedExtrusion(ObjectBase* object)
+{
+    auto* extruded = dynamic_cast<ObjectX*>(object);
+    ProfileBase* face = extruded ? extruded->faceProfile() : nullptr;
+    return face && std::strcmp(face->className(), "ProfileM") == 0;
+}
+
+FramedObjectTest framedObjectTest = isFramedExtrusion;
 
 // Sets the profile frame back when the walk leaves an object, however it leaves.
 struct FrameRestore {
@@ -429,7 +439,12 @@ struct FrameRestore {
 
 void setFramedObjectTest(FramedObjectTest test)
 {
-    framedObjectTest = test;
+    framedObjectTest = test ? test : isFramedExtrusion;
+}
+
+bool isFramedObject(ObjectBase* object)
+{
+    return framedObjectTest(object);
 }
 
 bool isExtrudedObject(ObjectBase* object)
@@ -444,7 +459,7 @@ int walkExportObjects(const GrowArray<NamedObject*>& objects, int meshMode,
         auto* object = dynamic_cast<ObjectBase*>(named);
         if (!object)
             continue;
-        if (framedObjectTest && framedObjectTest(object)) {
+        if (isFramedObject(object)) {
             FrameRestore restore;
             int32_t limit = ProfileM::frameLimit();
             for (int32_t frame = 0; frame < limit; ++frame) {

@@ -208,9 +208,11 @@ MaterialX* createImportMaterial(SceneX* scene, char* name);
 // ---- Writing ---------------------------------------------------------------
 
 // The test by which an object is written once per frame of the face-profile
-// frame limit; none by default (the extruded-object class installs it).
+// frame limit: by default an extruded object whose face is a profile
+// sequence; null puts the default back.
 using FramedObjectTest = bool (*)(ObjectBase* object);
 void setFramedObjectTest(FramedObjectTest test);
+bool isFramedObject(ObjectBase* object);
 // Whether the object's material slots name section materials.
 bool isExtrudedObject(ObjectBase* object);
 

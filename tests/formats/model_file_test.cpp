@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "formats/model/model_file.h"
+#include "objects/object_x.h"
+#include "objects/profile.h"
 #include "objects/profile_m.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
@@ -171,6 +173,28 @@ TEST(ModelFile, FramedObjectsAreWalkedOncePerFrameAndTheFrameIsRestored)
                  std::runtime_error);
     EXPECT_EQ(ProfileM::currentFrame(), 7);
     setFramedObjectTest(nullptr);
+}
+
+TEST(ModelFile, OnlyExtrudedObjectsWithAProfileSequenceFaceAreFramedByDefault)
+{
+    SceneX scene;
+    new ProfileM(&scene, "Sequence");
+    new ProfileI(&scene, "Outline");
+    auto* sequenced = new ObjectX(&scene, "Sequenced");
+    auto* outlined = new ObjectX(&scene, "Outlined");
+    auto* bare = new ObjectX(&scene, "Bare");
+    auto* polygons = new ObjectP(&scene, "Polygons");
+    sequenced->setFace("Sequence");
+    outlined->setFace("Outline");
+    EXPECT_TRUE(isFramedObject(sequenced));
+    EXPECT_FALSE(isFramedObject(outlined));
+    EXPECT_FALSE(isFramedObject(bare));
+    EXPECT_FALSE(isFramedObject(polygons));
+
+    setFramedObjectTest(framedByName);
+    EXPECT_FALSE(isFramedObject(sequenced));
+    setFramedObjectTest(nullptr);
+    EXPECT_TRUE(isFramedObject(sequenced));
 }
 
 TEST(ModelFile, SectionMaterialsComeFromExtrudedObjectsOnly)
