@@ -266,7 +266,7 @@ const char* NameHandle::name() const
     return e ? e->name : "";
 }
 
-void* NameHandle::value() const
+void* NameHandle::resolvedValue() const
 {
     RegEntry* e = resolve();
     return e ? e->value : nullptr;

@@ -90,5 +90,9 @@ public:
         assign(other);
     }
     const char* name() const;
-    void* value() const;
+    // The usual entry, not renamed since, is read without resolving.
+    void* value() const { return entry && !entry->alias ? entry->value : resolvedValue(); }
+
+private:
+    void* resolvedValue() const;
 };

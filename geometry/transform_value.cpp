@@ -133,14 +133,18 @@ void TransformValue::setMatrix(const Matrix4& m)
 {
     matrix_ = m;
     dirty_ = 0;
+    identity_ = -1;
     matrixOnly_ = 1;
 }
 
-const Matrix4& TransformValue::matrix() const
+bool TransformValue::isIdentity() const
 {
-    if (dirty_)
-        rebuild();
-    return matrix_;
+    const Matrix4& m = matrix();
+    if (identity_ < 0) {
+        static const Matrix4 identity = Matrix4::identity();
+        identity_ = std::memcmp(m.m, identity.m, sizeof identity.m) == 0;
+    }
+    return identity_ != 0;
 }
 
 Matrix4 TransformValue::pivotStep(char letter, const Vec3& pivot) const
@@ -167,6 +171,7 @@ void TransformValue::rebuild() const
     }
     matrix_ = m;
     dirty_ = 0;
+    identity_ = -1;
 }
 
 void TransformValue::decompose() const

@@ -51,7 +51,15 @@ public:
 
     // Holds m as the whole transform until a value is read or set.
     void setMatrix(const Matrix4& m);
-    const Matrix4& matrix() const;
+    const Matrix4& matrix() const
+    {
+        if (dirty_)
+            rebuild();
+        return matrix_;
+    }
+    // True when matrix() is the identity bit for bit; remembered until the
+    // matrix changes.
+    bool isIdentity() const;
     // Derives translate, rotate and scale from the cached matrix (origin stays).
     void decompose() const;
 
@@ -79,6 +87,7 @@ private:
     mutable int32_t matrixOnly_ = 0;
     mutable Matrix4 matrix_;
     mutable int32_t dirty_ = 1;
+    mutable int32_t identity_ = -1;  // -1 not known yet
     char operationOrder_[4];
     char axisOrder_[4];
 };

@@ -188,7 +188,7 @@ bool LightX::pointFactor(const Vec3& point, double& s, Vec3& toLight)
     if (needsPosition()) {
         // The distance and the unit vector toward the light's position, once
         // for the falloff, the cone and the light vector.
-        Vec3 toPosition = worldMatrix().origin() - point;
+        Vec3 toPosition = worldOrigin() - point;
         Vec3 unit = normalizeVec3(toPosition, &r);
         if (type_ != DIRECTIONAL)
             toLight = unit;

@@ -177,8 +177,7 @@ const Matrix4& TransformNode::worldMatrix()
 
 namespace {
 
-// The product local x above, or local itself under an unmoved parent (the
-// root, as a rule).
+// The product local x above, or local itself under an unmoved parent.
 void composeWorld(Matrix4& out, const Matrix4& local, const Matrix4& above)
 {
     static const Matrix4 identity = Matrix4::identity();
@@ -189,6 +188,17 @@ void composeWorld(Matrix4& out, const Matrix4& local, const Matrix4& above)
 }
 
 }  // namespace
+
+Vec3 TransformNode::worldOrigin()
+{
+    TransformNode* up = parent();
+    if (!up)
+        return localTransform().matrix().origin();
+    // The world matrix would be the local matrix itself: no copies.
+    if (up != this && !up->parent() && up->localTransform().isIdentity())
+        return localTransform().matrix().origin();
+    return worldMatrix().origin();
+}
 
 void TransformNode::refreshWorldMatrix()
 {
@@ -203,8 +213,10 @@ void TransformNode::refreshWorldMatrix()
     // Most nodes hang directly under the root: no chain to walk.
     TransformNode* upper = up->parent();
     if (!upper && up != this) {
-        up->world_ = up->localTransform().matrix();
-        composeWorld(world_, localTransform().matrix(), up->world_);
+        const TransformValue& above = up->localTransform();
+        up->world_ = above.matrix();
+        const Matrix4& local = localTransform().matrix();
+        world_ = above.isIdentity() ? local : Matrix4::multiply(local, up->world_);
         worldMatrixRefreshed();
         return;
     }

@@ -36,6 +36,10 @@ public:
     virtual TransformValue worldTransform();
     // Recomputed on every call.
     virtual const Matrix4& worldMatrix();
+    // The origin of the world matrix, recomputed on every call; under an
+    // unmoved parentless node it is read off the local matrix, and the cached
+    // world matrix is left as it is.
+    Vec3 worldOrigin();
     // 1 when the world segment p0-p1 crosses the local box; touching counts.
     virtual int intersectsSegment(const Vec3& p0, const Vec3& p1);
     // The base has no content: the empty box. meshMode 0 is preview.
