@@ -172,14 +172,29 @@ void SummedAreaTexture::boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
     }
 }
 
+namespace {
+
+// The pixel whose entry p is, from the entries before it in its row and column;
+// n is the channel count, known here so that the loop unrolls.
+template <size_t n>
+void entryDifference(const uint32_t* p, size_t stride, uint8_t* out)
+{
+    for (size_t c = 0; c < n; ++c)
+        out[c] = uint8_t(p[c] - p[c - n] - p[c - stride] + p[c - stride - n]);
+}
+
+}  // namespace
+
 void SummedAreaTexture::texel(int32_t x, int32_t y, uint8_t* out) const
 {
     // A texel inside the texture is the difference of its four corner entries.
     if (x > 0 && y > 0 && x < width && y < height && sums) {
         const size_t n = size_t(channels()), stride = size_t(width) * n;
         const uint32_t* p = sums + (size_t(y) * size_t(width) + size_t(x)) * n;
-        for (size_t c = 0; c < n; ++c)
-            out[c] = uint8_t(p[c] - p[c - n] - p[c - stride] + p[c - stride - n]);
+        if (n == 4)
+            entryDifference<4>(p, stride, out);
+        else
+            entryDifference<3>(p, stride, out);
         return;
     }
     uint32_t box[4] = {0, 0, 0, 0};
