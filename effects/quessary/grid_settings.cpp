@@ -12,137 +12,89 @@
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/params_to_settings.h"
 #include "effects/torvalen/suite_handler.h"
+#include "effects/torvalen/setting_rows.h"
 #include "warp/warp_unit.h"
 
 namespace {
 
-#define FIELD(expr) [](WarpUnit& w) -> auto& { return w.expr; }
-
-SettingField slider(int32_t index, double& (*field)(WarpUnit&), double toSettings = 1.0, double toParams = 1.0)
-{
-    return SettingField{index, FieldKind::Slider, toSettings, toParams, field, nullptr, nullptr, nullptr};
-}
-
-SettingField choice(int32_t index, int32_t& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Choice, 1.0, 1.0, nullptr, field, nullptr, nullptr};
-}
-
-SettingField count(int32_t index, double& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Count, 1.0, 1.0, field, nullptr, nullptr, nullptr};
-}
-
-SettingField onOff(int32_t index, uint8_t& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Switch, 1.0, 1.0, nullptr, nullptr, field, nullptr};
-}
-
-SettingField color(int32_t index, ColorRGBA& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Color, 1.0, 1.0, nullptr, nullptr, nullptr, field};
-}
-
-SettingField opacity(int32_t index, ColorRGBA& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Opacity, 0.01, 100.0, nullptr, nullptr, nullptr, field};
-}
-
-template <int K>
-void addWarpGroup(std::vector<SettingField>& rows)
-{
-    const int32_t b = gridWarpGroupStart(K + 1);
-    rows.push_back(choice(b + kWarpStyle, FIELD(warps[K].Style)));
-    rows.push_back(choice(b + kWarpAxis, FIELD(warps[K].Axis)));
-    rows.push_back(slider(b + kWarpAmount, FIELD(warps[K].Amount)));
-    rows.push_back(slider(b + kWarpLimits, FIELD(warps[K].Limits), 0.5, 2.0));
-    rows.push_back(slider(b + kWarpSmoothing, FIELD(warps[K].Smoothing), 0.01, 100.0));
-    rows.push_back(slider(b + kWarpWaveLength, FIELD(warps[K].WaveLength)));
-    rows.push_back(slider(b + kWarpPropagation, FIELD(warps[K].Propagation), 0.01, 100.0));
-    rows.push_back(slider(b + kWarpCenterX, FIELD(warps[K].Center.x)));
-    rows.push_back(slider(b + kWarpCenterX + 1, FIELD(warps[K].Center.y)));
-    rows.push_back(slider(b + kWarpCenterX + 2, FIELD(warps[K].Center.z)));
-    rows.push_back(slider(b + kWarpDirection, FIELD(warps[K].Direction)));
-    rows.push_back(slider(b + kWarpRotation, FIELD(warps[K].Rotation)));
-}
+using namespace setting_rows;
 
 std::vector<SettingField> gridFields()
 {
     std::vector<SettingField> rows = {
-        slider(kGridLeftEdge, FIELD(SizeLeft)),
-        slider(kGridRightEdge, FIELD(SizeRight)),
-        slider(kGridTopEdge, FIELD(SizeTop)),
-        slider(kGridBottomEdge, FIELD(SizeBottom)),
-        count(kGridDraftDetail, FIELD(DraftGeometryDivisions)),
-        count(kGridBestDetail, FIELD(BestGeometryDivisions)),
-        slider(kGridXCenter, FIELD(TransCenter.x)),
-        slider(kGridXCenter + 1, FIELD(TransCenter.y)),
-        slider(kGridXCenter + 2, FIELD(TransCenter.z)),
-        slider(kGridXPosition, FIELD(TransPos.x)),
-        slider(kGridXPosition + 1, FIELD(TransPos.y)),
-        slider(kGridXPosition + 2, FIELD(TransPos.z)),
-        slider(kGridXRotation, FIELD(TransRot.x)),
-        slider(kGridXRotation + 1, FIELD(TransRot.y)),
-        slider(kGridXRotation + 2, FIELD(TransRot.z)),
-        slider(kGridXScale, FIELD(TransScale.x), 0.01, 100.0),
-        slider(kGridXScale + 1, FIELD(TransScale.y), 0.01, 100.0),
-        slider(kGridXScale + 2, FIELD(TransScale.z), 0.01, 100.0),
-        choice(kGridLineLayout, FIELD(LineLayout)),
-        slider(kGridHLineWidth, FIELD(LineWidth.x)),
-        slider(kGridHLineSpacing, FIELD(LineSpacing.x)),
-        slider(kGridHLineCenter, FIELD(LineCenter.x)),
-        slider(kGridHPhaseShift, FIELD(LinePhaseShift.x)),
-        slider(kGridVLineWidth, FIELD(LineWidth.y)),
-        slider(kGridVLineSpacing, FIELD(LineSpacing.y)),
-        slider(kGridVLineCenter, FIELD(LineCenter.y)),
-        slider(kGridVPhaseShift, FIELD(LinePhaseShift.y)),
-        slider(kGridLineRotation, FIELD(LineRotation)),
-        choice(kGridMaterialStyle, FIELD(RenderingStyle)),
-        choice(kGridMaterialShading, FIELD(RenderingShading)),
-        choice(kGridLineVisibility, FIELD(LinesVisible)),
-        color(kGridHLineColor, FIELD(LineUColor)),
-        opacity(kGridHLineOpacity, FIELD(LineUColor)),
-        color(kGridVLineColor, FIELD(LineVColor)),
-        opacity(kGridVLineOpacity, FIELD(LineVColor)),
-        color(kGridFillColor, FIELD(FillColor)),
-        opacity(kGridFillOpacity, FIELD(FillColor)),
-        slider(kGridReflectivity, FIELD(Reflectivity), 0.01, 100.0),
-        slider(kGridHighlightSharpness, FIELD(SpecularSharpness)),
-        slider(kGridHighlightBrightness, FIELD(SpecularBrightness), 0.01, 100.0),
+        slider(kGridLeftEdge, SETTING_FIELD(SizeLeft)),
+        slider(kGridRightEdge, SETTING_FIELD(SizeRight)),
+        slider(kGridTopEdge, SETTING_FIELD(SizeTop)),
+        slider(kGridBottomEdge, SETTING_FIELD(SizeBottom)),
+        count(kGridDraftDetail, SETTING_FIELD(DraftGeometryDivisions)),
+        count(kGridBestDetail, SETTING_FIELD(BestGeometryDivisions)),
+        slider(kGridXCenter, SETTING_FIELD(TransCenter.x)),
+        slider(kGridXCenter + 1, SETTING_FIELD(TransCenter.y)),
+        slider(kGridXCenter + 2, SETTING_FIELD(TransCenter.z)),
+        slider(kGridXPosition, SETTING_FIELD(TransPos.x)),
+        slider(kGridXPosition + 1, SETTING_FIELD(TransPos.y)),
+        slider(kGridXPosition + 2, SETTING_FIELD(TransPos.z)),
+        slider(kGridXRotation, SETTING_FIELD(TransRot.x)),
+        slider(kGridXRotation + 1, SETTING_FIELD(TransRot.y)),
+        slider(kGridXRotation + 2, SETTING_FIELD(TransRot.z)),
+        slider(kGridXScale, SETTING_FIELD(TransScale.x), 0.01, 100.0),
+        slider(kGridXScale + 1, SETTING_FIELD(TransScale.y), 0.01, 100.0),
+        slider(kGridXScale + 2, SETTING_FIELD(TransScale.z), 0.01, 100.0),
+        choice(kGridLineLayout, SETTING_FIELD(LineLayout)),
+        slider(kGridHLineWidth, SETTING_FIELD(LineWidth.x)),
+        slider(kGridHLineSpacing, SETTING_FIELD(LineSpacing.x)),
+        slider(kGridHLineCenter, SETTING_FIELD(LineCenter.x)),
+        slider(kGridHPhaseShift, SETTING_FIELD(LinePhaseShift.x)),
+        slider(kGridVLineWidth, SETTING_FIELD(LineWidth.y)),
+        slider(kGridVLineSpacing, SETTING_FIELD(LineSpacing.y)),
+        slider(kGridVLineCenter, SETTING_FIELD(LineCenter.y)),
+        slider(kGridVPhaseShift, SETTING_FIELD(LinePhaseShift.y)),
+        slider(kGridLineRotation, SETTING_FIELD(LineRotation)),
+        choice(kGridMaterialStyle, SETTING_FIELD(RenderingStyle)),
+        choice(kGridMaterialShading, SETTING_FIELD(RenderingShading)),
+        choice(kGridLineVisibility, SETTING_FIELD(LinesVisible)),
+        color(kGridHLineColor, SETTING_FIELD(LineUColor)),
+        opacity(kGridHLineOpacity, SETTING_FIELD(LineUColor)),
+        color(kGridVLineColor, SETTING_FIELD(LineVColor)),
+        opacity(kGridVLineOpacity, SETTING_FIELD(LineVColor)),
+        color(kGridFillColor, SETTING_FIELD(FillColor)),
+        opacity(kGridFillOpacity, SETTING_FIELD(FillColor)),
+        slider(kGridReflectivity, SETTING_FIELD(Reflectivity), 0.01, 100.0),
+        slider(kGridHighlightSharpness, SETTING_FIELD(SpecularSharpness)),
+        slider(kGridHighlightBrightness, SETTING_FIELD(SpecularBrightness), 0.01, 100.0),
     };
-    addWarpGroup<0>(rows);
-    addWarpGroup<1>(rows);
-    addWarpGroup<2>(rows);
+    addWarpGroup<0>(rows, gridWarpGroupStart(1));
+    addWarpGroup<1>(rows, gridWarpGroupStart(2));
+    addWarpGroup<2>(rows, gridWarpGroupStart(3));
     const std::vector<SettingField> cameraAndLights = {
-        onOff(kGridUseCompCamera, FIELD(UseCompCamera)),
-        onOff(kGridUseCompLights, FIELD(UseCompLights)),
-        onOff(kGridShowLights, FIELD(ShowLights)),
-        choice(kGridCameraType, FIELD(CameraMode)),
-        slider(kGridCameraLens, FIELD(CameraLens)),
-        slider(kGridTumbleLeft, FIELD(CameraTumbleLR)),
-        slider(kGridTumbleUp, FIELD(CameraTumbleUD)),
-        slider(kGridCameraDistance, FIELD(CameraDistance)),
-        slider(kGridTargetX, FIELD(CameraTarget.x)),
-        slider(kGridTargetX + 1, FIELD(CameraTarget.y)),
-        slider(kGridTargetX + 2, FIELD(CameraTarget.z)),
-        slider(kGridEyeX, FIELD(CameraEye.x)),
-        slider(kGridEyeX + 1, FIELD(CameraEye.y)),
-        slider(kGridEyeX + 2, FIELD(CameraEye.z)),
-        slider(kGridCameraRoll, FIELD(CameraRoll)),
-        color(kGridLight1Color, FIELD(Light1Color)),
-        slider(kGridLight1Color + 1, FIELD(Light1Intensity)),
-        slider(kGridLight1Color + 2, FIELD(Light1Direction)),
-        slider(kGridLight1Color + 3, FIELD(Light1Elevation)),
-        color(kGridLight1Color + 4, FIELD(Light2Color)),
-        slider(kGridLight1Color + 5, FIELD(Light2Intensity)),
-        slider(kGridLight1Color + 6, FIELD(Light2Direction)),
-        slider(kGridLight1Color + 7, FIELD(Light2Elevation)),
+        onOff(kGridUseCompCamera, SETTING_FIELD(UseCompCamera)),
+        onOff(kGridUseCompLights, SETTING_FIELD(UseCompLights)),
+        onOff(kGridShowLights, SETTING_FIELD(ShowLights)),
+        choice(kGridCameraType, SETTING_FIELD(CameraMode)),
+        slider(kGridCameraLens, SETTING_FIELD(CameraLens)),
+        slider(kGridTumbleLeft, SETTING_FIELD(CameraTumbleLR)),
+        slider(kGridTumbleUp, SETTING_FIELD(CameraTumbleUD)),
+        slider(kGridCameraDistance, SETTING_FIELD(CameraDistance)),
+        slider(kGridTargetX, SETTING_FIELD(CameraTarget.x)),
+        slider(kGridTargetX + 1, SETTING_FIELD(CameraTarget.y)),
+        slider(kGridTargetX + 2, SETTING_FIELD(CameraTarget.z)),
+        slider(kGridEyeX, SETTING_FIELD(CameraEye.x)),
+        slider(kGridEyeX + 1, SETTING_FIELD(CameraEye.y)),
+        slider(kGridEyeX + 2, SETTING_FIELD(CameraEye.z)),
+        slider(kGridCameraRoll, SETTING_FIELD(CameraRoll)),
+        color(kGridLight1Color, SETTING_FIELD(Light1Color)),
+        slider(kGridLight1Color + 1, SETTING_FIELD(Light1Intensity)),
+        slider(kGridLight1Color + 2, SETTING_FIELD(Light1Direction)),
+        slider(kGridLight1Color + 3, SETTING_FIELD(Light1Elevation)),
+        color(kGridLight1Color + 4, SETTING_FIELD(Light2Color)),
+        slider(kGridLight1Color + 5, SETTING_FIELD(Light2Intensity)),
+        slider(kGridLight1Color + 6, SETTING_FIELD(Light2Direction)),
+        slider(kGridLight1Color + 7, SETTING_FIELD(Light2Elevation)),
     };
     rows.insert(rows.end(), cameraAndLights.begin(), cameraAndLights.end());
     return rows;
 }
 
-#undef FIELD
 
 // A layer parameter's choice at the time; unchanged when the check-out fails.
 PF_Err readLayerChoice(PF_InData* in_data, int32_t index, int32_t time, uint8_t& chosen)

@@ -9,117 +9,73 @@
 #include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/params_to_settings.h"
+#include "effects/torvalen/setting_rows.h"
 #include "warp/warp_unit.h"
 
 namespace {
 
-// The field a row reads and writes.
-#define FIELD(expr) [](WarpUnit& w) -> auto& { return w.expr; }
-
-SettingField slider(int32_t index, double& (*field)(WarpUnit&), double toSettings = 1.0, double toParams = 1.0)
-{
-    return SettingField{index, FieldKind::Slider, toSettings, toParams, field, nullptr, nullptr, nullptr};
-}
-
-SettingField choice(int32_t index, int32_t& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Choice, 1.0, 1.0, nullptr, field, nullptr, nullptr};
-}
-
-SettingField count(int32_t index, double& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Count, 1.0, 1.0, field, nullptr, nullptr, nullptr};
-}
-
-SettingField onOff(int32_t index, uint8_t& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Switch, 1.0, 1.0, nullptr, nullptr, field, nullptr};
-}
-
-SettingField color(int32_t index, ColorRGBA& (*field)(WarpUnit&))
-{
-    return SettingField{index, FieldKind::Color, 1.0, 1.0, nullptr, nullptr, nullptr, field};
-}
-
-template <int K>
-void addWarpGroup(std::vector<SettingField>& rows)
-{
-    const int32_t b = warpGroupStart(K + 1);
-    rows.push_back(choice(b + kWarpStyle, FIELD(warps[K].Style)));
-    rows.push_back(choice(b + kWarpAxis, FIELD(warps[K].Axis)));
-    rows.push_back(slider(b + kWarpAmount, FIELD(warps[K].Amount)));
-    rows.push_back(slider(b + kWarpLimits, FIELD(warps[K].Limits), 0.5, 2.0));
-    rows.push_back(slider(b + kWarpSmoothing, FIELD(warps[K].Smoothing), 0.01, 100.0));
-    rows.push_back(slider(b + kWarpWaveLength, FIELD(warps[K].WaveLength)));
-    rows.push_back(slider(b + kWarpPropagation, FIELD(warps[K].Propagation), 0.01, 100.0));
-    rows.push_back(slider(b + kWarpCenterX, FIELD(warps[K].Center.x)));
-    rows.push_back(slider(b + kWarpCenterX + 1, FIELD(warps[K].Center.y)));
-    rows.push_back(slider(b + kWarpCenterX + 2, FIELD(warps[K].Center.z)));
-    rows.push_back(slider(b + kWarpDirection, FIELD(warps[K].Direction)));
-    rows.push_back(slider(b + kWarpRotation, FIELD(warps[K].Rotation)));
-}
+using namespace setting_rows;
 
 std::vector<SettingField> torvalenFields()
 {
     std::vector<SettingField> rows = {
-        count(kParamDraftDetail, FIELD(DraftGeometryDivisions)),
-        count(kParamBestDetail, FIELD(BestGeometryDivisions)),
-        slider(kParamXCenter, FIELD(TransCenter.x)),
-        slider(kParamXCenter + 1, FIELD(TransCenter.y)),
-        slider(kParamXCenter + 2, FIELD(TransCenter.z)),
-        slider(kParamXPosition, FIELD(TransPos.x)),
-        slider(kParamXPosition + 1, FIELD(TransPos.y)),
-        slider(kParamXPosition + 2, FIELD(TransPos.z)),
-        slider(kParamXRotation, FIELD(TransRot.x)),
-        slider(kParamXRotation + 1, FIELD(TransRot.y)),
-        slider(kParamXRotation + 2, FIELD(TransRot.z)),
-        slider(kParamXScale, FIELD(TransScale.x), 0.01, 100.0),
-        slider(kParamXScale + 1, FIELD(TransScale.y), 0.01, 100.0),
-        slider(kParamXScale + 2, FIELD(TransScale.z), 0.01, 100.0),
-        choice(kParamMaterialShading, FIELD(RenderingShading)),
-        slider(kParamReflectivity, FIELD(Reflectivity), 0.01, 100.0),
-        slider(kParamHighlightSharpness, FIELD(SpecularSharpness)),
-        slider(kParamHighlightBrightness, FIELD(SpecularBrightness), 0.01, 100.0),
-        slider(kParamDisplacementAmount, FIELD(Displacement)),
-        slider(kParamDisplacementOffset, FIELD(DisplacementOffset)),
-        slider(kParamDisplacementSmoothness, FIELD(DisplacementSmoothness)),
-        choice(kParamDisplacementChannel, FIELD(DisplacementChannel)),
-        onOff(kParamBlackTransparent, FIELD(DisplacementRemovePixels)),
-        slider(kParamBlackTolerance, FIELD(DisplacementRemoveTolerance), 0.01, 100.0),
+        count(kParamDraftDetail, SETTING_FIELD(DraftGeometryDivisions)),
+        count(kParamBestDetail, SETTING_FIELD(BestGeometryDivisions)),
+        slider(kParamXCenter, SETTING_FIELD(TransCenter.x)),
+        slider(kParamXCenter + 1, SETTING_FIELD(TransCenter.y)),
+        slider(kParamXCenter + 2, SETTING_FIELD(TransCenter.z)),
+        slider(kParamXPosition, SETTING_FIELD(TransPos.x)),
+        slider(kParamXPosition + 1, SETTING_FIELD(TransPos.y)),
+        slider(kParamXPosition + 2, SETTING_FIELD(TransPos.z)),
+        slider(kParamXRotation, SETTING_FIELD(TransRot.x)),
+        slider(kParamXRotation + 1, SETTING_FIELD(TransRot.y)),
+        slider(kParamXRotation + 2, SETTING_FIELD(TransRot.z)),
+        slider(kParamXScale, SETTING_FIELD(TransScale.x), 0.01, 100.0),
+        slider(kParamXScale + 1, SETTING_FIELD(TransScale.y), 0.01, 100.0),
+        slider(kParamXScale + 2, SETTING_FIELD(TransScale.z), 0.01, 100.0),
+        choice(kParamMaterialShading, SETTING_FIELD(RenderingShading)),
+        slider(kParamReflectivity, SETTING_FIELD(Reflectivity), 0.01, 100.0),
+        slider(kParamHighlightSharpness, SETTING_FIELD(SpecularSharpness)),
+        slider(kParamHighlightBrightness, SETTING_FIELD(SpecularBrightness), 0.01, 100.0),
+        slider(kParamDisplacementAmount, SETTING_FIELD(Displacement)),
+        slider(kParamDisplacementOffset, SETTING_FIELD(DisplacementOffset)),
+        slider(kParamDisplacementSmoothness, SETTING_FIELD(DisplacementSmoothness)),
+        choice(kParamDisplacementChannel, SETTING_FIELD(DisplacementChannel)),
+        onOff(kParamBlackTransparent, SETTING_FIELD(DisplacementRemovePixels)),
+        slider(kParamBlackTolerance, SETTING_FIELD(DisplacementRemoveTolerance), 0.01, 100.0),
     };
-    addWarpGroup<0>(rows);
-    addWarpGroup<1>(rows);
-    addWarpGroup<2>(rows);
+    addWarpGroup<0>(rows, warpGroupStart(1));
+    addWarpGroup<1>(rows, warpGroupStart(2));
+    addWarpGroup<2>(rows, warpGroupStart(3));
     const std::vector<SettingField> cameraAndLights = {
-        onOff(kParamUseCompCamera, FIELD(UseCompCamera)),
-        onOff(kParamUseCompLights, FIELD(UseCompLights)),
-        onOff(kParamShowLights, FIELD(ShowLights)),
-        choice(kParamCameraType, FIELD(CameraMode)),
-        slider(kParamCameraLens, FIELD(CameraLens)),
-        slider(kParamTumbleLeft, FIELD(CameraTumbleLR)),
-        slider(kParamTumbleUp, FIELD(CameraTumbleUD)),
-        slider(kParamCameraDistance, FIELD(CameraDistance)),
-        slider(kParamTargetX, FIELD(CameraTarget.x)),
-        slider(kParamTargetX + 1, FIELD(CameraTarget.y)),
-        slider(kParamTargetX + 2, FIELD(CameraTarget.z)),
-        slider(kParamEyeX, FIELD(CameraEye.x)),
-        slider(kParamEyeX + 1, FIELD(CameraEye.y)),
-        slider(kParamEyeX + 2, FIELD(CameraEye.z)),
-        slider(kParamCameraRoll, FIELD(CameraRoll)),
-        color(kParamLight1Color, FIELD(Light1Color)),
-        slider(kParamLight1Color + 1, FIELD(Light1Intensity)),
-        slider(kParamLight1Color + 2, FIELD(Light1Direction)),
-        slider(kParamLight1Color + 3, FIELD(Light1Elevation)),
-        color(kParamLight1Color + 4, FIELD(Light2Color)),
-        slider(kParamLight1Color + 5, FIELD(Light2Intensity)),
-        slider(kParamLight1Color + 6, FIELD(Light2Direction)),
-        slider(kParamLight1Color + 7, FIELD(Light2Elevation)),
+        onOff(kParamUseCompCamera, SETTING_FIELD(UseCompCamera)),
+        onOff(kParamUseCompLights, SETTING_FIELD(UseCompLights)),
+        onOff(kParamShowLights, SETTING_FIELD(ShowLights)),
+        choice(kParamCameraType, SETTING_FIELD(CameraMode)),
+        slider(kParamCameraLens, SETTING_FIELD(CameraLens)),
+        slider(kParamTumbleLeft, SETTING_FIELD(CameraTumbleLR)),
+        slider(kParamTumbleUp, SETTING_FIELD(CameraTumbleUD)),
+        slider(kParamCameraDistance, SETTING_FIELD(CameraDistance)),
+        slider(kParamTargetX, SETTING_FIELD(CameraTarget.x)),
+        slider(kParamTargetX + 1, SETTING_FIELD(CameraTarget.y)),
+        slider(kParamTargetX + 2, SETTING_FIELD(CameraTarget.z)),
+        slider(kParamEyeX, SETTING_FIELD(CameraEye.x)),
+        slider(kParamEyeX + 1, SETTING_FIELD(CameraEye.y)),
+        slider(kParamEyeX + 2, SETTING_FIELD(CameraEye.z)),
+        slider(kParamCameraRoll, SETTING_FIELD(CameraRoll)),
+        color(kParamLight1Color, SETTING_FIELD(Light1Color)),
+        slider(kParamLight1Color + 1, SETTING_FIELD(Light1Intensity)),
+        slider(kParamLight1Color + 2, SETTING_FIELD(Light1Direction)),
+        slider(kParamLight1Color + 3, SETTING_FIELD(Light1Elevation)),
+        color(kParamLight1Color + 4, SETTING_FIELD(Light2Color)),
+        slider(kParamLight1Color + 5, SETTING_FIELD(Light2Intensity)),
+        slider(kParamLight1Color + 6, SETTING_FIELD(Light2Direction)),
+        slider(kParamLight1Color + 7, SETTING_FIELD(Light2Elevation)),
     };
     rows.insert(rows.end(), cameraAndLights.begin(), cameraAndLights.end());
     return rows;
 }
 
-#undef FIELD
 
 }  // namespace
 

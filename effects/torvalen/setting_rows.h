@@ -1,0 +1,64 @@
+// Builders of the rows that map an effect's parameters to the settings
+// record, shared by the tables of both plug-ins.
+#pragma once
+
+#include <vector>
+
+#include "effects/torvalen/front_end_params.h"
+#include "effects/torvalen/param_list.h"
+#include "warp/warp_unit.h"
+
+// The field a row reads and writes.
+#define SETTING_FIELD(expr) [](WarpUnit& w) -> auto& { return w.expr; }
+
+namespace setting_rows {
+
+inline SettingField slider(int32_t index, double& (*field)(WarpUnit&), double toSettings = 1.0, double toParams = 1.0)
+{
+    return SettingField{index, FieldKind::Slider, toSettings, toParams, field, nullptr, nullptr, nullptr};
+}
+
+inline SettingField choice(int32_t index, int32_t& (*field)(WarpUnit&))
+{
+    return SettingField{index, FieldKind::Choice, 1.0, 1.0, nullptr, field, nullptr, nullptr};
+}
+
+inline SettingField count(int32_t index, double& (*field)(WarpUnit&))
+{
+    return SettingField{index, FieldKind::Count, 1.0, 1.0, field, nullptr, nullptr, nullptr};
+}
+
+inline SettingField onOff(int32_t index, uint8_t& (*field)(WarpUnit&))
+{
+    return SettingField{index, FieldKind::Switch, 1.0, 1.0, nullptr, nullptr, field, nullptr};
+}
+
+inline SettingField color(int32_t index, ColorRGBA& (*field)(WarpUnit&))
+{
+    return SettingField{index, FieldKind::Color, 1.0, 1.0, nullptr, nullptr, nullptr, field};
+}
+
+inline SettingField opacity(int32_t index, ColorRGBA& (*field)(WarpUnit&))
+{
+    return SettingField{index, FieldKind::Opacity, 0.01, 100.0, nullptr, nullptr, nullptr, field};
+}
+
+// The twelve rows of warp slot K, whose group starts at parameter b.
+template <int K>
+void addWarpGroup(std::vector<SettingField>& rows, int32_t b)
+{
+    rows.push_back(choice(b + kWarpStyle, SETTING_FIELD(warps[K].Style)));
+    rows.push_back(choice(b + kWarpAxis, SETTING_FIELD(warps[K].Axis)));
+    rows.push_back(slider(b + kWarpAmount, SETTING_FIELD(warps[K].Amount)));
+    rows.push_back(slider(b + kWarpLimits, SETTING_FIELD(warps[K].Limits), 0.5, 2.0));
+    rows.push_back(slider(b + kWarpSmoothing, SETTING_FIELD(warps[K].Smoothing), 0.01, 100.0));
+    rows.push_back(slider(b + kWarpWaveLength, SETTING_FIELD(warps[K].WaveLength)));
+    rows.push_back(slider(b + kWarpPropagation, SETTING_FIELD(warps[K].Propagation), 0.01, 100.0));
+    rows.push_back(slider(b + kWarpCenterX, SETTING_FIELD(warps[K].Center.x)));
+    rows.push_back(slider(b + kWarpCenterX + 1, SETTING_FIELD(warps[K].Center.y)));
+    rows.push_back(slider(b + kWarpCenterX + 2, SETTING_FIELD(warps[K].Center.z)));
+    rows.push_back(slider(b + kWarpDirection, SETTING_FIELD(warps[K].Direction)));
+    rows.push_back(slider(b + kWarpRotation, SETTING_FIELD(warps[K].Rotation)));
+}
+
+}  // namespace setting_rows
