@@ -267,6 +267,28 @@ PF_Err timedRender(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_Lay
     return err;
 }
 
+// Gives the plug-in a composition of a w x h ramp layer under the effect and
+// a camera layer, sets the quality and runs global and parameter set-up;
+// false (the benchmark skipped) when the composition cannot be read.
+bool setUpRampComposition(EffectPlugin& plugin, int32_t w, int32_t h, int32_t quality, benchmark::State& state)
+{
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    auto comp = std::make_unique<Composition>();
+    HostFileError error;
+    if (!comp->read("fxhost composition 1\nsize " + size + "\nlayer 1 pattern ramp " + size +
+                        "\nlayer 2 camera\neffectLayer 1\n",
+                    "/bench/comp.txt", &error) ||
+        !comp->loadPictures(&error)) {
+        state.SkipWithError(error.text().c_str());
+        return false;
+    }
+    plugin.setComposition(std::move(comp));
+    plugin.options.quality = quality;
+    plugin.globalSetup();
+    plugin.paramsSetup();
+    return true;
+}
+
 // Arguments: quality, width, height, detail choice, motion-blur passes (0:
 // none; the peer is then the engine's part, else one frame at a new time).
 void renderFrame(benchmark::State& state)
@@ -276,20 +298,8 @@ void renderFrame(benchmark::State& state)
     blurPasses = int32_t(state.range(4));
     benchTable().handlers[PF_Cmd_RENDER] = timedRender;
     EffectPlugin plugin(benchMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
-    const std::string size = std::to_string(w) + " " + std::to_string(h);
-    auto comp = std::make_unique<Composition>();
-    HostFileError error;
-    if (!comp->read("fxhost composition 1\nsize " + size + "\nlayer 1 pattern ramp " + size +
-                        "\nlayer 2 camera\neffectLayer 1\n",
-                    "/bench/comp.txt", &error) ||
-        !comp->loadPictures(&error)) {
-        state.SkipWithError(error.text().c_str());
+    if (!setUpRampComposition(plugin, w, h, quality, state))
         return;
-    }
-    plugin.setComposition(std::move(comp));
-    plugin.options.quality = quality;
-    plugin.globalSetup();
-    plugin.paramsSetup();
     std::vector<uint8_t> storage;
     PF_LayerDef output = makeOutputFrame(w, h, storage);
     double road = 0, peer = 0;
@@ -364,19 +374,8 @@ void renderSheet(benchmark::State& state)
     sheetBakes = state.range(2) != 0;
     sheetTable().handlers[PF_Cmd_RENDER] = timedSheet;
     EffectPlugin plugin(sheetMain, kQuessaryProperties, "/plug-ins/Quessary.so");
-    auto comp = std::make_unique<Composition>();
-    HostFileError error;
-    if (!comp->read("fxhost composition 1\nsize 1920 1080\nlayer 1 pattern ramp 1920 1080\nlayer 2 camera\n"
-                    "effectLayer 1\n",
-                    "/bench/comp.txt", &error) ||
-        !comp->loadPictures(&error)) {
-        state.SkipWithError(error.text().c_str());
+    if (!setUpRampComposition(plugin, 1920, 1080, quality, state))
         return;
-    }
-    plugin.setComposition(std::move(comp));
-    plugin.options.quality = quality;
-    plugin.globalSetup();
-    plugin.paramsSetup();
     std::vector<uint8_t> storage;
     PF_LayerDef output = makeOutputFrame(kWidth, kHeight, storage);
     double road = 0, peer = 0;

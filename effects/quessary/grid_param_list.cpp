@@ -47,18 +47,7 @@ PF_Err doGridParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**
     d.popup("Best Geometric Detail", 10, 4, kDetailList, F | S);
     d.groupEnd();
 
-    d.groupStart("Transform", T);
-    d.popup("Centering", 4, 1, "Select...|Recenter Pivot|Recenter Object|Reset Transform", F | S);
-    d.layer("Track 3D Layer", S);
-    for (const char* name : {"X Center", "Y Center", "Z Center"})
-        d.slider(name, 0, -100000, 100000, -1000, 1000, 0, S | T);
-    for (const char* name : {"X Position", "Y Position", "Z Position"})
-        d.slider(name, 0, -100000, 100000, -2500, 2500, 0, S | T);
-    for (const char* name : {"X Rotation", "Y Rotation", "Z Rotation"})
-        d.slider(name, 0, -10000, 10000, -360, 360, 0, S | T);
-    for (const char* name : {"X Scale", "Y Scale", "Z Scale"})
-        d.slider(name, 100, 1, 10000, 1, 1000, 0, S | T);
-    d.groupEnd();
+    declareTransformGroup(d);
 
     d.groupStart("Line Controls", T);
     d.popup("Line Layout", 4, 1, "Grid Paper|Radial Circles|Radial Squares|Radial Triangles", F | S);

@@ -150,6 +150,9 @@ extern const char* const kDetailList;
 // The preset popup: the fixed head and the presets of the front end's
 // product found in its folder (which become the process-wide preset list).
 void declarePresetPopup(Declarer& d, PF_InData* in_data);
+// The Transform group: centering, track layer, centre, position, rotation
+// and scale, start to end.
+void declareTransformGroup(Declarer& d);
 // Warp group k (1, 2 or 3): start, style, axis, ten sliders, end.
 void declareWarpGroup(Declarer& d, int k);
 // The Camera & Lights group's start, its three switches and its Camera and

@@ -143,6 +143,21 @@ void declareWarpGroup(Declarer& d, int k)
     d.groupEnd();
 }
 
+void declareTransformGroup(Declarer& d)
+{
+    d.groupStart("Transform", T);
+    d.popup("Centering", 4, 1, "Select...|Recenter Pivot|Recenter Object|Reset Transform", F | S);
+    d.layer("Track 3D Layer", S);
+    for (const char* name : {"X Center", "Y Center", "Z Center"})
+        d.slider(name, 0, -100000, 100000, -1000, 1000, 0, S | T);
+    for (const char* name : {"X Position", "Y Position", "Z Position"})
+        d.slider(name, 0, -100000, 100000, -2500, 2500, 0, S | T);
+    for (const char* name : {"X Rotation", "Y Rotation", "Z Rotation"})
+        d.slider(name, 0, -10000, 10000, -360, 360, 0, S | T);
+    for (const char* name : {"X Scale", "Y Scale", "Z Scale"})
+        d.slider(name, 100, 1, 10000, 1, 1000, 0, S | T);
+    d.groupEnd();
+}
 
 void declareCameraAndLights(Declarer& d)
 {
@@ -189,18 +204,7 @@ PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF
     d.popup("Draft Geometric Detail", 10, 3, kDetailList, F | S);
     d.popup("Best Geometric Detail", 10, 4, kDetailList, F | S);
 
-    d.groupStart("Transform", T);
-    d.popup("Centering", 4, 1, "Select...|Recenter Pivot|Recenter Object|Reset Transform", F | S);
-    d.layer("Track 3D Layer", S);
-    for (const char* name : {"X Center", "Y Center", "Z Center"})
-        d.slider(name, 0, -100000, 100000, -1000, 1000, 0, S | T);
-    for (const char* name : {"X Position", "Y Position", "Z Position"})
-        d.slider(name, 0, -100000, 100000, -2500, 2500, 0, S | T);
-    for (const char* name : {"X Rotation", "Y Rotation", "Z Rotation"})
-        d.slider(name, 0, -10000, 10000, -360, 360, 0, S | T);
-    for (const char* name : {"X Scale", "Y Scale", "Z Scale"})
-        d.slider(name, 100, 1, 10000, 1, 1000, 0, S | T);
-    d.groupEnd();
+    declareTransformGroup(d);
 
     d.groupStart("Color Controls", T);
     d.layer("Color Map", F | S);

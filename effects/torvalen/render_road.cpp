@@ -270,8 +270,36 @@ void accumulateMotionBlur(PF_InData* in_data, PF_LayerDef* output, int32_t passe
     sums.resolve(false);
 }
 
-PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
-                SequenceLock& lock, void*)
+namespace {
+
+// On any way out but success (a throw included) the maps a frame found
+// changed stay marked for the next.
+class DirtyMapsScope {
+public:
+    DirtyMapsScope(WarpUnit& warp, bool dirty) : warp_(warp), dirty_(dirty) {}
+    ~DirtyMapsScope()
+    {
+        if (dirty_ && !succeeded)
+            warp_.mapsChanged = 1;
+    }
+    DirtyMapsScope(const DirtyMapsScope&) = delete;
+    DirtyMapsScope& operator=(const DirtyMapsScope&) = delete;
+    bool succeeded = false;
+
+private:
+    WarpUnit& warp_;
+    bool dirty_;
+};
+
+bool mapsDirty(const WarpUnit& warp, const PF_InData* in_data)
+{
+    return warp.mapsChanged || warp.lastRenderTime != in_data->current_time;
+}
+
+}  // namespace
+
+PF_Err runFrameRoad(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, SequenceRecord* record,
+                    const FrameRoadSteps& steps)
 {
     // Nothing to draw into: nothing is drawn.
     if (!output || !output->data || output->width <= 0 || output->height <= 0)
@@ -281,9 +309,14 @@ PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
     const double angle = in_data->shutter_angle / 65536.0;
     const bool draft = in_data->quality == PF_Quality_LO;
     const bool motionBlur = !draft && angle > 0.0;
-    SequenceRecord* record = lock.record();
     WarpUnit& warp = record->state->warp;
-    const LayerMediaParams& media = torvalenParams().media;
+
+    bool dirty = false;
+    if (steps.dirtyBeforeSettings) {
+        dirty = mapsDirty(warp, in_data);
+        warp.mapsChanged = 0;
+    }
+    DirtyMapsScope keepDirty(warp, dirty);
     documentView()->makeOffscreenCurrent();
 
     if (motionBlur) {
@@ -298,24 +331,27 @@ PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
             // The software render removes the hook when it ends; every pass
             // reports and can be stopped again.
             setProgressHook(reportHostProgress, &progress);
-            paramsToSettings(in_data, out_data, params, output, 1, t, warp, record);
-            warp.mapsChanged = 0;
+            steps.readSettings(t);
+            if (!steps.dirtyBeforeSettings)
+                warp.mapsChanged = 0;
             bool converted = false;
-            updateLayerMedia(in_data, params, draft, &converted, record, media);
+            steps.updateMedia(draft, &converted);
             if (buildWarpSceneGuarded(warp, draft, record->serial) != 0) {
                 commandError = PF_Interrupt_CANCEL;
                 return false;
             }
-            commandError = renderToOutput(in_data, out_data, params, output, record, kParamShowGuideGrid);
+            commandError = steps.render();
             return commandError == PF_Err_NONE;
         });
     } else {
-        paramsToSettings(in_data, out_data, params, output, 1, in_data->current_time, warp, record);
-        const bool dirty = warp.mapsChanged || warp.lastRenderTime != in_data->current_time;
-        warp.mapsChanged = 0;
+        steps.readSettings(in_data->current_time);
+        if (!steps.dirtyBeforeSettings) {
+            dirty = mapsDirty(warp, in_data);
+            warp.mapsChanged = 0;
+        }
         if (dirty) {
             bool converted = false;
-            updateLayerMedia(in_data, params, draft, &converted, record, media);
+            steps.updateMedia(draft, &converted);
             if (draft && converted) {
                 warp.rebuildDraftColorTexture = 1;
                 warp.rebuildDraftBackTexture = 1;
@@ -325,12 +361,29 @@ PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
             commandError = PF_Interrupt_CANCEL;
             return commandError;
         }
-        commandError = renderToOutput(in_data, out_data, params, output, record, kParamShowGuideGrid);
+        commandError = steps.render();
     }
 
     clearEngineHooks();
-    if (commandError == PF_Err_NONE)
+    if (commandError == PF_Err_NONE) {
         warp.lastRenderTime = in_data->current_time;
+        keepDirty.succeeded = true;
+    }
     out_data->out_flags = PF_OutFlag_REFRESH_UI;
     return commandError;
+}
+
+PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                SequenceLock& lock, void*)
+{
+    SequenceRecord* record = lock.record();
+    WarpUnit& warp = record->state->warp;
+    const LayerMediaParams& media = torvalenParams().media;
+    FrameRoadSteps steps;
+    steps.readSettings = [&](int32_t t) { paramsToSettings(in_data, out_data, params, output, 1, t, warp, record); };
+    steps.updateMedia = [&](bool draft, bool* converted) {
+        updateLayerMedia(in_data, params, draft, converted, record, media);
+    };
+    steps.render = [&] { return renderToOutput(in_data, out_data, params, output, record, kParamShowGuideGrid); };
+    return runFrameRoad(in_data, out_data, output, record, steps);
 }

@@ -65,6 +65,29 @@ int32_t motionBlurPassTime(const PF_InData* in_data, int32_t i, int32_t n);
 void accumulateMotionBlur(PF_InData* in_data, PF_LayerDef* output, int32_t passes,
                           const std::function<bool(int32_t time)>& pass);
 
+// What a plug-in's render command does at the steps of the shared frame road.
+struct FrameRoadSteps {
+    // The parameters at a host time become the warp settings.
+    std::function<void(int32_t time)> readSettings;
+    // The layer media are read again; converted tells whether a picture was converted.
+    std::function<void(bool draft, bool* converted)> updateMedia;
+    // The built scene is drawn into the output frame.
+    std::function<PF_Err()> render;
+    // Whether the maps' changed mark is taken before the settings are read
+    // (what a frame's reading marks is then acted on by the next render, and
+    // the maps a failed frame found changed stay marked for the next) or after
+    // them.
+    bool dirtyBeforeSettings = false;
+};
+
+// The frame road both plug-ins' render commands share: nothing for an empty
+// output; the engine's progress reports to the host; motion-blur passes at
+// best quality with a shutter angle, one frame otherwise (media read again
+// only when the maps changed or the time moved); the warp scene built, then
+// drawn.
+PF_Err runFrameRoad(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, SequenceRecord* record,
+                    const FrameRoadSteps& steps);
+
 // The render command of Torvalen (live record only).
 PF_Err doRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                 SequenceLock& lock, void* extra);
