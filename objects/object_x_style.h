@@ -70,6 +70,11 @@ public:
     int setPerimIntervals(int32_t piece, const GrowArray<MtlInterval>& intervals);
     int setHoleIntervals(int32_t piece, const GrowArray<MtlInterval>& intervals);
 
+    // Advance the first (whole extrusion) or the second (bevel sweeps) change
+    // counter, for editors that change the intervals in place.
+    void bumpStyle();
+    void bumpBevel();
+
     // ---- getters ----
     ProfileBase* perimProfile() const;
     // The perimeter profile while the hole tracks it.
@@ -132,8 +137,6 @@ private:
     // Rebuilds the profile and material names from the source's by how (a
     // naming mode or one of the assignments).
     void copyReferences(const ObjectXStyle& source, int32_t how);
-    void bumpStyle();
-    void bumpBevel();
     OutlineMesh2* outlineOf(ProfileBase* profile, int32_t& remembered, double tolerance, double creaseAngle);
     int setIntervals(ProfileProperty& property, ProfileBase* profile, int32_t piece,
                      const GrowArray<MtlInterval>& intervals);

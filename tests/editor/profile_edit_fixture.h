@@ -1,0 +1,81 @@
+#pragma once
+// A scene for the profile editing tests: a style whose perimeter profile has
+// an open piece (a straight side with a point at its middle) and a closed
+// piece, a separate hole profile, an extruded object using the style
+// (selected), and the camera "profile_cam" looking at the profile box.
+
+#include "editor/profile_edit_tool.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_property.h"
+#include "scene/camera.h"
+#include "scene/scene_x.h"
+#include "tests/objects/profile_fixtures.h"
+
+namespace profile_edit_fixture {
+
+using profile_fixtures::linear;
+using profile_fixtures::outlineOf;
+
+struct ProfileScene {
+    SceneX scene;
+    ProfileL* perim;
+    ProfileL* hole;
+    ObjectXStyle* style;
+    ObjectX* object;
+    CameraX* camera;
+    int32_t width, height;
+
+    explicit ProfileScene(int32_t viewWidth = 400, int32_t viewHeight = 300, double orthoWidth = 200.0)
+        : width(viewWidth), height(viewHeight)
+    {
+        perim = new ProfileL(&scene, "perim");
+        perim->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)})}));
+        perim->curveSet()->outlines.append(profile_fixtures::square(6.0, 40.0, 12.0));
+        hole = new ProfileL(&scene, "hole");
+        hole->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(8, 50), Vec2(0, 100)})}));
+        style = new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+        style->setTrackProfile(false);
+        style->setPerimProfile("perim");
+        style->setHoleProfile("hole");
+        style->perimProperties().addPiece(1);
+        auto* face = new ProfileI(&scene, "face");
+        face->curveSet()->outlines.append(profile_fixtures::square(0.0, 0.0, 100.0));
+        object = new ObjectX(&scene, "object");
+        object->setFace("face");
+        object->setStyle("style");
+        scene.select(object);
+        camera = new CameraX(&scene, "profile_cam");
+        camera->setProjection(CameraBase::ORTHOGRAPHIC);
+        camera->setTumbleLeftRight(0.0);
+        camera->setTumbleUpDown(0.0);
+        camera->setRoll(0.0);
+        camera->setTarget(Vec3(-16.5, 50.0, 0.0));
+        camera->setOrthoWidth(orthoWidth);
+        camera->setAspect(double(viewWidth) / viewHeight);
+    }
+
+    ViewBounds bounds() const { return ViewBounds{0, width - 1, height - 1, 0}; }
+
+    // The pixel of a view position (the tool's own mapping, inverted).
+    Vec2 pixel(double x, double y) const
+    {
+        double left, right, bottom, top;
+        camera->orthoExtents(&left, &right, &bottom, &top);
+        const double o = camera->orthoWidth();
+        const double w = width - 1, h = height - 1;
+        return Vec2{(x - camera->target().x - left) / o * w, (top + camera->target().y - y) * h * camera->aspect() / o};
+    }
+
+    // Intervals of perimeter piece 0 set to the given (end, material) pairs.
+    void setPerimIntervals(std::initializer_list<MtlInterval> list, int32_t piece = 0)
+    {
+        GrowArray<MtlInterval> intervals;
+        for (const MtlInterval& i : list)
+            intervals.append(i);
+        style->setPerimIntervals(piece, intervals);
+    }
+};
+
+}  // namespace profile_edit_fixture
