@@ -19,12 +19,6 @@ bool isTitleAction(int32_t type)
     return type >= AnimPathAction::PoseTitleRollUp && type <= AnimPathAction::PoseTitleCrawlLeft;
 }
 
-const GrowArray<AnimGroup*>& noGroups()
-{
-    static const GrowArray<AnimGroup*> none;
-    return none;
-}
-
 }  // namespace
 
 double AnimPose::progressAt(double time) const
@@ -167,7 +161,7 @@ int AnimPose::evaluate(const GrowArray<AnimTrackSegment*>& segments, int32_t ind
             order.append(i);
     }
     shuffle(order);
-    attachElementsToGroups(caches, noGroups());
+    attachElementsToGroups(caches, anim::noGroups());
     int32_t p = 0;
     for (int32_t d = 0; d < caches.count; ++d) {
         AnimElementCache& cache = *caches[d];

@@ -58,4 +58,10 @@ void combineAction(TransformValue& l, const TransformValue& m, int32_t mode)
     }
 }
 
+const GrowArray<AnimGroup*>& noGroups()
+{
+    static const GrowArray<AnimGroup*> none;
+    return none;
+}
+
 }  // namespace anim

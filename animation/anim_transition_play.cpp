@@ -16,12 +16,6 @@
 
 namespace {
 
-const GrowArray<AnimGroup*>& noGroups()
-{
-    static const GrowArray<AnimGroup*> none;
-    return none;
-}
-
 AnimPose* poseAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index)
 {
     if (index < 0 || index >= segments.count || !segments[index] || segments[index]->segmentKind() != 0)
@@ -143,7 +137,7 @@ void AnimTransition::gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool st
             key(i) = caches[i]->elementTransform();
         sharedObject.append(shared ? 1 : 0);
     }
-    attachElementsToGroups(caches, noGroups());
+    attachElementsToGroups(caches, anim::noGroups());
     for (int32_t i = 0; i < caches.count; ++i) {
         TransformNode* node = asTransformNode(caches[i]->groupNode());
         if (!node)

@@ -306,45 +306,87 @@ TEST(AnimTransitionApply, NothingBeforeARebuildAndExactEnds)
 
 TEST(AnimTransitionApply, SelectedOrEnabledNodesMove)
 {
-    Track track(2);
-    track.evaluatePoses();
-    ASSERT_EQ(0, track.rebuild(1));
-    for (int32_t i = 0; i < 2; ++i) {
-        track.cube(i)->setFlags(true, 1);  // disabled
-        track.cube(i)->localTransform().setTranslate(Vec3(-5, -5, -5));
-    }
-    track.scene.select(track.elements[0]);
-    track.transition(1).applyAtTime(30, false);
-    EXPECT_NE(-5.0, track.cube(0)->localTransform().translate().x);
-    expectNear(Vec3(-5, -5, -5), track.cube(1)->localTransform().translate());
-}
-
-TEST(AnimTransitionApply, ReverseArchTurnsTheBowOver)
-{
-    // Cube 0 goes from (0,0,0) to (40,0,0), cube 1 the other way, both bowed sideways.
-    Vec3 offsets[2][2];
-    for (uint8_t reverse : {0, 1}) {
+    // Both cubes are disabled; only the selected one moves. With the birth
+    // order reversed position 0 writes cube 1 and position 1 cube 0: the
+    // skip goes by the node written, not by the cache at the position.
+    struct Case {
+        int32_t launchType, selected;
+    } cases[] = {{AnimSequenceParams::Birth, 0},
+                 {AnimSequenceParams::Birth, 1},
+                 {AnimSequenceParams::RevBirth, 0},
+                 {AnimSequenceParams::RevBirth, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.launchType << " selected " << c.selected);
         Track track(2);
-        track.pose(0).elementCaches()[1]->startTransform.setTranslate(Vec3(40, 0, 0));
-        track.pose(2).elementCaches()[0]->startTransform.setTranslate(Vec3(40, 0, 0));
-        track.pose(2).elementCaches()[1]->startTransform.setTranslate(Vec3(0, 0, 0));
         AnimTransition& t = track.transition(1);
-        t.path.setValues(60, 60, 0, 0, 90, 90, 0, 0, 0, 0, 0, 0);
-        t.elementCaches()[1]->reverseArch = reverse;
+        t.sequence.launchType = c.launchType;
         track.evaluatePoses();
         ASSERT_EQ(0, track.rebuild(1));
-        t.applyAtTime(25, false);
+        ASSERT_EQ(2, t.launchSequence.count);
+        EXPECT_EQ(c.launchType == AnimSequenceParams::RevBirth ? 1 : 0, t.launchSequence[0]);
         for (int32_t i = 0; i < 2; ++i) {
-            const Vec3 a = track.cube(i)->localTransform().translate();
-            offsets[reverse][i] = Vec3(0, a.y, a.z);
-            EXPECT_GT(offsets[reverse][i].dot(offsets[reverse][i]), 1.0);
+            track.cube(i)->setFlags(true, 1);  // disabled
+            track.cube(i)->localTransform().setTranslate(Vec3(-5, -5, -5));
         }
+        track.scene.select(track.elements[c.selected]);
+        t.applyAtTime(30, false);
+        EXPECT_NE(-5.0, track.cube(c.selected)->localTransform().translate().x);
+        expectNear(Vec3(-5, -5, -5), track.cube(1 - c.selected)->localTransform().translate());
     }
-    // The two bow to one side of the line (the mirror keeps the side whichever
-    // way they run); reverseArch turns cube 1's bow to the other side.
-    EXPECT_GT(offsets[0][0].dot(offsets[0][1]), 0.0);
-    EXPECT_LT(offsets[1][0].dot(offsets[1][1]), 0.0);
-    expectNear(offsets[0][0], offsets[1][0], 1e-9);
+}
+
+TEST(AnimTransitionApply, SidewaysBowKeepsItsSideInTheWorld)
+{
+    // The mirror flag is set by the direction of the way (start before end by
+    // z, then x, then y) and turns the bow direction over. The sweep turns
+    // the frame half a turn for the opposite way, so two elements running
+    // opposite ways bow to opposite sides of their own frames, that is to the
+    // same side in the world, as an upward bow does; reverseArch on one of
+    // them sends it to the other side.
+    struct Case {
+        const char* name;
+        Vec3 from[2], to[2];
+        float direction;
+        bool sameSide, sameSideReversed;  // in the world, without and with reverseArch on cube 1
+    } cases[] = {
+        {"swap along x", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 90, true, false},
+        {"swap along z", {{0, 0, 0}, {0, 0, 40}}, {{0, 0, 40}, {0, 0, 0}}, 90, true, false},
+        {"swap on a diagonal", {{0, 0, 0}, {30, 0, 40}}, {{30, 0, 40}, {0, 0, 0}}, 90, true, false},
+        {"opposite, side by side", {{0, 0, 0}, {40, 0, 10}}, {{40, 0, 0}, {0, 0, 10}}, 90, true, false},
+        {"mirrored about x = 0", {{-10, 0, 0}, {10, 0, 0}}, {{-30, 0, 0}, {30, 0, 0}}, 90, true, false},
+        {"same way, side by side", {{0, 0, 0}, {0, 0, 10}}, {{40, 0, 0}, {40, 0, 10}}, 90, true, false},
+        {"upward bow, swap", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec3 offsets[2][2];
+        for (uint8_t reverse : {0, 1}) {
+            Track track(2);
+            for (int32_t i = 0; i < 2; ++i) {
+                track.pose(0).elementCaches()[i]->startTransform.setTranslate(c.from[i]);
+                track.pose(2).elementCaches()[i]->startTransform.setTranslate(c.to[i]);
+            }
+            AnimTransition& t = track.transition(1);
+            t.sequence.overlap = 0;  // both on the way at once
+            t.path.setValues(60, 60, 0, 0, c.direction, c.direction, 0, 0, 0, 0, 0, 0);
+            t.elementCaches()[1]->reverseArch = reverse;
+            track.evaluatePoses();
+            ASSERT_EQ(0, track.rebuild(1));
+            t.applyAtTime(25, false);
+            for (int32_t i = 0; i < 2; ++i) {
+                // The offset from the straight line, across the way.
+                const Vec3 way = c.to[i] - c.from[i];
+                const Vec3 along = c.from[i] + way * ((track.cube(i)->localTransform().translate() - c.from[i])
+                                                          .dot(way) / way.dot(way));
+                offsets[reverse][i] = track.cube(i)->localTransform().translate() - along;
+                EXPECT_GT(offsets[reverse][i].dot(offsets[reverse][i]), 1.0);
+            }
+        }
+        EXPECT_EQ(c.sameSide, offsets[0][0].dot(offsets[0][1]) > 0.0);
+        EXPECT_EQ(c.sameSideReversed, offsets[1][0].dot(offsets[1][1]) > 0.0);
+        // reverseArch turns only its own element.
+        expectNear(offsets[0][0], offsets[1][0], 1e-9);
+    }
 }
 
 TEST(AnimTransitionApply, FadeOffAcrossTheWindow)
