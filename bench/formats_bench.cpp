@@ -2,23 +2,33 @@
 // its stages (taking the file in, smoothing the reading mesh) and beside the
 // peer `assimp info FILE -r` on the same file, run as a child process; and
 // read_dxf of 250,000 faces, whose objects are welded.
+// Vector artwork: AIParser over a 10 MB PostScript-based file beside the
+// plain pass a reader cannot do without (split lines and words, strtod on
+// every number), and over the same content as a Flate PDF beside that read
+// plus zlib's inflate of its streams.
 // The files are written once into the temporary folder.
 
 #include "formats/dxf/dxf_file.h"
+#include "formats/illustrator/ai_parser.h"
 #include "formats/model/model_file.h"
 #include "formats/obj/obj_file.h"
 #include "foundation/c_locale.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
+#include "tests/formats/ai_fixtures.h"
+
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,5 +222,174 @@ void BM_ReadDxf(benchmark::State& state)
     state.counters["faces/s"] = benchmark::Counter(250000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+
+// ---- vector artwork ----
+
+// About 10 MB of content: groups of filled and stroked paths with colours,
+// lines and curves, numbers with three decimals.
+const std::string& artworkContent()
+{
+    static std::string text;
+    if (!text.empty())
+        return text;
+    text = "%!PS-Adobe-3.0\n%%Creator: bench\n%%EndSetup\n";
+    char line[160];
+    for (int path = 0; text.size() < 10000000; ++path) {
+        if (path % 10 == 0)
+            text += path % 20 == 0 ? "u\n" : "U\n";
+        formatInCLocale(line, sizeof line, "%.3f %.3f %.3f %.3f k\n", (path % 7) * 0.1, (path % 5) * 0.2, 0.3, 0.0);
+        text += line;
+        const double x = (path % 97) * 3.0, y = (path % 89) * 2.0;
+        formatInCLocale(line, sizeof line, "%.3f %.3f m\n", x, y);
+        text += line;
+        for (int k = 0; k < 40; ++k) {
+            const double a = x + k * 1.25, b = y + (k % 7) * 0.75;
+            if (k % 5 == 4)
+                formatInCLocale(line, sizeof line, "%.3f %.3f %.3f %.3f %.3f %.3f c\n", a, b + 1.5, a + 0.5, b + 2.0,
+                                a + 1.0, b + 0.25);
+            else
+                formatInCLocale(line, sizeof line, "%.3f %.3f l\n", a, b);
+            text += line;
+        }
+        text += path % 3 == 0 ? "b\n" : "f\n";
+    }
+    text += "%%PageTrailer\n";
+    return text;
+}
+
+const std::string& artworkFile(bool pdf)
+{
+    static std::string paths[2];
+    std::string& path = paths[pdf ? 1 : 0];
+    if (!path.empty())
+        return path;
+    path = scratch(pdf ? "formats_bench_art_pdf.ai" : "formats_bench_art_ps.ai");
+    ai_fixtures::PdfOptions options;
+    options.flate = true;
+    options.streams = 10;
+    std::string bytes = pdf ? ai_fixtures::pdf(artworkContent(), options) : artworkContent();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The least a line reader does: the file in, lines and words split, every
+// number through strtod.
+double plainPass(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    readWholeFile(path.c_str(), bytes);
+    bytes.push_back(0);
+    double sum = 0.0;
+    char line[260];
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    while (*p) {
+        size_t n = 0;
+        while (*p && *p != '\n' && *p != '\r' && n < sizeof line - 1)
+            line[n++] = *p++;
+        line[n] = 0;
+        while (*p == '\n' || *p == '\r')
+            ++p;
+        char* w = line;
+        while (*w) {
+            while (*w == ' ')
+                ++w;
+            char* end = w;
+            while (*end && *end != ' ')
+                ++end;
+            if ((*w >= '0' && *w <= '9') || *w == '-' || *w == '.')
+                sum += parseDouble(w, nullptr);
+            w = end;
+        }
+    }
+    return sum;
+}
+
+// zlib's inflate of every private stream of the PDF, as the reader would
+// find them by their "stream" keywords.
+size_t inflateStreams(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    readWholeFile(path.c_str(), bytes);
+    std::string file(bytes.begin(), bytes.end());
+    std::vector<Bytef> out(1 << 20);
+    size_t total = 0;
+    for (size_t at = file.find("/FlateDecode"); at != std::string::npos; at = file.find("/FlateDecode", at + 1)) {
+        size_t data = file.find("stream\n", at) + 7;
+        size_t end = file.find("\nendstream", data);
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = reinterpret_cast<Bytef*>(&file[data]);
+        z.avail_in = uInt(end - data);
+        int result = Z_OK;
+        while (result == Z_OK) {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            result = inflate(&z, Z_SYNC_FLUSH);
+            total += out.size() - z.avail_out;
+        }
+        inflateEnd(&z);
+    }
+    return total;
+}
+
+size_t readArtwork(const std::string& path)
+{
+    SceneX scene;
+    AIParser parser(&scene);
+    parser.setFilePath(path.c_str());
+    parser.parseFile(false, nullptr, 0, false);
+    return size_t(parser.itemCount());
+}
+
+// Each iteration times the reader and its peer once; the ratio is the sum
+// of the reader's times over the sum of the peer's.
+void BM_ArtworkPostScript(benchmark::State& state)
+{
+    const std::string& path = artworkFile(false);
+    double reader = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readArtwork(path));
+        double d = seconds(t);
+        reader += d;
+        state.SetIterationTime(d);
+        t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(plainPass(path));
+        peer += seconds(t);
+    }
+    setBytesRate(state, path);
+    state.counters["plain pass MB/s"] = fileMegabytes(path) * double(state.iterations()) / peer;
+    state.counters["ratio (at most 2)"] = reader / peer;
+}
+BENCHMARK(BM_ArtworkPostScript)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ArtworkFlatePdf(benchmark::State& state)
+{
+    const std::string& ps = artworkFile(false);
+    const std::string& path = artworkFile(true);
+    double reader = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readArtwork(path));
+        double d = seconds(t);
+        reader += d;
+        state.SetIterationTime(d);
+        t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readArtwork(ps));
+        benchmark::DoNotOptimize(inflateStreams(path));
+        peer += seconds(t);
+    }
+    state.counters["content MB/s"] = fileMegabytes(ps) * double(state.iterations()) / reader;
+    state.counters["ratio (at most 1.2)"] = reader / peer;
+}
+BENCHMARK(BM_ArtworkFlatePdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -40,3 +40,7 @@ target_compile_definitions(model_fact_fuzz PRIVATE "MODEL_READER=read_fact(path,
 engine_fuzz(obj_mesh obj_mesh_fuzz.cpp)
 engine_fuzz(ui_script ui_script_fuzz.cpp)
 engine_fuzz(extrusion extrusion_fuzz.cpp)
+# The vector artwork reader: its line reader, and its PDF container.
+engine_fuzz(ai_postscript ai_parser_fuzz.cpp)
+target_compile_definitions(ai_postscript_fuzz PRIVATE AI_POSTSCRIPT=1)
+engine_fuzz(ai_pdf ai_parser_fuzz.cpp)

@@ -1,0 +1,138 @@
+#pragma once
+// Vector artwork files written by the tests: the PostScript-based kind (a
+// header, the set-up end, the given body) and the PDF-based kind whose
+// private data streams carry the same content, stored or Flate-compressed,
+// with the variations of their container that the reader must follow.
+// Also a plain-text summary of what a read gave, to compare two reads.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "formats/illustrator/ai_parser.h"
+#include "objects/profile.h"
+
+namespace ai_fixtures {
+
+inline std::string postScript(const std::string& body)
+{
+    return "%!PS-Adobe-3.0\n%%Creator: test\n%%BeginSetup\n%%EndSetup\n" + body + "%%PageTrailer\n%%EOF\n";
+}
+
+inline std::string deflate(const std::string& bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              uLong(bytes.size()), 1);
+    out.resize(size);
+    return out;
+}
+
+struct PdfOptions {
+    int32_t streams = 1;           // the content is cut into this many private streams
+    bool flate = false;
+    bool lengthByReference = false;
+    bool kidsWithoutBlank = false;
+    int32_t xrefShift = 0;          // startxref points this many bytes after "xref"
+    int32_t trailingBytes = 0;      // bytes after "%%EOF"
+    int32_t xrefCount = -1;         // the count written in the table header (-1: the true one)
+    int32_t rootOffset = -1;        // the offset written for the catalogue (-1: the true one)
+    int32_t lengthDelta = 0;        // added to the length of the last stream
+    bool emptyMiddle = false;       // a further empty stream between the first two
+};
+
+// The content in private streams whose objects are numbered in the reverse
+// of their key order, so that only the keys give the order.
+inline std::string pdf(const std::string& content, const PdfOptions& o = PdfOptions())
+{
+    std::vector<std::string> parts;
+    size_t cut = content.size() / size_t(o.streams);
+    for (int32_t i = 0; i < o.streams; ++i)
+        parts.push_back(content.substr(size_t(i) * cut, i + 1 == o.streams ? std::string::npos : cut));
+    if (o.emptyMiddle)
+        parts.insert(parts.begin() + 1, std::string());
+
+    std::vector<std::string> objects;  // object k + 1 at index k
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back(std::string("<< /Type /Pages ") + (o.kidsWithoutBlank ? "/Kids[3 0 R]" : "/Kids [3 0 R]") +
+                      " /Count 1 >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /PieceInfo << /Illustrator 4 0 R >> >>");
+    objects.push_back("<< /LastModified (D:20260101) /Private 5 0 R >>");
+    const int32_t n = int32_t(parts.size());
+    const int32_t firstStream = 7;
+    std::string keys;
+    for (int32_t k = 0; k < n; ++k)
+        keys += "/AIPrivateData" + std::to_string(k + 1) + " " + std::to_string(firstStream + n - 1 - k) + " 0 R ";
+    objects.push_back("<< /AIMetaData 6 0 R " + keys + "/ContainerVersion 11 /NumBlock " + std::to_string(n) +
+                      " >>");
+    objects.push_back("<< /Length 4 >>\nstream\nmeta\nendstream");
+    std::vector<std::string> streams(static_cast<size_t>(n), std::string());
+    std::vector<std::string> lengthObjects;
+    for (int32_t k = 0; k < n; ++k) {
+        std::string data = o.flate ? deflate(parts[size_t(k)]) : parts[size_t(k)];
+        int64_t length = int64_t(data.size()) + (k + 1 == n ? o.lengthDelta : 0);
+        std::string lengthText = std::to_string(length);
+        if (o.lengthByReference) {
+            lengthText = std::to_string(firstStream + n + int32_t(lengthObjects.size())) + " 0 R";
+            lengthObjects.push_back(std::to_string(length));
+        }
+        streams[size_t(n - 1 - k)] = "<< /Length " + lengthText + (o.flate ? " /Filter [/FlateDecode]" : "") +
+                                     " >>\nstream\n" + data + "\nendstream";
+    }
+    for (const std::string& s : streams)
+        objects.push_back(s);
+    for (const std::string& s : lengthObjects)
+        objects.push_back(s);
+
+    std::string file = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        offsets.push_back(file.size());
+        file += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    size_t xref = file.size();
+    int32_t count = int32_t(objects.size()) + 1;
+    file += "xref\n0 " + std::to_string(o.xrefCount >= 0 ? o.xrefCount : count) + "\n0000000000 65535 f \n";
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        char entry[32];
+        size_t at = k == 0 && o.rootOffset >= 0 ? size_t(o.rootOffset) : offsets[k];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+        file += entry;
+    }
+    file += "trailer\n<< /Size " + std::to_string(count) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref + size_t(o.xrefShift)) + "\n%%EOF\n" + std::string(size_t(o.trailingBytes), '%');
+    return file;
+}
+
+// One line per item: name, paint kind, colours, then every outline's
+// closed flag and curves (type and points).
+inline std::string summary(AIParser& parser)
+{
+    std::string out;
+    char text[400];
+    AIResultList* list = parser.resultList();
+    for (AIItem* i = list->sentinel.next; i != &list->sentinel; i = i->next) {
+        std::snprintf(text, sizeof text, "%s kind %d fill %d %g %g %g stroke %d %g %g %g |", i->name,
+                      i->profile->paintKind, i->fillAbsent, i->fill[0], i->fill[1], i->fill[2], i->strokeAbsent,
+                      i->stroke[0], i->stroke[1], i->stroke[2]);
+        out += text;
+        for (const CompositeCurve2& c : i->profile->curveSet()->outlines) {
+            out += c.closed() ? " closed" : " open";
+            for (const Curve2& s : c.segments) {
+                out += s.type == Curve2::Bezier ? " B" : " L";
+                for (const Vec2& p : s.points) {
+                    std::snprintf(text, sizeof text, " %g,%g", p.x, p.y);
+                    out += text;
+                }
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace ai_fixtures
