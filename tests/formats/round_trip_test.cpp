@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "formats/3ds/three_ds_file.h"
 #include "formats/c4d/c4d_file.h"
@@ -14,6 +17,11 @@
 #include "formats/fact/fact_file.h"
 #include "formats/lwo/lwo_file.h"
 #include "formats/obj/obj_file.h"
+#include "objects/composite_curve2.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_m.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
 
@@ -168,4 +176,107 @@ TEST(RoundTrip, EveryFormatKeepsWhatItCan)
         EXPECT_EQ(k.texCoords, row.keeps.texCoords) << row.file;
         EXPECT_EQ(k.normals, row.keeps.normals) << row.file;
     }
+}
+
+namespace {
+
+// The closed square of the given side at the origin, as a profile outline.
+CompositeCurve2 squareOutline(double side)
+{
+    Curve2 c;
+    for (const Vec2& p : {Vec2(0, 0), Vec2(side, 0), Vec2(side, side), Vec2(0, side)})
+        c.addPoint(p);
+    c.flags = Curve2::kClosed;
+    c.computeLength();
+    CompositeCurve2 o;
+    o.segments.append(c);
+    o.flags |= CompositeCurve2::kClosed;
+    return o;
+}
+
+// The x extent of the objects' vertices in the world.
+double widthOf(const GrowArray<NamedObject*>& objects)
+{
+    double lo = 1e300, hi = -1e300;
+    for (NamedObject* named : objects) {
+        auto* o = dynamic_cast<ObjectBase*>(named);
+        const PolyMesh* m = o ? o->mesh(1) : nullptr;
+        if (!m)
+            continue;
+        for (const Vec3& v : m->vertices()) {
+            const double x = o->worldMatrix().transformPoint(v).x;
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    }
+    return hi - lo;
+}
+
+}  // namespace
+
+TEST(RoundTrip, ExtrudedObjectWithAProfileSequenceFaceIsWrittenPerFrame)
+{
+    // An extruded object whose face is a sequence of three squares (sides
+    // 10, 20, 30), one frame each, exported over a frame limit of 3 while
+    // frame 1 is showing: each frame's sections come back under their own
+    // names with that frame's face, and the object shows frame 1 again.
+    SceneX scene;
+    auto* faces = new ProfileM(&scene, "Faces");
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "Square" + std::to_string(i);
+        auto* face = new ProfileI(&scene, name.c_str());
+        face->curveSet()->outlines.append(squareOutline(10.0 * (i + 1)));
+        faces->appendProfileName(name.c_str());
+    }
+    auto* straight = new ProfileL(&scene, "Straight");
+    Curve2 side;
+    side.addPoint(Vec2(0, 0));
+    side.addPoint(Vec2(0, 100));
+    side.computeLength();
+    CompositeCurve2 sideOutline;
+    sideOutline.segments.append(side);
+    straight->curveSet()->outlines.append(sideOutline);
+    auto* style = new ObjectXStyle(&scene, "Block", ObjectXStyle::kAllParts);
+    style->setPerimProfile("Straight");
+    auto* logo = new ObjectX(&scene, "Logo");
+    logo->setFace("Faces");
+    logo->setStyle("Block");
+
+    ProfileM::setFrameLimit(3);
+    ProfileM::setCurrentFrame(1);
+    const double shown = widthOf(listOf({logo}));
+    std::string path = outputPath("sequence.obj");
+    SceneX target;
+    GrowArray<NamedObject*> objects;
+    testing::internal::CaptureStdout();
+    const int written = write_obj(path.c_str(), listOf({logo}), 1, 1, "\n");
+    const int frameAfter = ProfileM::currentFrame();
+    const int read = read_obj(path.c_str(), target.rootNode(), objects);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(written, 0);
+    EXPECT_EQ(frameAfter, 1);
+    ASSERT_EQ(read, 0);
+    std::vector<GrowArray<NamedObject*>> byFrame(3);
+    std::vector<std::vector<std::string>> sections(3);
+    for (NamedObject* o : objects) {
+        std::string name = o->name();
+        int frame = 0;
+        char rest[64] = "";
+        ASSERT_EQ(std::sscanf(name.c_str(), "Logo-Frm%d-%63[^\n]", &frame, rest), 2) << name;
+        ASSERT_TRUE(frame >= 1 && frame <= 3) << name;
+        byFrame[frame - 1].append(o);
+        sections[frame - 1].push_back(rest);
+    }
+    ASSERT_GT(byFrame[0].count, 0);
+    const double first = widthOf(byFrame[0]);
+    EXPECT_GT(first, 0.0);
+    for (int f = 1; f < 3; ++f) {
+        EXPECT_EQ(sections[f], sections[0]);
+        // Each square is 10 wider than the one before (the sides add their
+        // own margin to every frame alike).
+        EXPECT_NEAR(widthOf(byFrame[f]) - first, 10.0 * f, 1e-4);
+    }
+    EXPECT_NEAR(shown - first, 10.0, 1e-4);
+    EXPECT_NEAR(widthOf(listOf({logo})), shown, 1e-9);
+    ProfileM::setFrameLimit(30);
 }
