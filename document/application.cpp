@@ -7,7 +7,9 @@
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "editor/ui_text_catalogue.h"
@@ -80,6 +82,9 @@ LumoApplication::~LumoApplication()
     delete editorWindow;
     // Swatches refer to the current scene's names: they go before the scenes.
     delete materialManager;
+    delete objectStyleManager;
+    delete lightManager;
+    delete lightingStyleManager;
     delete selection;
     delete cameraViews;
     delete preferences;
@@ -108,6 +113,9 @@ bool LumoApplication::initialize(bool showMessages)
     sceneManager = new LumoSceneManager();
     preferences = new SwatchRenderer();
     materialManager = new LumoMaterialManager();
+    objectStyleManager = new LumoObjectStyleManager();
+    lightManager = new LumoLightManager();
+    lightingStyleManager = new LumoLightingStyleManager();
     cameraViews = new CameraViewList();
     selection = new ObjectSelection();
     if (!showMessages)

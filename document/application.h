@@ -19,7 +19,10 @@
 
 class CameraViewList;
 class CameraX;
+class LumoLightManager;
+class LumoLightingStyleManager;
 class LumoMaterialManager;
+class LumoObjectStyleManager;
 class LumoSceneManager;
 class NamedObject;
 class ObjectSelection;
@@ -81,6 +84,9 @@ public:
     qvWindow* editorWindow = nullptr;         // owned; never attached here
     LumoSceneManager* sceneManager = nullptr;  // owned
     LumoMaterialManager* materialManager = nullptr;  // owned
+    LumoObjectStyleManager* objectStyleManager = nullptr;  // owned
+    LumoLightManager* lightManager = nullptr;  // owned
+    LumoLightingStyleManager* lightingStyleManager = nullptr;  // owned
     CameraViewList* cameraViews = nullptr;     // owned
     ObjectSelection* selection = nullptr;      // owned
     qvTextTable* textCatalogue = nullptr;      // owned

@@ -34,33 +34,14 @@ LumoMaterialManager* currentMaterialManager()
 LumoMaterialStyle::LumoMaterialStyle(SceneX* owner) : SwatchItem(owner)
 {
     registerMaterialKeywords();
-    char unique[256], safe[256];
-    uniqueNameInScene(owner, kFreshName, unique);
-    std::snprintf(safe, sizeof safe, "%s", unique);
-    makeSafeFileName(safe);
-    if (nameInScene(owner, safe))
-    {
-        char again[256];
-        uniqueNameInScene(owner, safe, again);
-        std::snprintf(safe, sizeof safe, "%s", again);
-    }
-    setName(NameHandle(owner->nameRegistry(), safe));
+    takeFreshName(kFreshName);
 }
 
 LumoMaterialStyle::LumoMaterialStyle(SceneX* owner, LumoMaterialStyle& source, const char* name, int32_t copyMode)
     : SwatchItem(owner)
 {
     registerMaterialKeywords();
-    MaterialX* from = source.material();
-    if (from == nullptr)
-        throwBadAllocation();
-    if (qvBitmap* picture = source.thumbnail(-1, -1))
-        setThumbnail(new qvBitmap(*picture, 0, 0));
-    NamedObject* copy = copyObjectToScene(owner, from, copyMode, name && name[0] ? name : kFreshName);
-    if (copy == nullptr)
-        throwBadAllocation();
-    setName(copy->nameHandle());
-    copy->keepFlag = 1;
+    takeCopyOf(source, source.material(), name, kFreshName, copyMode);
 }
 
 LumoMaterialStyle::LumoMaterialStyle(SceneX* owner, MaterialX* given, int32_t copyMode, SwatchBin* bin)
@@ -82,15 +63,14 @@ LumoMaterialStyle::LumoMaterialStyle(SceneX* owner, MaterialX* given, int32_t co
 
 LumoMaterialStyle::~LumoMaterialStyle()
 {
-    if (MaterialX* m = material())
-        m->keepFlag = 0;
+    releaseSceneObject();
 }
 
 void LumoMaterialStyle::registerMaterialKeywords()
 {
     registerSwatchKeywords();
     registerKeyword("Name", nameKeyword);
-    registerKeyword("begin", beginKeyword);
+    registerKeyword("begin", beginOwnerScene);
     registerKeyword("end", endKeyword);
 }
 
@@ -112,11 +92,7 @@ int LumoMaterialStyle::writeKeywords(SceneStream& stream)
         return -1;
     if (SwatchItem::writeKeywords(stream) != 0)
         return -1;
-    SceneX scratch("Material Swatch");
-    if (copyObjectToScene(&scratch, m, kNamingUnique) == nullptr)
-        return -1;
-    scratch.writeAll = 1;
-    return scratch.writeObject(stream);
+    return writeScratchScene(stream, "Material Swatch", m);
 }
 
 qvBitmap* LumoMaterialStyle::renderThumbnail(int32_t /*width*/, int32_t /*height*/)
@@ -142,30 +118,10 @@ void LumoMaterialStyle::collectMissingMedia(GrowArray<ImageFile*>& files)
 
 int LumoMaterialStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
 {
-    LumoMaterialStyle& swatch = styleOf(object);
-    char name[256];
-    if (stream.readToken(name, sizeof name) != 0)
-        return -1;
-    if (swatch.readingLibraryFile) {
-        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names no material: \"%s\".", name);
-        return -1;
-    }
-    NamedObject* material = swatch.owner()->findMaterial(name);
     LumoMaterialManager* manager = currentMaterialManager();
-    if (material == nullptr || manager == nullptr)
-        return -1;
-    swatch.setName(material->nameHandle());
-    swatch.enteredBin = manager->bin.place(&swatch, kUnplaced, kUnplaced);
-    return 0;
-}
-
-int LumoMaterialStyle::beginKeyword(SceneStream& stream, KeywordObject* object)
-{
-    char tag[256];
-    if (stream.readToken(tag, sizeof tag) != 0 || std::strcmp(tag, "SceneX") != 0)
-        return -1;
-    stream.pushObject(styleOf(object).owner());
-    return 0;
+    return styleOf(object).readNameLine(
+        stream, [](SceneX* owner, const char* name) { return owner->findMaterial(name); },
+        manager ? &manager->bin : nullptr, "material");
 }
 
 int LumoMaterialStyle::endKeyword(SceneStream& stream, KeywordObject* object)

@@ -41,17 +41,9 @@ public:
     // The material behind the name, or null.
     MaterialX* material() const;
 
-    // While set, the block being read is a library file: a Name line there
-    // fails (the swatch of a library file is the loader's, not the bin's).
-    bool readingLibraryFile = false;
-    // Whether the last Name line entered the swatch in the bin; a swatch that
-    // was not entered is its reader's to delete.
-    bool enteredBin = false;
-
 private:
     void registerMaterialKeywords();
     static int nameKeyword(SceneStream& stream, KeywordObject* object);
-    static int beginKeyword(SceneStream& stream, KeywordObject* object);
     static int endKeyword(SceneStream& stream, KeywordObject* object);
 };
 

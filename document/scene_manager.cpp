@@ -11,6 +11,7 @@
 #include "foundation/binary_file.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
+#include "objects/object_x_style.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "scene/image_file.h"
@@ -199,31 +200,44 @@ int LumoSceneManager::releaseSwatches()
     return 0;
 }
 
-NamedObject* LumoSceneManager::findEqualMaterial(NamedObject* material)
+namespace {
+
+// The first object of the scene's kind list whose name without its dot
+// suffix is the given one's and that equal accepts.
+template <class T>
+NamedObject* findEqualIn(SceneX* scene, int32_t kind, NamedObject* object, bool (*equal)(const T&, const T&))
 {
-    auto* given = dynamic_cast<MaterialX*>(material);
-    if (!given || !currentScene)
+    auto* given = dynamic_cast<T*>(object);
+    if (!given || !scene)
         return nullptr;
     char wanted[256];
     std::snprintf(wanted, sizeof wanted, "%s", given->name());
     stripDotSuffix(wanted);
-    for (int32_t i = 0; i < currentScene->materialCount(); ++i) {
-        auto* candidate = dynamic_cast<MaterialX*>(currentScene->material(i));
+    for (int32_t i = 0; i < scene->childCount(kind); ++i) {
+        auto* candidate = dynamic_cast<T*>(scene->child(kind, i));
         if (!candidate)
             continue;
         char name[256];
         std::snprintf(name, sizeof name, "%s", candidate->name());
         stripDotSuffix(name);
-        if (std::strcmp(name, wanted) == 0 && candidate->materialEquals(*given))
+        if (std::strcmp(name, wanted) == 0 && equal(*candidate, *given))
             return candidate;
     }
     return nullptr;
 }
 
-NamedObject* LumoSceneManager::findEqualObjectStyle(NamedObject*)
+}  // namespace
+
+NamedObject* LumoSceneManager::findEqualMaterial(NamedObject* material)
 {
-    // Extrusion styles (and their equality) are not part of the engine yet.
-    return nullptr;
+    return findEqualIn<MaterialX>(currentScene, kKindMaterial, material,
+                                  [](const MaterialX& a, const MaterialX& b) { return a.materialEquals(b); });
+}
+
+NamedObject* LumoSceneManager::findEqualObjectStyle(NamedObject* style)
+{
+    return findEqualIn<ObjectXStyle>(currentScene, kKindObjectStyle, style,
+                                     [](const ObjectXStyle& a, const ObjectXStyle& b) { return a.styleEquals(b); });
 }
 
 // ---- missing images ----------------------------------------------------------

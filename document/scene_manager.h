@@ -99,26 +99,36 @@ public:
     // Drops every loaded swatch; 0.
     int releaseSwatches();
 
-    // The material library (swatch_library.cpp). Files are named by the safe
-    // form of the swatch name in the kind's folder; index lines and entries
-    // that are not their own safe form are passed over, so no name leads out
-    // of the folder. Files are written beside and renamed over the old ones.
+    // The swatch libraries (swatch_library.cpp): materials, object styles,
+    // lights and lighting styles. Files are named by the safe form of the
+    // swatch name in the kind's folder; index lines and entries that are not
+    // their own safe form are passed over, so no name leads out of the
+    // folder. Files are written beside and renamed over the old ones.
     //
     // Rewrites the index (the placed swatches, in list order) and the files
     // of every placed swatch or of the given one; indexOnly writes the index
     // alone. 0, or -1 when a file could not be written (it keeps its old
     // contents).
     int saveMaterialSwatches(SwatchItem* only, bool indexOnly);
+    int saveObjectStyleSwatches(SwatchItem* only, bool indexOnly);
+    int saveLightSwatches(SwatchItem* only, bool indexOnly);
+    int saveLightingStyleSwatches(SwatchItem* only, bool indexOnly);
     // Deletes the swatch's file; 0.
     int deleteMaterialSwatchFile(SwatchItem* swatch);
+    int deleteObjectStyleSwatchFile(SwatchItem* swatch);
+    int deleteLightSwatchFile(SwatchItem* swatch);
     // The index's names, then the kind's files the index does not name, in
     // folder order; 0.
     int listSwatchNames(const char* kindFolder, const char* indexName, const char* extension,
                         std::vector<std::string>& names);
-    // Reads the library into the material bin (see swatch_library.cpp); with
-    // count, the placed swatches that were there before and the library did
-    // not have. 0.
+    // Reads the library into its bin (see swatch_library.cpp); with count,
+    // the placed swatches that were there before and the library did not
+    // have. Lights go to the light-bin scene, the others to the current
+    // scene. 0.
     int loadMaterialSwatches(int32_t* count, bool clear, bool match);
+    int loadObjectStyleSwatches(int32_t* count, bool clear, bool match);
+    int loadLightSwatches(int32_t* count, bool clear, bool match);
+    int loadLightingStyleSwatches(int32_t* count, bool clear, bool match);
     // After a scene was opened: the swatches it brought that the libraries
     // lack are written into them and reported. Nothing while Shift is held. 0.
     int rescanSwatchLibraries();

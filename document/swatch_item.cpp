@@ -1,10 +1,19 @@
 #include "document/swatch_item.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "document/application.h"
+#include "document/scene_manager.h"
+#include "document/scene_merge.h"
 #include "foundation/allocate.h"
+#include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "render/image/image_buffer.h"
 #include "scene/named_object.h"
+#include "scene/scene_x.h"
 #include "ui/bitmap.h"
 
 namespace {
@@ -86,6 +95,131 @@ qvBitmap* SwatchItem::makeThumbnail(int32_t width, int32_t height)
     }
     thumbnailDirty_ = 0;
     return thumbnail_;
+}
+
+void SwatchItem::takeFreshName(const char* base, Registry* registry)
+{
+    char unique[256], safe[256];
+    uniqueNameInScene(owner_, base, unique);
+    std::snprintf(safe, sizeof safe, "%s", unique);
+    makeSafeFileName(safe);
+    if (nameInScene(owner_, safe)) {
+        char again[256];
+        uniqueNameInScene(owner_, safe, again);
+        std::snprintf(safe, sizeof safe, "%s", again);
+    }
+    setName(NameHandle(registry ? *registry : owner_->nameRegistry(), safe));
+}
+
+void SwatchItem::takeCopyOf(SwatchItem& source, NamedObject* object, const char* name, const char* fresh,
+                            int32_t copyMode)
+{
+    if (object == nullptr)
+        throwBadAllocation();
+    if (qvBitmap* picture = source.thumbnail(-1, -1))
+        setThumbnail(new qvBitmap(*picture, 0, 0));
+    NamedObject* copy = copyObjectToScene(owner_, object, copyMode, name && name[0] ? name : fresh);
+    if (copy == nullptr)
+        throwBadAllocation();
+    setName(copy->nameHandle());
+    copy->keepFlag = 1;
+}
+
+void SwatchItem::releaseSceneObject()
+{
+    if (NamedObject* object = sceneObject())
+        object->keepFlag = 0;
+}
+
+int SwatchItem::writeScratchScene(SceneStream& stream, const char* sceneName, NamedObject* object)
+{
+    SceneX scratch(sceneName);
+    if (copyObjectToScene(&scratch, object, kNamingUnique) == nullptr)
+        return -1;
+    scratch.writeAll = 1;
+    return scratch.writeObject(stream);
+}
+
+int SwatchItem::readNameLine(SceneStream& stream, NamedObject* (*find)(SceneX* owner, const char* name),
+                             SwatchBin* bin, const char* what)
+{
+    char name[256];
+    if (stream.readToken(name, sizeof name) != 0)
+        return -1;
+    if (readingLibraryFile) {
+        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names no %s: \"%s\".", what, name);
+        return -1;
+    }
+    NamedObject* object = find(owner_, name);
+    if (object == nullptr || bin == nullptr)
+        return -1;
+    setName(object->nameHandle());
+    enteredBin = bin->place(this, kUnplaced, kUnplaced);
+    return 0;
+}
+
+int SwatchItem::beginOwnerScene(SceneStream& stream, KeywordObject* object)
+{
+    char tag[256];
+    if (stream.readToken(tag, sizeof tag) != 0 || std::strcmp(tag, "SceneX") != 0)
+        return -1;
+    stream.pushObject(swatchOf(object).owner());
+    return 0;
+}
+
+void SwatchItem::compositeRender(qvBitmap& thumbnail, GLViewContext& view, const float background[3],
+                                 bool premultiplied)
+{
+    const int32_t w = thumbnail.width(), h = thumbnail.height();
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* to = thumbnail.pixelAddress(0, y);
+        for (int32_t x = 0; x < w; ++x, to += 3) {
+            uint8_t rgba[4];
+            view.readPixel(x, y, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+            const double f = rgba[3] / 255.0;
+            for (int c = 0; c < 3; ++c) {
+                const double under = background[c] * 255.0;
+                double value = under;
+                if (rgba[3] > 0)
+                    value = premultiplied ? (1.0 - f) * under + rgba[c] : f * rgba[c] + (1.0 - f) * under;
+                to[2 - c] = uint8_t(value < 255.0 ? value : 255.0);
+            }
+        }
+    }
+}
+
+qvBitmap* SwatchItem::renderDocumentThumbnail(int32_t width, int32_t height, int32_t antiAliasCode)
+{
+    LumoApplication* document = theApplication();
+    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    qvBitmap* picture = makeThumbnail(width, height);
+    if (view == nullptr)
+        return picture;
+    double oldWidth = 0.0, oldHeight = 0.0;
+    view->renderSize(&oldWidth, &oldHeight);
+    const int32_t oldAntiAlias = view->antiAliasLevel();
+    view->setRenderSize(width, height);
+    if (antiAliasCode != 0)
+        view->setAntiAliasLevel(antiAliasCode);
+    struct Restore {
+        GLViewContext* view;
+        double w, h;
+        int32_t antiAlias;
+        bool setAntiAlias;
+        ~Restore()
+        {
+            view->setRenderSize(w, h);
+            if (setAntiAlias)
+                view->setAntiAliasLevel(antiAlias);
+            view->releaseRenderedImage();
+        }
+    } restore{view, oldWidth, oldHeight, oldAntiAlias, antiAliasCode != 0};
+    if (ImageBuffer* image = view->renderSoftware(false, false, false, 0))
+        image->flipVertical();
+    const ColorRGBA& bg = view->options->backgroundColor;
+    const float background[3] = {bg.r, bg.g, bg.b};
+    compositeRender(*picture, *view, background, false);
+    return picture;
 }
 
 void SwatchItem::registerSwatchKeywords()
@@ -291,12 +425,12 @@ void SwatchBin::removeAt(int32_t index, int32_t n, bool shrink)
     }
 }
 
-void SwatchBin::deleteAt(int32_t index)
+void SwatchBin::deleteAt(int32_t index, bool shrink)
 {
     if (index < 0 || index >= items.count)
         return;
     SwatchItem* swatch = items[index];
-    removeAt(index, 1, false);
+    removeAt(index, 1, shrink);
     if (swatch->markState() != 0 && markedCount > 0)
         --markedCount;
     delete swatch;

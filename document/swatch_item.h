@@ -19,10 +19,12 @@
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
 
+class GLViewContext;
 class ImageFile;
 class NamedObject;
 class SceneX;
 class SceneStream;
+class SwatchBin;
 class qvBitmap;
 
 class SwatchItem : public KeywordObject {
@@ -76,10 +78,52 @@ public:
     // The scene object the name's entry points to, or null.
     NamedObject* sceneObject() const;
 
+    // While set, the block being read is a library file: a Name line there
+    // fails (the swatch of a library file is the loader's, not the bin's).
+    bool readingLibraryFile = false;
+    // Whether the last Name line entered the swatch in the bin; a swatch that
+    // was not entered is its reader's to delete.
+    bool enteredBin = false;
+
 protected:
     // Enters the base keywords into the kind's registry; the kinds call it
     // first from their own registration.
     void registerSwatchKeywords();
+    // A fresh swatch's name: made unique in the owner from base, then safe as
+    // a file name, then unique once more when the safe form is taken. It is
+    // interned with no object behind it, in the owner's registry unless
+    // another is given.
+    void takeFreshName(const char* base, Registry* registry = nullptr);
+    // For the copy constructors: the source's thumbnail (when it has one)
+    // and a copy of its object made in the owner by copy mode under the name
+    // (fresh when the name is empty), which the swatch then stands for and
+    // keeps. Throws "bad allocation" without an object or a copy.
+    void takeCopyOf(SwatchItem& source, NamedObject* object, const char* name, const char* fresh, int32_t copyMode);
+    // Lets go of the keep flag of the object behind the name.
+    void releaseSceneObject();
+    // A scratch scene of that name holding a copy of the object (copy mode
+    // 1), written as a scene block with every child; the block's result.
+    static int writeScratchScene(SceneStream& stream, const char* sceneName, NamedObject* object);
+    // The Name line of a swatch block: the swatch takes the name of the
+    // owner's object that find answers and enters the bin at (-2, -2). Fails
+    // without such an object, without a bin, and in a library file (what
+    // names the kind of object in the scene message).
+    int readNameLine(SceneStream& stream, NamedObject* (*find)(SceneX* owner, const char* name), SwatchBin* bin,
+                     const char* what);
+    // "begin SceneX": the block's commands build in the owner scene.
+    static int beginOwnerScene(SceneStream& stream, KeywordObject* object);
+    // Pixel (x, y) of the view's rendered image (top row first) into the
+    // thumbnail over the background colour (0 to 1 a channel): the image's
+    // colour is straight (alpha weighs it) or premultiplied (alpha weighs
+    // only the background).
+    static void compositeRender(qvBitmap& thumbnail, GLViewContext& view, const float background[3],
+                                bool premultiplied);
+    // A new thumbnail of the document's scene as it looks now, rendered in
+    // software through the document's view at the thumbnail's size (and at
+    // the anti-alias code when it is not 0) over the view's background
+    // colour. The view's size and anti-alias level are restored and its
+    // image released. Null without a document view.
+    qvBitmap* renderDocumentThumbnail(int32_t width, int32_t height, int32_t antiAliasCode);
     // For renderThumbnail: the old thumbnail goes, a new 24-bit one of that
     // size becomes the thumbnail (throws "bad allocation" when it cannot be
     // made) and the dirty flag is cleared.
@@ -135,8 +179,9 @@ public:
     // Takes n entries out of the list without deleting them; shrink makes
     // the storage exactly the new count.
     void removeAt(int32_t index, int32_t n, bool shrink);
-    // Takes the swatch at the index out and deletes it.
-    void deleteAt(int32_t index);
+    // Takes the swatch at the index out and deletes it; shrink makes the
+    // storage exactly the new count.
+    void deleteAt(int32_t index, bool shrink = false);
     // Deletes every swatch.
     void clear();
     // Moves (or inserts) the swatch to the front of the list at (0, 0); the

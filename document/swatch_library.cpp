@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "foundation/binary_file.h"
@@ -19,6 +23,8 @@
 #include "foundation/replace_file.h"
 #include "foundation/scene_stream.h"
 #include "platform/win/win_api.h"
+#include "objects/object_x_style.h"
+#include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_flags.h"
 #include "scene/scene_x.h"
@@ -32,10 +38,17 @@ struct SwatchKind {
     const char* extension;
     const char* unloadable;  // with the file name
     const char* found;       // the rescan line, with the count
+    const char* scratch;     // the scene a file is read into
 };
 
 const SwatchKind kMaterialKind = {"Material Swatches", "_Material Swatches.idx", ".qvm",
-                                  "Unable to load Material swatch: %s", "- Materials (%d)\r"};
+                                  "Unable to load Material swatch: %s", "- Materials (%d)\r", "Material Swatch"};
+const SwatchKind kObjectStyleKind = {"Object Style Swatches", "_Object Style Swatches.idx", ".qvs",
+                                     "Unable to load Object Style swatch: %s", "- Object Styles (%d)\r", "Object Style Swatch"};
+const SwatchKind kLightKind = {"Light Swatches", "_Light Swatches.idx", ".qvl", "Unable to load Light swatch: %s",
+                               "- Lighting (%d)\r", "Light Swatch"};
+const SwatchKind kLightingStyleKind = {"Lighting Style Swatches", "_Lighting Style Swatches.idx", ".qvi",
+                                       "Unable to load Lighting Style swatch: %s", "- Lighting Styles (%d)\r", "Lighting Style Swatch"};
 
 const size_t kIndexLineLength = 255;
 
@@ -105,6 +118,21 @@ bool materialHasContent(SwatchItem* swatch)
     return static_cast<LumoMaterialStyle*>(swatch)->material() != nullptr;
 }
 
+bool objectStyleHasContent(SwatchItem* swatch)
+{
+    return static_cast<LumoObjectStyle*>(swatch)->content() != nullptr;
+}
+
+bool lightHasContent(SwatchItem* swatch)
+{
+    return static_cast<LumoLightStyle*>(swatch)->light() != nullptr;
+}
+
+bool lightingStyleHasContent(SwatchItem* swatch)
+{
+    return static_cast<LumoLightingStyle*>(swatch)->content() != nullptr;
+}
+
 // The index's lines as names (cut to 255 characters, line ends skipped).
 void readIndex(const PathString& path, std::vector<std::string>& names)
 {
@@ -148,18 +176,71 @@ int readSwatchFile(LumoSceneManager& manager, BinaryFile& file, SwatchItem* swat
     return result == -3 ? 0 : result;
 }
 
-// Material merge of a loaded swatch into the bin (count of matched ones
-// grows when the library's swatch was already there).
-void mergeMaterial(LumoSceneManager& manager, SwatchBin& bin, LumoMaterialStyle& loaded, const std::string& name,
-                   bool match, int32_t& matched)
+// Enters a new swatch at the front of the bin; a swatch of its name left in
+// the bin (its object renamed away) gives way to it.
+void enterAtFront(SwatchBin& bin, SwatchItem* swatch)
+{
+    int32_t index = -1;
+    if (SwatchItem* old = bin.findByName(swatch->name(), &index))
+        if (old != swatch)
+            bin.deleteAt(index);
+    bin.bringToFront(swatch);
+}
+
+void giveUniqueName(SceneX* scene, NamedObject* object)
+{
+    char unique[256];
+    uniqueNameInScene(scene, object->name(), unique);
+    object->setName(unique);
+}
+
+// The merge of a material or object-style swatch: what differs between the two.
+struct SceneObjectKind {
+    NamedObject* (*content)(SwatchItem& swatch);
+    // The scene's object is of the kind and equal to the loaded one.
+    bool (*equal)(NamedObject* sceneObject, NamedObject* loaded);
+    NamedObject* (LumoSceneManager::*findEqual)(NamedObject* loaded);
+    SwatchItem* (*copy)(SceneX* target, SwatchItem& loaded, const char* name, int32_t copyMode);
+};
+
+const SceneObjectKind kMaterialObjects = {
+    [](SwatchItem& s) -> NamedObject* { return static_cast<LumoMaterialStyle&>(s).material(); },
+    [](NamedObject* a, NamedObject* b) {
+        auto* m = dynamic_cast<MaterialX*>(a);
+        return m != nullptr && m->materialEquals(*static_cast<MaterialX*>(b));
+    },
+    &LumoSceneManager::findEqualMaterial,
+    [](SceneX* target, SwatchItem& loaded, const char* name, int32_t mode) -> SwatchItem* {
+        return new LumoMaterialStyle(target, static_cast<LumoMaterialStyle&>(loaded), name, mode);
+    },
+};
+
+const SceneObjectKind kObjectStyleObjects = {
+    [](SwatchItem& s) -> NamedObject* { return static_cast<LumoObjectStyle&>(s).content(); },
+    [](NamedObject* a, NamedObject* b) {
+        auto* style = dynamic_cast<ObjectXStyle*>(a);
+        return style != nullptr && style->styleEquals(*static_cast<ObjectXStyle*>(b));
+    },
+    &LumoSceneManager::findEqualObjectStyle,
+    [](SceneX* target, SwatchItem& loaded, const char* name, int32_t mode) -> SwatchItem* {
+        // A copy starts up to date; the library's own flag is kept.
+        auto& from = static_cast<LumoObjectStyle&>(loaded);
+        auto* copy = new LumoObjectStyle(target, from, name, mode);
+        copy->needsUpdate = from.needsUpdate;
+        return copy;
+    },
+};
+
+// Merge of a loaded material or object-style swatch into the bin (the count
+// of matched ones grows when the library's swatch was already there).
+void mergeSceneObject(const SceneObjectKind& kind, LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loaded,
+                      const std::string& name, bool match, int32_t& matched)
 {
     SceneX* target = manager.currentScene;
-    MaterialX* material = loaded.material();
-    NamedObject* sceneObject = match ? target->findMaterial(name.c_str()) : nullptr;
-    if (sceneObject == nullptr && match)
-        sceneObject = target->findByName(name.c_str());
+    NamedObject* object = kind.content(loaded);
+    NamedObject* sceneObject = match ? target->findByName(name.c_str()) : nullptr;
     if (match) {
-        if (NamedObject* equal = manager.findEqualMaterial(material)) {
+        if (NamedObject* equal = (manager.*kind.findEqual)(object)) {
             SwatchItem* swatch = bin.findByName(equal->name());
             if (swatch != nullptr && hasCell(swatch)) {
                 bin.bringToFront(swatch);
@@ -169,35 +250,168 @@ void mergeMaterial(LumoSceneManager& manager, SwatchBin& bin, LumoMaterialStyle&
         }
     }
     if (sceneObject != nullptr) {
-        auto* same = dynamic_cast<MaterialX*>(sceneObject);
-        if (same != nullptr && same->materialEquals(*material)) {
-            if (SwatchItem* swatch = bin.findByName(same->name())) {
+        if (kind.equal(sceneObject, object)) {
+            if (SwatchItem* swatch = bin.findByName(sceneObject->name())) {
                 bin.bringToFront(swatch);
                 return;
             }
-            material->setName(name.c_str());
-            bin.bringToFront(new LumoMaterialStyle(target, loaded, name.c_str(), kNamingUnique));
+            object->setName(name.c_str());
+            bin.bringToFront(kind.copy(target, loaded, name.c_str(), kNamingUnique));
             return;
         }
-        if (NamedObject* equal = manager.findEqualMaterial(material)) {
+        if (NamedObject* equal = (manager.*kind.findEqual)(object)) {
             if (SwatchItem* swatch = bin.findByName(equal->name())) {
                 bin.bringToFront(swatch);
                 return;
             }
         }
-        char unique[256];
-        uniqueNameInScene(target, name.c_str(), unique);
-        sceneObject->setName(unique);
+        giveUniqueName(target, sceneObject);
     }
-    material->setName(name.c_str());
-    auto* copy = new LumoMaterialStyle(target, loaded, name.c_str(), match ? kNamingUniqueNewCopies : kNamingUnique);
-    // A swatch of the copy's name left in the bin (its material renamed
-    // away above) gives way to the new one.
-    int32_t index = -1;
-    if (SwatchItem* old = bin.findByName(copy->name(), &index))
-        if (old != copy)
-            bin.deleteAt(index);
-    bin.bringToFront(copy);
+    object->setName(name.c_str());
+    enterAtFront(bin, kind.copy(target, loaded, name.c_str(), match ? kNamingUniqueNewCopies : kNamingUnique));
+}
+
+void mergeMaterial(LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loaded, const std::string& name,
+                   bool match, int32_t& matched)
+{
+    mergeSceneObject(kMaterialObjects, manager, bin, loaded, name, match, matched);
+}
+
+void mergeObjectStyle(LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loaded, const std::string& name,
+                      bool match, int32_t& matched)
+{
+    mergeSceneObject(kObjectStyleObjects, manager, bin, loaded, name, match, matched);
+}
+
+// Lights merge into the light-bin scene; an equal light of the name counts
+// as the library's.
+void mergeLight(LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loadedSwatch, const std::string& name,
+                bool match, int32_t& matched)
+{
+    auto& loaded = static_cast<LumoLightStyle&>(loadedSwatch);
+    SceneX* target = manager.lightBinScene;
+    LightX* light = loaded.light();
+    NamedObject* sceneObject = match ? target->findByName(name.c_str()) : nullptr;
+    if (sceneObject != nullptr) {
+        auto* same = dynamic_cast<LightX*>(sceneObject);
+        if (same != nullptr && lightEquals(*same, *light)) {
+            ++matched;
+            if (SwatchItem* swatch = bin.findByName(same->name()))
+                bin.bringToFront(swatch);
+            else
+                bin.bringToFront(new LumoLightStyle(target, loaded, name.c_str(), kNamingUnique));
+            return;
+        }
+        giveUniqueName(target, sceneObject);
+    }
+    light->setName(name.c_str());
+    enterAtFront(bin, new LumoLightStyle(target, loaded, name.c_str(), kNamingUniqueNewCopies));
+}
+
+// A lighting style's name is its own: an object of the scene that holds it
+// is renamed away.
+void mergeLightingStyle(LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loadedSwatch,
+                        const std::string& name, bool match, int32_t& matched)
+{
+    auto& loaded = static_cast<LumoLightingStyle&>(loadedSwatch);
+    SceneX* target = manager.currentScene;
+    if (NamedObject* sceneObject = match ? target->findByName(name.c_str()) : nullptr)
+        giveUniqueName(target, sceneObject);
+    if (SwatchItem* swatch = bin.findByName(name.c_str())) {
+        bin.bringToFront(swatch);
+        ++matched;
+        return;
+    }
+    enterAtFront(bin, new LumoLightingStyle(target, loaded, name.c_str(), kNamingUnique));
+}
+
+// What loading one library needs of its kind.
+struct LibraryLoad {
+    const SwatchKind& kind;
+    SwatchBin& bin;
+    SceneX* target;
+    // A new swatch of the kind owned by the scratch scene.
+    SwatchItem* (*make)(SceneX* scratch);
+    // Makes the loaded swatch stand for what its file gave: false when the
+    // file gave nothing.
+    bool (*adopt)(SwatchItem& loaded, SceneX& scratch);
+    // Content the library does not take (skipped without a message).
+    bool (*refused)(SwatchItem& loaded);
+    void (*merge)(LumoSceneManager& manager, SwatchBin& bin, SwatchItem& loaded, const std::string& name,
+                  bool match, int32_t& matched);
+};
+
+bool takesNothing(SwatchItem&)
+{
+    return false;
+}
+
+// Reads the library's files, last name first, and merges each into the bin;
+// with count, the placed swatches that were there before and the library
+// did not have.
+void loadLibrary(LumoSceneManager& manager, const LibraryLoad& load, int32_t* count, bool clear, bool match,
+                 const std::function<void()>& emptyBin)
+{
+    if (load.target == nullptr)
+        return;
+    SwatchBin& bin = load.bin;
+    const SwatchKind& kind = load.kind;
+    sceneVersionFlag = 1;  // thumbnail rows of swatch files are read in the four-byte form
+    BusyCursor busy(true);
+    if (clear)
+        emptyBin();
+    const int32_t before = bin.placedCount();
+    if (count)
+        *count = 0;
+    int32_t matched = 0;
+    std::vector<std::string> names;
+    manager.listSwatchNames(kind.folder, kind.index, kind.extension, names);
+    for (int32_t i = int32_t(names.size()) - 1; i >= 0; --i) {
+        if (i % 5 == 0)
+            busy.step(1);
+        const std::string& name = names[size_t(i)];
+        PathString path;
+        if (!swatchPath(manager, kind, name.c_str(), path))
+            continue;
+        BinaryFile file(path.c_str());
+        if (file.openRead() != 0)
+            continue;
+        SceneX scratch(kind.scratch);
+        std::unique_ptr<SwatchItem> loaded(load.make(&scratch));
+        loaded->readingLibraryFile = true;
+        const int result = readSwatchFile(manager, file, loaded.get());
+        file.close();
+        const bool content = load.adopt(*loaded, scratch);
+        if (!content && !manager.quiet) {
+            char message[512];
+            std::snprintf(message, sizeof message, kind.unloadable, (name + kind.extension).c_str());
+            showAttention(message);
+        }
+        if (result != 0 || !content || load.refused(*loaded))
+            continue;
+        load.merge(manager, bin, *loaded, name, match, matched);
+    }
+    bin.compact();
+    bin.sortByPosition();
+    if (count)
+        *count = before - matched;
+    sceneVersionFlag = 0;
+}
+
+// The scratch scene's first object of a kind list becomes the swatch's.
+template <int32_t Kind>
+bool adoptFirst(SwatchItem& loaded, SceneX& scratch)
+{
+    NamedObject* object = scratch.childCount(Kind) > 0 ? scratch.child(Kind, 0) : nullptr;
+    if (object == nullptr)
+        return false;
+    loaded.setName(object->nameHandle());
+    return true;
+}
+
+bool specularOrStylized(MaterialX* material)
+{
+    return material != nullptr && material->stripSpecularMapAndStyle(0);
 }
 
 }  // namespace
@@ -210,12 +424,55 @@ int LumoSceneManager::saveMaterialSwatches(SwatchItem* only, bool indexOnly)
     return saveLibrary(*this, kMaterialKind, materials->bin, only, indexOnly, materialHasContent);
 }
 
-int LumoSceneManager::deleteMaterialSwatchFile(SwatchItem* swatch)
+int LumoSceneManager::saveObjectStyleSwatches(SwatchItem* only, bool indexOnly)
+{
+    LumoObjectStyleManager* styles = currentObjectStyleManager();
+    if (styles == nullptr)
+        return -1;
+    return saveLibrary(*this, kObjectStyleKind, styles->bin, only, indexOnly, objectStyleHasContent);
+}
+
+int LumoSceneManager::saveLightSwatches(SwatchItem* only, bool indexOnly)
+{
+    LumoLightManager* lights = currentLightManager();
+    if (lights == nullptr)
+        return -1;
+    return saveLibrary(*this, kLightKind, lights->bin, only, indexOnly, lightHasContent);
+}
+
+int LumoSceneManager::saveLightingStyleSwatches(SwatchItem* only, bool indexOnly)
+{
+    LumoLightingStyleManager* styles = currentLightingStyleManager();
+    if (styles == nullptr)
+        return -1;
+    return saveLibrary(*this, kLightingStyleKind, styles->bin, only, indexOnly, lightingStyleHasContent);
+}
+
+namespace {
+
+int deleteSwatchFile(LumoSceneManager& manager, const SwatchKind& kind, SwatchItem* swatch)
 {
     PathString path;
-    if (swatch != nullptr && swatchPath(*this, kMaterialKind, swatch->name(), path))
+    if (swatch != nullptr && swatchPath(manager, kind, swatch->name(), path))
         removeFile(path.c_str());
     return 0;
+}
+
+}  // namespace
+
+int LumoSceneManager::deleteMaterialSwatchFile(SwatchItem* swatch)
+{
+    return deleteSwatchFile(*this, kMaterialKind, swatch);
+}
+
+int LumoSceneManager::deleteObjectStyleSwatchFile(SwatchItem* swatch)
+{
+    return deleteSwatchFile(*this, kObjectStyleKind, swatch);
+}
+
+int LumoSceneManager::deleteLightSwatchFile(SwatchItem* swatch)
+{
+    return deleteSwatchFile(*this, kLightKind, swatch);
 }
 
 int LumoSceneManager::listSwatchNames(const char* kindFolder, const char* indexName, const char* extension,
@@ -248,52 +505,84 @@ int LumoSceneManager::listSwatchNames(const char* kindFolder, const char* indexN
 int LumoSceneManager::loadMaterialSwatches(int32_t* count, bool clear, bool match)
 {
     LumoMaterialManager* materials = currentMaterialManager();
-    if (materials == nullptr || currentScene == nullptr)
+    if (materials == nullptr)
         return 0;
-    SwatchBin& bin = materials->bin;
-    sceneVersionFlag = 1;  // thumbnail rows of swatch files are read in the four-byte form
-    BusyCursor busy(true);
-    if (clear)
-        materials->removeSwatches(false, false);
-    const int32_t before = bin.placedCount();
-    if (count)
-        *count = 0;
-    int32_t matched = 0;
-    std::vector<std::string> names;
-    listSwatchNames(kMaterialKind.folder, kMaterialKind.index, kMaterialKind.extension, names);
-    for (int32_t i = int32_t(names.size()) - 1; i >= 0; --i) {
-        if (i % 5 == 0)
-            busy.step(1);
-        const std::string& name = names[size_t(i)];
-        PathString path;
-        if (!swatchPath(*this, kMaterialKind, name.c_str(), path))
-            continue;
-        BinaryFile file(path.c_str());
-        if (file.openRead() != 0)
-            continue;
-        SceneX scratch("Material Swatch");
-        LumoMaterialStyle loaded(&scratch);
-        loaded.readingLibraryFile = true;
-        const int result = readSwatchFile(*this, file, &loaded);
-        file.close();
-        MaterialX* material = scratch.materialCount() > 0 ? dynamic_cast<MaterialX*>(scratch.material(0)) : nullptr;
-        if (material == nullptr && !quiet) {
-            char message[512];
-            std::snprintf(message, sizeof message, kMaterialKind.unloadable, (name + kMaterialKind.extension).c_str());
-            showAttention(message);
-        }
-        if (result != 0 || material == nullptr || material->stripSpecularMapAndStyle(0))
-            continue;
-        // The loaded swatch stands for the scratch scene's first material.
-        loaded.setName(material->nameHandle());
-        mergeMaterial(*this, bin, loaded, name, match, matched);
-    }
-    bin.compact();
-    bin.sortByPosition();
-    if (count)
-        *count = before - matched;
-    currentScene->purgeUnused(1);
-    sceneVersionFlag = 0;
+    const LibraryLoad load = {
+        kMaterialKind,
+        materials->bin,
+        currentScene,
+        [](SceneX* scratch) -> SwatchItem* { return new LumoMaterialStyle(scratch); },
+        adoptFirst<kKindMaterial>,
+        [](SwatchItem& loaded) { return specularOrStylized(static_cast<LumoMaterialStyle&>(loaded).material()); },
+        mergeMaterial,
+    };
+    loadLibrary(*this, load, count, clear, match, [materials] { materials->removeSwatches(false, false); });
+    if (currentScene)
+        currentScene->purgeUnused(1);
+    return 0;
+}
+
+int LumoSceneManager::loadObjectStyleSwatches(int32_t* count, bool clear, bool match)
+{
+    LumoObjectStyleManager* styles = currentObjectStyleManager();
+    if (styles == nullptr)
+        return 0;
+    const LibraryLoad load = {
+        kObjectStyleKind,
+        styles->bin,
+        currentScene,
+        [](SceneX* scratch) -> SwatchItem* { return new LumoObjectStyle(scratch); },
+        [](SwatchItem& loaded, SceneX& scratch) {
+            static_cast<LumoObjectStyle&>(loaded).cutOldThumbnail();
+            return adoptFirst<kKindObjectStyle>(loaded, scratch);
+        },
+        [](SwatchItem& loaded) {
+            // Any front material with a specular map or another style.
+            ObjectXStyle* style = static_cast<LumoObjectStyle&>(loaded).content();
+            for (int32_t slot = 0; style && slot < style->materialCount(true); ++slot)
+                if (specularOrStylized(style->materialObject(slot, true)))
+                    return true;
+            return false;
+        },
+        mergeObjectStyle,
+    };
+    loadLibrary(*this, load, count, clear, match, [styles] { styles->removeSwatches(false, false); });
+    return 0;
+}
+
+int LumoSceneManager::loadLightSwatches(int32_t* count, bool clear, bool match)
+{
+    LumoLightManager* lights = currentLightManager();
+    if (lights == nullptr)
+        return 0;
+    const LibraryLoad load = {
+        kLightKind,
+        lights->bin,
+        lightBinScene,
+        [](SceneX* scratch) -> SwatchItem* { return new LumoLightStyle(scratch); },
+        adoptFirst<kKindLight>,
+        takesNothing,
+        mergeLight,
+    };
+    loadLibrary(*this, load, count, clear, match, [lights] { lights->removeSwatches(false, false); });
+    return 0;
+}
+
+int LumoSceneManager::loadLightingStyleSwatches(int32_t* count, bool clear, bool match)
+{
+    LumoLightingStyleManager* styles = currentLightingStyleManager();
+    if (styles == nullptr)
+        return 0;
+    const LibraryLoad load = {
+        kLightingStyleKind,
+        styles->bin,
+        currentScene,
+        [](SceneX* scratch) -> SwatchItem* { return new LumoLightingStyle(scratch, nullptr); },
+        [](SwatchItem& loaded, SceneX&) { return static_cast<LumoLightingStyle&>(loaded).content() != nullptr; },
+        takesNothing,
+        mergeLightingStyle,
+    };
+    loadLibrary(*this, load, count, clear, match, [styles] { styles->bin.clear(); });
     return 0;
 }
 
@@ -304,14 +593,37 @@ int LumoSceneManager::rescanSwatchLibraries()
     std::string message = "New swatches have been found and added:\r";
     const size_t heading = message.size();
     BusyCursor busy(true);
-    LumoMaterialManager* materials = currentMaterialManager();
-    if (materials != nullptr && materials->bin.placedCount() > 0) {
+    LumoApplication* document = theApplication();
+    if (document == nullptr)
+        return 0;
+    struct Library {
+        const SwatchKind& kind;
+        SwatchBin* bin;
+        int (LumoSceneManager::*load)(int32_t*, bool, bool);
+        int (LumoSceneManager::*save)(SwatchItem*, bool);
+    };
+    LumoObjectStyleManager* styles = currentObjectStyleManager();
+    LumoLightManager* lights = currentLightManager();
+    LumoLightingStyleManager* lighting = currentLightingStyleManager();
+    const Library libraries[] = {
+        {kMaterialKind, document->materialManager ? &document->materialManager->bin : nullptr,
+         &LumoSceneManager::loadMaterialSwatches, &LumoSceneManager::saveMaterialSwatches},
+        {kObjectStyleKind, styles ? &styles->bin : nullptr, &LumoSceneManager::loadObjectStyleSwatches,
+         &LumoSceneManager::saveObjectStyleSwatches},
+        {kLightKind, lights ? &lights->bin : nullptr, &LumoSceneManager::loadLightSwatches,
+         &LumoSceneManager::saveLightSwatches},
+        {kLightingStyleKind, lighting ? &lighting->bin : nullptr, &LumoSceneManager::loadLightingStyleSwatches,
+         &LumoSceneManager::saveLightingStyleSwatches},
+    };
+    for (const Library& library : libraries) {
+        if (library.bin == nullptr || library.bin->placedCount() == 0)
+            continue;
         int32_t found = 0;
-        loadMaterialSwatches(&found, false, true);
-        saveMaterialSwatches(nullptr, false);
+        (this->*library.load)(&found, false, true);
+        (this->*library.save)(nullptr, false);
         if (found > 0) {
             char line[64];
-            std::snprintf(line, sizeof line, kMaterialKind.found, int(found));
+            std::snprintf(line, sizeof line, library.kind.found, int(found));
             message += line;
         }
     }

@@ -1,0 +1,244 @@
+#include "document/object_style_swatches.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "document/application.h"
+#include "document/object_selection.h"
+#include "document/scene_manager.h"
+#include "document/scene_merge.h"
+#include "foundation/scene_stream.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "scene/camera.h"
+#include "scene/scene_x.h"
+#include "scene/undo_history.h"
+#include "ui/bitmap.h"
+
+const char LumoObjectStyle::kFreshName[] = "New Object Style.";
+
+namespace {
+
+LumoObjectStyle& styleOf(KeywordObject* object)
+{
+    return *static_cast<LumoObjectStyle*>(object);
+}
+
+int flagKeyword(SceneStream& stream, uint8_t& flag)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    flag = value != 0 ? 1 : 0;
+    return 0;
+}
+
+SceneX* currentScene()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+}
+
+}  // namespace
+
+LumoObjectStyleManager* currentObjectStyleManager()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->objectStyleManager : nullptr;
+}
+
+LumoObjectStyle::LumoObjectStyle(SceneX* owner) : SwatchItem(owner)
+{
+    registerObjectStyleKeywords();
+    takeFreshName(kFreshName);
+}
+
+LumoObjectStyle::LumoObjectStyle(SceneX* owner, LumoObjectStyle& source, const char* name, int32_t copyMode)
+    : SwatchItem(owner)
+{
+    registerObjectStyleKeywords();
+    useDefaultScene = source.useDefaultScene;
+    std::memcpy(description, source.description, sizeof description);
+    takeCopyOf(source, source.content(), name, kFreshName, copyMode);
+}
+
+LumoObjectStyle::~LumoObjectStyle()
+{
+    releaseSceneObject();
+}
+
+void LumoObjectStyle::registerObjectStyleKeywords()
+{
+    registerSwatchKeywords();
+    registerKeyword("Name", nameKeyword);
+    registerKeyword("Description", descriptionKeyword);
+    registerKeyword("UseDefaultScene", useDefaultSceneKeyword);
+    registerKeyword("NeedsUpdate", needsUpdateKeyword);
+    registerKeyword("begin", beginOwnerScene);
+    registerKeyword("end", endKeyword);
+    useDefaultScene = 1;
+}
+
+Registry* LumoObjectStyle::keywordRegistry()
+{
+    static Registry registry(61);
+    return &registry;
+}
+
+ObjectXStyle* LumoObjectStyle::content() const
+{
+    return dynamic_cast<ObjectXStyle*>(sceneObject());
+}
+
+int LumoObjectStyle::writeKeywords(SceneStream& stream)
+{
+    ObjectXStyle* style = content();
+    if (style == nullptr)
+        return -1;
+    if (SwatchItem::writeKeywords(stream) != 0)
+        return -1;
+    stream.formatLine("Description");
+    stream.appendQuoted(description);
+    if (stream.writeLine() != 0)
+        return -1;
+    stream.formatLine("UseDefaultScene %d", int(useDefaultScene));
+    if (stream.writeLine() != 0)
+        return -1;
+    stream.formatLine("NeedsUpdate %d", int(needsUpdate));
+    if (stream.writeLine() != 0)
+        return -1;
+    return writeScratchScene(stream, "Object Style Swatch", style);
+}
+
+qvBitmap* LumoObjectStyle::renderThumbnail(int32_t width, int32_t height)
+{
+    if (!useDefaultScene)
+        return renderDocumentThumbnail(width, height, kThumbnailAntiAlias);
+    // The preview object joins the swatch renderer later; until then the
+    // swatch shows the thumbnail its file brought, or none.
+    setThumbnail(nullptr);
+    return nullptr;
+}
+
+bool LumoObjectStyle::hasMissingMedia()
+{
+    ObjectXStyle* style = content();
+    return style != nullptr && style->hasMissingMaps();
+}
+
+void LumoObjectStyle::collectMissingMedia(GrowArray<ImageFile*>& files)
+{
+    files.count = 0;
+    if (ObjectXStyle* style = content())
+        style->collectMissingMaps(files);
+}
+
+int LumoObjectStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
+{
+    LumoObjectStyleManager* manager = currentObjectStyleManager();
+    return styleOf(object).readNameLine(
+        stream, [](SceneX* owner, const char* name) { return owner->findObjectStyle(name); },
+        manager ? &manager->bin : nullptr, "object style");
+}
+
+int LumoObjectStyle::descriptionKeyword(SceneStream& stream, KeywordObject* object)
+{
+    // Read in full so that a longer text is known and ignored.
+    char text[1024];
+    if (stream.readToken(text, sizeof text) != 0)
+        return -1;
+    if (std::strlen(text) < kDescriptionSize - 1)
+        std::snprintf(styleOf(object).description, kDescriptionSize, "%s", text);
+    return 0;
+}
+
+int LumoObjectStyle::useDefaultSceneKeyword(SceneStream& stream, KeywordObject* object)
+{
+    return flagKeyword(stream, styleOf(object).useDefaultScene);
+}
+
+int LumoObjectStyle::needsUpdateKeyword(SceneStream& stream, KeywordObject* object)
+{
+    return flagKeyword(stream, styleOf(object).needsUpdate);
+}
+
+int LumoObjectStyle::endKeyword(SceneStream& stream, KeywordObject* object)
+{
+    const int result = endKeywordHandler(stream, object);
+    if (result == 0)
+        styleOf(object).cutOldThumbnail();
+    return result;
+}
+
+void LumoObjectStyle::cutOldThumbnail()
+{
+    qvBitmap* picture = thumbnail(-1, -1);
+    if (picture != nullptr && picture->width() == kOldThumbnailWidth)
+        setThumbnail(new qvBitmap(*picture, kThumbnailWidth, kThumbnailHeight));
+}
+
+// ---------------------------------------------------------------------------
+
+void LumoObjectStyleManager::markForUpdate(const char* styleName)
+{
+    if (auto* swatch = static_cast<LumoObjectStyle*>(bin.findByName(styleName ? styleName : "")))
+        swatch->needsUpdate = 1;
+}
+
+bool LumoObjectStyleManager::applyToSelection(SwatchItem* swatch, bool shared)
+{
+    ObjectXStyle* style = swatch ? static_cast<LumoObjectStyle*>(swatch)->content() : nullptr;
+    LumoApplication* document = theApplication();
+    if (style == nullptr || document == nullptr || document->selection == nullptr)
+        return false;
+    return document->selection->applyStyleToSelection(style, shared);
+}
+
+void LumoObjectStyleManager::dropOnView(SwatchItem* swatch, const POINT& point, const RECT& view)
+{
+    SceneX* scene = currentScene();
+    if (scene == nullptr)
+        return;
+    auto* camera = dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam"));
+    const int32_t width = view.right - view.left, height = view.bottom - view.top;
+    if (camera == nullptr || width < 1 || height < 1)
+        return;
+    // Picking counts rows from the bottom.
+    NamedObject* picked = pickObjectAt(camera, width, height, point.x - view.left, view.bottom - 1 - point.y, false);
+    if (!isExtrudedObject(picked))
+        return;
+    ObjectXStyle* style = swatch ? static_cast<LumoObjectStyle*>(swatch)->content() : nullptr;
+    if (style == nullptr)
+        return;
+    // The scene's style of that name, else a whole copy: a copy sharing the
+    // swatch scene's name entries would outlive them.
+    NamedObject* inScene = copyObjectToScene(scene, style, kNamingUnique);
+    if (inScene == nullptr)
+        return;
+    recordObjectChange(picked, 0);
+    static_cast<ObjectX*>(picked)->setStyle(inScene->name());
+}
+
+void LumoObjectStyleManager::removeSwatches(bool markedOnly, bool deleteFiles)
+{
+    LumoApplication* document = theApplication();
+    LumoSceneManager* scenes = document ? document->sceneManager : nullptr;
+    for (int32_t i = bin.count() - 1; i >= 0; --i) {
+        if (markedOnly && bin[i]->markState() == 0)
+            continue;
+        if (deleteFiles && scenes)
+            scenes->deleteObjectStyleSwatchFile(bin[i]);
+        bin.deleteAt(i, true);
+    }
+    if (scenes && scenes->currentScene) {
+        clearUndoHistory(scenes->currentScene);
+        scenes->currentScene->purgeUnused(1);
+    }
+    bin.recomputeColumns();
+    if (deleteFiles) {
+        bin.compact();
+        bin.sortByPosition();
+        if (scenes)
+            scenes->saveObjectStyleSwatches(nullptr, true);
+    }
+}
