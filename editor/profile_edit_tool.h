@@ -98,6 +98,8 @@ public:
     int32_t pickedMarker() const { return pickedMarker_; }
     int32_t pressState() const { return pressState_; }
     double currentParameter() const { return currentParameter_; }
+    // Where the boundary a press moves stands now.
+    double boundaryParameter() const { return startParameter_; }
     // In view coordinates (the perimeter side already mirrored).
     Vec2 highlightPoint() const { return highlight_; }
     Vec2 highlightDirection() const { return highlightDirection_; }

@@ -32,7 +32,9 @@ struct ProfileScene {
     {
         perim = new ProfileL(&scene, "perim");
         perim->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)})}));
-        perim->curveSet()->outlines.append(profile_fixtures::square(6.0, 40.0, 12.0));
+        // The closed piece runs back to its first point, so that its parameters span all four sides.
+        perim->curveSet()->outlines.append(outlineOf(
+            {linear({Vec2(14, 40), Vec2(26, 40), Vec2(26, 52), Vec2(14, 52), Vec2(14, 40)}, Curve2::kClosed)}, true));
         hole = new ProfileL(&scene, "hole");
         hole->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(8, 50), Vec2(0, 100)})}));
         style = new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);

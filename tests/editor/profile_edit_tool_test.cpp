@@ -296,9 +296,9 @@ TEST(ProfileEditTool, FitViewFramesBothProfiles)
     Editing e;
     e.s.camera->setTarget(Vec3(500.0, 500.0, 0.0));
     e.tool.fitView();
-    // The box runs from the mirrored square (x -51) to the hole's bulge (x 8).
+    // The box runs from the mirrored square (x -59) to the hole's bulge (x 8).
     const Vec3& t = e.s.camera->target();
-    EXPECT_NEAR((-51.0 + 8.0) / 2, t.x, 1e-6);
+    EXPECT_NEAR((-59.0 + 8.0) / 2, t.x, 1e-6);
     EXPECT_NEAR(50.0, t.y, 1e-6);
-    EXPECT_GT(e.s.camera->orthoWidth(), 59.0);
+    EXPECT_GT(e.s.camera->orthoWidth(), 67.0);
 }
