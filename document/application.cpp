@@ -12,6 +12,7 @@
 #include "document/object_style_swatches.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
+#include "document/track_manager.h"
 #include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "foundation/busy_cursor.h"
@@ -80,6 +81,8 @@ LumoApplication::~LumoApplication()
     // several, and the front end deletes them (an instance's own, or all of
     // them at set-down).
     delete editorWindow;
+    delete trackManager;
+    delete textManager;
     // Swatches refer to the current scene's names: they go before the scenes.
     delete materialManager;
     delete objectStyleManager;
@@ -118,6 +121,8 @@ bool LumoApplication::initialize(bool showMessages)
     lightingStyleManager = new LumoLightingStyleManager();
     cameraViews = new CameraViewList();
     selection = new ObjectSelection();
+    trackManager = new LumoTrackManager();
+    textManager = new LumoTextManager();
     if (!showMessages)
         sceneManager->quiet = 1;
     if (!movieLayerTried)

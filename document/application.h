@@ -24,6 +24,8 @@ class LumoLightingStyleManager;
 class LumoMaterialManager;
 class LumoObjectStyleManager;
 class LumoSceneManager;
+class LumoTextManager;
+class LumoTrackManager;
 class NamedObject;
 class ObjectSelection;
 class SceneX;
@@ -46,7 +48,8 @@ public:
     LumoApplication& operator=(const LumoApplication&) = delete;
 
     // Makes, in this order, the UI text catalogue, the scene manager, the
-    // preferences record, the camera views and the selection; with
+    // preferences record, the camera views, the selection, the libraries and
+    // the track and text managers; with
     // showMessages false the scene manager is quiet. True; a failed
     // allocation throws "bad allocation" and leaves what was made to the
     // destructor.
@@ -89,6 +92,8 @@ public:
     LumoLightingStyleManager* lightingStyleManager = nullptr;  // owned
     CameraViewList* cameraViews = nullptr;     // owned
     ObjectSelection* selection = nullptr;      // owned
+    LumoTrackManager* trackManager = nullptr;  // owned
+    LumoTextManager* textManager = nullptr;    // owned
     qvTextTable* textCatalogue = nullptr;      // owned
     SetupController* setupController = nullptr;  // not owned
     char productName[kProductNameSize] = {};

@@ -78,14 +78,6 @@ bool isSettingsFileName(const char* path)
     return std::strcmp(name, kStartupSceneName) == 0 || std::strcmp(name, kPreferencesFileName) == 0;
 }
 
-// The loader the scene's image-file check calls: the file's own path is the
-// image asked for, and the place the found path goes.
-int locateImageFile(const char*, PathString& path, qvBitmap** thumbnail)
-{
-    PathString asked = path;
-    return LumoSceneManager::locateImage(asked.c_str(), path, thumbnail);
-}
-
 // The persistent bytes of the objects the preferences file leaves out, so
 // that each gets its own back.
 struct PersistentBytes {
@@ -107,6 +99,12 @@ struct PersistentBytes {
 };
 
 }  // namespace
+
+int locateImageFile(const char*, PathString& path, qvBitmap** thumbnail)
+{
+    PathString asked = path;
+    return LumoSceneManager::locateImage(asked.c_str(), path, thumbnail);
+}
 
 // ---- reading -----------------------------------------------------------------
 

@@ -186,6 +186,11 @@ private:
     void moveOldOrigins();
 };
 
+// The loader the scene's image-file check calls after a read: the image
+// file's own path is the image asked for and the place the found path goes
+// (LumoSceneManager::locateImage).
+int locateImageFile(const char* fileName, PathString& path, qvBitmap** thumbnail);
+
 // The Version lines a settings header may start with.
 struct SceneVersionLine {
     const char* text;

@@ -1,5 +1,6 @@
 #include "document/scene_merge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -196,6 +197,22 @@ NamedObject* takeFrom(SceneX* overrideScene, NamedObject* object)
     return object;
 }
 
+// The face profiles of the source's text characters. A character copied
+// with its references brings a profile of its own; merged beforehand as
+// well, the profile would be copied twice and the source's renamed.
+std::vector<NamedObject*> characterFaces(SceneX* source, bool shareReferences)
+{
+    std::vector<NamedObject*> faces;
+    if (shareReferences)
+        return faces;
+    for (int32_t i = 0; i < source->objectCount(); ++i)
+        if (isTextObject(source->object(i)))
+            if (ProfileBase* face = static_cast<ObjectX*>(source->object(i))->faceProfile())
+                faces.push_back(face);
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
 }  // namespace
 
 // ---- copying and merging ---------------------------------------------------
@@ -385,11 +402,14 @@ int mergeScene(SceneX* target, SceneX* source, ClashCallback callback, SceneX* o
             return flags;
     }
 
+    const std::vector<NamedObject*> faces = characterFaces(source, shareReferences);
     const int32_t order[] = {kKindCamera, kKindLight, kKindImageFile, kKindImageMap,
                              kKindMaterial, kKindProfile, kKindObjectStyle, kKindObject};
     for (int32_t kind : order) {
         for (int32_t i = 0; i < source->childCount(kind); ++i) {
             NamedObject* object = takeFrom(overrideScene, source->child(kind, i));
+            if (kind == kKindProfile && std::binary_search(faces.begin(), faces.end(), object))
+                continue;
             flags = mergeObject(target, source, overrideScene, callback, object, flags, shareReferences);
             if (flags == kClashCancel)
                 return flags;

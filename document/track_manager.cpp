@@ -1,0 +1,31 @@
+#include "document/track_manager.h"
+
+#include "animation/anim_globals.h"
+#include "document/application.h"
+#include "document/scene_manager.h"
+#include "foundation/name_registry.h"
+#include "scene/scene_x.h"
+
+Registry* LumoTextManager::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+Registry* LumoTrackManager::keywordRegistry()
+{
+    static Registry registry(4093);
+    return &registry;
+}
+
+int32_t LumoTrackManager::currentFrame() const
+{
+    LumoApplication* document = theApplication();
+    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    return scene ? scene->animGlobals()->currentFrame() : 0;
+}
+
+void LumoTrackManager::trackList(GrowArray<NamedObject*>& list) const
+{
+    list = GrowArray<NamedObject*>();
+}

@@ -1,0 +1,341 @@
+// The object file: what a write takes along (whole texts, what the objects
+// use, nothing else), reading into the current scene (renamed clashes, the
+// parent, normals kept or smoothed), damaged files, and the round trip.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/builtin_library.h"
+#include "document/object_file.h"
+#include "document/scene_merge.h"
+#include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
+#include "scene/transform_node.h"
+#include "scene/material.h"
+#include "tests/document/document_fixtures.h"
+
+using namespace document_fixtures;
+
+namespace {
+
+CompositeCurve2 square(double x, double y, double side)
+{
+    Curve2 c;
+    for (const Vec2& p : {Vec2(x, y), Vec2(x + side, y), Vec2(x + side, y + side), Vec2(x, y + side)})
+        c.addPoint(p);
+    c.flags = Curve2::kClosed;
+    c.computeLength();
+    CompositeCurve2 outline;
+    outline.segments.append(c);
+    outline.flags |= CompositeCurve2::kClosed;
+    return outline;
+}
+
+MaterialX* material(SceneX& scene, const char* name, float red)
+{
+    auto* m = new MaterialX(&scene, name);
+    m->setDiffuse(ColorRGBA(red, 0.5f, 0.25f, 1.0f));
+    // As read from a file: the ambient line turns its channel on and gives
+    // the colour no alpha.
+    m->channelFlags |= kChannelAmbient;
+    m->setAmbient(ColorRGBA(0.15f, 0.15f, 0.15f, 0.0f));
+    return m;
+}
+
+// A custom mesh object: one triangle, with the given normal at every corner
+// when asked (one the smoothing would never give), using the material.
+ObjectP* triangle(SceneX& scene, const char* name, const char* materialName, bool normals)
+{
+    auto* object = new ObjectP(&scene, name);
+    PolyMesh* mesh = object->mesh(1);
+    const int32_t v[3] = {mesh->addVertex(Vec3(0, 0, 0)), mesh->addVertex(Vec3(10, 0, 0)),
+                          mesh->addVertex(Vec3(0, 10, 0))};
+    int32_t n[3] = {0, 0, 0};
+    if (normals)
+        n[0] = n[1] = n[2] = mesh->addNormal(Vec3(0.6, 0, 0.8));
+    mesh->addPolygon(0, 0, 3, v, 0, nullptr, normals ? 3 : 0, normals ? n : nullptr);
+    object->setSlotMaterial(0, materialName, 1);
+    object->setFileType(ObjectP::kOBJ);  // as imported (a new object reads back as "QVO")
+    return object;
+}
+
+// An extruded text of one character object per letter ("<block>_<i>"),
+// square glyphs, all in the style.
+std::vector<ObjectX*> text(SceneX& scene, const char* blockName, const std::string& letters, const char* style)
+{
+    auto* block = new TextBlock(&scene, blockName);
+    block->appendAttr();
+    block->appendLineStart(0);
+    std::vector<ObjectX*> characters;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        TextChar* c = block->appendChar();
+        c->code = static_cast<uint16_t>(letters[i]);
+        c->origIndex = static_cast<int32_t>(i);
+        c->charPosX = 12.0 * double(i);
+        c->charWidth = 10.0;
+        const std::string name = std::string(blockName) + "_" + std::to_string(i);
+        auto* profile = new ProfileT(&scene, (name + "_face").c_str(), block, static_cast<int32_t>(i));
+        profile->curveSet()->outlines.append(square(12.0 * double(i), 0.0, 10.0));
+        auto* object = new ObjectX(&scene, name.c_str());
+        object->setFace(profile->name());
+        object->setStyle(style);
+        characters.push_back(object);
+    }
+    return characters;
+}
+
+// A style whose sides are a bevel of the built-in library.
+ObjectXStyle* style(SceneX& scene, const char* name)
+{
+    loadBuiltInLibrary();
+    ProfileBase* bevel = cloneBuiltInProfile(&scene, builtInProfileIndex("Bevel, Medium"));
+    auto* s = new ObjectXStyle(&scene, name, ObjectXStyle::kAllParts);
+    if (bevel)
+        s->setPerimProfile(bevel->name());
+    return s;
+}
+
+// The class tags of the file's top-level blocks, in order.
+std::vector<std::string> blockTags(const std::string& text)
+{
+    std::vector<std::string> tags;
+    int depth = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind("begin ", 0) == 0) {
+            if (depth++ == 0)
+                tags.push_back(line.substr(6));
+        } else if (line.rfind("end ", 0) == 0) {
+            --depth;
+        }
+        at = end + 1;
+    }
+    return tags;
+}
+
+// The object's block as the scene writer writes it, without the line that a
+// read sets anew.
+std::string blockOf(NamedObject* object)
+{
+    std::string text =
+        fixtures::writeText(object->scene(), "object_block.txt", [&](SceneStream& s) { object->writeObject(s); });
+    const size_t at = text.find("hardShadingAngle");
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
+class ObjectFileTest : public OpenDocumentTest {
+protected:
+    std::string path(const char* leaf) const { return (root / leaf).string(); }
+
+    int write(const char* leaf, std::initializer_list<NamedObject*> objects)
+    {
+        GrowArray<NamedObject*> list;
+        for (NamedObject* o : objects)
+            list.append(o);
+        return writeObjectFile(path(leaf).c_str(), list, 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(ObjectFileTest, OneCharacterBringsItsTextAndWhatItUsesOnly)
+{
+    material(scene(), "Gold", 1.0f);
+    material(scene(), "Red", 0.9f);
+    style(scene(), "letters");
+    style(scene(), "other style");
+    std::vector<ObjectX*> letters = text(scene(), "Title", "ABC", "letters");
+    for (ObjectX* letter : letters)
+        letter->setSlotMaterial(0, "Gold", 1);
+    ObjectP* other = triangle(scene(), "other", "Red", true);
+    auto* ownFace = new ProfileI(&scene(), "own face");
+    ownFace->curveSet()->outlines.append(square(0, 0, 5));
+    auto* extruded = new ObjectX(&scene(), "unlisted");
+    extruded->setFace("own face");
+    extruded->setStyle("other style");
+
+    ASSERT_EQ(0, write("one.qvo", {letters[1]}));
+    const std::string file = readFile(path("one.qvo"));
+    std::vector<std::string> tags = blockTags(file);
+    // The characters' other slots name "defaultMtl".
+    const std::vector<std::string> expected = {"MaterialX", "MaterialX", "TextBlock", "ObjectXStyle",
+                                               "ObjectX",   "ObjectX",   "ObjectX",   "ProfileL",
+                                               "ProfileT",  "ProfileT",  "ProfileT"};
+    EXPECT_EQ(expected, tags) << file;
+    for (const char* name : {"\"Title_0\"", "\"Title_1\"", "\"Title_2\"", "\"Title_0_face\"", "\"Title_2_face\"",
+                             "\"Gold\"", "\"defaultMtl\"", "\"letters\"", "\"Bevel, Medium\""})
+        EXPECT_NE(std::string::npos, file.find(name)) << name;
+    for (const char* name : {"other", "Red", "unlisted", "own face", "dflt_cam", "_face.1"})
+        EXPECT_EQ(std::string::npos, file.find(name)) << name;
+    EXPECT_EQ(std::string::npos, file.find("Version"));
+
+    // The scene written from is untouched.
+    EXPECT_EQ(other, scene().findObject("other"));
+    EXPECT_NE(nullptr, scene().findObject("unlisted"));
+    EXPECT_EQ(3, static_cast<TextBlock*>(scene().findTextBlock("Title"))->characterCount());
+    EXPECT_STREQ("Title_1_face", letters[1]->faceProfile()->name());
+    EXPECT_EQ(nullptr, scene().findProfile("Title_1_face.1"));
+}
+
+TEST_F(ObjectFileTest, EmptyListAndUnwritablePath)
+{
+    writeFile(path("empty.qvo"), "old contents");
+    EXPECT_EQ(0, write("empty.qvo", {}));
+    EXPECT_TRUE(fs::exists(path("empty.qvo")));
+    EXPECT_EQ("", readFile(path("empty.qvo")));
+
+    material(scene(), "Gold", 1.0f);
+    ObjectP* object = triangle(scene(), "tri", "Gold", true);
+    EXPECT_EQ(-1, write("no such folder/x.qvo", {object}));
+    EXPECT_FALSE(fs::exists(path("no such folder")));
+}
+
+TEST_F(ObjectFileTest, ReadRenamesClashesKeepsNormalsAndPlacesUnderTheParent)
+{
+    // The file: "Gold" and an object "tri" with normals, "flat" without.
+    material(scene(), "Gold", 1.0f);
+    triangle(scene(), "tri", "Gold", true);
+    triangle(scene(), "flat", "Gold", false);
+    ASSERT_EQ(0, write("two.qvo", {scene().findObject("tri"), scene().findObject("flat")}));
+    const std::string file = readFile(path("two.qvo"));
+
+    // A scene whose "Gold" and "tri" are other ones.
+    document = openDocument();
+    MaterialX* ownGold = material(scene(), "Gold", 0.1f);
+    ObjectP* ownTri = triangle(scene(), "tri", "Gold", false);
+    auto* parent = new Group(&scene(), "imports");
+    const int32_t before = scene().objectCount();
+
+    GrowArray<NamedObject*> added;
+    added.append(ownTri);  // appended to, never cleared
+    ASSERT_EQ(0, readObjectFile(path("two.qvo").c_str(), parent, added));
+    ASSERT_EQ(3, added.count);
+    ASSERT_EQ(before + 2, scene().objectCount());
+    for (int32_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(scene().object(before + i - 1), added[i]);
+        EXPECT_EQ(parent, static_cast<TransformNode*>(added[i])->parent());
+    }
+    auto* tri = static_cast<ObjectP*>(added[1]);
+    auto* flat = static_cast<ObjectP*>(added[2]);
+    EXPECT_STREQ("tri.1", tri->name());
+    EXPECT_STREQ("flat", flat->name());
+    EXPECT_STREQ("tri", ownTri->name());
+
+    // The file's material came under a new name, and the objects read use it.
+    auto* readGold = static_cast<MaterialX*>(scene().findMaterial("Gold.1"));
+    ASSERT_NE(nullptr, readGold);
+    EXPECT_FLOAT_EQ(1.0f, readGold->diffuse().r);
+    EXPECT_FLOAT_EQ(0.1f, ownGold->diffuse().r);
+    EXPECT_EQ(readGold, tri->slotMaterialName(0, 1));
+    EXPECT_EQ(readGold, flat->slotMaterialName(0, 1));
+    EXPECT_EQ(ownGold, ownTri->slotMaterialName(0, 1));
+
+    // Stored normals stay as they were; a mesh without them is smoothed at
+    // the default angle.
+    EXPECT_EQ(-1.0, tri->hardShadingAngle());
+    ASSERT_EQ(1, tri->mesh(0)->normalCount());
+    EXPECT_DOUBLE_EQ(0.6, tri->mesh(0)->normal(0).x);
+    EXPECT_EQ(ObjectBase::defaultHardShadingAngle(), flat->hardShadingAngle());
+    ASSERT_GT(flat->mesh(0)->normalCount(), 0);
+    EXPECT_DOUBLE_EQ(1.0, flat->mesh(0)->normal(0).z);
+    (void)file;
+}
+
+TEST_F(ObjectFileTest, DamagedFilesChangeNothing)
+{
+    material(scene(), "Gold", 1.0f);
+    triangle(scene(), "tri", "Gold", true);
+    ASSERT_EQ(0, write("good.qvo", {scene().findObject("tri")}));
+    const std::string good = readFile(path("good.qvo"));
+
+    document = openDocument(false);
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool exists;
+    } cases[] = {
+        {"missing", "", false},
+        {"cut inside a block", good.substr(0, good.find("end ObjectP")), true},
+        {"bad value", good.substr(0, good.find("begin ObjectP")) + "begin ObjectP\n primVal1 wide\nend ObjectP\n",
+         true},
+        {"unknown class", "begin NoSuchClass\nend NoSuchClass\n", true},
+    };
+    for (const Case& c : cases) {
+        if (c.exists)
+            writeFile(path("bad.qvo"), c.contents);
+        else
+            fs::remove(path("bad.qvo"));
+        const int32_t objects = scene().objectCount(), materials = scene().materialCount();
+        GrowArray<NamedObject*> added;
+        EXPECT_NE(0, readObjectFile(path("bad.qvo").c_str(), nullptr, added)) << c.name;
+        EXPECT_EQ(0, added.count) << c.name;
+        EXPECT_EQ(objects, scene().objectCount()) << c.name;
+        EXPECT_EQ(materials, scene().materialCount()) << c.name;
+        EXPECT_EQ(nullptr, scene().findMaterial("Gold")) << c.name;
+    }
+}
+
+TEST_F(ObjectFileTest, RoundTripIntoAnEmptySceneGivesEqualObjects)
+{
+    material(scene(), "Gold", 1.0f);
+    material(scene(), "Blue", 0.0f);
+    style(scene(), "letters");
+    std::vector<ObjectX*> letters = text(scene(), "Word", "Hi!", "letters");
+    letters[2]->setSlotMaterial(1, "Blue", 1);
+    ObjectP* tri = triangle(scene(), "tri", "Gold", true);
+    tri->localTransform().setTranslate(Vec3(5, -3, 2));
+    ASSERT_EQ(0, write("round.qvo", {letters[0], tri}));
+    SceneX& written = scene();
+
+    EffectApplication* writer = document.release();
+    std::unique_ptr<EffectApplication> reader = openDocument();
+    setTheApplication(reader.get());
+    SceneX& read = *reader->sceneManager->currentScene;
+    ASSERT_EQ(0, read.objectCount());
+    GrowArray<NamedObject*> added;
+    ASSERT_EQ(0, readObjectFile(path("round.qvo").c_str(), nullptr, added));
+    ASSERT_EQ(4, added.count);
+
+    for (NamedObject* object : {static_cast<NamedObject*>(letters[0]), static_cast<NamedObject*>(letters[1]),
+                                static_cast<NamedObject*>(letters[2]), static_cast<NamedObject*>(tri)}) {
+        auto* original = static_cast<ObjectBase*>(object);
+        auto* copy = static_cast<ObjectBase*>(read.findObject(object->name()));
+        ASSERT_NE(nullptr, copy) << object->name();
+        EXPECT_EQ(blockOf(original), blockOf(copy)) << object->name();
+        const PolyMesh* a = original->mesh(0);
+        const PolyMesh* b = copy->mesh(0);
+        ASSERT_TRUE(a && b && a->polygonCount() > 0) << object->name();
+        ASSERT_EQ(a->vertexCount(), b->vertexCount()) << object->name();
+        ASSERT_EQ(a->polygonCount(), b->polygonCount()) << object->name();
+        for (int32_t v = 0; v < a->vertexCount(); ++v)
+            EXPECT_NEAR(0.0, (a->vertex(v) - b->vertex(v)).length(), 1e-6) << object->name() << " " << v;
+    }
+    for (const char* name : {"Gold", "Blue"}) {
+        auto* copy = dynamic_cast<MaterialX*>(read.findMaterial(name));
+        ASSERT_NE(nullptr, copy) << name;
+        EXPECT_TRUE(static_cast<MaterialX*>(written.findMaterial(name))->materialEquals(*copy)) << name;
+    }
+    auto* copiedStyle = dynamic_cast<ObjectXStyle*>(read.findObjectStyle("letters"));
+    ASSERT_NE(nullptr, copiedStyle);
+    EXPECT_TRUE(static_cast<ObjectXStyle*>(written.findObjectStyle("letters"))->styleEquals(*copiedStyle));
+    auto* block = dynamic_cast<TextBlock*>(read.findTextBlock("Word"));
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(3, block->characterCount());
+
+    reader.reset();
+    setTheApplication(writer);
+    document.reset(writer);
+}
