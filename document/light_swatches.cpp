@@ -301,6 +301,11 @@ int LumoLightingStyle::beginKeyword(SceneStream& stream, KeywordObject* object)
     SceneX* scene = loadSceneData(stream, nullptr);
     if (scene == nullptr)
         return -1;
+    if (stream.reachedEndOfData()) {
+        // The data ended inside the block: a cut file.
+        delete scene;
+        return -1;
+    }
     lightingOf(object).setLightingScene(scene);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
 #include "ui/bitmap.h"
+#include "ui/rect.h"
 
 const char LumoObjectStyle::kFreshName[] = "New Object Style.";
 
@@ -194,29 +195,25 @@ bool LumoObjectStyleManager::applyToSelection(SwatchItem* swatch, bool shared)
     return document->selection->applyStyleToSelection(style, shared);
 }
 
-void LumoObjectStyleManager::dropOnView(SwatchItem* swatch, const POINT& point, const RECT& view)
+bool LumoObjectStyleManager::dropOnView(SwatchItem* swatch, int32_t x, int32_t y, const qvRect& view)
 {
     SceneX* scene = currentScene();
-    if (scene == nullptr)
-        return;
-    auto* camera = dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam"));
-    const int32_t width = view.right - view.left, height = view.bottom - view.top;
-    if (camera == nullptr || width < 1 || height < 1)
-        return;
-    // Picking counts rows from the bottom.
-    NamedObject* picked = pickObjectAt(camera, width, height, point.x - view.left, view.bottom - 1 - point.y, false);
+    auto* camera = scene ? dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam")) : nullptr;
+    if (camera == nullptr)
+        return false;
+    NamedObject* picked = pickObjectAt(camera, view.width(), view.height(), x, y, false);
     if (!isExtrudedObject(picked))
-        return;
+        return false;
     ObjectXStyle* style = swatch ? static_cast<LumoObjectStyle*>(swatch)->content() : nullptr;
     if (style == nullptr)
-        return;
+        return false;
     // The scene's style of that name, else a whole copy: a copy sharing the
     // swatch scene's name entries would outlive them.
     NamedObject* inScene = copyObjectToScene(scene, style, kNamingUnique);
     if (inScene == nullptr)
-        return;
+        return false;
     recordObjectChange(picked, 0);
-    static_cast<ObjectX*>(picked)->setStyle(inScene->name());
+    return static_cast<ObjectX*>(picked)->setStyle(inScene->name()) == 0;
 }
 
 void LumoObjectStyleManager::removeSwatches(bool markedOnly, bool deleteFiles)

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "document/swatch_item.h"
-#include "platform/win/win_types.h"
 
 class ObjectXStyle;
+class qvRect;
 
 class LumoObjectStyle : public SwatchItem {
 public:
@@ -77,9 +77,10 @@ public:
     // own copy unless shared); false without swatch or style, or when no
     // object took it.
     bool applyToSelection(SwatchItem* swatch, bool shared);
-    // The swatch's style given to the extruded object under the point of
-    // the view (a client rectangle, y from the top), with an undo step.
-    void dropOnView(SwatchItem* swatch, const POINT& point, const RECT& view);
+    // The swatch's style given to the extruded object under the point
+    // (pixels of the view, y from the bottom) picked through "dflt_cam", with
+    // an undo step. True when the object took it.
+    bool dropOnView(SwatchItem* swatch, int32_t x, int32_t y, const qvRect& view);
     // Takes swatches out of the library (the marked ones only when asked)
     // and deletes them, with their files when asked; the scene keeps the
     // styles its objects use. With deleteFiles the bin is closed up and the

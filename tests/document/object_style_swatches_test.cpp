@@ -27,6 +27,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
+#include "ui/rect.h"
 
 using document_fixtures::OpenDocumentTest;
 using document_fixtures::readFile;
@@ -268,12 +269,23 @@ TEST_F(ObjectStyleLibrary, DropsGiveTheStyleToTheExtrudedObjectUnderThePointOnly
     look->setDepth(3.0);
     given->setName(look->nameHandle());
 
-    const RECT view = {0, 0, 101, 101};
-    styles().dropOnView(given, POINT{0, 0}, view);      // empty space
-    styles().dropOnView(nullptr, POINT{50, 50}, view);  // no style behind the swatch
+    const qvRect view(0, 0, 101, 101);
+    EXPECT_FALSE(styles().dropOnView(given, 0, 0, view));      // empty space
+    EXPECT_FALSE(styles().dropOnView(nullptr, 50, 50, view));  // no style behind the swatch
     EXPECT_STREQ(target->styleName().name(), "plain");
     EXPECT_EQ(current()->findObjectStyle("Given"), nullptr);
-    styles().dropOnView(given, POINT{50, 50}, view);
+    // A primitive around it takes nothing.
+    auto* box = new ObjectP(current(), "box");
+    box->setPrimitiveType(ObjectP::kCube);
+    box->setPrimVal1(80.0);
+    box->setPrimVal2(80.0);
+    box->setPrimVal3(80.0);
+    box->markDirty(ObjectP::kRebuildPrimitive);
+    box->updateMesh(0);
+    EXPECT_FALSE(styles().dropOnView(given, 50, 50, view));
+    EXPECT_STREQ(target->styleName().name(), "plain");
+    current()->destroyChild(box);
+    EXPECT_TRUE(styles().dropOnView(given, 50, 50, view));
     EXPECT_STREQ(target->styleName().name(), "Given");
     ASSERT_NE(target->extrusionStyle(), nullptr);
     EXPECT_EQ(target->extrusionStyle()->scene(), current());

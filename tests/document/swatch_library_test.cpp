@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document_fixtures.h"
 #include "platform/win/win_script.h"
+#include "objects/object_x_style.h"
+#include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
@@ -192,6 +196,120 @@ TEST_F(MaterialLibrary, RescanAddsTheSwatchesTheLibraryLacksAndReportsThem)
     EXPECT_EQ(messages(), (std::vector<std::string>{"New swatches have been found and added:\r- Materials (1)\r"}));
     EXPECT_TRUE(fs::exists(folder() / "Silver.qvm"));
     EXPECT_EQ(readFile(indexPath().string()), "Gold\nSilver\n");
+}
+
+// The three other kinds of library, as far as their files go.
+struct OtherKind {
+    const char* folder;
+    const char* extension;
+    const char* unloadable;
+    // A placed swatch of a new object named name (in the current scene or
+    // the light-bin scene).
+    void (*place)(LumoApplication& document, const char* name);
+    int (LumoSceneManager::*save)(SwatchItem*, bool);
+    int (LumoSceneManager::*load)(int32_t*, bool, bool);
+    SwatchBin& (*bin)(LumoApplication& document);
+};
+
+const OtherKind kOtherKinds[] = {
+    {"Object Style Swatches", ".qvs", "Unable to load Object Style swatch: %s",
+     [](LumoApplication& d, const char* name) {
+         auto* style = new ObjectXStyle(d.sceneManager->currentScene, name, ObjectXStyle::kAllParts);
+         auto* swatch = new LumoObjectStyle(d.sceneManager->currentScene);
+         swatch->setName(style->nameHandle());
+         d.objectStyleManager->bin.place(swatch, -2, -2);
+     },
+     &LumoSceneManager::saveObjectStyleSwatches, &LumoSceneManager::loadObjectStyleSwatches,
+     [](LumoApplication& d) -> SwatchBin& { return d.objectStyleManager->bin; }},
+    {"Light Swatches", ".qvl", "Unable to load Light swatch: %s",
+     [](LumoApplication& d, const char* name) {
+         auto* light = new LightX(d.sceneManager->lightBinScene, name);
+         light->setIntensity(0.25);
+         d.lightManager->bin.place(new LumoLightStyle(d.sceneManager->lightBinScene, light, 1), -2, -2);
+     },
+     &LumoSceneManager::saveLightSwatches, &LumoSceneManager::loadLightSwatches,
+     [](LumoApplication& d) -> SwatchBin& { return d.lightManager->bin; }},
+    {"Lighting Style Swatches", ".qvi", "Unable to load Lighting Style swatch: %s",
+     [](LumoApplication& d, const char* name) {
+         SceneX lights;
+         new LightX(&lights, "Key");
+         auto* style = new LumoLightingStyle(d.sceneManager->currentScene, &lights);
+         style->rename(name);
+         d.lightingStyleManager->bin.place(style, -2, -2);
+     },
+     &LumoSceneManager::saveLightingStyleSwatches, &LumoSceneManager::loadLightingStyleSwatches,
+     [](LumoApplication& d) -> SwatchBin& { return d.lightingStyleManager->bin; }},
+};
+
+TEST_F(MaterialLibrary, DamagedFilesOfEveryOtherKindAreSkippedAndLeftAsTheyWere)
+{
+    for (const OtherKind& kind : kOtherKinds) {
+        SCOPED_TRACE(kind.folder);
+        reopen();
+        kind.place(*document, "Good");
+        ASSERT_EQ((manager().*kind.save)(nullptr, false), 0);
+        const fs::path dir = documentsFolder("Kestrine Swatches") / kind.folder;
+        const std::string good = readFile((dir / (std::string("Good") + kind.extension)).string());
+        const size_t scene = good.find("begin SceneX");
+        ASSERT_NE(scene, std::string::npos);
+        // Skipped: a cut file, a scene block of another kind.
+        const std::vector<std::pair<std::string, std::string>> damaged = {
+            {"Cut", good.substr(0, scene + (good.size() - scene) / 2)},
+            {"Block", "begin Nonsense\n" + good.substr(scene)},
+        };
+        for (const auto& d : damaged)
+            writeFile((dir / (d.first + kind.extension)).string(), d.second);
+        // Loaded with a warning: an unknown line is passed over; pictures that
+        // do not decode or whose count runs past the data are dropped.
+        writeFile((dir / (std::string("Keyword") + kind.extension)).string(), "Bogus 1\n" + good.substr(scene));
+        writeFile((dir / (std::string("Overlong") + kind.extension)).string(),
+                  "ThumbnailSize 4 4\nJPEGBinaryThumbnail\n100000\nxyz\n" + good.substr(scene));
+        writeFile((dir / (std::string("Smudged") + kind.extension)).string(),
+                  "ThumbnailSize 4 4\nJPEGBinaryThumbnail\n6\nxxxxxx\n" + good.substr(scene));
+        reopen();
+        resetWindowLayer();
+        (manager().*kind.load)(nullptr, true, false);
+        SwatchBin& bin = kind.bin(*document);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < bin.count(); ++i)
+            names.push_back(bin[i]->name());
+        EXPECT_EQ(names, (std::vector<std::string>{"Good", "Keyword", "Overlong", "Smudged"}));
+        // (A lighting style without a picture renders one as it is made.)
+        for (int32_t i = 2; i < bin.count() && kind.extension != std::string(".qvi"); ++i)
+            EXPECT_EQ(bin[i]->thumbnail(-1, -1), nullptr) << bin[i]->name();
+        const std::vector<std::string> shown = messages();
+        bool blockMessage = false;
+        for (const std::string& m : shown)
+            blockMessage |= m.find("<<begin>>") != std::string::npos;
+        EXPECT_TRUE(blockMessage);
+        for (const auto& d : damaged)
+            EXPECT_EQ(readFile((dir / (d.first + kind.extension)).string()), d.second) << d.first;
+    }
+}
+
+TEST_F(MaterialLibrary, RescanReportsEachKindThatTheSceneBroughtNew)
+{
+    // The names differ by kind: a lighting style cannot take a name an
+    // object of the scene holds.
+    auto named = [](const OtherKind& kind, const char* name) { return std::string(name) + " " + (kind.extension + 1); };
+    for (const OtherKind& kind : kOtherKinds)
+        kind.place(*document, named(kind, "Known").c_str());
+    for (const OtherKind& kind : kOtherKinds)
+        ASSERT_EQ((manager().*kind.save)(nullptr, false), 0);
+    for (const OtherKind& kind : kOtherKinds)
+        kind.place(*document, named(kind, "Brought").c_str());
+    manager().rescanSwatchLibraries();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"New swatches have been found and added:\r"
+                                                    "- Object Styles (1)\r- Lighting (1)\r- Lighting Styles (1)\r"}));
+    for (const OtherKind& kind : kOtherKinds) {
+        const fs::path dir = documentsFolder("Kestrine Swatches") / kind.folder;
+        EXPECT_TRUE(fs::exists(dir / (named(kind, "Brought") + kind.extension))) << kind.folder;
+        EXPECT_EQ(kind.bin(*document).count(), 2) << kind.folder;
+    }
+    // Again: nothing new.
+    resetWindowLayer();
+    manager().rescanSwatchLibraries();
+    EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
