@@ -135,7 +135,11 @@ qvBitmap* LumoLightStyle::renderThumbnail(int32_t width, int32_t height)
     GLViewContext view;
     view.setRenderSize(width, height);
     view.setScene(balls.get(), GLViewContext::kLightSwatch);
-    view.renderSoftware(false, false, false, 0);
+    if (view.renderSoftware(false, false, false, 0) == nullptr) {
+        // Nothing rendered (no preview backdrop yet): no picture, asked again later.
+        setThumbnail(nullptr);
+        return nullptr;
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* to = picture->pixelAddress(0, y);
         for (int32_t x = 0; x < width; ++x, to += 3) {
