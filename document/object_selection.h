@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/grow_array.h"
+#include "platform/win/win_types.h"
 
 class NameHandle;
 class NamedObject;
@@ -134,6 +135,21 @@ public:
     // its extension as written: the exporter's result; -1 for an unknown
     // extension; 203 with no object to export.
     int exportObjectsTo(const char* path);
+
+    // ---- vector artwork files (illustrator_import.cpp) ----
+    // The artwork open dialog with the five options in and out (the two
+    // reserved values are 0): 0 with the path (260 bytes), 209 for Cancel.
+    int chooseIllustratorFile(char* path, bool* openAsLayers, bool* layerCycle, bool* useColors, bool* dismantle,
+                              bool* moveToCenter, int32_t reserved, const char* title, int32_t reserved2,
+                              HWND parent);
+    // Chooses a file and imports its paths into the current scene as the
+    // new selection: 0; 209 for Cancel; -1 when nothing usable was found.
+    int importIllustratorFile(bool undo, bool layersDefault, HWND parent);
+    // One extruded object per object of the file (with layerCycle, one
+    // whose face cycles through the layers), appended to objects: 0, or -1
+    // with a message when none was made.
+    int importIllustratorPaths(const char* path, bool layers, bool layerCycle, bool useColors, bool dismantle,
+                               bool centre, bool undo, GrowArray<NamedObject*>& objects);
 
     NamedObject* currentObject = nullptr;
     NamedObject* currentStyle = nullptr;

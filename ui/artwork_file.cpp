@@ -350,7 +350,8 @@ UINT_PTR CALLBACK artworkHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 bool qvFileHelper::openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
-                                   bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner)
+                                   bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner,
+                                   const char* title)
 {
     ArtworkDialog state{keepOptions,
                         showLayerCycle,
@@ -363,7 +364,7 @@ bool qvFileHelper::openIllustratorFile(bool keepOptions, bool showLayerCycle, bo
     for (const char* part : {"Vector Artwork Files", "*.ai", "All files", "*.*"})
         filter.append(part).push_back('\0');
     filter.push_back('\0');
-    if (!runDialog(false, filter, nullptr, kArtworkOpenTemplate, reinterpret_cast<void*>(artworkHook), &state, nullptr,
+    if (!runDialog(false, filter, title, kArtworkOpenTemplate, reinterpret_cast<void*>(artworkHook), &state, nullptr,
                    "ai", nullptr, owner))
         return false;
     if (!keepOptions) {

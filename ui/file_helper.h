@@ -48,9 +48,11 @@ public:
     qvFileHelper& operator=(const qvFileHelper&) = delete;
 
     // The vector artwork open dialog. The options go in and, unless keepOptions
-    // is set, come back out; owner null: the foreground window.
+    // is set, come back out; owner null: the foreground window; title null:
+    // the dialog's own.
     virtual bool openIllustratorFile(bool keepOptions, bool showLayerCycle, bool* openAsLayers, bool* layerCycle,
-                                 bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner);
+                                 bool* useArtworkColors, bool* dismantleGroups, bool* moveToCenter, HWND owner,
+                                 const char* title = nullptr);
     // The open dialog over the listed types with the prompt above the file
     // list. An empty list answers true at once and changes nothing.
     virtual bool openFile(int32_t count, const int32_t* types, const char* prompt);

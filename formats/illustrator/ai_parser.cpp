@@ -46,6 +46,7 @@ AIParser::AIParser(SceneX* scene) : scene_(scene)
 AIParser::~AIParser()
 {
     endInflate();
+    releaseInflate();
     freeItemRecords();
     if (file_) {
         file_->close();

@@ -160,6 +160,8 @@ private:
     // The PDF half of refill: bytes into the buffer from fill_ on.
     int32_t refillFromStreams(int32_t room);
     void endInflate();
+    // Frees the inflate record and its input buffer.
+    void releaseInflate();
     // Parses an integer at the buffer offset (blanks skipped, at most
     // maxDigits digits); false when none is there.
     bool readIntAt(int32_t at, int32_t maxDigits, int32_t* value, int32_t* end = nullptr) const;

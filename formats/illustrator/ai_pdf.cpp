@@ -322,6 +322,15 @@ void AIParser::endInflate()
     }
 }
 
+void AIParser::releaseInflate()
+{
+    if (!inflate_)
+        return;
+    freeBlock(inflate_->input);
+    freeBlock(inflate_);
+    inflate_ = nullptr;
+}
+
 int32_t AIParser::nextStream()
 {
     endInflate();
