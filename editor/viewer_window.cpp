@@ -1,0 +1,486 @@
+// LumoViewerWindow: painting (in the window or offscreen), the rubber band,
+// the mouse protocol with the temporary camera tool, and swatch drops.
+
+#include "editor/viewer_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/application.h"
+#include "document/camera_views.h"
+#include "document/object_selection.h"
+#include "document/scene_manager.h"
+#include "document/swatch_item.h"
+#include "document/swatch_renderer.h"
+#include "editor/manipulate_tool.h"
+#include "editor/palettes.h"
+#include "editor/profile_edit_tool.h"
+#include "editor/setup_controller.h"
+#include "platform/win/win_api.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/gl_view_context.h"
+#include "ui/bitmap.h"
+#include "ui/button.h"
+#include "ui/color.h"
+#include "ui/dc.h"
+#include "ui/event.h"
+
+bool viewerPainting = false;
+
+namespace {
+
+constexpr int kDragThreshold = 5;
+// The first command id of the profile palette's material wells.
+constexpr int kFirstWellId = 10807;
+
+GLViewContext* viewContext()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+}
+
+void storeCurrentView()
+{
+    LumoApplication* document = theApplication();
+    if (document && document->cameraViews)
+        document->cameraViews->storeCurrentView();
+}
+
+// Clears the painting flag and gives the view its pixel-aspect preset back
+// however the paint ends.
+class PaintGuard {
+public:
+    PaintGuard(GLViewContext* view) : view_(view), preset_(view ? view->pixelAspectPreset() : 0)
+    {
+        viewerPainting = true;
+    }
+    ~PaintGuard()
+    {
+        if (view_)
+            view_->setPixelAspectPreset(preset_);
+        viewerPainting = false;
+    }
+    PaintGuard(const PaintGuard&) = delete;
+    PaintGuard& operator=(const PaintGuard&) = delete;
+
+private:
+    GLViewContext* view_;
+    int32_t preset_;
+};
+
+// Swaps in white with alpha 0 as the background while the profile view draws.
+class BackgroundSwap {
+public:
+    BackgroundSwap(GLRenderOptions* options) : options_(options), kept_(options->backgroundColor)
+    {
+        options_->backgroundColor = ColorRGBA{1.0f, 1.0f, 1.0f, 0.0f};
+    }
+    ~BackgroundSwap() { options_->backgroundColor = kept_; }
+    BackgroundSwap(const BackgroundSwap&) = delete;
+    BackgroundSwap& operator=(const BackgroundSwap&) = delete;
+
+private:
+    GLRenderOptions* options_;
+    ColorRGBA kept_;
+};
+
+SwatchDragSource* dragSource(void* source)
+{
+    return source ? dynamic_cast<SwatchDragSource*>(static_cast<qvWindow*>(source)) : nullptr;
+}
+
+bool windows98Family()
+{
+    OSVERSIONINFOA info;
+    std::memset(&info, 0, sizeof info);
+    info.dwOSVersionInfoSize = sizeof info;
+    return GetVersionExA(&info) && info.dwPlatformId == 1;
+}
+
+}  // namespace
+
+LumoViewerWindow::LumoViewerWindow(const qvRect& bounds, qvWindow* parent, SetupController* owner)
+    : qvWindow(bounds, parent, nullptr, true, false, false, false), controller(owner)
+{
+    create();
+}
+
+LumoViewerWindow::~LumoViewerWindow()
+{
+    if (GLViewContext* view = viewContext())
+        view->releaseWindowContext();
+}
+
+int LumoViewerWindow::className(char* buffer)
+{
+    const char name[] = "LumoViewerWindow";
+    std::memcpy(buffer, name, sizeof name);
+    return int(sizeof name - 1);
+}
+
+DWORD LumoViewerWindow::style()
+{
+    return WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+}
+
+void LumoViewerWindow::redraw()
+{
+    invalidate();
+    if (!isWindowless())
+        update();
+}
+
+void LumoViewerWindow::resetDisplay()
+{
+    if (GLViewContext* view = viewContext()) {
+        if (view->options)
+            view->options->shadingMode = 2;
+        view->setBackgroundColor(qvColor(0));
+    }
+    invalidate();
+}
+
+qvPoint LumoViewerWindow::ownPoint(qvEvent& event)
+{
+    qvPoint p(event.position.x(), event.position.y());
+    if (isWindowless()) {
+        qvRect place;
+        rectInRoot(&place);
+        p.set(p.x() - place.left(), p.y() - place.top());
+    }
+    return p;
+}
+
+// ---- painting ----
+
+bool LumoViewerWindow::onPaint(qvEvent& event)
+{
+    if (viewerPainting)
+        return true;
+    GLViewContext* view = viewContext();
+    PaintGuard guard(view);
+    if (!view || !view->options || !view->settings)
+        return true;
+    view->setGLPixelAspect(1.0f);
+    // The editor window is never attached here: the viewer follows the
+    // preference of the views outside it.
+    LumoApplication* document = theApplication();
+    view->setShowTextures(document && document->preferences && document->preferences->showTexturesECW != 0);
+    paintScene(event);
+    return true;
+}
+
+void LumoViewerWindow::paintScene(qvEvent&)
+{
+    GLViewContext* view = viewContext();
+    qvRect client;
+    getClientRect(&client);
+    if (client.width() <= 0 || client.height() <= 0)
+        return;
+    if (drawInWindow) {
+        if (controller && controller->editMode == 1) {
+            BackgroundSwap swap(view->options);
+            view->renderToWindow(this, GLViewContext::kProfileView);
+            return;
+        }
+        view->renderToWindow(this, GLViewContext::kSceneView);
+        if (bandDue) {
+            qvDC dc(this, true);
+            drawRubberBand(dc);
+        }
+        return;
+    }
+    LumoApplication* document = theApplication();
+    bool ground = !document || !document->preferences || document->preferences->groundPlaneOn;
+    int32_t flags = ground ? 0xFFEF : 0xFFEE;
+    qvBitmap* bitmap = view->renderViewerOffscreen(client, 32, flags);
+    if (!bitmap)
+        return;
+    if (!windows98Family())
+        bitmap->flipVertical();
+    qvPaintDC dc(this);
+    bitmap->draw(dc, 0, 0);
+    if (bandDue)
+        drawRubberBand(dc);
+}
+
+void LumoViewerWindow::drawRubberBand(qvDC& dc)
+{
+    bandDue = false;
+    qvRect client;
+    getClientRect(&client);
+    int left = std::min(bandAnchor.x(), bandCorner.x()), right = std::max(bandAnchor.x(), bandCorner.x());
+    int top = std::min(bandAnchor.y(), bandCorner.y()), bottom = std::max(bandAnchor.y(), bandCorner.y());
+    qvRect band(std::max(left, 0), std::max(top, 0), std::min(right, client.width()),
+                std::min(bottom, client.height()));
+    qvColor red(14);
+    qvPen pen(1, &red);
+    pen.select(dc);
+    dc.rectangle(band);
+}
+
+// ---- the mouse ----
+
+void LumoViewerWindow::beginTemporaryTool()
+{
+    temporaryTool = false;
+    if (!controller || !isSpaceDown())
+        return;
+    const bool control = isControlDown(), alt = isAltDown();
+    if (controller->editMode == 1) {
+        savedTool = controller->currentProfileTool;
+        controller->setProfileTool(control ? SetupController::kProfileDolly : SetupController::kProfileTrack);
+    } else {
+        savedKind = controller->targetKind;
+        savedTool = controller->dragTool;
+        controller->setTargetKind(SetupController::kCamera);
+        controller->setDragTool(alt && control ? SetupController::kRoll
+                                : alt          ? SetupController::kTumble
+                                : control      ? SetupController::kDolly
+                                               : SetupController::kTrack);
+    }
+    temporaryTool = true;
+}
+
+bool LumoViewerWindow::onMouseDown(qvEvent& event)
+{
+    if (!controller)
+        return false;
+    if (controller->activeTool == SetupController::kSceneTool && controller->toolPalette) {
+        if (controller->targetKind == SetupController::kCamera && !controller->toolPalette->cameraToolsAllowed)
+            return false;
+        if (controller->targetKind == SetupController::kLight && !controller->toolPalette->lightToolsAllowed)
+            return false;
+    }
+    // Before the first tool reset there is nothing to drive.
+    if (!controller->sceneTool)
+        return false;
+    beginTemporaryTool();
+    qvPoint p = ownPoint(event);
+    const bool control = event.controlDown && !temporaryTool, alt = event.altDown && !temporaryTool;
+    lastPoint = p;
+    pressed = true;
+    switch (controller->activeTool) {
+    case SetupController::kSceneTool:
+        controller->sceneTool->mouseDown(p.x(), p.y(), event.shiftDown, control, alt);
+        bandAnchor = p;
+        bandCorner = p;
+        break;
+    case SetupController::kProfileEditing:
+        if (controller->profileTool)
+            controller->profileTool->mouseDown(p.x(), p.y(), event.shiftDown);
+        break;
+    case SetupController::kProfileView:
+        if (controller->profileViewTool)
+            controller->profileViewTool->mouseDown(p.x(), p.y(), event.shiftDown, control, alt);
+        break;
+    default:
+        break;
+    }
+    redraw();
+    captureMouse();
+    dragged = false;
+    pressPoint = p;
+    return false;
+}
+
+bool LumoViewerWindow::onMouseMove(qvEvent& event)
+{
+    if (!pressed || !controller || !controller->toolDrags)
+        return false;
+    qvPoint p = ownPoint(event);
+    const bool control = event.controlDown && !temporaryTool, alt = event.altDown && !temporaryTool;
+    switch (controller->activeTool) {
+    case SetupController::kSceneTool:
+        if (controller->sceneTool &&
+            controller->sceneTool->drag(p.x(), p.y(), event.shiftDown, control, alt, false) == 1 &&
+            !controller->embedded) {
+            bandCorner = p;
+            bandDue = true;
+        }
+        break;
+    case SetupController::kProfileEditing:
+        if (controller->profileTool)
+            controller->profileTool->drag(p.x(), p.y());
+        break;
+    case SetupController::kProfileView:
+        if (controller->profileViewTool)
+            controller->profileViewTool->drag(p.x(), p.y(), event.shiftDown, control, alt, false);
+        break;
+    default:
+        break;
+    }
+    lastPoint = p;
+    controller->redrawViewer();
+    if (!dragged)
+        dragged = std::abs(p.x() - pressPoint.x()) > kDragThreshold && std::abs(p.y() - pressPoint.y()) > kDragThreshold;
+    return false;
+}
+
+bool LumoViewerWindow::onMouseUp(qvEvent& event)
+{
+    if (!controller || !pressed)
+        return false;
+    const bool wasTemporary = temporaryTool;
+    if (temporaryTool) {
+        temporaryTool = false;
+        if (controller->editMode == 1) {
+            controller->setProfileTool(savedTool);
+        } else {
+            controller->setTargetKind(savedKind);
+            controller->setDragTool(savedTool);
+        }
+    }
+    pressed = false;
+    const bool control = event.controlDown && !wasTemporary, alt = event.altDown && !wasTemporary;
+    switch (controller->activeTool) {
+    case SetupController::kProfileEditing:
+        if (controller->profileTool) {
+            controller->profileTool->mouseUp();
+            copyEditedPart();
+        }
+        redraw();
+        break;
+    case SetupController::kProfileView:
+        if (controller->profileViewTool)
+            controller->profileViewTool->mouseUp(false, nullptr, false, false, false);
+        redraw();
+        break;
+    case SetupController::kSceneTool:
+        if (controller->sceneTool) {
+            if (controller->embedded) {
+                controller->groupNumber = 0;
+                controller->sceneTool->mouseUp(true, &controller->groupNumber, alt, control, isWindowless());
+            } else {
+                controller->sceneTool->mouseUp(false, nullptr, alt, control, false);
+            }
+        }
+        controller->redrawViewer();
+        break;
+    default:
+        break;
+    }
+    releaseMouse();
+    LumoApplication* document = theApplication();
+    if (controller->activeTool == SetupController::kSceneTool &&
+        (!dragged || controller->dragTool == SetupController::kPick) && document && document->selection)
+        document->selection->selectionChanged();
+    storeCurrentView();
+    setFocus(document && document->editorWindow ? document->editorWindow : this);
+    return false;
+}
+
+bool LumoViewerWindow::onDoubleClick(qvEvent&)
+{
+    return false;
+}
+
+void LumoViewerWindow::copyEditedPart()
+{
+    // The edited part goes to the selected objects' styles once the
+    // selection can copy it.
+}
+
+// ---- swatch drops ----
+
+bool LumoViewerWindow::onDragEnter(void* source, void* event)
+{
+    SwatchDragSource* swatchSource = dragSource(source);
+    if (!swatchSource || !controller)
+        return false;
+    const int32_t kind = swatchSource->swatchKind();
+    if (kind == kMaterialDrop || kind == kStyleDrop || kind == kLightingDrop) {
+        if (controller->editMode == 1 && kind == kMaterialDrop)
+            return false;  // the material bin's wells are not part of this editor
+        if (!swatchSource->draggedSwatch() || controller->activeTool != SetupController::kSceneTool)
+            return false;
+        dropState = kind;
+        redraw();
+        return true;
+    }
+    if (kind != kWellDrop || controller->editMode != 1)
+        return false;
+    droppedWell = static_cast<qvWindow*>(source)->commandId() - kFirstWellId;
+    dropState = kWellDrop;
+    if (droppedWell >= 0 && droppedWell <= 5 && controller->profileTool) {
+        savedTool = controller->currentProfileTool;
+        controller->setProfileTool(1);
+        controller->profileTool->setCurrentMaterial(droppedWell);
+        qvPoint p = event ? ownPoint(*static_cast<qvEvent*>(event)) : qvPoint();
+        controller->profileTool->mouseDown(p.x(), p.y(), false);
+    }
+    redraw();
+    return true;
+}
+
+bool LumoViewerWindow::onDragOver(void*, void* event, void* flagOut)
+{
+    bool* show = static_cast<bool*>(flagOut);
+    if (show)
+        *show = true;
+    if (dropState == kNoDrop)
+        return false;
+    if (dropState == kWellDrop) {
+        if (droppedWell >= 0 && droppedWell <= 5 && controller && controller->profileTool && event) {
+            qvPoint p = ownPoint(*static_cast<qvEvent*>(event));
+            controller->profileTool->drag(p.x(), p.y());
+            redraw();
+            if (show)
+                *show = false;
+        }
+        return true;
+    }
+    qvRect client;
+    getClientRect(&client);
+    qvDC dc(this, true);
+    qvColor red(14);
+    qvPen pen(1, &red);
+    pen.select(dc);
+    dc.rectangle(client);
+    return true;
+}
+
+bool LumoViewerWindow::onDragLeave(void*, void*)
+{
+    if (dropState == kWellDrop && droppedWell >= 0 && droppedWell <= 5 && controller && controller->profileTool) {
+        controller->profileTool->mouseUp();
+        controller->setProfileTool(savedTool);
+    }
+    dropState = kNoDrop;
+    droppedWell = -1;
+    borrowedWell = -1;
+    redraw();
+    return true;
+}
+
+bool LumoViewerWindow::onDrop(void* source, void*)
+{
+    SwatchDragSource* swatchSource = dragSource(source);
+    bool answer = false;
+    if (dropState == kWellDrop && droppedWell >= 0 && droppedWell <= 5 && controller && controller->profileTool) {
+        dropState = kNoDrop;
+        controller->profileTool->mouseUp();
+        copyEditedPart();
+        controller->setProfileTool(savedTool);
+        redraw();
+        answer = true;
+    } else if (dropState == kMaterialDrop) {
+        dropState = kNoDrop;
+        if (swatchSource && swatchSource->draggedSwatch())
+            swatchSource->draggedSwatch()->clearMark();
+        redraw();
+        answer = true;
+    } else if (dropState == kStyleDrop || dropState == kLightingDrop) {
+        if (swatchSource && swatchSource->draggedSwatch())
+        {
+            if (dropState == kStyleDrop)
+                swatchSource->draggedSwatch()->markPrimary();
+            else
+                swatchSource->draggedSwatch()->clearMark();
+        }
+        redraw();
+    }
+    borrowedWell = -1;
+    return answer;
+}

@@ -1,0 +1,73 @@
+// The set-up controller and the viewer's mouse protocol: camera navigation by
+// scripted drags on a 300 x 200 viewer of the default scene, the codes the
+// controller hands the scene tool, and the keyboard shortcuts.
+
+#include "editor/setup_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/manipulate_tool.h"
+#include "editor/palettes.h"
+#include "editor/viewer_window.h"
+#include "tests/editor/editor_fixtures.h"
+
+namespace {
+
+using editor_fixtures::EditorTest;
+
+class ControllerTest : public EditorTest {};
+
+}  // namespace
+
+TEST_F(ControllerTest, TumbleDragsTurnTheCameraByItsMode)
+{
+    struct Case {
+        int32_t mode;
+        double leftRight;
+    } cases[] = {{CameraBase::ORBIT, -200.0}, {CameraBase::HANDHELD, -67.0}, {CameraBase::TRANSFORM, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        camera().setMode(c.mode);
+        camera().setTumbleLeftRight(0.0);
+        camera().setTumbleUpDown(0.0);
+        drag(0, 100, 299, 100);
+        EXPECT_NEAR(camera().tumbleLeftRight(), c.leftRight, 1e-9);
+        EXPECT_NEAR(camera().tumbleUpDown(), 0.0, 1e-9);
+    }
+    camera().setMode(CameraBase::ORBIT);
+    drag(150, 0, 150, 199);
+    EXPECT_NEAR(camera().tumbleUpDown(), -200.0, 1e-9);
+}
+
+TEST_F(ControllerTest, KindsAndToolsReachTheSceneToolInItsCodes)
+{
+    const std::pair<int32_t, int32_t> kinds[] = {{1, ManipulateTool::kCamera}, {2, ManipulateTool::kLight}, {0, 0}, {5, 0}};
+    for (auto [kind, expected] : kinds) {
+        controller->setTargetKind(kind);
+        EXPECT_EQ(tool().targetKind(), expected) << kind;
+    }
+    controller->setTargetKind(SetupController::kCamera);
+    const int32_t modes[] = {0, 1, 2, 3, 5, 4, 6};
+    for (int32_t t = 0; t < 7; ++t) {
+        EXPECT_EQ(controller->setDragTool(t), t);
+        EXPECT_EQ(tool().mode(), modes[t]) << t;
+        EXPECT_EQ(controller->toolDrags, t == SetupController::kZoom ? 0 : 1) << t;
+    }
+    controller->setDragTool(SetupController::kTrack);
+    EXPECT_EQ(controller->setDragTool(9), SetupController::kNoTool);
+    EXPECT_EQ(tool().mode(), ManipulateTool::kTrack);
+    EXPECT_EQ(controller->toolDrags, 0);
+}
+
+TEST_F(ControllerTest, ArrowKeysNudgeTheCameraAndStoreTheView)
+{
+    camera().setMode(CameraBase::ORBIT);
+    camera().setTumbleLeftRight(0.0);
+    EXPECT_TRUE(key(1039));
+    EXPECT_NEAR(camera().tumbleLeftRight(), -5.0, 1e-9);
+    holdKey(VK_SHIFT, true);
+    qvEvent event(controller->viewer, WM_KEYDOWN, WPARAM(1039), 0);
+    EXPECT_TRUE(controller->onKey(event));
+    holdKey(VK_SHIFT, false);
+    EXPECT_NEAR(camera().tumbleLeftRight(), -20.0, 1e-9);
+}

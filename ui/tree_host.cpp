@@ -1,0 +1,78 @@
+#include "ui/tree_host.h"
+
+#include "platform/win/win_api.h"
+#include "ui/dc.h"
+#include "ui/event.h"
+
+qvTreeHost::qvTreeHost(qvWindow* tree, const char* title)
+    : qvWindow(qvRect(0, 0, tree->bounds.width(), tree->bounds.height()), nullptr, title, true, true, false, false),
+      root(tree)
+{
+    create();
+    root->attachHandle(windowHandle, 0, 0);
+}
+
+qvTreeHost::~qvTreeHost()
+{
+    if (root && root->windowHandle == windowHandle)
+        root->attachHandle(nullptr, 0, 0);
+}
+
+bool qvTreeHost::onPaint(qvEvent&)
+{
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(windowHandle, &paint);
+    root->hostDC = hdc;
+    root->paintTree(true);
+    root->hostDC = nullptr;
+    EndPaint(windowHandle, &paint);
+    return true;
+}
+
+bool qvTreeHost::onEraseBackground(qvEvent&)
+{
+    return true;
+}
+
+qvWindow* qvTreeHost::targetAt(const qvPoint& point)
+{
+    qvWindow* hit = root->childAt(point.x(), point.y());
+    return hit ? hit : root;
+}
+
+bool qvTreeHost::onMouseDown(qvEvent& event)
+{
+    lastPointer = event.position;
+    pressed = targetAt(event.position);
+    return pressed->onMouseDown(event);
+}
+
+bool qvTreeHost::onMouseMove(qvEvent& event)
+{
+    lastPointer = event.position;
+    return (pressed ? pressed : targetAt(event.position))->onMouseMove(event);
+}
+
+bool qvTreeHost::onMouseUp(qvEvent& event)
+{
+    lastPointer = event.position;
+    qvWindow* target = pressed ? pressed : targetAt(event.position);
+    pressed = nullptr;
+    return target->onMouseUp(event);
+}
+
+bool qvTreeHost::onDoubleClick(qvEvent& event)
+{
+    lastPointer = event.position;
+    return targetAt(event.position)->onDoubleClick(event);
+}
+
+bool qvTreeHost::onKeyDown(qvEvent& event)
+{
+    return (pressed ? pressed : targetAt(lastPointer))->onKeyDown(event);
+}
+
+bool qvTreeHost::onKeyUp(qvEvent& event)
+{
+    return (pressed ? pressed : targetAt(lastPointer))->onKeyUp(event);
+}
