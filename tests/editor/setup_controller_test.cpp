@@ -9,6 +9,7 @@
 #include "editor/manipulate_tool.h"
 #include "editor/palettes.h"
 #include "editor/viewer_window.h"
+#include "scene/transform_node.h"
 #include "tests/editor/editor_fixtures.h"
 
 namespace {
@@ -70,4 +71,26 @@ TEST_F(ControllerTest, ArrowKeysNudgeTheCameraAndStoreTheView)
     EXPECT_TRUE(controller->onKey(event));
     holdKey(VK_SHIFT, false);
     EXPECT_NEAR(camera().tumbleLeftRight(), -20.0, 1e-9);
+}
+
+TEST_F(ControllerTest, LightDragsTurnTheSecondLight)
+{
+    controller->setTargetKind(SetupController::kLight);
+    auto* light = asTransformNode(scene().light(1));
+    ASSERT_NE(light, nullptr);
+    light->localTransform().setRotate(Vec3(0, 0, 30));
+    drag(0, 100, 299, 100);
+    Vec3 r = light->localTransform().rotate();
+    EXPECT_NEAR(r.y, 360.0, 1e-9);
+    EXPECT_NEAR(r.x, 0.0, 1e-9);
+    EXPECT_EQ(r.z, 0.0);
+    light->localTransform().setRotate(Vec3(0, 0, 0));
+    drag(150, 199, 150, 0);
+    EXPECT_NEAR(light->localTransform().rotate().x, -90.0, 1e-9);
+    // The ambient light cannot be turned.
+    auto* ambient = asTransformNode(scene().light(0));
+    Vec3 before = ambient->localTransform().rotate();
+    controller->sceneTool->selectLight(0);
+    drag(0, 100, 299, 100);
+    EXPECT_EQ(ambient->localTransform().rotate(), before);
 }
