@@ -10,6 +10,7 @@
 
 #include "document/application.h"
 #include "document/camera_views.h"
+#include "document/object_file.h"
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
 #include "document/swatch_renderer.h"
@@ -76,6 +77,9 @@ int ObjectSelection::importByFormat(int32_t format, char* typeName, const char* 
     float crease = float(ObjectBase::defaultHardShadingAngle());
     int result;
     switch (format) {
+    case kModelQVO:
+        result = readObjectFile(path, parent, objects);
+        break;
     case kModelFACT:
         result = read_fact(path, parent, objects);
         break;
@@ -95,8 +99,6 @@ int ObjectSelection::importByFormat(int32_t format, char* typeName, const char* 
         result = read_3ds(path, parent, objects, &crease);
         break;
     default:
-        // The engine's own object files are read by the scene utilities,
-        // which this build does not have yet.
         return -1;
     }
     for (NamedObject* named : objects) {
@@ -247,6 +249,9 @@ int ObjectSelection::exportObjectsTo(const char* path)
     const char* lineEnd = "\r\n";
     int result = -1;
     switch (format) {
+    case kModelQVO:
+        result = writeObjectFile(path, objects, meshMode);
+        break;
     case kModelFACT:
         result = write_fact(path, objects, meshMode);
         break;
@@ -266,8 +271,6 @@ int ObjectSelection::exportObjectsTo(const char* path)
         result = write_3ds(path, objects, angle, bake, meshMode);
         break;
     default:
-        // The engine's own object files are written by the scene utilities,
-        // which this build does not have yet.
         break;
     }
     restoreArrowCursor();

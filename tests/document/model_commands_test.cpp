@@ -5,7 +5,10 @@
 
 #include "document/model_commands.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,4 +177,48 @@ TEST_F(ModelCommands, ExportsByObjectSetWithTheRootScaleRestored)
     EXPECT_EQ(selection().exportObjects(), 0);
     EXPECT_FALSE(document_fixtures::readFile(path("dialog.obj")).empty());
     (void)a;
+}
+
+TEST_F(ModelCommands, ObjectFilesGoOutAndComeBackThroughBothCommands)
+{
+    ObjectP* a = cube("A");
+    a->localTransform().setTranslate(Vec3(3, 4, 5));
+    a->setFileType(kModelOBJ);
+    ModelExportOptions& options = modelExportOptions();
+    options.objectSet = 0;
+    options.scale = 1.0;
+    std::string out = path("cube.qvo");
+    ASSERT_EQ(selection().exportObjectsTo(out.c_str()), 0);
+    EXPECT_EQ(options.fileType, kModelQVO);
+    EXPECT_NE(document_fixtures::readFile(out).find("begin ObjectP"), std::string::npos);
+
+    // Read back into the same scene: a renamed copy with the same mesh.
+    scriptAnswer(IDOK, out);
+    int32_t format = -1;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(selection().importModelFile(nullptr, nullptr, &format), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(format, kModelQVO);
+    ASSERT_EQ(scene().objectCount(), 2);
+    auto* back = dynamic_cast<ObjectP*>(scene().object(1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->name(), "A.1");
+    EXPECT_EQ(back->fileType(), kModelOBJ);  // kept from the file: format 0 sets none
+    auto corners = [](ObjectP* o) {
+        std::vector<std::array<double, 3>> out;
+        for (const Vec3& v : o->mesh(1)->vertices())
+            out.push_back({v.x, v.y, v.z});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(corners(back), corners(a));
+    EXPECT_EQ(back->mesh(1)->polygonCount(), a->mesh(1)->polygonCount());
+    EXPECT_EQ(messages().size(), 0u);
+
+    // A file that is no object file: text 253 with the type name.
+    scriptAnswer(IDOK, writeModel("bad.qvo", "begin ObjectP\nname \"Cut\"\n"));
+    EXPECT_NE(selection().importModelFile(nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("This QVO file was unable to be imported.", 0), 0u);
+    EXPECT_EQ(scene().objectCount(), 2);
 }
