@@ -214,8 +214,17 @@ NameHandle::NameHandle(const NameHandle& source) : registry(source.registry), en
 
 NameHandle::~NameHandle()
 {
-    if (registry && entry)
+    letGo();
+}
+
+void NameHandle::letGo()
+{
+    // An entry renamed since this handle last resolved is out of the hash: a
+    // plain release would lose it and the reference its alias link holds.
+    if (registry && entry) {
+        resolve();
         registry->release(entry);
+    }
 }
 
 void NameHandle::assign(const NameHandle& other)
@@ -225,12 +234,9 @@ void NameHandle::assign(const NameHandle& other)
     RegEntry* e = other.resolve();
     if (e)
         ++e->count;
-    Registry* oldRegistry = registry;
-    RegEntry* oldEntry = entry;
+    letGo();
     registry = other.registry;
     entry = e;
-    if (oldRegistry && oldEntry)
-        oldRegistry->release(oldEntry);
 }
 
 RegEntry* NameHandle::resolve() const
@@ -254,8 +260,7 @@ RegEntry* NameHandle::resolve() const
 void NameHandle::bind(Registry& in, const char* name, void* value)
 {
     RegEntry* e = in.intern(name, value);
-    if (registry && entry)
-        registry->release(entry);
+    letGo();
     registry = &in;
     entry = e;
 }

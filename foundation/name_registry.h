@@ -76,9 +76,8 @@ public:
     RegEntry* resolve() const;
     // Interns name (with value, when given) into a registry and refers to it.
     void bind(Registry& in, const char* name, void* value = nullptr);
-    // bind and assign for a handle that may still sit on a renamed entry:
-    // resolving first lets go of that entry cleanly (a plain release of a
-    // renamed entry loses it).
+    // bind and assign under the names their older callers use: both let go of
+    // a renamed entry cleanly.
     void rebind(Registry& in, const char* name, void* value = nullptr)
     {
         resolve();
@@ -95,4 +94,6 @@ public:
 
 private:
     void* resolvedValue() const;
+    // Releases the entry held, resolved first.
+    void letGo();
 };

@@ -120,8 +120,6 @@ void writePropertyBlock(SceneStream& stream, const char* word, ProfileProperty& 
     writeFormattedLine(stream, "end %s\n", word);
 }
 
-NamedObject* boundObject(const NameHandle& handle) { return static_cast<NamedObject*>(handle.value()); }
-
 // Material names compared as the swatch library does: cut at their last '.'.
 bool sameMaterialName(const NameHandle& a, const NameHandle& b)
 {
@@ -219,13 +217,16 @@ Registry* ObjectXStyle::keywordRegistry()
 void ObjectXStyle::markInUse()
 {
     mark = 1;
+    // The profile slots pass the mark only to profiles and the material slots
+    // only to materials: a name bound to an object that marks this style
+    // would otherwise mark in circles.
     for (const NameHandle* name : {&perim_, &hole_})
-        if (NamedObject* object = boundObject(*name))
-            object->markInUse();
+        if (ProfileBase* profile = boundProfile(*name))
+            profile->markInUse();
     for (const GrowArray<NameHandle>* list : {&frontMaterials_, &backMaterials_})
         for (const NameHandle& name : *list)
-            if (NamedObject* object = boundObject(name))
-                object->markInUse();
+            if (MaterialX* material = boundMaterial(name))
+                material->markInUse();
 }
 
 // ---- Copies ------------------------------------------------------------------------

@@ -162,17 +162,40 @@ TEST(NameHandle, RenameLeavesAliasThatHandlesFollow)
     EXPECT_EQ(r.rename(renamed, "New"), renamed);  // same name: nothing moves
 }
 
-TEST(NameHandle, ReleasingUnresolvedRenamedEntryWarns)
+TEST(NameHandle, LettingGoOfARenamedEntryFreesItAndItsAlias)
 {
     Registry r(4093);
     testing::internal::CaptureStdout();
-    RegEntry* target = nullptr;
-    RegEntry* lost = nullptr;
+    // Handles destroyed, bound or assigned elsewhere without resolving after
+    // the rename: each old entry and the alias reference it holds go with
+    // the last of them.
     {
-        NameHandle h(r, "Old");
-        lost = h.entry;
-        target = r.rename(h.entry, "New");
+        NameHandle destroyed(r, "A");
+        r.rename(destroyed.entry, "A2");
+        NameHandle rebound(r, "B");
+        r.rename(rebound.entry, "B2");
+        rebound.bind(r, "other");
+        NameHandle reassigned(r, "C");
+        r.rename(reassigned.entry, "C2");
+        reassigned.assign(rebound);
     }
+    for (const char* name : {"A2", "B2", "C2", "other"})
+        EXPECT_EQ(r.find(name), nullptr) << name;
+
+    // Two handles on an entry renamed twice, resolved at different times.
+    {
+        NameHandle first(r, "D");
+        NameHandle second(first);
+        r.rename(first.entry, "D2");
+        first.resolve();
+        r.rename(first.entry, "D3");
+    }
+    EXPECT_EQ(r.find("D3"), nullptr);
+
+    // The registry's own release of a renamed entry still finds it lost.
+    RegEntry* lost = r.intern("E");
+    RegEntry* target = r.rename(lost, "E2");
+    r.release(lost);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.\n");
     EXPECT_EQ(target->count, 1);  // the alias reference stays

@@ -548,6 +548,15 @@ TEST(ObjectXScene, PurgeKeepsWhatObjectsUse)
         EXPECT_EQ(flag == 1, e.scene.findProfile("face") != nullptr) << flag;
         EXPECT_EQ(flag == 1, e.scene.findProfile("straight") != nullptr) << flag;
     }
+    // Style slots naming objects that mark the style back (the object, the
+    // style itself) pass no mark on and end.
+    Extrusion e;
+    e.style->setPerimProfile("object");
+    e.style->setHoleProfile("style");
+    e.style->setMaterial(0, "object", true);
+    e.style->setMaterial(0, "style", false);
+    e.scene.purgeUnused(1);
+    EXPECT_NE(nullptr, e.scene.findChild(kKindObjectStyle, "style"));
 }
 
 TEST(ObjectXScene, TextLineSceneRoundTripsWithEqualMeshes)
