@@ -115,6 +115,7 @@ bool LumoApplication::initialize(bool showMessages)
     createBuiltInImages();  // once per process; the answer does not matter here
     sceneManager = new LumoSceneManager();
     preferences = new SwatchRenderer();
+    preferences->createPreviewViews();
     materialManager = new LumoMaterialManager();
     objectStyleManager = new LumoObjectStyleManager();
     lightManager = new LumoLightManager();

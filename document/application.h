@@ -48,8 +48,8 @@ public:
     LumoApplication& operator=(const LumoApplication&) = delete;
 
     // Makes, in this order, the UI text catalogue, the scene manager, the
-    // preferences record, the camera views, the selection, the libraries and
-    // the track and text managers; with
+    // preferences record with its preview views, the camera views, the
+    // selection, the libraries and the track and text managers; with
     // showMessages false the scene manager is quiet. True; a failed
     // allocation throws "bad allocation" and leaves what was made to the
     // destructor.

@@ -1,6 +1,7 @@
 #include "document/builtin_library.h"
 
 #include "document/bevel_library.h"
+#include "document/render_to_image.h"
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -344,9 +345,11 @@ int createBuiltInImages()
         int32_t size;
         uint8_t (*shade)(int32_t, int32_t, int32_t);
     } kinds[3] = {{50, materialBackdrop}, {50, lightBackdrop}, {45, roundBackdrop}};
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3; ++i) {
         if (!backdrops[i])
             backdrops[i] = greyPicture(kinds[i].size, kinds[i].shade);
+        setPreviewBackdrop(PreviewBackdrop(i), backdrops[i]);
+    }
     return result;
 }
 

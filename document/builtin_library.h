@@ -43,8 +43,9 @@ enum BuiltInBackdrop : int32_t {
     kRoundBackdrop = 2,     // 45 x 45: the light direction's
 };
 
-// Loads the library, then makes each backdrop that does not exist yet; -1 at
-// once when the library does not load now (0 otherwise). The document's
+// Loads the library, then makes each backdrop that does not exist yet and
+// gives it to the previews; -1 at once when the library does not load now
+// (0 otherwise). The document's
 // initialisation calls it and ignores the answer.
 int createBuiltInImages();
 // The backdrop (three 8-bit grey channels, row 0 at the top), or null before

@@ -6,13 +6,18 @@
 
 #include "document/application.h"
 #include "document/scene_manager.h"
+#include "document/object_selection.h"
 #include "document/scene_merge.h"
+#include "editor/ui_text_catalogue.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
+#include "scene/camera.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
 #include "ui/bitmap.h"
+#include "ui/message_dialog.h"
+#include "ui/rect.h"
 
 const char LumoMaterialStyle::kFreshName[] = "New Material.";
 
@@ -95,12 +100,21 @@ int LumoMaterialStyle::writeKeywords(SceneStream& stream)
     return writeScratchScene(stream, "Material Swatch", m);
 }
 
-qvBitmap* LumoMaterialStyle::renderThumbnail(int32_t /*width*/, int32_t /*height*/)
+qvBitmap* LumoMaterialStyle::renderThumbnail(int32_t width, int32_t height)
 {
-    // The preview ball joins the swatch renderer later; until then a material
-    // swatch shows the thumbnail its file brought, or none.
     setThumbnail(nullptr);
-    return nullptr;
+    MaterialX* m = material();
+    LumoApplication* document = theApplication();
+    SwatchRenderer* previews = document ? document->preferences : nullptr;
+    if (m == nullptr || previews == nullptr || previews->renderBalls == nullptr)
+        return nullptr;
+    SceneX* balls = previews->renderBalls;
+    balls->purgeUnused(1);
+    auto* ball = static_cast<MaterialX*>(balls->findMaterial("ballMtl"));
+    if (ball == nullptr)
+        return nullptr;
+    ball->assign(*m);
+    return thumbnailFromView(previews->materialView, width, height);
 }
 
 bool LumoMaterialStyle::hasMissingMedia()
@@ -130,6 +144,54 @@ int LumoMaterialStyle::endKeyword(SceneStream& stream, KeywordObject* object)
 }
 
 // ---------------------------------------------------------------------------
+
+void LumoMaterialManager::refreshBin()
+{
+    // The editor's material bin belongs to its main window, never attached here.
+}
+
+bool LumoMaterialManager::dropOnView(LumoMaterialStyle* swatch, int32_t x, int32_t y, const qvRect& view)
+{
+    LumoApplication* document = theApplication();
+    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    if (swatch == nullptr || swatch->material() == nullptr || scene == nullptr || document->selection == nullptr)
+        return false;
+    auto* camera = dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam"));
+    if (camera == nullptr)
+        return false;
+    NamedObject* picked = nullptr;
+    const int32_t part = pickMaterialSlot(camera, view.width(), view.height(), x, y, &picked);
+    if (part < 0)
+        return false;
+    bool assigned = false;
+    if (scene->selectionCount() > 0)
+        assigned = document->selection->applyMaterialToSelection(part, swatch->name());
+    else if (is3DObject(picked))
+        assigned = document->selection->applyMaterialToObject(picked, part, swatch->name());
+    if (assigned && document->editorWindow != nullptr)
+        refreshBin();
+    return assigned;
+}
+
+bool LumoMaterialManager::offerToKeepEditorMaterial(LumoMaterialStyle* swatch)
+{
+    MaterialX* m = swatch ? swatch->material() : nullptr;
+    if (m == nullptr || swatch->binColumn() != SwatchItem::kTakenOut)
+        return false;
+    m->keepFlag = 0;
+    LumoApplication* document = theApplication();
+    LumoSceneManager* scenes = document ? document->sceneManager : nullptr;
+    if (scenes == nullptr || scenes->currentScene == nullptr || scenes->currentScene->isObjectInUse(m))
+        return false;
+    const char* format = uiText(239);
+    char text[512];
+    std::snprintf(text, sizeof text, format ? format : "%s", swatch->name());
+    if (showMessageDialog(document->editorWindow, text, "Yes", "No", nullptr, "") != 1)
+        return false;
+    bin.place(swatch, SwatchItem::kUnplaced, SwatchItem::kUnplaced);
+    scenes->saveMaterialSwatches(swatch, false);
+    return true;
+}
 
 LumoMaterialStyle* LumoMaterialManager::swatchOfMaterial(MaterialX* material)
 {
@@ -188,4 +250,20 @@ void LumoMaterialManager::removeSwatches(bool markedOnly, bool deleteFiles)
         if (scenes)
             scenes->saveMaterialSwatches(nullptr, true);
     }
+}
+
+void LumoMaterialManager::deleteSwatches(SceneX* owner, bool keepMaterials)
+{
+    for (int32_t i = bin.count() - 1; i >= 0; --i) {
+        auto* swatch = static_cast<LumoMaterialStyle*>(bin[i]);
+        if (owner != nullptr && swatch->owner() != owner)
+            continue;
+        MaterialX* m = keepMaterials ? swatch->material() : nullptr;
+        if (swatch->markState() != 0 && bin.markedCount > 0)
+            --bin.markedCount;
+        bin.deleteAt(i);
+        if (m != nullptr)
+            m->keepFlag = 1;
+    }
+    bin.recomputeColumns();
 }

@@ -11,6 +11,7 @@
 #include "document/swatch_item.h"
 
 class MaterialX;
+class qvRect;
 
 class LumoMaterialStyle : public SwatchItem {
 public:
@@ -53,6 +54,20 @@ public:
     LumoMaterialManager(const LumoMaterialManager&) = delete;
     LumoMaterialManager& operator=(const LumoMaterialManager&) = delete;
 
+    // Shows the selection's materials in the editor's material bin; there is
+    // no editor window here, so nothing is shown.
+    void refreshBin();
+    // Gives the swatch's material to the material part under the point
+    // (pixels of the view, y from the bottom) picked through "dflt_cam":
+    // to that part of every selected object when objects are selected (asking
+    // first when their meshes differ), else of the 3D object picked. True
+    // when a material was given.
+    bool dropOnView(LumoMaterialStyle* swatch, int32_t x, int32_t y, const qvRect& view);
+    // Before the material editor shows another swatch: a swatch out of the
+    // library (column -1) whose material the scene no longer uses is offered
+    // for keeping. Yes places it in the library and saves its file (true);
+    // otherwise its material is left to the next purge (false).
+    bool offerToKeepEditorMaterial(LumoMaterialStyle* swatch);
     // The first swatch standing for that very material, or null.
     LumoMaterialStyle* swatchOfMaterial(MaterialX* material);
     // A new swatch of the material in the current scene, out of any cell
@@ -66,6 +81,9 @@ public:
     // deleteFiles. Then the current scene is purged and, with deleteFiles,
     // the bin closed up and the index rewritten.
     void removeSwatches(bool markedOnly, bool deleteFiles);
+    // Deletes the swatches whose names live in the scene (every swatch when
+    // null). With keepMaterials their materials stay kept from the purge.
+    void deleteSwatches(SceneX* owner, bool keepMaterials);
 
     SwatchBin bin;
 };

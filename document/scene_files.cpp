@@ -10,6 +10,7 @@
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
+#include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
 #include "foundation/binary_file.h"
@@ -157,8 +158,10 @@ int LumoSceneManager::readSceneFile(BinaryFile* file, bool resolveImages, bool i
         ensureScenes();
         if (resolveImages)
             resolveMissingImages(currentScene, locateImageFile, nullptr, true);
-        if (rescanAfterRead || !skipRescan)
-            releaseSwatches();  // a rescan of the swatch libraries comes first once they join
+        if (rescanAfterRead || !skipRescan) {
+            rescanSwatchLibraries();
+            releaseSwatches();
+        }
     }
     restoreArrowCursor();
     return result;
@@ -185,6 +188,7 @@ int LumoSceneManager::readSceneFromHandle(PF_Handle handle, bool redrawPalettes,
     ensureScenes();
     resolveMissingImages(currentScene, locateImageFile, nullptr, promptForImages);
     finishOpen(redrawPalettes);
+    rescanSwatchLibraries();
     releaseSwatches();
     restoreArrowCursor();
     return 0;
@@ -217,6 +221,13 @@ void LumoSceneManager::makeDefaultScene()
 
 void LumoSceneManager::disposeScenes(SceneX* scene, SceneX* lightBin)
 {
+    // Swatches hold names of these scenes: they go first.
+    if (LumoMaterialManager* materials = currentMaterialManager()) {
+        if (scene)
+            materials->deleteSwatches(scene, false);
+        if (lightBin)
+            materials->deleteSwatches(lightBin, false);
+    }
     if (scene) {
         clearUndoHistory(scene);
         clearCurrentObject();
@@ -242,7 +253,11 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
     formatMinor = 0;
     viewContext->releaseOffscreenContext();
     viewContext->useBackgroundMedia = 0;
-    (void)purgeLibraries;  // the swatch lists join the document later
+    // The material bin is emptied at every close; its swatches live in the
+    // scene's names.
+    (void)purgeLibraries;
+    if (LumoMaterialManager* materials = currentMaterialManager())
+        materials->deleteSwatches(nullptr, false);
     if (CameraViewList* views = cameraViews())
         views->clearViews();
     SceneX* scene = currentScene;
@@ -366,7 +381,14 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
     }
 
     clearCurrentObject();
-    (void)loadLibraries;  // the swatch libraries join the document later
+    // The editor's palettes would take the stored scroll positions here.
+    bool librariesLoaded = false;
+    if (loadLibrariesAfterStartup && startupFound) {
+        loadSwatchLibraries(true);
+        librariesLoaded = true;
+    }
+    if (loadLibraries && !librariesLoaded)
+        loadSwatchLibraries(true);
     finishOpen(redrawPalettes);
     if (!withPath)
         if (CameraViewList* views = cameraViews())

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "document/application.h"
+#include "document/material_swatches.h"
 #include "foundation/binary_file.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
@@ -196,7 +197,12 @@ bool LumoSceneManager::swatchFilePath(const char* kindFolder, const char* fileNa
 
 int LumoSceneManager::releaseSwatches()
 {
-    // The swatch libraries join the document later; nothing is loaded yet.
+    // Taken out of the library, then deleted: a swatch left in the bin would
+    // outlive the scene its name lives in. The materials stay kept.
+    if (LumoMaterialManager* materials = currentMaterialManager()) {
+        materials->removeSwatches(false, false);
+        materials->deleteSwatches(nullptr, true);
+    }
     return 0;
 }
 

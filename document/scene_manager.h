@@ -129,6 +129,13 @@ public:
     int loadObjectStyleSwatches(int32_t* count, bool clear, bool match);
     int loadLightSwatches(int32_t* count, bool clear, bool match);
     int loadLightingStyleSwatches(int32_t* count, bool clear, bool match);
+    // The start-up load of the libraries (without the match flag); when the
+    // search for the current scene's missing images relinked one, the
+    // libraries are saved again. 0.
+    int loadSwatchLibraries(bool clear);
+    // Under the busy cursor: the whole material library, then (when that
+    // answered 0) the whole object-style library; the first failing answer.
+    int saveMaterialAndStyleLibraries();
     // After a scene was opened: the swatches it brought that the libraries
     // lack are written into them and reported. Nothing while Shift is held. 0.
     int rescanSwatchLibraries();

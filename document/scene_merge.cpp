@@ -443,13 +443,15 @@ bool nameInScene(SceneX* scene, const char* name, bool ignoreCase)
     return scene && name && scene->nameRegistry().contains(name, ignoreCase ? 1 : 0) != 0;
 }
 
-void resolveMissingImages(SceneX* scene, int (*callback)(const char*, PathString&, qvBitmap**), PathString*,
+bool resolveMissingImages(SceneX* scene, int (*callback)(const char*, PathString&, qvBitmap**), PathString*,
                           bool promptAllowed)
 {
     LumoApplication* document = theApplication();
     if (!scene || (document && document->sceneManager && document->sceneManager->quiet))
-        return;
-    scene->mergeDuplicateImageFiles(callback, nullptr, promptAllowed);
+        return false;
+    uint8_t changed = 0;
+    scene->mergeDuplicateImageFiles(callback, &changed, promptAllowed);
+    return changed != 0;
 }
 
 // ---- queries -------------------------------------------------------------

@@ -83,8 +83,9 @@ int uniqueNameInScene(SceneX* scene, const char* base, char* out, SceneX* other 
 bool nameInScene(SceneX* scene, const char* name, bool ignoreCase = false);
 // Hands the scene's image files whose files are missing to the callback
 // through the scene's image-file check (the path buffer is the file's own);
-// nothing while the document's scene manager is quiet.
-void resolveMissingImages(SceneX* scene, int (*callback)(const char* fileName, PathString& path, qvBitmap** thumbnail),
+// nothing while the document's scene manager is quiet. True when an image
+// file was relinked.
+bool resolveMissingImages(SceneX* scene, int (*callback)(const char* fileName, PathString& path, qvBitmap** thumbnail),
                           PathString* buffer, bool promptAllowed);
 
 // ---- queries ----

@@ -12,6 +12,7 @@
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
+#include "document/material_swatches.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_base.h"
@@ -429,6 +430,29 @@ int recentProjectKey(SceneStream& stream, KeywordObject*)
     return 0;
 }
 
+// Reads the block of a new swatch of a scene file. Its Name line enters it
+// in the bin; a swatch that its block did not enter (no Name line, a name the
+// bin holds already, a block that fails) is deleted when the block ends.
+int readSwatchBlock(SceneStream& stream, SwatchItem* swatch, SwatchBin& bin)
+{
+    const int32_t depth = stream.depth();
+    stream.pushObject(swatch);
+    int result = 0;
+    while (stream.depth() > depth && stream.isOpen()) {
+        result = stream.processNextCommand();
+        if (result != 0)
+            break;
+    }
+    while (stream.depth() > depth)
+        stream.popObject();
+    bool entered = false;
+    for (int32_t i = 0; i < bin.count() && !entered; ++i)
+        entered = bin[i] == swatch;
+    if (!entered)
+        delete swatch;
+    return result;
+}
+
 int beginKey(SceneStream& stream, KeywordObject* object)
 {
     LumoSceneManager& manager = managerOf(object);
@@ -453,7 +477,12 @@ int beginKey(SceneStream& stream, KeywordObject* object)
         stream.pushObject(document->cameraViews->beginView());
         return 0;
     }
-    // The swatch styles join with their classes.
+    if (std::strcmp(tag, "LumoMaterialStyle") == 0) {
+        LumoMaterialManager* materials = currentMaterialManager();
+        if (!materials)
+            return -1;
+        return readSwatchBlock(stream, new LumoMaterialStyle(manager.currentScene), materials->bin);
+    }
     return -1;
 }
 

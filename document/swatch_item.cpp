@@ -222,6 +222,27 @@ qvBitmap* SwatchItem::renderDocumentThumbnail(int32_t width, int32_t height, int
     return picture;
 }
 
+qvBitmap* SwatchItem::thumbnailFromView(GLViewContext* view, int32_t width, int32_t height)
+{
+    qvBitmap* bitmap = makeThumbnail(width, height);
+    if (!view || !view->renderSoftware(false, false, false, 0)) {
+        setThumbnail(nullptr);
+        return nullptr;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bitmap->rowAddress(y);
+        for (int32_t x = 0; x < width; ++x, row += 3) {
+            uint8_t red, green, blue, alpha;
+            view->readPixel(x, y, &red, &green, &blue, &alpha);
+            row[0] = blue;
+            row[1] = green;
+            row[2] = red;
+        }
+    }
+    view->releaseRenderedImage();
+    return bitmap;
+}
+
 void SwatchItem::registerSwatchKeywords()
 {
     registerKeyword("BinPosition", binPositionKeyword);

@@ -128,6 +128,10 @@ protected:
     // size becomes the thumbnail (throws "bad allocation" when it cannot be
     // made) and the dirty flag is cleared.
     qvBitmap* makeThumbnail(int32_t width, int32_t height);
+    // makeThumbnail, then the view's software render copied into it pixel
+    // for pixel (the render's top row first, clamped at its edges). A render
+    // that fails leaves no thumbnail (dirty) and answers null.
+    qvBitmap* thumbnailFromView(GLViewContext* view, int32_t width, int32_t height);
 
 private:
     static int binPositionKeyword(SceneStream& stream, KeywordObject* object);

@@ -586,6 +586,20 @@ int LumoSceneManager::loadLightingStyleSwatches(int32_t* count, bool clear, bool
     return 0;
 }
 
+int LumoSceneManager::loadSwatchLibraries(bool clear)
+{
+    loadMaterialSwatches(nullptr, clear, false);
+    if (resolveMissingImages(currentScene, locateImageFile, nullptr, true))
+        saveMaterialAndStyleLibraries();
+    return 0;
+}
+
+int LumoSceneManager::saveMaterialAndStyleLibraries()
+{
+    BusyCursor busy(true);
+    return saveMaterialSwatches(nullptr, false);
+}
+
 int LumoSceneManager::rescanSwatchLibraries()
 {
     if (GetKeyState(VK_SHIFT) < 0)

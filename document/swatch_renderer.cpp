@@ -1,6 +1,26 @@
 #include "document/swatch_renderer.h"
 
+#include <memory>
+
+#include "document/application.h"
+#include "document/default_scenes.h"
+#include "foundation/allocate.h"
+#include "foundation/folders.h"
+#include "render/gl/gl_view_context.h"
+#include "scene/scene_x.h"
 #include "ui/realtime_sliders.h"
+
+namespace {
+
+// A view over the preview scene, which it shows as the given kind.
+GLViewContext* makePreviewView(SceneX* scene, int32_t kind)
+{
+    auto* view = new GLViewContext();
+    view->setScene(scene, kind);
+    return view;
+}
+
+}  // namespace
 
 SwatchRenderer::SwatchRenderer()
 {
@@ -8,7 +28,65 @@ SwatchRenderer::SwatchRenderer()
     ::realtimeSliders = 1;
 }
 
-SwatchRenderer::~SwatchRenderer() {}
+SwatchRenderer::~SwatchRenderer()
+{
+    delete materialView;
+    delete directionView;
+    delete styleView;
+    delete renderBalls;
+    delete directionScene;
+    delete oStyleScene;
+    delete customEdgeScene;
+}
+
+bool SwatchRenderer::createPreviewViews()
+{
+    renderBalls = createMaterialPreviewScene("renderBalls", nullptr);
+    materialView = makePreviewView(renderBalls, GLViewContext::kMaterialSwatch);
+    directionScene = createLightPreviewScene("direction", nullptr);
+    directionView = makePreviewView(directionScene, GLViewContext::kLightDirection);
+    oStyleScene = createStylePreviewScene("oStyleScene", nullptr);
+    styleView = makePreviewView(oStyleScene, GLViewContext::kObjectStyleSwatch);
+    loadUserEdgeStyles();
+    return true;
+}
+
+void SwatchRenderer::customEdgePaths(std::vector<std::string>& paths)
+{
+    paths.clear();
+    LumoApplication* document = theApplication();
+    const std::string product = document ? document->productName : "";
+    PathString folder;
+    if (!makerDocumentsPath(folder, (product + "/Custom Edges").c_str(), nullptr, true))
+        return;
+    for (int32_t n = 1;; ++n) {
+        std::unique_ptr<PathString> entry(directoryEntryPath(folder.c_str(), n));
+        if (!entry)
+            break;
+        paths.emplace_back(entry->c_str());
+    }
+}
+
+bool SwatchRenderer::loadUserEdgeStyles()
+{
+    delete customEdgeScene;
+    customEdgeScene = nullptr;
+    try {
+        customEdgeScene = new SceneX("UserEdgeStyles");
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::vector<std::string> paths;
+    customEdgePaths(paths);
+    for (const std::string& path : paths)
+        importCustomEdge(path.c_str());
+    return true;
+}
+
+void SwatchRenderer::importCustomEdge(const char* /*path*/)
+{
+    // No custom edge format can be read yet: every entry adds nothing.
+}
 
 void SwatchRenderer::addRecentProject(const char* path)
 {

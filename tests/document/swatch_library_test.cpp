@@ -9,13 +9,19 @@
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
+#include "document/scene_merge.h"
 #include "document_fixtures.h"
-#include "platform/win/win_script.h"
+#include "objects/object_p.h"
 #include "objects/object_x_style.h"
+#include "platform/win/dialog_api.h"
+#include "platform/win/win_api.h"
+#include "platform/win/win_script.h"
+#include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
+#include "ui/rect.h"
 
 using document_fixtures::OpenDocumentTest;
 using document_fixtures::readFile;
@@ -66,6 +72,18 @@ protected:
         document.reset();
         document = openDocument();
     }
+    // Answers the next message dialog with the button and keeps its text.
+    void answerDialog(int button)
+    {
+        scriptCall([this] {
+            char text[512] = "";
+            GetWindowTextA(GetDlgItem(runningDialog(), 11), text, sizeof text);
+            dialogTexts.push_back(text);
+        });
+        scriptAnswer(button);
+    }
+    std::vector<std::string> dialogTexts;
+
     std::vector<std::string> binNames()
     {
         std::vector<std::string> out;
@@ -310,6 +328,115 @@ TEST_F(MaterialLibrary, RescanReportsEachKindThatTheSceneBroughtNew)
     resetWindowLayer();
     manager().rescanSwatchLibraries();
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(MaterialLibrary, DropsGiveTheMaterialToThePickedPartOrToTheSelection)
+{
+    auto* camera = static_cast<CameraX*>(scene()->findCamera("dflt_cam"));
+    ASSERT_NE(camera, nullptr);
+    camera->setEye(Vec3(0, 0, 300));
+    camera->setTarget(Vec3(0, 0, 0));
+    camera->setClip(1.0, 10000.0);
+    auto cube = [&](const char* name, double side) {
+        auto* o = new ObjectP(scene(), name);
+        o->setPrimitiveType(ObjectP::kCube);
+        o->setPrimVal1(side);
+        o->setPrimVal2(side);
+        o->setPrimVal3(side);
+        o->markDirty(ObjectP::kRebuildPrimitive);
+        o->updateMesh(0);
+        return o;
+    };
+    ObjectP* small = cube("Small", 20);
+    ObjectP* large = cube("Large", 40);
+    LumoMaterialStyle* gold = placed("Gold", kGold);
+    LumoMaterialStyle* chrome = placed("Chrome", kChrome);
+    LumoMaterialManager& materials = *document->materialManager;
+    const qvRect view(0, 0, 101, 101);
+    NamedObject* hit = nullptr;
+    const int32_t part = pickMaterialSlot(camera, 101, 101, 50, 50, &hit);
+    ASSERT_GE(part, 0);
+    ASSERT_EQ(hit, large) << "the large cube is in front";
+    auto slotOf = [&](ObjectP* o) { return std::string(o->slotMaterialName(part, 1)->name()); };
+
+    EXPECT_FALSE(materials.dropOnView(gold, 0, 0, view)) << "nothing under the corner";
+    EXPECT_EQ(slotOf(large), "defaultMtl");
+
+    EXPECT_TRUE(materials.dropOnView(gold, 50, 50, view));
+    EXPECT_EQ(slotOf(large), "Gold");
+    EXPECT_EQ(slotOf(small), "defaultMtl") << "only the picked object without a selection";
+
+    // Two selected objects of different meshes: asked first, then both.
+    scene()->select(small);
+    scene()->addToSelection(large);
+    answerDialog(IDOK);
+    EXPECT_TRUE(materials.dropOnView(chrome, 50, 50, view));
+    const std::string asked = "Replace the material in dock number " + std::to_string(part + 1) +
+                              " for all selected objects?";
+    EXPECT_EQ(dialogTexts, std::vector<std::string>{asked});
+    EXPECT_EQ(slotOf(small), "Chrome");
+    EXPECT_EQ(slotOf(large), "Chrome");
+}
+
+TEST_F(MaterialLibrary, TheEditorsUnusedMaterialIsOfferedForKeeping)
+{
+    LumoMaterialManager& materials = *document->materialManager;
+    LumoMaterialStyle* placedOne = placed("Gold", kGold);
+    EXPECT_FALSE(materials.offerToKeepEditorMaterial(placedOne)) << "in the library already";
+
+    LumoMaterialStyle* editors = materials.swatchForMaterial(material("Lead", kCopper));
+    answerDialog(IDCANCEL);
+    EXPECT_FALSE(materials.offerToKeepEditorMaterial(editors));
+    EXPECT_EQ(editors->material()->keepFlag, 0) << "left to the next purge";
+    EXPECT_EQ(dialogTexts, std::vector<std::string>{"Do you want to save the material (Lead) in the editor? If not it "
+                                                   "will be permanently removed."});
+
+    scriptAnswer(IDOK);
+    EXPECT_TRUE(materials.offerToKeepEditorMaterial(editors));
+    EXPECT_EQ(editors->binColumn(), 0);
+    EXPECT_EQ(editors->binRow(), 1);
+    EXPECT_EQ(editors->material()->keepFlag, 1);
+    EXPECT_TRUE(fs::exists(folder() / "Lead.qvm"));
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\nLead\n");
+}
+
+TEST_F(MaterialLibrary, StartupSceneSwatchesJoinTheLibraryUnderSafeNamesAndAreReleased)
+{
+    writeLibrary({{"Gold", kGold}});
+    const std::string startup = startupPath().string();
+    ASSERT_EQ(manager().writeSceneFile(startup.c_str()), 0);
+    // The scene block gets three materials, and swatch blocks follow it. The
+    // second block of a name is not entered and goes at its end.
+    std::string text = readFile(startup);
+    const size_t sceneEnd = text.rfind("end SceneX");
+    ASSERT_NE(sceneEnd, std::string::npos);
+    std::string blocks;
+    for (const char* name : {"Fresh", "../../evil"})
+        blocks += std::string("begin MaterialX\nname \"") + name + "\"\nend MaterialX\n";
+    // Gold as the library holds it.
+    const std::string gold = readFile((folder() / "Gold.qvm").string());
+    const size_t from = gold.find("begin MaterialX"), to = gold.find("end MaterialX");
+    ASSERT_NE(to, std::string::npos);
+    blocks += gold.substr(from, to - from) + "end MaterialX\n";
+    text.insert(sceneEnd, blocks);
+    for (const char* name : {"Fresh", "../../evil", "Gold", "Fresh"})
+        text += std::string("begin LumoMaterialStyle\nName \"") + name + "\"\nend LumoMaterialStyle\n";
+    writeFile(startup, text);
+    reopen();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"New swatches have been found and added:\r- Materials (2)\r"}));
+    EXPECT_FALSE(fs::exists(startupPath())) << "used once";
+    EXPECT_TRUE(fs::exists(folder() / "Fresh.qvm"));
+    EXPECT_TRUE(fs::exists(folder() / "_._.._evil.qvm"));
+    EXPECT_FALSE(fs::exists(documentsFolder("evil.qvm")));
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\nFresh\n../../evil\n");
+    EXPECT_EQ(bin().count(), 0) << "the scene's swatches are released";
+    ASSERT_NE(scene()->findMaterial("Fresh"), nullptr);
+    EXPECT_EQ(scene()->findMaterial("Fresh")->keepFlag, 1);
+
+    // Read back into a fresh document: the safe name stands for the unsafe one.
+    reopen();
+    manager().loadMaterialSwatches(nullptr, true, false);
+    EXPECT_EQ(binNames(), (std::vector<std::string>{"Gold@0,0", "Fresh@0,1", "_._.._evil@0,2"}));
 }
 
 }  // namespace

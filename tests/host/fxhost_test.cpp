@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -484,4 +485,39 @@ TEST(Fxhost, QuessaryOptionsShowTheLineOptionsUnderTheirOwnTitle)
     EXPECT_EQ(readFile(printed), "ClipLinesWithAlpha 1\n");
     EXPECT_NE(readFile(project).find("ClipLinesWithAlpha 1"), std::string::npos);
     EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
+}
+
+TEST(Fxhost, AStartUpSceneBesideThePluginFillsTheMaterialLibrary)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/fxhost-startup-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string home = root + "/home", plugin = root + "/plugin";
+    fs::create_directories(home);
+    fs::create_directories(plugin);
+    const std::string copy = plugin + "/Torvalen.so";
+    fs::copy_file(TORVALEN_PATH, copy);
+    writeFile(plugin + "/Kestrine Lumenforge Startup",
+              "Version \"Lumenforge WIN32 Scene Format 4.0\"\n"
+              "begin SceneX\n"
+              "begin MaterialX\nname \"Fresh\"\ndiffuse 0.9 0.3 0.1 1.0\nend MaterialX\n"
+              "begin MaterialX\nname \"../../evil\"\ndiffuse 0.1 0.3 0.9 1.0\nend MaterialX\n"
+              "end SceneX\n"
+              "begin LumoMaterialStyle\nName \"Fresh\"\nend LumoMaterialStyle\n"
+              "begin LumoMaterialStyle\nName \"../../evil\"\nend LumoMaterialStyle\n");
+    const std::string frame = kOut + "fxhost_startup_render.png";
+    std::remove(frame.c_str());
+    std::string errors;
+    ASSERT_EQ(run("render '" + copy + "' " + kSample + " -o '" + frame + "' >/dev/null", &errors, home), 0) << errors;
+    EXPECT_TRUE(exists(frame));
+
+    const std::string documents = home + "/Documents/Kestrine/Torvalen/";
+    const std::string library = documents + "Kestrine Swatches/Material Swatches/";
+    EXPECT_TRUE(exists(library + "Fresh.qvm"));
+    EXPECT_TRUE(exists(library + "_._.._evil.qvm")) << "the unsafe name's file under its safe name";
+    EXPECT_EQ(readFile(library + "_Material Swatches.idx"), "Fresh\n../../evil\n");
+    EXPECT_FALSE(exists(documents + "evil.qvm"));
+    EXPECT_FALSE(exists(documents + "Kestrine Swatches/evil.qvm"));
+    EXPECT_FALSE(exists(plugin + "/Kestrine Lumenforge Startup")) << "a start-up scene is used once";
+    fs::remove_all(root);
 }

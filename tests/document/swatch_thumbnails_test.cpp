@@ -1,0 +1,192 @@
+// The swatch thumbnails of every kind, rendered through the document's
+// preview views, saved with their swatches and read back from the files.
+// build/test-output/swatch_thumbnails.png shows them a row per kind.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/application.h"
+#include "document/material_swatches.h"
+#include "document/scene_manager.h"
+#include "document_fixtures.h"
+#include "foundation/binary_file.h"
+#include "foundation/scene_stream.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
+#include "tests/render/gl_fixtures.h"
+#include "ui/bitmap.h"
+
+using document_fixtures::OpenDocumentTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The thumbnails of one kind side by side, a row per kind.
+class ThumbnailSheet {
+public:
+    static constexpr int kGap = 6;
+
+    void addRow(const std::vector<qvBitmap*>& pictures)
+    {
+        Row row;
+        for (qvBitmap* p : pictures) {
+            Cell cell;
+            cell.width = p ? p->width() : 0;
+            cell.height = p ? p->height() : 0;
+            cell.rgb.resize(size_t(cell.width) * size_t(cell.height) * 3);
+            for (int y = 0; y < cell.height; ++y)
+                for (int x = 0; x < cell.width; ++x) {
+                    const uint8_t* bgr = p->pixelAddress(x, y);
+                    uint8_t* out = &cell.rgb[(size_t(y) * size_t(cell.width) + size_t(x)) * 3];
+                    out[0] = bgr[2];
+                    out[1] = bgr[1];
+                    out[2] = bgr[0];
+                }
+            row.push_back(cell);
+        }
+        rows_.push_back(row);
+    }
+
+    gl_fixtures::Picture picture() const
+    {
+        gl_fixtures::Picture sheet;
+        int height = kGap;
+        for (const Row& row : rows_) {
+            int width = kGap, tallest = 0;
+            for (const Cell& c : row) {
+                width += c.width + kGap;
+                tallest = std::max(tallest, c.height);
+            }
+            sheet.width = std::max(sheet.width, width);
+            height += tallest + kGap;
+        }
+        sheet.height = height;
+        sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
+        int top = kGap;
+        for (const Row& row : rows_) {
+            int left = kGap, tallest = 0;
+            for (const Cell& c : row) {
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        const uint8_t* in = &c.rgb[(size_t(y) * size_t(c.width) + size_t(x)) * 3];
+                        uint8_t* out = &sheet.rgba[(size_t(top + y) * size_t(sheet.width) + size_t(left + x)) * 4];
+                        out[0] = in[0];
+                        out[1] = in[1];
+                        out[2] = in[2];
+                    }
+                left += c.width + kGap;
+                tallest = std::max(tallest, c.height);
+            }
+            top += tallest + kGap;
+        }
+        return sheet;
+    }
+
+private:
+    struct Cell {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+    };
+    using Row = std::vector<Cell>;
+    std::vector<Row> rows_;
+};
+
+class SwatchThumbnails : public OpenDocumentTest {
+protected:
+    fs::path kindFolder(const char* kind) const { return documentsFolder("Kestrine Swatches") / kind; }
+
+    // Reads a swatch file into the swatch as the library loader does.
+    static void readInto(const fs::path& path, SwatchItem& swatch)
+    {
+        BinaryFile file(path.c_str());
+        ASSERT_EQ(file.openRead(), 0) << path;
+        FileStream stream(swatch.owner());
+        stream.setInput(&file);
+        stream.pushObject(&swatch);
+        while (stream.depth() > 0 && stream.isOpen())
+            if (stream.processNextCommand() != 0)
+                break;
+    }
+
+    // A copy of the bitmap, or null.
+    static qvBitmap* copyOf(qvBitmap* bitmap) { return bitmap ? new qvBitmap(*bitmap, 0, 0) : nullptr; }
+
+    ThumbnailSheet sheet;
+    std::vector<std::unique_ptr<qvBitmap>> kept;
+};
+
+TEST_F(SwatchThumbnails, EachKindRendersSavesAndReadsBackItsThumbnails)
+{
+    // Materials in styles 0 to 6, each saved with its thumbnail.
+    struct Look {
+        const char* name;
+        int32_t style;
+        ColorRGBA diffuse;
+    } looks[] = {
+        {"Standard", STANDARD, ColorRGBA(0.85f, 0.25f, 0.15f, 1.0f)},
+        {"Absolute", ABSOLUTE, ColorRGBA(0.2f, 0.6f, 0.9f, 1.0f)},
+        {"Cartoon", CARTOON, ColorRGBA(0.95f, 0.8f, 0.2f, 1.0f)},
+        {"Matte", MATTE, ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f)},
+        {"Catcher", SHADOW_CATCHER, ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f)},
+        {"Wire", WIREFRAME, ColorRGBA(0.2f, 0.8f, 0.3f, 1.0f)},
+        {"Hidden", HIDDENLINE, ColorRGBA(0.7f, 0.3f, 0.8f, 1.0f)},
+    };
+    LumoMaterialManager& materials = *document->materialManager;
+    std::vector<qvBitmap*> rendered;
+    for (const Look& look : looks) {
+        auto* m = new MaterialX(&scene(), look.name);
+        m->setDiffuse(look.diffuse);
+        m->style = look.style;
+        LumoMaterialStyle* swatch = materials.swatchForMaterial(m);
+        materials.bin.place(swatch, -2, -2);
+        qvBitmap* picture = swatch->thumbnail(50, 50);
+        ASSERT_NE(picture, nullptr) << look.name;
+        rendered.push_back(picture);
+    }
+    // Every style looks different from the plain one.
+    for (size_t i = 1; i < rendered.size(); ++i) {
+        bool differs = false;
+        for (int y = 0; y < 50 && !differs; ++y)
+            differs = std::memcmp(rendered[0]->pixelAddress(0, y), rendered[i]->pixelAddress(0, y), 150) != 0;
+        EXPECT_TRUE(differs) << looks[i].name;
+    }
+    ASSERT_EQ(document->sceneManager->saveMaterialSwatches(nullptr, false), 0);
+
+    std::vector<qvBitmap*> readBack;
+    for (size_t i = 0; i < std::size(looks); ++i) {
+        SceneX scratch("read back");
+        LumoMaterialStyle swatch(&scratch);
+        swatch.readingLibraryFile = true;
+        readInto(kindFolder("Material Swatches") / (std::string(looks[i].name) + ".qvm"), swatch);
+        qvBitmap* picture = swatch.thumbnail(-1, -1);
+        ASSERT_NE(picture, nullptr) << looks[i].name;
+        ASSERT_EQ(picture->width(), 50);
+        ASSERT_EQ(picture->height(), 50);
+        // JPEG at quality 100 keeps the colour at half resolution: each 2 x 2
+        // block's mean colour comes back within two levels on average.
+        long total = 0;
+        for (int y = 0; y < 50; y += 2)
+            for (int x = 0; x < 50; x += 2)
+                for (int c = 0; c < 3; ++c) {
+                    int sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += int(picture->pixelAddress(x + k % 2, y + k / 2)[c]) -
+                               int(rendered[i]->pixelAddress(x + k % 2, y + k / 2)[c]);
+                    total += std::abs(sum);
+                }
+        EXPECT_LE(double(total) / (4.0 * 25.0 * 25.0 * 3.0), 2.0) << looks[i].name;
+        kept.emplace_back(copyOf(picture));
+        readBack.push_back(kept.back().get());
+    }
+    sheet.addRow(readBack);
+
+    EXPECT_TRUE(gl_fixtures::writePng(sheet.picture(), gl_fixtures::outputPng("swatch_thumbnails.png")));
+}
+
+}  // namespace
