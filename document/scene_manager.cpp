@@ -199,7 +199,9 @@ int LumoSceneManager::releaseSwatches()
 {
     // Taken out of the library, then deleted: a swatch left in the bin would
     // outlive the scene its name lives in. The materials stay kept.
-    if (LumoMaterialManager* materials = currentMaterialManager()) {
+    // With no swatch there is nothing to release (and the scene is not purged).
+    LumoMaterialManager* materials = currentMaterialManager();
+    if (materials && materials->bin.count() > 0) {
         materials->removeSwatches(false, false);
         materials->deleteSwatches(nullptr, true);
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -50,6 +51,19 @@ int run(const std::string& arguments, std::string* errors = nullptr, std::string
 }
 
 const std::string kPlugin = std::string("'") + TORVALEN_PATH + "'";
+
+// The printed file without the geometry code's diagnostic lines (the
+// document's object-style sample prints some when it is meshed).
+std::string printedValues(const std::string& path)
+{
+    std::string kept, line;
+    std::istringstream in(readFile(path));
+    while (std::getline(in, line))
+        if (line.find(" duplicate vertices.") == std::string::npos &&
+            line != "extractPolygon exception, extractLoop called.")
+            kept += line + "\n";
+    return kept;
+}
 
 }  // namespace
 
@@ -418,13 +432,13 @@ TEST(Fxhost, OptionsRunTheDialogByScript)
     const std::string before = readFile(project);
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' >'" + printed + "'"), 0);
     EXPECT_EQ(readFile(project), before);
-    EXPECT_EQ(readFile(printed), "");
+    EXPECT_EQ(printedValues(printed), "");
 
     // Z Clip Far typed into its field, then OK; the next run shows it.
     writeFile(script, "# Z Clip Far\nclick 460 55\ntype \"500\"\nkey Return\nclick 320 400\n");
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --script '" + script + "' >'" + printed + "'"),
               0);
-    EXPECT_EQ(readFile(printed), "ZClipFar 500.000000\n");
+    EXPECT_EQ(printedValues(printed), "ZClipFar 500.000000\n");
     EXPECT_NE(readFile(project).find("ZClipFar 500.000000"), std::string::npos);
     std::remove(picture.c_str());
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --snapshot '" + picture + "'"), 0);
@@ -482,7 +496,7 @@ TEST(Fxhost, QuessaryOptionsShowTheLineOptionsUnderTheirOwnTitle)
     ASSERT_EQ(run("options " + kQuessary + " --project '" + project + "' --script '" + script + "' --snapshot '" +
                   picture + "' >'" + printed + "'"),
               0);
-    EXPECT_EQ(readFile(printed), "ClipLinesWithAlpha 1\n");
+    EXPECT_EQ(printedValues(printed), "ClipLinesWithAlpha 1\n");
     EXPECT_NE(readFile(project).find("ClipLinesWithAlpha 1"), std::string::npos);
     EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
 }
