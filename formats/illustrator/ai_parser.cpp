@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -202,10 +203,16 @@ bool AIParser::parseBody()
     pos_ = after;
     char line[kLineLimit + 1];
     while (nextLine(line)) {
-        if (std::strcmp(line, "%%PageTrailer") == 0)
-            break;
-        if (!classifyComment(line))
-            classifyOperator(line);
+        // Every whole-line comment starts with '%'.
+        if (line[0] == '%') {
+            if (std::strcmp(line, "%%PageTrailer") == 0)
+                break;
+            if (classifyComment(line))
+                continue;
+        } else if (inCrops_) {
+            continue;
+        }
+        classifyOperator(line);
     }
     return true;
 }
@@ -269,8 +276,14 @@ bool AIParser::nextLine(char* line)
                 continue;
             }
         }
-        while (pos_ < fill_ && length < kLineLimit && buffer_[pos_] != '\r' && buffer_[pos_] != '\n')
-            line[length++] = buffer_[pos_++];
+        const char* from = buffer_ + pos_;
+        const char* stop = buffer_ + std::min(fill_, pos_ + (kLineLimit - length));
+        const char* p = from;
+        while (p < stop && *p != '\r' && *p != '\n')
+            ++p;
+        std::memcpy(line + length, from, size_t(p - from));
+        length += int32_t(p - from);
+        pos_ += int32_t(p - from);
         // A line cut by the end of the buffer goes on after the next refill.
         if (pos_ >= fill_ && length < kLineLimit && !endOfData_)
             continue;
@@ -343,9 +356,19 @@ bool AIParser::wordNumber(int32_t i, float* value) const
 {
     if (i < 0 || i >= wordCount_ - 1)
         return false;  // missing, or the operator itself
-    char* end = nullptr;
-    float v = parseFloat(words_[i], &end);
-    if (end == words_[i] || !std::isfinite(v))
+    // from_chars reads the C locale's form whatever the process locale is;
+    // a leading '+' and values out of range go to the C library's reader.
+    const char* w = words_[i];
+    float v = 0.0f;
+    std::from_chars_result r = std::from_chars(w, w + std::strlen(w), v);
+    if (r.ptr == w || r.ec != std::errc()) {
+        // No number for from_chars, or one beyond float: strtof decides.
+        char* end = nullptr;
+        v = parseFloat(w, &end);
+        if (end == w)
+            return false;
+    }
+    if (!std::isfinite(v))
         return false;
     *value = v;
     return true;
@@ -356,7 +379,7 @@ void AIParser::classifyOperator(const char* line)
     if (splitWords(line) == 0)
         return;
     const char* op = words_[wordCount_ - 1];
-    if (std::strcmp(op, "Ln") == 0) {
+    if (op[0] == 'L' && std::strcmp(op, "Ln") == 0) {
         noLayerNameYet_ = false;
         if (layersMode_) {
             // The name in parentheses: the line without its first character
@@ -379,7 +402,7 @@ void AIParser::classifyOperator(const char* line)
         }
         return;
     }
-    if (std::strcmp(op, "Lb") == 0) {
+    if (op[0] == 'L' && std::strcmp(op, "Lb") == 0) {
         if (wordCount_ > 1 && std::strcmp(words_[0], "0") == 0)
             skipLayer_ = true;
         return;
@@ -617,7 +640,9 @@ void AIParser::ensureFigure()
     if (!profile_)
         newProfile();
     if (!hasFigure_) {
-        figure_.clear();
+        // The working outline keeps its segments' storage from path to path.
+        figure_.segments.count = 0;
+        figure_.flags = 0;
         hasFigure_ = true;
     }
 }
@@ -625,15 +650,13 @@ void AIParser::ensureFigure()
 void AIParser::newCurve(int16_t type)
 {
     ensureFigure();
-    Curve2 curve;
-    curve.type = type;
-    curveIndex_ = figure_.segments.append(curve);
+    curveIndex_ = figure_.segments.append(blankCurve_);
+    figure_.segments[curveIndex_].type = type;
 }
 
 void AIParser::endCurve()
 {
-    if (curveIndex_ >= 0)
-        figure_.segments[curveIndex_].computeLength();
+    // The lengths are computed when the outline is cleaned up.
     curveIndex_ = -1;
 }
 
@@ -678,9 +701,15 @@ void AIParser::finishFigure(bool kept)
     endCurve();
     if (kept) {
         if (hasFigure_ && profile_) {
-            figure_.updateAttachments();
-            figure_.cleanUp();
-            profile_->curveSet()->outlines.append(figure_);
+            // Built in place in the profile: the same as cleaning the working
+            // outline and appending a copy, without the copy.
+            GrowArray<CompositeCurve2>& outlines = profile_->curveSet()->outlines;
+            CompositeCurve2& outline = outlines[outlines.append(blankOutline_)];
+            outline.segments.setCapacity(figure_.segments.count);
+            for (const Curve2& c : figure_.segments)
+                outline.segments.append(c);
+            outline.updateAttachments();
+            outline.cleanUp();
             profile_->bumpChangeCounter();
             if (depth_ > 0)
                 ++groupKept_;
@@ -691,7 +720,7 @@ void AIParser::finishFigure(bool kept)
         item_ = nullptr;
         profile_ = nullptr;
     }
-    figure_.clear();
+    figure_.segments.count = 0;
     hasFigure_ = false;
 }
 

@@ -201,6 +201,8 @@ private:
     ProfileI* profile_ = nullptr;
     CompositeCurve2 figure_;
     bool hasFigure_ = false;
+    const Curve2 blankCurve_;
+    const CompositeCurve2 blankOutline_;
     int32_t curveIndex_ = -1;  // the curve being built in figure_, or -1
 
     float pendingX_ = 0, pendingY_ = 0;

@@ -134,6 +134,13 @@ TEST(AIParser, SegmentsBecomeLinearAndBezierCurves)
     EXPECT_EQ(after.type, Curve2::Linear);
     ASSERT_EQ(after.pointCount(), 2);
     EXPECT_EQ(after.points[0], Vec2(0, 60)) << "a lineto after a curve starts at the curve's end";
+    // Numbers in every form the C library reads; one beyond float drops its line.
+    Read forms;
+    readInto(forms, postScript("0 0 m\n+100 0 l\n.5e2 1e2 l\n1e39 0 l\nf\n"));
+    const Curve2& run = forms.items()[0]->profile->curveSet()->outlines[0].segments[0];
+    ASSERT_EQ(run.pointCount(), 3);
+    EXPECT_EQ(run.points[1], Vec2(100, 0));
+    EXPECT_EQ(run.points[2], Vec2(50, 100));
     // Ends near the axis snap onto it; the outline closes on its start.
     Read snapped;
     readInto(snapped, postScript("0.3 -0.2 m\n50 0 l\n50 100.3 l\n0.4 100.3 l\n0.3 -0.2 l\nf\n"));

@@ -31,6 +31,20 @@ struct Outcome {
     std::string items;
 };
 
+struct Case {
+    const char* what;
+    PdfOptions options;
+};
+
+// Options changed from the defaults by set.
+template <class Set>
+PdfOptions with(Set set)
+{
+    PdfOptions o;
+    set(o);
+    return o;
+}
+
 Outcome readBytes(const std::string& bytes, const char* name)
 {
     SceneX scene;
@@ -54,15 +68,6 @@ TEST(AIPdf, EveryStorageGivesTheItemsOfThePostScriptFile)
 
     // The PDF's private data carries the same lines from the set-up end on.
     const std::string content = "%!PS-Adobe-3.0\n%%EndSetup\n" + kContent + "%%PageTrailer\n";
-    struct Case {
-        const char* what;
-        PdfOptions options;
-    };
-    auto with = [](auto set) {
-        PdfOptions o;
-        set(o);
-        return o;
-    };
     const Case cases[] = {
         {"stored", PdfOptions()},
         {"Flate", with([](PdfOptions& o) { o.flate = true; })},
@@ -88,15 +93,6 @@ TEST(AIPdf, EveryStorageGivesTheItemsOfThePostScriptFile)
 TEST(AIPdf, DamagedContainersAreRefused)
 {
     const std::string content = "%!PS-Adobe-3.0\n%%EndSetup\n0 0 m\n100 0 l\n100 100 l\nf\n";
-    struct Case {
-        const char* what;
-        PdfOptions options;
-    };
-    auto with = [](auto set) {
-        PdfOptions o;
-        set(o);
-        return o;
-    };
     const Case cases[] = {
         {"startxref more than 32 bytes before the end", with([](PdfOptions& o) { o.trailingBytes = 40; })},
         {"xref more than 64 bytes before its offset", with([](PdfOptions& o) { o.xrefShift = 70; })},
