@@ -1,7 +1,10 @@
 // Document benchmarks: a document set up as an effect instance sets it up
 // (initialise, make sure of the scenes, open without a start-up scene or a
-// preferences file; the figure to keep is at most 30 ms), and merging a
-// scene of 1,000 materials into a scene that holds half of them.
+// preferences file; the figure to keep is at most 30 ms), merging a scene
+// of 1,000 materials into a scene that holds half of them, the material
+// library of 200 swatches with their thumbnails saved and loaded (at most
+// 1 ms a swatch each way: the "per_swatch" counter), and one thumbnail of
+// each swatch kind.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,11 +12,17 @@
 #include <unistd.h>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
+#include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "foundation/folders.h"
+#include "objects/object_x_style.h"
+#include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "ui/bitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,5 +80,129 @@ void MergeThousandMaterials(benchmark::State& state)
     }
 }
 BENCHMARK(MergeThousandMaterials)->Unit(benchmark::kMillisecond);
+
+const int kLibrarySwatches = 200;
+
+// A quiet document in a temporary home whose current scene holds the
+// materials "Material 0" ... with a placed swatch each (and its 50 x 50
+// thumbnail).
+struct MaterialLibrary {
+    explicit MaterialLibrary(int swatches) : document("Torvalen")
+    {
+        document.initialize(false);
+        document.sceneManager->ensureScenes();
+        SceneX* scene = document.sceneManager->currentScene;
+        for (int i = 0; i < swatches; ++i) {
+            auto* m = new MaterialX(scene, ("Material " + std::to_string(i)).c_str());
+            m->setDiffuse(ColorRGBA(float(i % 7) / 7.0f, 0.5f, float(i % 3) / 3.0f, 1.0f));
+            LumoMaterialStyle* swatch = document.materialManager->swatchForMaterial(m);
+            auto* picture = new qvBitmap(50, 50, 24);
+            for (int32_t y = 0; y < 50; ++y)
+                for (int32_t x = 0; x < 50; ++x) {
+                    uint8_t* pixel = picture->pixelAddress(x, y);
+                    pixel[0] = uint8_t(x * 5);
+                    pixel[1] = uint8_t(y * 5);
+                    pixel[2] = uint8_t(i);
+                }
+            swatch->setThumbnail(picture);
+            document.materialManager->bin.place(swatch, -2, -2);
+        }
+    }
+
+    TemporaryHome home;
+    EffectApplication document;
+};
+
+void perSwatch(benchmark::State& state)
+{
+    state.counters["per_swatch"] = benchmark::Counter(double(kLibrarySwatches),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
+void SaveMaterialLibrary(benchmark::State& state)
+{
+    MaterialLibrary library(kLibrarySwatches);
+    for (auto _ : state)
+        if (library.document.sceneManager->saveMaterialSwatches(nullptr, false) != 0)
+            state.SkipWithError("the library was not written");
+    perSwatch(state);
+}
+BENCHMARK(SaveMaterialLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LoadMaterialLibrary(benchmark::State& state)
+{
+    MaterialLibrary library(kLibrarySwatches);
+    LumoSceneManager& manager = *library.document.sceneManager;
+    manager.saveMaterialSwatches(nullptr, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.document.materialManager->bin.clear();
+        manager.closeScene(true);
+        manager.ensureScenes();
+        state.ResumeTiming();
+        int32_t count = 0;
+        manager.loadMaterialSwatches(&count, false, false);
+        if (library.document.materialManager->bin.placedCount() != kLibrarySwatches)
+            state.SkipWithError("the library was not read whole");
+    }
+    library.document.materialManager->bin.clear();
+    perSwatch(state);
+}
+BENCHMARK(LoadMaterialLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One thumbnail of each kind at its library size.
+void SwatchThumbnail(benchmark::State& state)
+{
+    MaterialLibrary library(1);
+    EffectApplication& document = library.document;
+    SceneX* scene = document.sceneManager->currentScene;
+    SwatchItem* swatch = nullptr;
+    int32_t width = 50, height = 50;
+    switch (state.range(0)) {
+    case 0:
+        state.SetLabel("material");
+        swatch = document.materialManager->bin[0];
+        break;
+    case 1: {
+        state.SetLabel("object style");
+        auto* style = new ObjectXStyle(scene, "Style", ObjectXStyle::kAllParts);
+        style->setMaterial(0, "Material 0", true);
+        auto* styleSwatch = new LumoObjectStyle(scene);
+        styleSwatch->setName(style->nameHandle());
+        document.objectStyleManager->bin.place(styleSwatch, -2, -2);
+        swatch = styleSwatch;
+        width = LumoObjectStyle::kThumbnailWidth;
+        height = LumoObjectStyle::kThumbnailHeight;
+        break;
+    }
+    case 2: {
+        state.SetLabel("light");
+        SceneX lights;
+        auto* light = new LightX(&lights, "Key");
+        light->setType(LightX::DIRECTIONAL);
+        auto* lightSwatch = new LumoLightStyle(document.sceneManager->lightBinScene, light, 3);
+        document.lightManager->bin.place(lightSwatch, -2, -2);
+        swatch = lightSwatch;
+        break;
+    }
+    default: {
+        state.SetLabel("lighting style");
+        auto* lightingSwatch = new LumoLightingStyle(scene, scene);
+        document.lightingStyleManager->bin.place(lightingSwatch, -2, -2);
+        swatch = lightingSwatch;
+        width = LumoLightingStyle::kThumbnailWidth;
+        height = LumoLightingStyle::kThumbnailHeight;
+        break;
+    }
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(swatch->renderThumbnail(width, height));
+    document.materialManager->bin.clear();
+    document.objectStyleManager->bin.clear();
+    document.lightManager->bin.clear();
+    document.lightingStyleManager->bin.clear();
+}
+BENCHMARK(SwatchThumbnail)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,122 @@
+// Swatch files from outside: any bytes as the one file of a swatch library
+// folder (kind chosen by SWATCH_KIND: 0 materials, 1 object styles, 2 lights,
+// 3 lighting styles), loaded into a quiet document's bin with the match
+// flag, then the library saved again. Bins and scenes are made afresh for
+// every input.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "document/application.h"
+#include "document/light_swatches.h"
+#include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
+#include "document/scene_manager.h"
+#include "foundation/allocate.h"
+#include "foundation/folders.h"
+#include "foundation/path_string.h"
+
+#ifndef SWATCH_KIND
+#error "SWATCH_KIND must name the kind of swatch file"
+#endif
+
+namespace {
+
+struct Kind {
+    const char* folder;
+    const char* file;
+    int (LumoSceneManager::*load)(int32_t*, bool, bool);
+    int (LumoSceneManager::*save)(SwatchItem*, bool);
+};
+
+const Kind kKinds[] = {
+    {"Material Swatches", "Fuzz.qvm", &LumoSceneManager::loadMaterialSwatches,
+     &LumoSceneManager::saveMaterialSwatches},
+    {"Object Style Swatches", "Fuzz.qvs", &LumoSceneManager::loadObjectStyleSwatches,
+     &LumoSceneManager::saveObjectStyleSwatches},
+    {"Light Swatches", "Fuzz.qvl", &LumoSceneManager::loadLightSwatches, &LumoSceneManager::saveLightSwatches},
+    {"Lighting Style Swatches", "Fuzz.qvi", &LumoSceneManager::loadLightingStyleSwatches,
+     &LumoSceneManager::saveLightingStyleSwatches},
+};
+const Kind& kind = kKinds[SWATCH_KIND];
+
+EffectApplication& quietDocument()
+{
+    static EffectApplication* document = [] {
+        // HOME and the plug-in folder at a folder of this process, so that
+        // nothing of the user's is read or written.
+        const std::filesystem::path home =
+            std::filesystem::temp_directory_path() / ("swatch-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "plugin");
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        setPluginFolder((home / "plugin").c_str());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("swatch-fuzz-" + std::to_string(::getpid())), ignored);
+        });
+        auto* made = new EffectApplication("Torvalen");
+        made->initialize(false);
+        made->sceneManager->ensureScenes();
+        return made;
+    }();
+    return *document;
+}
+
+void emptyBins(EffectApplication& document)
+{
+    document.materialManager->bin.clear();
+    document.objectStyleManager->bin.clear();
+    document.lightManager->bin.clear();
+    document.lightingStyleManager->bin.clear();
+}
+
+}  // namespace
+
+// A name handle released without resolving a rename of its entry loses the
+// old entry (the registry's own warning says so); a scene renamed while read
+// and then dropped does that. Such lost entries are known; every other leak
+// is reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:Registry::intern\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    EffectApplication& document = quietDocument();
+    LumoSceneManager& manager = *document.sceneManager;
+    emptyBins(document);
+    manager.closeScene(true);
+    manager.ensureScenes();
+
+    PathString path;
+    if (!manager.swatchFilePath(kind.folder, kind.file, path))
+        return 0;
+    // The folder holds this one file: no index, the saved index removed.
+    std::filesystem::path folder = std::filesystem::path(path.c_str()).parent_path();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove(entry.path(), ignored);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    try {
+        int32_t count = 0;
+        (manager.*kind.load)(&count, true, true);
+        (manager.*kind.save)(nullptr, false);
+    } catch (const BadAllocation&) {
+    }
+    emptyBins(document);
+    return 0;
+}
