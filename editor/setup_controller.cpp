@@ -113,7 +113,9 @@ void SetupController::resetTools(SceneX*)
 void SetupController::redrawViewer()
 {
     viewer->redraw();
-    viewer->show();
+    // Showing a shown window would paint it once more, over the rubber band.
+    if (viewer->isHidden())
+        viewer->show();
 }
 
 void SetupController::setTweakMode(bool on)

@@ -9,7 +9,10 @@
 
 #include "document/application.h"
 #include "document/camera_views.h"
+#include "document/light_swatches.h"
+#include "document/material_swatches.h"
 #include "document/object_selection.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/swatch_item.h"
 #include "document/swatch_renderer.h"
@@ -88,6 +91,23 @@ private:
 SwatchDragSource* dragSource(void* source)
 {
     return source ? dynamic_cast<SwatchDragSource*>(static_cast<qvWindow*>(source)) : nullptr;
+}
+
+// The swatch a source carries when it is of the class its kind names; a
+// source that tells one kind and carries another is refused.
+SwatchItem* swatchOfKind(SwatchDragSource* source, int32_t kind)
+{
+    SwatchItem* swatch = source ? source->draggedSwatch() : nullptr;
+    switch (kind) {
+    case LumoViewerWindow::kMaterialDrop:
+        return dynamic_cast<LumoMaterialStyle*>(swatch);
+    case LumoViewerWindow::kStyleDrop:
+        return dynamic_cast<LumoObjectStyle*>(swatch);
+    case LumoViewerWindow::kLightingDrop:
+        return dynamic_cast<LumoLightingStyle*>(swatch);
+    default:
+        return nullptr;
+    }
 }
 
 bool windows98Family()
@@ -179,16 +199,16 @@ void LumoViewerWindow::paintScene(qvEvent&)
     if (client.width() <= 0 || client.height() <= 0)
         return;
     if (drawInWindow) {
+        // The paint context validates what is drawn now.
+        qvPaintDC dc(this);
         if (controller && controller->editMode == 1) {
             BackgroundSwap swap(view->options);
             view->renderToWindow(this, GLViewContext::kProfileView);
             return;
         }
         view->renderToWindow(this, GLViewContext::kSceneView);
-        if (bandDue) {
-            qvDC dc(this, true);
+        if (bandDue)
             drawRubberBand(dc);
-        }
         return;
     }
     LumoApplication* document = theApplication();
@@ -393,7 +413,7 @@ bool LumoViewerWindow::onDragEnter(void* source, void* event)
     if (kind == kMaterialDrop || kind == kStyleDrop || kind == kLightingDrop) {
         if (controller->editMode == 1 && kind == kMaterialDrop)
             return false;  // the material bin's wells are not part of this editor
-        if (!swatchSource->draggedSwatch() || controller->activeTool != SetupController::kSceneTool)
+        if (!swatchOfKind(swatchSource, kind) || controller->activeTool != SetupController::kSceneTool)
             return false;
         dropState = kind;
         redraw();
@@ -454,9 +474,20 @@ bool LumoViewerWindow::onDragLeave(void*, void*)
     return true;
 }
 
-bool LumoViewerWindow::onDrop(void* source, void*)
+bool LumoViewerWindow::onDrop(void* source, void* event)
 {
     SwatchDragSource* swatchSource = dragSource(source);
+    SwatchItem* swatch = swatchOfKind(swatchSource, dropState);
+    // The drop point, from the source's coordinates to ours through the root.
+    qvPoint at;
+    if (event && source) {
+        auto* from = static_cast<qvWindow*>(source);
+        qvRect theirs, mine;
+        from->rectInRoot(&theirs);
+        rectInRoot(&mine);
+        qvPoint p = static_cast<qvEvent*>(event)->position;
+        at.set(p.x() + theirs.left() - mine.left(), p.y() + theirs.top() - mine.top());
+    }
     bool answer = false;
     if (dropState == kWellDrop && droppedWell >= 0 && droppedWell <= 5 && controller && controller->profileTool) {
         dropState = kNoDrop;
@@ -466,19 +497,34 @@ bool LumoViewerWindow::onDrop(void* source, void*)
         redraw();
         answer = true;
     } else if (dropState == kMaterialDrop) {
+        // The material library has no drop on the view yet: the swatch only
+        // loses its mark.
         dropState = kNoDrop;
-        if (swatchSource && swatchSource->draggedSwatch())
-            swatchSource->draggedSwatch()->clearMark();
+        if (swatch)
+            swatch->clearMark();
         redraw();
         answer = true;
-    } else if (dropState == kStyleDrop || dropState == kLightingDrop) {
-        if (swatchSource && swatchSource->draggedSwatch())
-        {
-            if (dropState == kStyleDrop)
-                swatchSource->draggedSwatch()->markPrimary();
-            else
-                swatchSource->draggedSwatch()->clearMark();
+    } else if (dropState == kStyleDrop) {
+        LumoObjectStyleManager* styles = currentObjectStyleManager();
+        bool alt = event && static_cast<qvEvent*>(event)->altDown;
+        if (styles && swatch && !styles->applyToSelection(swatch, alt)) {
+            qvRect client;
+            getClientRect(&client);
+            styles->dropOnView(swatch, at.x(), client.height() - 1 - at.y(), client);
         }
+        if (styles)
+            for (int32_t i = 0; i < styles->bin.count(); ++i)
+                styles->bin[i]->clearMark();
+        if (swatch)
+            swatch->markPrimary();
+        redraw();
+    } else if (dropState == kLightingDrop) {
+        LumoLightingStyleManager* lighting = currentLightingStyleManager();
+        LumoApplication* document = theApplication();
+        if (lighting && swatch && document && document->sceneManager)
+            lighting->applyToScene(swatch, document->sceneManager->currentScene);
+        if (swatch)
+            swatch->clearMark();
         redraw();
     }
     borrowedWell = -1;

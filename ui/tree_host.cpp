@@ -4,6 +4,20 @@
 #include "ui/dc.h"
 #include "ui/event.h"
 
+namespace {
+
+// A window, then its shown children over it, each with its own children.
+void paintDown(qvWindow* window)
+{
+    qvEvent event(window, 0, 0, 0);
+    window->onPaint(event);
+    for (qvWindow* child : window->children)
+        if (!child->hidden)
+            paintDown(child);
+}
+
+}  // namespace
+
 qvTreeHost::qvTreeHost(qvWindow* tree, const char* title)
     : qvWindow(qvRect(0, 0, tree->bounds.width(), tree->bounds.height()), nullptr, title, true, true, false, false),
       root(tree)
@@ -23,7 +37,7 @@ bool qvTreeHost::onPaint(qvEvent&)
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(windowHandle, &paint);
     root->hostDC = hdc;
-    root->paintTree(true);
+    paintDown(root);
     root->hostDC = nullptr;
     EndPaint(windowHandle, &paint);
     return true;

@@ -54,6 +54,7 @@ protected:
     {
         for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_SPACE})
             holdKey(vk, false);
+        viewerPainting = false;
         document->setupController = nullptr;
         controller.reset();
         frame.reset();

@@ -8,9 +8,14 @@
 
 #include "editor/manipulate_tool.h"
 #include "editor/palettes.h"
+#include "editor/profile_edit_tool.h"
 #include "editor/viewer_window.h"
 #include "scene/transform_node.h"
+#include "document/object_selection.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "tests/editor/editor_fixtures.h"
+#include "tests/objects/profile_fixtures.h"
 
 namespace {
 
@@ -93,4 +98,52 @@ TEST_F(ControllerTest, LightDragsTurnTheSecondLight)
     controller->sceneTool->selectLight(0);
     drag(0, 100, 299, 100);
     EXPECT_EQ(ambient->localTransform().rotate(), before);
+}
+
+TEST_F(ControllerTest, ProfileEditingNeedsAProfileAndAStyle)
+{
+    controller->setEditMode(1, false);
+    EXPECT_EQ(controller->editMode, 0);
+    auto* perim = new ProfileL(&scene(), "perim");
+    perim->curveSet()->outlines.append(
+        profile_fixtures::outlineOf({profile_fixtures::linear({Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)})}));
+    auto* style = new ObjectXStyle(&scene(), "style", ObjectXStyle::kAllParts);
+    style->setPerimProfile("perim");
+    controller->setEditMode(1, false);
+    EXPECT_EQ(controller->editMode, 0);
+    document->selection->currentStyle = style;
+    controller->setEditMode(1, false);
+    ASSERT_EQ(controller->editMode, 1);
+    EXPECT_EQ(controller->profileTool->objectStyle(), style);
+    EXPECT_TRUE(controller->toolPalette->isHidden());
+    EXPECT_FALSE(controller->profilePalette->isHidden());
+    const std::pair<int, int32_t> keys[] = {{'d', 3}, {'G', 4}, {'z', 5}, {'S', 0}};
+    for (auto [letter, tool] : keys) {
+        EXPECT_TRUE(key(letter));
+        EXPECT_EQ(controller->currentProfileTool, tool);
+        EXPECT_EQ(controller->activeTool, tool == 0 ? SetupController::kProfileEditing : SetupController::kProfileView);
+        if (tool != 0)
+            EXPECT_EQ(controller->profileViewTool->mode(),
+                      tool == 3 ? ManipulateTool::kDolly : tool == 4 ? ManipulateTool::kTrack : ManipulateTool::kZoom);
+    }
+    EXPECT_FALSE(key(1039));
+    EXPECT_FALSE(key('c'));
+    // A second call leaves profile editing.
+    controller->setEditMode(1, false);
+    EXPECT_EQ(controller->editMode, 0);
+    EXPECT_FALSE(controller->toolPalette->isHidden());
+    EXPECT_TRUE(controller->profilePalette->isHidden());
+}
+
+TEST(EmbeddedController, NeverEntersProfileEditing)
+{
+    resetWindowLayer();
+    qvWindow root(qvRect(0, 0, 320, 240), nullptr, nullptr, true, false, true, false);
+    root.create();
+    SetupController embedded(qvRect(9, 4, 309, 204), &root, qvRect(9, 208, 320, 230), &root, true, nullptr);
+    EXPECT_EQ(embedded.profilePalette, nullptr);
+    embedded.setEditMode(1, false);
+    EXPECT_EQ(embedded.editMode, 0);
+    EXPECT_EQ(embedded.activeTool, SetupController::kSceneTool);
+    resetWindowLayer();
 }
