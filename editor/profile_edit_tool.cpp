@@ -252,7 +252,7 @@ void ProfileEditTool::pickBoundary(double x, double y)
     double u = -1.0;
     Vec2 snapped = local;
     const CompositeCurve2* curve = curveOf(bestSide, bestPiece);
-    if (!((flags & kSnap) && curve &&
+    if (!((flags & kSnapToPoints) && curve &&
           curve->findPointParameter(&snapped, kPointReach * unitsPerPixel_, &u))) {
         if (outlineOf(bestSide)->closestParameter(bestPiece, local, &u) != 0)
             u = -1.0;

@@ -40,8 +40,8 @@ class ProfileEditTool {
 public:
     // The display and press flags.
     enum : uint32_t {
-        kSnap = 1,  // snap to the curve points, which are shown
-        kIntervals = 2,
+        kSnapToPoints = 1,  // snap to the curve points, which are shown
+        kShowIntervals = 2,
         kBoundaryLeft = 4,  // the dragged boundary has left its interval
         kMaterialsPress = 8,
     };
@@ -89,7 +89,7 @@ public:
 
     // ---- state the profile view draws from ----
     CameraBase* camera() const { return camera_; }
-    uint32_t flags = kSnap | kIntervals;
+    uint32_t flags = kSnapToPoints | kShowIntervals;
     // The curve-point parameters of a piece (boundaries there are fixed); null for none.
     const GrowArray<double>* pointParameters(bool perimeter, int32_t piece) const;
     int32_t pickedSide() const { return pickedSide_; }

@@ -342,7 +342,7 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
     const bool outside = outsideSide(styleFlags);
     const bool picked = pickedHere(tool, styleFlags);
 
-    if (tool->flags & ProfileEditTool::kSnap) {
+    if (tool->flags & ProfileEditTool::kSnapToPoints) {
         glColor3d(0.0, 0.3, 1.0);
         for (const CompositeCurve2& curve : curves->outlines)
             for (const Curve2& segment : curve.segments) {
@@ -361,7 +361,7 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
     const bool boundaryLeft = (tool->flags & ProfileEditTool::kBoundaryLeft) != 0;
     const bool intervalPress = (tool->flags & ProfileEditTool::kMaterialsPress) != 0 &&
                                tool->pickedMarker() == ProfileEditTool::kIntervalMarker;
-    if (tool->flags & ProfileEditTool::kIntervals) {
+    if (tool->flags & ProfileEditTool::kShowIntervals) {
         for (int32_t piece = 0; piece < curves->outlineCount(); ++piece) {
             const PieceIntervals* entry = tool->pieceIntervals(outside, piece);
             if (!entry)
@@ -503,7 +503,7 @@ void drawMaterialIconGL(ProfileBase* profile, ProfileEditTool* tool, const Vec2&
 void drawSelectedIconGL(ProfileBase*, ProfileEditTool* tool, double)
 {
     // A material dragged over the view away from any interval marker follows the pointer.
-    if (!tool || !(tool->flags & ProfileEditTool::kIntervals) || !(tool->flags & ProfileEditTool::kMaterialsPress) ||
+    if (!tool || !(tool->flags & ProfileEditTool::kShowIntervals) || !(tool->flags & ProfileEditTool::kMaterialsPress) ||
         tool->pickedMarker() == ProfileEditTool::kIntervalMarker)
         return;
     const Vec2 at = tool->highlightPoint();

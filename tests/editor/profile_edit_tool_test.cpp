@@ -66,7 +66,7 @@ TEST(ProfileEditTool, PixelsMapToViewPositionsAndBack)
 TEST(ProfileEditTool, NewBoundariesSplitTheirIntervalOrAreRefused)
 {
     Editing e;
-    e.tool.flags &= ~ProfileEditTool::kSnap;
+    e.tool.flags &= ~ProfileEditTool::kSnapToPoints;
     const int32_t bevel = e.s.style->bevelCounter();
 
     // More than 30 pixels from every piece: nothing, not even an undo step.
@@ -129,7 +129,7 @@ TEST(ProfileEditTool, SnappingLandsOnCurvePoints)
     for (const Case& c : cases) {
         Editing e;
         if (!c.snap)
-            e.tool.flags &= ~ProfileEditTool::kSnap;
+            e.tool.flags &= ~ProfileEditTool::kSnapToPoints;
         e.click(-33.0, c.y);
         ASSERT_EQ(2, e.perim().intervals.count) << c.y;
         EXPECT_NEAR(c.parameter, e.perim().intervals[0].end, 1e-9) << c.y;
@@ -139,7 +139,7 @@ TEST(ProfileEditTool, SnappingLandsOnCurvePoints)
 TEST(ProfileEditTool, BoundariesMoveAlongTheirPieceAndMergeOffIt)
 {
     Editing e;
-    e.tool.flags &= ~ProfileEditTool::kSnap;
+    e.tool.flags &= ~ProfileEditTool::kSnapToPoints;
     e.s.setPerimIntervals({MtlInterval(0.0, 0.3, 0), MtlInterval(0.3, 0.7, 2), MtlInterval(0.7, 1.0, 5)});
     const int32_t style = e.s.style->styleCounter();
 
@@ -183,7 +183,7 @@ TEST(ProfileEditTool, RefusedBoundaryThenAnotherPressAndDrag)
     // The refusal undoes its step over the style the tool is bound to; the
     // next press and drag must find it whole.
     Editing e;
-    e.tool.flags &= ~ProfileEditTool::kSnap;
+    e.tool.flags &= ~ProfileEditTool::kSnapToPoints;
     e.s.setPerimIntervals({MtlInterval(0.0, 0.3, 0), MtlInterval(0.3, 1.0, 2)});
     e.s.camera->setOrthoWidth(2.0);
     e.s.camera->setTarget(Vec3(-33.0, 30.0, 0.0));
