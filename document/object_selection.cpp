@@ -14,7 +14,11 @@
 #include "document/camera_views.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
+#include "document/object_style_swatches.h"
+#include "editor/profile_edit_tool.h"
+#include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
+#include "objects/profile_property.h"
 #include "foundation/busy_cursor.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
@@ -96,6 +100,21 @@ ObjectX* extruded(NamedObject* object)
 {
     auto* x = dynamic_cast<ObjectX*>(object);
     return x && std::strcmp(x->className(), "ObjectX") == 0 ? x : nullptr;
+}
+
+// The set-up controller's profile edit tool, or null.
+ProfileEditTool* profileEditor()
+{
+    LumoApplication* document = theApplication();
+    return document && document->setupController ? document->setupController->profileTool : nullptr;
+}
+
+// The style's swatch is drawn again when the object-style bin next shows.
+void markStyleForUpdate(NamedObject* style)
+{
+    LumoApplication* document = theApplication();
+    if (style && document && document->objectStyleManager)
+        document->objectStyleManager->markForUpdate(style->name());
 }
 
 void recordSelectionChange(SceneX* scene)
@@ -467,11 +486,28 @@ bool ObjectSelection::applyMaterialToSelection(int32_t slot, const char* name)
             return false;
     }
     recordSelectionChange(s);
-    for (NamedObject* object : objects)
-        if (ObjectBase* o = asObject(object)) {
+    // Extruded objects take the material in their style's slot through the
+    // profile edit tool, which is bound back to its own style afterwards.
+    ProfileEditTool* editor = profileEditor();
+    ObjectXStyle* bound = editor ? editor->objectStyle() : nullptr;
+    for (NamedObject* object : objects) {
+        ObjectBase* o = asObject(object);
+        if (!o)
+            continue;
+        ObjectX* x = extruded(object);
+        ObjectXStyle* style = x ? x->extrusionStyle() : nullptr;
+        if (style && editor) {
+            editor->setObjectStyle(style);
+            editor->setMaterial(slot, name);
+        } else {
             o->setSlotMaterial(slot, name, 1);
-            o->markDirty(1);
         }
+        if (style)
+            markStyleForUpdate(style);
+        o->markDirty(1);
+    }
+    if (editor && bound)
+        editor->setObjectStyle(bound);
     return true;
 }
 
@@ -480,10 +516,72 @@ bool ObjectSelection::applyMaterialToObject(NamedObject* object, int32_t slot, c
     ObjectBase* o = asObject(object);
     if (slot < 0 || slot > 5 || !o)
         return false;
-    recordObjectChange(o, 0);
-    o->setSlotMaterial(slot, name, 1);
+    ObjectX* x = extruded(object);
+    if (!x) {
+        recordObjectChange(o, 0);
+        o->setSlotMaterial(slot, name, 1);
+        o->markDirty(1);
+        return true;
+    }
+    ObjectXStyle* style = x->extrusionStyle();
+    if (!style)
+        return false;
+    recordObjectChange(style, 1);
+    ProfileEditTool* editor = profileEditor();
+    ObjectXStyle* bound = editor ? editor->objectStyle() : nullptr;
+    if (editor) {
+        editor->setObjectStyle(style);
+        editor->setMaterial(slot, name);
+        if (bound)
+            editor->setObjectStyle(bound);
+    } else {
+        style->setMaterial(slot, name, true);
+    }
+    markStyleForUpdate(style);
     o->markDirty(1);
     return true;
+}
+
+void ObjectSelection::copyStyleMaterials(int32_t piece, int32_t what, bool undo)
+{
+    ProfileEditTool* editor = profileEditor();
+    auto* source = dynamic_cast<ObjectXStyle*>(currentStyle);
+    SceneX* s = scene();
+    if (!editor || !currentObject || !source || !s)
+        return;
+    if ((what == ObjectXStyle::kPerimPart || what == ObjectXStyle::kHolePart) && piece < 0)
+        return;
+    // The intervals as the editor holds them, copied first: a style that
+    // gains a piece entry may move its others.
+    GrowArray<MtlInterval> intervals;
+    if (what == ObjectXStyle::kPerimPart || what == ObjectXStyle::kHolePart) {
+        const PieceIntervals* entry = editor->pieceIntervals(what == ObjectXStyle::kPerimPart, piece);
+        if (!entry)
+            return;
+        intervals.assign(entry->intervals);
+    }
+    if (undo)
+        recordSelectionChange(s);
+    int32_t iterator = 0;
+    while (auto* style = static_cast<ObjectXStyle*>(nextSelectedStyle(iterator))) {
+        switch (what) {
+        case ObjectXStyle::kFrontPart:
+            style->setFrontMaterialIndex(source->frontMaterialIndex());
+            break;
+        case ObjectXStyle::kBackPart:
+            style->setBackMaterialIndex(source->backMaterialIndex());
+            break;
+        case ObjectXStyle::kPerimPart:
+            style->setPerimIntervals(piece, intervals);
+            break;
+        case ObjectXStyle::kHolePart:
+            style->setHoleIntervals(piece, intervals);
+            break;
+        default:
+            continue;
+        }
+        markStyleForUpdate(style);
+    }
 }
 
 void ObjectSelection::applyTransform(const TransformValue& transform, NamedObject* object)

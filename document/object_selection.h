@@ -104,6 +104,12 @@ public:
     // first when their meshes differ; false for another slot, a No, or no
     // selected object.
     bool applyMaterialToSelection(int32_t slot, const char* name);
+    // With the set-up controller's profile edit tool, a current object and
+    // a current style: what 1 (front) and 2 (back) give every selected style
+    // the current style's face material index; 4 and 8 the intervals of
+    // perimeter or hole piece i as the edit tool holds them. The undo flag
+    // opens a step for the selection first.
+    void copyStyleMaterials(int32_t piece, int32_t what, bool undo);
     bool applyMaterialToObject(NamedObject* object, int32_t slot, const char* name);
     // The components of the transform that differ (by more than 0.001) from
     // the object's (the current object when none is given): its world

@@ -142,7 +142,8 @@ int ManipulateTool::drag(double x, double y, bool shift, bool control, bool alt,
             }
         }
         double px = best * dragDirections[which][0];
-        if (activeMode_ == kScale && bounds.top != bounds.bottom)
+        // Pixels of both axes count alike in a scaling drag; a nudge's amounts need no such care.
+        if (activeMode_ == kScale && !exact && bounds.top != bounds.bottom)
             px *= double(bounds.right - bounds.left) / double(bounds.top - bounds.bottom);
         x = pressX + px;
         y = pressY + best * dragDirections[which][1];

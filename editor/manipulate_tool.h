@@ -80,6 +80,7 @@ public:
     int32_t activeKind_ = -1;
     int32_t activeMode_ = -1;
     uint8_t tweakMode = 0;
+    uint8_t ownAxes = 0;  // the object press works along the objects' own axes
     double pressX = 0.0, pressY = 0.0;
     double currentX = 0.0, currentY = 0.0;
     bool moved = false;

@@ -398,8 +398,14 @@ bool LumoViewerWindow::onDoubleClick(qvEvent&)
 
 void LumoViewerWindow::copyEditedPart()
 {
-    // The edited part goes to the selected objects' styles once the
-    // selection can copy it.
+    // The tool's press already recorded the undo step of the selected styles.
+    LumoApplication* document = theApplication();
+    if (!controller || !controller->profileTool || !document || !document->selection)
+        return;
+    int32_t piece = -1, part = 0;
+    controller->profileTool->editedPart(&piece, &part);
+    if (part != 0)
+        document->selection->copyStyleMaterials(piece, part, false);
 }
 
 // ---- swatch drops ----

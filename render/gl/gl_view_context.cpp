@@ -4,10 +4,12 @@
 #include "document/progress.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
+#include "editor/setup_controller.h"
 #include "foundation/allocate.h"
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
+#include "render/gl/profile_view.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/scene_renderer.h"
 #include "render/gl/texture_cache.h"
@@ -59,6 +61,13 @@ SceneX* documentScene()
 {
     LumoApplication* document = theApplication();
     return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+}
+
+// The profile view draws the state of the set-up controller's profile edit tool.
+ProfileEditTool* documentProfileTool()
+{
+    LumoApplication* document = theApplication();
+    return document && document->setupController ? document->setupController->profileTool : nullptr;
 }
 
 // A DIB section of the rectangle's size; the bitmap throws the integer -1
@@ -307,9 +316,11 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         drawViewerGuidesGL(*options);
         settings->width = std::trunc(settings->width);
     } else if (viewKind == kProfileView) {
-        // The profile editor view belongs to the set-up editor, which draws it.
         options->pixelAspect = 1.0f;
         setViewportSize(client.width(), client.height());
+        SceneX* drawn = documentScene();
+        auto* camera = drawn ? static_cast<CameraBase*>(drawn->findCamera("profile_cam")) : nullptr;
+        drawProfileViewGL(drawn, camera, documentProfileTool(), *options);
     }
     SwapBuffers(windowDC->hdc());
 }

@@ -1,0 +1,117 @@
+// Bevel-profile editing through a windowed (not embedded) set-up controller:
+// entering profile editing binds the edit tool to the current style, presses
+// in the viewer edit it, and the edited part reaches every selected style.
+
+#include <gtest/gtest.h>
+
+#include "document/object_selection.h"
+#include "editor/profile_edit_tool.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_property.h"
+#include "scene/undo_history.h"
+#include "tests/editor/editor_fixtures.h"
+#include "tests/objects/profile_fixtures.h"
+
+namespace {
+
+using editor_fixtures::EditorTest;
+using profile_fixtures::linear;
+using profile_fixtures::outlineOf;
+
+class ProfileEditing : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        auto* bevel = new ProfileL(&scene(), "straight");
+        bevel->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)})}));
+        auto* face = new ProfileI(&scene(), "face");
+        face->curveSet()->outlines.append(profile_fixtures::square(0.0, 0.0, 100.0));
+        first = new ObjectXStyle(&scene(), "first", ObjectXStyle::kAllParts);
+        first->setPerimProfile("straight");
+        second = new ObjectXStyle(&scene(), "second", ObjectXStyle::kAllParts);
+        second->setPerimProfile("straight");
+        for (const char* name : {"a", "b"}) {
+            auto* object = new ObjectX(&scene(), name);
+            object->setFace("face");
+            object->setStyle(name[0] == 'a' ? "first" : "second");
+            scene().addToSelection(object);
+        }
+        document->selection->selectionChanged();
+        controller->setEditMode(1, false);
+    }
+    ProfileEditTool& tool() { return *controller->profileTool; }
+    // The viewer pixel of a view position.
+    POINT pixelOf(double x, double y)
+    {
+        CameraBase* camera = tool().camera();
+        double left, right, bottom, top;
+        camera->orthoExtents(&left, &right, &bottom, &top);
+        const double o = camera->orthoWidth();
+        return POINT{int(std::lround((x - camera->target().x - left) / o * 299.0)),
+                     int(std::lround((top + camera->target().y - y) * 199.0 * camera->aspect() / o))};
+    }
+    void clickAt(double x, double y)
+    {
+        POINT p = pixelOf(x, y);
+        click(p.x, p.y);
+    }
+
+    ObjectXStyle* first = nullptr;
+    ObjectXStyle* second = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProfileEditing, PressesEditTheCurrentStyleAndReachEverySelectedStyle)
+{
+    ASSERT_EQ(1, controller->editMode);
+    ASSERT_EQ(first, tool().objectStyle());
+    camera();  // the scene camera stays as it was
+
+    // A new boundary, in boundaries mode without snapping, at a third of the piece.
+    controller->setProfileTool(0);
+    tool().flags &= ~ProfileEditTool::kSnapToPoints;
+    clickAt(-33.0, 30.0);
+    ASSERT_EQ(2, first->perimProperty(0)->intervals.count);
+    const double boundary = first->perimProperty(0)->intervals[0].end;
+    EXPECT_NEAR(0.3, boundary, 0.01);
+    ASSERT_NE(nullptr, second->perimProperty(0));
+    ASSERT_EQ(2, second->perimProperty(0)->intervals.count);
+    EXPECT_DOUBLE_EQ(boundary, second->perimProperty(0)->intervals[0].end);
+
+    // The front marker in materials mode: both styles' front faces.
+    controller->setProfileTool(1);
+    tool().setCurrentMaterial(3);
+    const double u = tool().camera()->orthoWidth() / 299.0;
+    clickAt(-16.5, -9.5 * u);
+    EXPECT_EQ(3, first->frontMaterialIndex());
+    EXPECT_EQ(3, second->frontMaterialIndex());
+}
+
+TEST_F(ProfileEditing, MaterialsOfExtrudedObjectsGoThroughTheirStyles)
+{
+    ObjectSelection& selection = *document->selection;
+    // Both styles' slot 2 through the edit tool, which keeps its own style.
+    ASSERT_TRUE(selection.applyMaterialToSelection(2, "defaultMtl"));
+    EXPECT_EQ(first, tool().objectStyle());
+    for (ObjectXStyle* style : {first, second})
+        EXPECT_STREQ("defaultMtl", style->materialHandle(2, true)->name());
+
+    // One object: an undo step for its style; none for an object without a style.
+    auto* bare = new ObjectX(&scene(), "bare");
+    EXPECT_FALSE(selection.applyMaterialToObject(bare, 1, "defaultMtl"));
+    int32_t before = 0, after = 0, redo = 0;
+    undoState(&scene(), &before, &redo);
+    EXPECT_TRUE(selection.applyMaterialToObject(scene().findObject("b"), 1, "defaultMtl"));
+    undoState(&scene(), &after, &redo);
+    EXPECT_EQ(before + 1, after);
+    EXPECT_EQ(first, tool().objectStyle());
+
+    // Intervals of a piece need a piece number.
+    const int32_t counter = second->bevelCounter();
+    selection.copyStyleMaterials(-1, ObjectXStyle::kPerimPart, false);
+    EXPECT_EQ(counter, second->bevelCounter());
+}
