@@ -14,6 +14,7 @@
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
 #include "document/swatch_renderer.h"
+#include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
 #include "formats/3ds/three_ds_file.h"
 #include "formats/c4d/c4d_file.h"
@@ -193,8 +194,12 @@ int ObjectSelection::importModelFile(SceneX* given, const char* path, int32_t* f
             applyTransform(placed, object);
         }
     }
-    if (!given)
+    if (!given) {
         recordObjectsAdded(undo);
+        LumoApplication* document = theApplication();
+        if (document && document->setupController)
+            document->setupController->redrawViewer();
+    }
     restoreArrowCursor();
     return 0;
 }

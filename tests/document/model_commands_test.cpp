@@ -24,6 +24,7 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/editor/editor_fixtures.h"
 
 namespace {
 
@@ -221,4 +222,30 @@ TEST_F(ModelCommands, ObjectFilesGoOutAndComeBackThroughBothCommands)
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("This QVO file was unable to be imported.", 0), 0u);
     EXPECT_EQ(scene().objectCount(), 2);
+}
+
+namespace {
+
+class ModelImportViewer : public editor_fixtures::EditorTest {};
+
+}  // namespace
+
+TEST_F(ModelImportViewer, AnImportIntoTheCurrentSceneRedrawsTheSetUpViewer)
+{
+    std::string file = (root / "tri.obj").string();
+    document_fixtures::writeFile(file, kTriangleObj);
+    SceneX other;
+    struct Case {
+        SceneX* given;
+        bool shown;
+    } cases[] = {{&other, false}, {nullptr, true}};
+    for (const Case& c : cases) {
+        controller->viewer->hide();
+        ASSERT_FALSE(IsWindowVisible(controller->viewer->handle()));
+        scriptAnswer(IDOK, file);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(document->selection->importModelFile(c.given, nullptr, nullptr), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(IsWindowVisible(controller->viewer->handle()) != 0, c.shown) << (c.given ? "given scene" : "current scene");
+    }
 }
