@@ -288,13 +288,7 @@ int LumoLightingStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
 
 int LumoLightingStyle::descriptionKeyword(SceneStream& stream, KeywordObject* object)
 {
-    // Read in full so that a longer text is known and ignored.
-    char text[1024];
-    if (stream.readToken(text, sizeof text) != 0)
-        return -1;
-    if (std::strlen(text) < kDescriptionSize - 1)
-        std::snprintf(lightingOf(object).description, kDescriptionSize, "%s", text);
-    return 0;
+    return readDescription(stream, lightingOf(object).description);
 }
 
 int LumoLightingStyle::beginKeyword(SceneStream& stream, KeywordObject* object)

@@ -52,7 +52,6 @@ private:
 class LumoLightingStyle : public SwatchItem {
 public:
     static const char kFreshName[];  // "New Lighting Style."
-    static const int32_t kDescriptionSize = 256;
     static const int32_t kThumbnailWidth = 110;
     static const int32_t kThumbnailHeight = 73;
 

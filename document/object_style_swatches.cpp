@@ -144,13 +144,7 @@ int LumoObjectStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
 
 int LumoObjectStyle::descriptionKeyword(SceneStream& stream, KeywordObject* object)
 {
-    // Read in full so that a longer text is known and ignored.
-    char text[1024];
-    if (stream.readToken(text, sizeof text) != 0)
-        return -1;
-    if (std::strlen(text) < kDescriptionSize - 1)
-        std::snprintf(styleOf(object).description, kDescriptionSize, "%s", text);
-    return 0;
+    return readDescription(stream, styleOf(object).description);
 }
 
 int LumoObjectStyle::useDefaultSceneKeyword(SceneStream& stream, KeywordObject* object)

@@ -16,7 +16,6 @@ class qvRect;
 class LumoObjectStyle : public SwatchItem {
 public:
     static const char kFreshName[];  // "New Object Style."
-    static const int32_t kDescriptionSize = 256;
     // Pictures of this width are older ones, cut to the current size on reading.
     static const int32_t kOldThumbnailWidth = 110;
     static const int32_t kThumbnailWidth = 64;

@@ -158,6 +158,17 @@ int SwatchItem::readNameLine(SceneStream& stream, NamedObject* (*find)(SceneX* o
     return 0;
 }
 
+int SwatchItem::readDescription(SceneStream& stream, char* description)
+{
+    // Read in full so that a longer text is known and ignored.
+    char text[1024];
+    if (stream.readToken(text, sizeof text) != 0)
+        return -1;
+    if (std::strlen(text) < size_t(kDescriptionSize) - 1)
+        std::snprintf(description, kDescriptionSize, "%s", text);
+    return 0;
+}
+
 int SwatchItem::beginOwnerScene(SceneStream& stream, KeywordObject* object)
 {
     char tag[256];

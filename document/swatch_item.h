@@ -33,6 +33,8 @@ public:
     static constexpr int16_t kTakenOut = -1;
     // ThumbnailSize sides outside 1..kLargestThumbnailSide drop the thumbnail.
     static constexpr int32_t kLargestThumbnailSide = 4096;
+    // The description buffer of the styles (up to 255 characters).
+    static constexpr int32_t kDescriptionSize = 256;
 
     explicit SwatchItem(SceneX* owner);
     // Deletes the thumbnail and releases the name.
@@ -110,6 +112,9 @@ protected:
     // names the kind of object in the scene message).
     int readNameLine(SceneStream& stream, NamedObject* (*find)(SceneX* owner, const char* name), SwatchBin* bin,
                      const char* what);
+    // A Description line into a description buffer; a text that does not
+    // fit it is ignored.
+    static int readDescription(SceneStream& stream, char* description);
     // "begin SceneX": the block's commands build in the owner scene.
     static int beginOwnerScene(SceneStream& stream, KeywordObject* object);
     // Pixel (x, y) of the view's rendered image (top row first) into the

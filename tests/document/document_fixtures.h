@@ -18,6 +18,7 @@
 
 #include "document/application.h"
 #include "document/scene_manager.h"
+#include "document/swatch_item.h"
 #include "foundation/folders.h"
 #include "platform/win/win_script.h"
 #include "tests/scene/scene_fixtures.h"
@@ -46,6 +47,16 @@ inline void writeFile(const std::string& path, const std::string& text)
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
+}
+
+// "name@column,row" of every swatch of the bin, in list order.
+inline std::vector<std::string> binCells(const SwatchBin& bin)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < bin.count(); ++i)
+        out.push_back(bin[i]->name() + std::string("@") + std::to_string(bin[i]->binColumn()) + "," +
+                      std::to_string(bin[i]->binRow()));
+    return out;
 }
 
 inline std::string readFile(const std::string& path)

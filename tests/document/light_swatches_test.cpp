@@ -14,6 +14,7 @@
 #include "scene/undo_history.h"
 #include "ui/bitmap.h"
 
+using document_fixtures::binCells;
 using document_fixtures::OpenDocumentTest;
 using document_fixtures::readFile;
 namespace fs = std::filesystem;
@@ -48,14 +49,6 @@ protected:
         document.reset();
         document = openDocument();
     }
-    static std::vector<std::string> binNames(const SwatchBin& bin)
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < bin.count(); ++i)
-            out.push_back(bin[i]->name() + std::string("@") + std::to_string(bin[i]->binColumn()) + "," +
-                          std::to_string(bin[i]->binRow()));
-        return out;
-    }
     // The current scene's lights replaced by n lights "L0" ... of their own colours.
     void sceneLights(int32_t n)
     {
@@ -84,7 +77,7 @@ TEST_F(LightLibraries, LightSwatchesRoundTripThroughTheLightBinScene)
     reopen();
     ASSERT_EQ(manager().loadLightSwatches(nullptr, true, false), 0);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(binNames(lights().bin), (std::vector<std::string>{"Key@0,0", "Fill@0,1", "Rim@0,2"}));
+    EXPECT_EQ(binCells(lights().bin), (std::vector<std::string>{"Key@0,0", "Fill@0,1", "Rim@0,2"}));
     for (int32_t i = 0; i < 3; ++i) {
         LightX* loaded = static_cast<LumoLightStyle*>(lights().bin[i])->light();
         ASSERT_NE(loaded, nullptr);
@@ -99,14 +92,14 @@ TEST_F(LightLibraries, LightSwatchesRoundTripThroughTheLightBinScene)
     int32_t found = -1;
     manager().loadLightSwatches(&found, false, true);
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(binNames(lights().bin), (std::vector<std::string>{"Key@0,0", "Fill@0,1", "Rim@0,2"}));
+    EXPECT_EQ(binCells(lights().bin), (std::vector<std::string>{"Key@0,0", "Fill@0,1", "Rim@0,2"}));
     EXPECT_EQ(lightBin().lightCount(), 3);
 
     // Taking the marked one out deletes its light and its file.
     lights().bin[1]->markPrimary();
     lights().bin.markedCount = 1;
     lights().removeSwatches(true, true);
-    EXPECT_EQ(binNames(lights().bin), (std::vector<std::string>{"Key@0,0", "Rim@0,1"}));
+    EXPECT_EQ(binCells(lights().bin), (std::vector<std::string>{"Key@0,0", "Rim@0,1"}));
     EXPECT_EQ(lightBin().findLight("Fill"), nullptr);
     EXPECT_FALSE(fs::exists(folder("Light Swatches") / "Fill.qvl"));
     EXPECT_EQ(readFile((folder("Light Swatches") / "_Light Swatches.idx").string()), "Key\nRim\n");
@@ -151,7 +144,7 @@ TEST_F(LightLibraries, ALightingStyleHoldsCopiesOfTheSourceLightsAndRoundTrips)
     reopen();
     ASSERT_EQ(manager().loadLightingStyleSwatches(nullptr, true, false), 0);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(binNames(lighting().bin), (std::vector<std::string>{"Dusk@0,0", "Plain@1,0"}));
+    EXPECT_EQ(binCells(lighting().bin), (std::vector<std::string>{"Dusk@0,0", "Plain@1,0"}));
     auto* loaded = static_cast<LumoLightingStyle*>(lighting().bin[0]);
     EXPECT_STREQ(loaded->description, "Low \"warm\" sun");
     ASSERT_NE(loaded->content(), nullptr);
@@ -175,7 +168,7 @@ TEST_F(LightLibraries, ALightingStyleHoldsCopiesOfTheSourceLightsAndRoundTrips)
     int32_t found = -1;
     manager().loadLightingStyleSwatches(&found, false, true);
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(binNames(lighting().bin), (std::vector<std::string>{"Dusk@0,0", "Plain@1,0"}));
+    EXPECT_EQ(binCells(lighting().bin), (std::vector<std::string>{"Dusk@0,0", "Plain@1,0"}));
 }
 
 TEST_F(LightLibraries, RestoringKeepsSevenLightsAndOnlyDisabledStashedLightsDisable)

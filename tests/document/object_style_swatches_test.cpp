@@ -69,14 +69,7 @@ protected:
         document.reset();
         document = openDocument();
     }
-    std::vector<std::string> binNames()
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < bin().count(); ++i)
-            out.push_back(bin()[i]->name() + std::string("@") + std::to_string(bin()[i]->binColumn()) + "," +
-                          std::to_string(bin()[i]->binRow()));
-        return out;
-    }
+    std::vector<std::string> binNames() { return document_fixtures::binCells(bin()); }
     LumoObjectStyle* swatch(int32_t i) { return static_cast<LumoObjectStyle*>(bin()[i]); }
 };
 

@@ -84,14 +84,7 @@ protected:
     }
     std::vector<std::string> dialogTexts;
 
-    std::vector<std::string> binNames()
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < bin().count(); ++i)
-            out.push_back(bin()[i]->name() + std::string("@") + std::to_string(bin()[i]->binColumn()) + "," +
-                          std::to_string(bin()[i]->binRow()));
-        return out;
-    }
+    std::vector<std::string> binNames() { return document_fixtures::binCells(bin()); }
 };
 
 TEST_F(MaterialLibrary, SavedLibraryLoadsBackInIndexOrderWithContentAndThumbnail)
