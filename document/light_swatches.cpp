@@ -124,7 +124,6 @@ qvBitmap* LumoLightStyle::renderThumbnail(int32_t width, int32_t height)
     LightX* l = light();
     if (l == nullptr)
         return nullptr;
-    qvBitmap* picture = makeThumbnail(width, height);
     // The preview balls lit by a copy of the light alone.
     SceneX lights("tempLightScene");
     if (copyObjectToScene(&lights, l, kNamingUniqueNewCopies, "renderlight") == nullptr)
@@ -135,20 +134,7 @@ qvBitmap* LumoLightStyle::renderThumbnail(int32_t width, int32_t height)
     GLViewContext view;
     view.setRenderSize(width, height);
     view.setScene(balls.get(), GLViewContext::kLightSwatch);
-    if (view.renderSoftware(false, false, false, 0) == nullptr) {
-        // Nothing rendered (no preview backdrop yet): no picture, asked again later.
-        setThumbnail(nullptr);
-        return nullptr;
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* to = picture->pixelAddress(0, y);
-        for (int32_t x = 0; x < width; ++x, to += 3) {
-            uint8_t alpha = 0;
-            view.readPixel(x, y, &to[2], &to[1], &to[0], &alpha);
-        }
-    }
-    view.setScene(nullptr, 0);
-    return picture;
+    return thumbnailFromView(&view, width, height);
 }
 
 int LumoLightStyle::nameKeyword(SceneStream& stream, KeywordObject* object)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "document/application.h"
 #include "document/object_selection.h"
@@ -10,6 +11,7 @@
 #include "foundation/scene_stream.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
+#include "render/gl/gl_view_context.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
@@ -17,6 +19,8 @@
 #include "ui/rect.h"
 
 const char LumoObjectStyle::kFreshName[] = "New Object Style.";
+const char LumoObjectStyle::kPreviewStyleName[] = "tempStyle";
+const float LumoObjectStyle::kPreviewBackground[3] = {0.8f, 0.8f, 0.8f};
 
 namespace {
 
@@ -115,10 +119,39 @@ qvBitmap* LumoObjectStyle::renderThumbnail(int32_t width, int32_t height)
 {
     if (!useDefaultScene)
         return renderDocumentThumbnail(width, height, kThumbnailAntiAlias);
-    // The preview object joins the swatch renderer later; until then the
-    // swatch shows the thumbnail its file brought, or none.
     setThumbnail(nullptr);
-    return nullptr;
+    LumoApplication* document = theApplication();
+    SwatchRenderer* previews = document ? document->preferences : nullptr;
+    ObjectXStyle* style = content();
+    if (style == nullptr || previews == nullptr || previews->styleView == nullptr || previews->oStyleScene == nullptr)
+        return nullptr;
+    // A copy of the style on the sample object, rendered premultiplied over
+    // light grey; the copy and what it brought go again afterwards.
+    qvBitmap* picture = makeThumbnail(width, height);
+    SceneX* scene = previews->oStyleScene;
+    NamedObject* copy = copyObjectToScene(scene, style, kNamingUniqueNewCopies, kPreviewStyleName);
+    if (copy == nullptr)
+        throwBadAllocation();
+    auto* sample = dynamic_cast<ObjectX*>(scene->findObject("oStyleObject"));
+    const std::string sampleStyle = sample ? sample->styleName().name() : "";
+    if (sample)
+        sample->setStyle(copy->name());
+    GLViewContext& view = *previews->styleView;
+    view.setRenderSize(width, height);
+    const bool rendered = view.renderSoftware(false, false, false, 0) != nullptr;
+    if (rendered)
+        compositeRender(*picture, view, kPreviewBackground, true);
+    view.releaseRenderedImage();
+    // The sample goes back to its own style before the copy is deleted.
+    if (sample)
+        sample->setStyle(sampleStyle.c_str());
+    delete copy;
+    scene->purgeUnused(1);
+    if (!rendered) {
+        setThumbnail(nullptr);
+        return nullptr;
+    }
+    return picture;
 }
 
 bool LumoObjectStyle::hasMissingMedia()

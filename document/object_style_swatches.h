@@ -16,6 +16,8 @@ class qvRect;
 class LumoObjectStyle : public SwatchItem {
 public:
     static const char kFreshName[];  // "New Object Style."
+    static const char kPreviewStyleName[];  // "tempStyle", the copy on the sample object
+    static const float kPreviewBackground[3];
     // Pictures of this width are older ones, cut to the current size on reading.
     static const int32_t kOldThumbnailWidth = 110;
     static const int32_t kThumbnailWidth = 64;

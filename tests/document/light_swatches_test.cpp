@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "document/application.h"
-#include "document/builtin_library.h"
 #include "document/light_swatches.h"
-#include "document/render_to_image.h"
 #include "document/scene_manager.h"
 #include "document_fixtures.h"
 #include "scene/light.h"
@@ -227,16 +225,12 @@ TEST_F(LightLibraries, ApplyingAStyleChangesTheSceneLightsByIndexAndKeepsTheirNa
 
 TEST_F(LightLibraries, ALightThumbnailShowsTheBallsLitByThatLightAlone)
 {
-    for (int32_t i = 0; i < 3; ++i)
-        setPreviewBackdrop(PreviewBackdrop(i), builtInBackdrop(i));
     LightX* red = addLight(lightBin(), "Red", 1.0f);
     red->setColor(ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
     red->setIntensity(1.0);
     LumoLightStyle swatch(&lightBin(), red, kNamingUnique);
     EXPECT_EQ(swatch.thumbnail(-1, -1), nullptr) << "nothing rendered for (-1, -1)";
     qvBitmap* picture = swatch.thumbnail(50, 50);
-    for (int32_t i = 0; i < 3; ++i)
-        setPreviewBackdrop(PreviewBackdrop(i), nullptr);
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(swatch.thumbnailDirty());
     int32_t reddish = 0;

@@ -372,4 +372,30 @@ TEST_F(ObjectStyleLibrary, APictureOfTheDocumentSceneIsUprightAtCodeSixAndLeaves
     EXPECT_EQ(bottomRight, 0);
 }
 
+TEST_F(ObjectStyleLibrary, APictureOfTheStyleShowsItOnTheSampleObjectAndLeavesThePreviewSceneAsItWas)
+{
+    SceneX* preview = document->preferences->oStyleScene;
+    ASSERT_NE(preview, nullptr);
+    const int32_t styles = preview->objectStyleCount(), materials = preview->materialCount();
+    ObjectXStyle* look = style("Red look", 20.0, "Red");
+    static_cast<MaterialX*>(current()->findMaterial("Red"))->setDiffuse(ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+    LumoObjectStyle* swatch = placed(look);
+    qvBitmap* picture = swatch->thumbnail(64, 73);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 64);
+    EXPECT_FALSE(swatch->thumbnailDirty());
+    int32_t red = 0, grey = 0;
+    for (int32_t y = 0; y < 73; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const uint8_t* p = picture->pixelAddress(x, y);
+            red += p[2] > p[1] + 60 ? 1 : 0;
+            grey += p[0] == 204 && p[1] == 204 && p[2] == 204 ? 1 : 0;
+        }
+    EXPECT_GT(red, 100) << "the style's front material shows";
+    EXPECT_GT(grey, 100) << "over light grey";
+    EXPECT_EQ(preview->objectStyleCount(), styles);
+    EXPECT_EQ(preview->materialCount(), materials);
+    EXPECT_EQ(preview->findObjectStyle("tempStyle"), nullptr);
+}
+
 }  // namespace
