@@ -68,7 +68,11 @@ TEST_F(LightLibraries, LightSwatchesRoundTripThroughTheLightBinScene)
     }
     ASSERT_EQ(lightBin().lightCount(), 3) << "copied into the light-bin scene";
     EXPECT_EQ(lightOf(lightBin(), 0)->keepFlag, 1);
-    static_cast<LumoLightStyle*>(lights().bin[0])->setThumbnail(new qvBitmap(50, 50, 24));
+    auto* painted = new qvBitmap(50, 50, 24);
+    for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 50; ++x)
+            painted->pixelAddress(x, y)[1] = uint8_t(4 * x + y);
+    lights().bin[0]->setThumbnail(painted);
     ASSERT_EQ(manager().saveLightSwatches(nullptr, false), 0);
     EXPECT_EQ(readFile((folder("Light Swatches") / "_Light Swatches.idx").string()), "Key\nFill\nRim\n");
 
@@ -86,6 +90,7 @@ TEST_F(LightLibraries, LightSwatchesRoundTripThroughTheLightBinScene)
     }
     ASSERT_NE(lights().bin[0]->thumbnail(-1, -1), nullptr);
     EXPECT_EQ(lights().bin[0]->thumbnail(-1, -1)->width(), 50);
+    EXPECT_NEAR(lights().bin[0]->thumbnail(-1, -1)->pixelAddress(30, 10)[1], 130, 2);
 
     int32_t found = -1;
     manager().loadLightSwatches(&found, false, true);
@@ -124,6 +129,8 @@ TEST_F(LightLibraries, ALightingStyleHoldsCopiesOfTheSourceLightsAndRoundTrips)
     ASSERT_NE(picture, nullptr) << "rendered as it was made";
     EXPECT_EQ(picture->width(), 110);
     EXPECT_EQ(picture->height(), 73);
+    const uint8_t made[3] = {picture->pixelAddress(55, 36)[0], picture->pixelAddress(55, 36)[1],
+                             picture->pixelAddress(55, 36)[2]};
 
     ASSERT_TRUE(style->rename("Dusk"));
     EXPECT_STREQ(style->content()->sceneName(), "Dusk");
@@ -162,6 +169,8 @@ TEST_F(LightLibraries, ALightingStyleHoldsCopiesOfTheSourceLightsAndRoundTrips)
     qvBitmap* read = loaded->thumbnail(-1, -1);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->width(), 110);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(read->pixelAddress(55, 36)[c], made[c], 2);
 
     int32_t found = -1;
     manager().loadLightingStyleSwatches(&found, false, true);
