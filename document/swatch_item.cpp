@@ -203,9 +203,11 @@ qvBitmap* SwatchItem::renderDocumentThumbnail(int32_t width, int32_t height, int
 {
     LumoApplication* document = theApplication();
     GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    if (view == nullptr) {
+        setThumbnail(nullptr);
+        return nullptr;
+    }
     qvBitmap* picture = makeThumbnail(width, height);
-    if (view == nullptr)
-        return picture;
     double oldWidth = 0.0, oldHeight = 0.0;
     view->renderSize(&oldWidth, &oldHeight);
     const int32_t oldAntiAlias = view->antiAliasLevel();

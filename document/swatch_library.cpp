@@ -44,11 +44,13 @@ struct SwatchKind {
 const SwatchKind kMaterialKind = {"Material Swatches", "_Material Swatches.idx", ".qvm",
                                   "Unable to load Material swatch: %s", "- Materials (%d)\r", "Material Swatch"};
 const SwatchKind kObjectStyleKind = {"Object Style Swatches", "_Object Style Swatches.idx", ".qvs",
-                                     "Unable to load Object Style swatch: %s", "- Object Styles (%d)\r", "Object Style Swatch"};
+                                     "Unable to load Object Style swatch: %s", "- Object Styles (%d)\r",
+                                     "Object Style Swatch"};
 const SwatchKind kLightKind = {"Light Swatches", "_Light Swatches.idx", ".qvl", "Unable to load Light swatch: %s",
                                "- Lighting (%d)\r", "Light Swatch"};
 const SwatchKind kLightingStyleKind = {"Lighting Style Swatches", "_Lighting Style Swatches.idx", ".qvi",
-                                       "Unable to load Lighting Style swatch: %s", "- Lighting Styles (%d)\r", "Lighting Style Swatch"};
+                                       "Unable to load Lighting Style swatch: %s", "- Lighting Styles (%d)\r",
+                                       "Lighting Style Swatch"};
 
 const size_t kIndexLineLength = 255;
 
