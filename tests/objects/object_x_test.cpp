@@ -15,6 +15,10 @@
 #include "objects/outline_offset.h"
 #include "objects/profile.h"
 #include "objects/profile_property.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
+#include "render/software/shading_record.h"
+#include "render/software/triangle_ref.h"
 #include "tests/objects/profile_fixtures.h"
 
 using namespace profile_fixtures;
@@ -286,16 +290,33 @@ TEST(OutlineOffset, SquaresHolesAndNotches)
         EXPECT_NEAR(5.0, p.y, 1e-9);
     }
 
-    // A notch 1 wide, 4 deep in the top of a 20 x 10 box: grown by 1, the
-    // points in the notch fold and are pulled to one clear point.
-    const GrowArray<Vec2> notch = pointsOf({Vec2(0, 0), Vec2(20, 0), Vec2(20, 10), Vec2(10.5, 10), Vec2(10.5, 6),
-                                            Vec2(9.5, 6), Vec2(9.5, 10), Vec2(0, 10)});
+    // A notch 1 wide, 4 deep in the top of a 20 x 10 box, its right wall in
+    // four pieces: grown by 2, the walls cross and the points that fold (the
+    // wall's inner points and the notch's bottom) are pulled to one clear point.
+    const GrowArray<Vec2> notch =
+        pointsOf({Vec2(0, 0), Vec2(20, 0), Vec2(20, 10), Vec2(10.5, 10), Vec2(10.5, 9), Vec2(10.5, 8), Vec2(10.5, 7),
+                  Vec2(10.5, 6), Vec2(9.5, 6), Vec2(9.5, 10), Vec2(0, 10)});
     testing::internal::CaptureStdout();
-    fanMeshSweep(notch, 1.0, out);
+    fanMeshSweep(notch, 2.0, out);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    for (int32_t k = 5; k <= 8; ++k)
+        EXPECT_EQ(out[4], out[k]) << k;
     for (int32_t k = 0; k < out.count; ++k)
         for (int32_t i = 0; i < notch.count; ++i)
-            EXPECT_FALSE(pointNearEdge(out[k], notch, 0.99, i)) << k << " " << i;
+            EXPECT_FALSE(pointNearEdge(out[k], notch, 1.99, i)) << k << " " << i;
+
+    // A keyhole: the folded points of the neck's right wall (4 to 6) are
+    // blocked by the top edge left of the neck, past the cavity's points:
+    // too far to fan, they stay as mitred.
+    const GrowArray<Vec2> keyhole =
+        pointsOf({Vec2(0, 0), Vec2(30, 0), Vec2(30, 20), Vec2(15.5, 20), Vec2(15.5, 19), Vec2(15.5, 18), Vec2(15.5, 17),
+                  Vec2(15.5, 16), Vec2(22, 16), Vec2(22, 8), Vec2(8, 8), Vec2(8, 16), Vec2(14.5, 16), Vec2(14.5, 20),
+                  Vec2(0, 20)});
+    testing::internal::CaptureStdout();
+    fanMeshSweep(keyhole, 1.5, out);
+    EXPECT_EQ("no fan 7 14 (diff 7/15)\n", testing::internal::GetCapturedStdout());
+    for (int32_t k : {4, 5, 6})
+        EXPECT_EQ(Vec2(14.0, 23.0 - k), out[k]) << k;
 }
 
 namespace {
@@ -620,4 +641,175 @@ TEST(ObjectXMesh, AProfileServingAsFaceAndBevelBuildsOnce)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, second);
     EXPECT_GT(e.object->builtMesh().polygonCount(), e.object->capsMesh().polygonCount());
+}
+
+TEST(ObjectXSurface, CapTangentsWorldNormalsAndPolygonsPastTheEnd)
+{
+    Extrusion e;
+    const PolyMesh& m = built(e);
+    const GrowArray<Vec3>& tangents = e.object->tangentsArray();
+    const GrowArray<Vec3>& binormals = e.object->binormalsArray();
+    ASSERT_EQ(m.texCoordCount(), tangents.count);
+    // The front cap (facing +z) runs u along x and v along y; the back cap
+    // mirrors u.
+    int32_t front = 0, back = 0;
+    PolygonRefs p;
+    for (int32_t i = 0; i < e.object->capsMesh().polygonCount(); ++i) {
+        m.polygonRefs(i, p);
+        const double nz = m.normal(p.normalIndices[0]).z;
+        ASSERT_EQ(1.0, std::fabs(nz)) << i;
+        (nz > 0 ? front : back) += 1;
+        for (int32_t k = 0; k < p.cornerCount; ++k) {
+            const Vec3 t = tangents[p.texCoordIndices[k]], b = binormals[p.texCoordIndices[k]];
+            EXPECT_NEAR(nz, t.x, 1e-9) << i;
+            EXPECT_NEAR(0.0, t.y, 1e-9) << i;
+            if (nz > 0)
+                EXPECT_NEAR(1.0, b.y, 1e-9) << i;
+        }
+    }
+    EXPECT_GT(front, 0);
+    EXPECT_GT(back, 0);
+
+    // World normals go through the inverse transpose and are not renormalised.
+    e.object->localTransform().setScale(Vec3(2, 1, 1));
+    e.object->localTransform().setTranslate(Vec3(5, 6, 7));
+    e.object->worldMatrix();  // as a renderer reads it first: the world data is stale
+    const GrowArray<Vec3>& normals = e.object->worldNormalsArray();
+    ASSERT_EQ(m.normalCount(), normals.count);
+    bool sideSeen = false;
+    for (int32_t i = 0; i < m.normalCount(); ++i) {
+        const Vec3 n = m.normal(i);
+        EXPECT_NEAR(0.5 * n.x, normals[i].x, 1e-12) << i;
+        EXPECT_NEAR(n.y, normals[i].y, 1e-12) << i;
+        EXPECT_NEAR(n.z, normals[i].z, 1e-12) << i;
+        sideSeen = sideSeen || n.x == 1.0;
+    }
+    EXPECT_TRUE(sideSeen);
+
+    // A polygon past the end is served from the last.
+    TriangleRef past, last;
+    ShadingRecord fromPast, fromLast;
+    past.polygonIndex = 1000;
+    last.polygonIndex = m.polygonCount() - 1;
+    e.object->buildRenderGeometry(past, fromPast);
+    e.object->buildRenderGeometry(last, fromLast);
+    EXPECT_EQ(last.polygonIndex, past.polygonIndex);
+    EXPECT_EQ(fromLast.positionBase.x, fromPast.positionBase.x);
+    EXPECT_EQ(fromLast.positionBase.z, fromPast.positionBase.z);
+    EXPECT_EQ(fromLast.normalC.x, fromPast.normalC.x);
+}
+
+namespace {
+
+// What a copy did with the face it names.
+enum class FaceOutcome { Shared, SecondProfile, Assigned, Existing, NewOfSourceClass };
+
+}  // namespace
+
+TEST(ObjectXCopy, FaceAndStyleByNamingModeAndClash)
+{
+    // The target scene holds a profile of the face's name ("face", of the
+    // source's class or another) with two outlines, and a style "style" of
+    // depth 5; the source's face has one outline and its style depth 20.
+    constexpr int32_t kClashZero = -1, kClashOther = -2;
+    struct Case {
+        const char* what;
+        int32_t mode;  // naming mode, or an assignment over a same-named object
+        bool otherClass;
+        FaceOutcome face;
+        bool styleCopied;  // a new style in the target
+    };
+    const Case cases[] = {
+        {"mode 5 shares", kNamingUniqueNamesOnly, false, FaceOutcome::Shared, false},
+        {"mode 2 duplicates", kNamingUniqueNewCopies, false, FaceOutcome::SecondProfile, true},
+        {"mode 1 names what is there", kNamingUnique, false, FaceOutcome::Existing, false},
+        {"mode 0, same class, assigns", kNamingKeep, false, FaceOutcome::Assigned, false},
+        {"mode 0, other class, copies", kNamingKeep, true, FaceOutcome::NewOfSourceClass, false},
+        {"clash 0, same class, assigns", kClashZero, false, FaceOutcome::Assigned, false},
+        {"clash 0, other class, copies", kClashZero, true, FaceOutcome::NewOfSourceClass, false},
+        {"other clash names what is there", kClashOther, true, FaceOutcome::Existing, false},
+    };
+    for (const Case& c : cases) {
+        Extrusion e;
+        SceneX target;
+        ProfileBase* held = c.otherClass ? static_cast<ProfileBase*>(new ProfileL(&target, "face"))
+                                         : static_cast<ProfileBase*>(new ProfileI(&target, "face"));
+        held->curveSet()->outlines.append(square(0.0, 0.0, 10.0));
+        held->curveSet()->outlines.append(square(20.0, 0.0, 10.0));
+        auto* heldStyle = new ObjectXStyle(&target, "style", ObjectXStyle::kAllParts);
+        heldStyle->setDepth(5.0);
+        const int32_t styles = target.childCount(kKindObjectStyle);
+
+        ObjectX* copy = nullptr;
+        if (c.mode >= 0) {
+            copy = new ObjectX(&target, *e.object, c.mode);
+        } else {
+            copy = new ObjectX(&target, "object");
+            if (c.mode == kClashZero)
+                copy->assignFrom(*e.object);
+            else
+                copy->assignKeepingExisting(*e.object);
+        }
+        ProfileBase* face = copy->faceProfile();
+        ASSERT_NE(nullptr, face) << c.what;
+        switch (c.face) {
+        case FaceOutcome::Shared:
+            EXPECT_EQ(e.object->faceName().entry, copy->faceName().entry) << c.what;
+            EXPECT_EQ(e.face, face) << c.what;
+            break;
+        case FaceOutcome::SecondProfile:
+            EXPECT_NE(held, face) << c.what;
+            EXPECT_EQ(&target, face->scene()) << c.what;
+            EXPECT_STRNE("face", face->name()) << c.what;
+            EXPECT_EQ(1, face->curveSet()->outlines.count) << c.what;
+            EXPECT_EQ(held, target.findProfile("face")) << c.what;
+            break;
+        case FaceOutcome::Assigned:
+            EXPECT_EQ(held, face) << c.what;
+            EXPECT_EQ(1, held->curveSet()->outlines.count) << c.what;
+            break;
+        case FaceOutcome::Existing:
+            EXPECT_EQ(held, face) << c.what;
+            EXPECT_EQ(2, held->curveSet()->outlines.count) << c.what;
+            break;
+        case FaceOutcome::NewOfSourceClass:
+            EXPECT_NE(held, face) << c.what;
+            EXPECT_EQ(&target, face->scene()) << c.what;
+            EXPECT_STREQ("ProfileI", face->className()) << c.what;
+            EXPECT_EQ(1, face->curveSet()->outlines.count) << c.what;
+            break;
+        }
+
+        ObjectXStyle* style = copy->extrusionStyle();
+        ASSERT_NE(nullptr, style) << c.what;
+        if (c.mode == kNamingUniqueNamesOnly) {
+            EXPECT_EQ(e.style, style) << c.what;
+        } else {
+            EXPECT_EQ(&target, style->scene()) << c.what;
+            EXPECT_EQ(c.styleCopied, style != heldStyle) << c.what;
+            EXPECT_EQ(styles + (c.styleCopied ? 1 : 0), target.childCount(kKindObjectStyle)) << c.what;
+            // Assigning over the held style brings the source's depth.
+            const bool assigned = c.mode == kNamingKeep || c.mode == kClashZero;
+            EXPECT_EQ(c.styleCopied || assigned ? 20.0 : 5.0, style->depth()) << c.what;
+        }
+    }
+}
+
+TEST(ObjectXCopy, ACharacterCopiedInItsSceneGetsItsOwnRecord)
+{
+    glyphs::GlyphSource font;
+    Extrusion e;
+    std::vector<ObjectX*> line = textLine(e, font, "AB");
+    auto* block = dynamic_cast<TextBlock*>(e.scene.findTextBlock("line"));
+    ASSERT_NE(nullptr, block);
+    auto* copy = new ObjectX(&e.scene, *line[0], kNamingUnique);
+    ASSERT_EQ(3, block->characterCount());
+    auto* face = dynamic_cast<ProfileT*>(copy->faceProfile());
+    ASSERT_NE(nullptr, face);
+    EXPECT_NE(line[0]->faceProfile(), face);
+    EXPECT_EQ(2, face->charIndex());
+    EXPECT_EQ(0, static_cast<ProfileT*>(line[0]->faceProfile())->charIndex());
+    ASSERT_NE(nullptr, copy->textChar());
+    EXPECT_EQ('A', copy->textChar()->code);
+    EXPECT_NE(line[0]->textChar(), copy->textChar());
 }
