@@ -314,7 +314,8 @@ void defaultStyleLines(std::vector<std::string>& lines)
     addLine(lines, "load");
     addLine(lines, "end ProfileL");
 
-    // The sample face: a rounded tile with a notched top, 47 segments.
+    // The sample face: a rounded tile with a notched top, 47 segments, drawn
+    // 70 x 64 and scaled down below.
     Pen p;
     p.at = Vec2(10, 0);
     p.line(60, 0);
@@ -327,6 +328,12 @@ void defaultStyleLines(std::vector<std::string>& lines)
     p.arc(Vec2(10, 10), M_PI / 2);
     while (p.shape.size() < 47)
         p.shape.insert(p.shape.begin() + 1, Segment{false, {Vec2(60, 0), Vec2(60, 0)}});
+    // Sized for the style preview's fixed camera and centred where the sample
+    // object's origin says.
+    const double scale = 0.2;
+    for (Segment& segment : p.shape)
+        for (Vec2& point : segment.points)
+            point = Vec2(1.028885 + (point.x - 35.0) * scale, 6.9482 + (point.y - 32.0) * scale);
     profileLines(lines, "defaultObjXStyleProfile", p.shape, 1, true, "Object Style Scene layout.ai,-1,364611");
 
     addLine(lines, "begin ObjectX");
