@@ -8,6 +8,7 @@
 // Every object owns the tile renderer's edge table (the renderer fills it).
 #include "render/software/render_mesh.h"
 #include "scene/material.h"
+#include "scene/scene_x.h"
 #include "scene/view_frustum.h"
 
 #include <algorithm>
@@ -25,7 +26,62 @@ MeshProgressHook gMeshProgressHook = nullptr;
 const char* const kMapTypeNames[] = {"MAP_TYPE_UV", "MAP_TYPE_PLANAR", "MAP_TYPE_CYLINDRICAL", "MAP_TYPE_SPHERICAL",
                                      "MAP_TYPE_CUBIC"};
 
+ObjectBase& objectOf(KeywordObject* object)
+{
+    return *static_cast<ObjectBase*>(object);
+}
+
+int hardShadingAngleKeyword(SceneStream& stream, KeywordObject* object)
+{
+    double angle = 0.0;
+    if (stream.readDouble(&angle) != 0)
+        return -1;
+    objectOf(object).setHardShadingAngle(angle, 0);
+    return 0;
+}
+
+int selectedKeyword(SceneStream& stream, KeywordObject* object)
+{
+    int32_t value = 0;
+    if (stream.readInt(&value) != 0)
+        return -1;
+    if (value != 0)
+        objectOf(object).scene()->addToSelection(&objectOf(object));
+    return 0;
+}
+
+// The texture-mapping lines are read and dropped: a read object keeps the defaults.
+int discardIntKeyword(SceneStream& stream, KeywordObject*)
+{
+    int32_t value = 0;
+    return stream.readInt(&value) == 0 ? 0 : -1;
+}
+
+int discardWordKeyword(SceneStream& stream, KeywordObject*)
+{
+    char word[256];
+    return stream.readToken(word, sizeof word) == 0 ? 0 : -1;
+}
+
+int discardVectorKeyword(SceneStream& stream, KeywordObject*)
+{
+    Vec3 v;
+    return stream.readVec3(&v) == 0 ? 0 : -1;
+}
+
 }  // namespace
+
+void ObjectBase::registerBaseObjectKeywords()
+{
+    TransformNode::registerKeywords();
+    registerKeyword("hardShadingAngle", hardShadingAngleKeyword);
+    registerKeyword("selected", selectedKeyword);
+    for (const char* word : {"mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
+        registerKeyword(word, discardIntKeyword);
+    registerKeyword("mapType", discardWordKeyword);
+    for (const char* word : {"mapScale", "mapPosition", "mapRotation"})
+        registerKeyword(word, discardVectorKeyword);
+}
 
 ObjectBase::ObjectBase(SceneX* scene, const char* name) : TransformNode(scene, kKindObject, name)
 {

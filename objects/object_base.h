@@ -156,6 +156,9 @@ public:
     double opacity = 1.0;
 
 protected:
+    // The keywords every 3D object reads alike: the node's, the hard-shading
+    // angle, the selection flag and the texture-mapping lines (read and dropped).
+    void registerBaseObjectKeywords();
     // A parented object's world matrix was recomputed: world data is stale.
     void worldMatrixRefreshed() override { markDirty(0x08); }
 

@@ -39,25 +39,6 @@ int32_t modeBeside(const RegEntry* entry)
 
 // ---- Keyword handlers --------------------------------------------------------
 
-int hardShadingAngleKeyword(SceneStream& stream, KeywordObject* object)
-{
-    double angle = 0.0;
-    if (stream.readDouble(&angle) != 0)
-        return -1;
-    objectOf(object).setHardShadingAngle(angle, 0);
-    return 0;
-}
-
-int selectedKeyword(SceneStream& stream, KeywordObject* object)
-{
-    int32_t value = 0;
-    if (stream.readInt(&value) != 0)
-        return -1;
-    if (value != 0)
-        objectOf(object).scene()->addToSelection(&objectOf(object));
-    return 0;
-}
-
 int materialKeyword(SceneStream& stream, KeywordObject* object)
 {
     int32_t slot = 0;
@@ -95,25 +76,6 @@ int origNameKeyword(SceneStream& stream, KeywordObject* object)
         return -1;
     objectOf(object).setOrigName(text);
     return 0;
-}
-
-// The texture-mapping lines are read and dropped: a read object keeps the defaults.
-int discardIntKeyword(SceneStream& stream, KeywordObject*)
-{
-    int32_t value = 0;
-    return stream.readInt(&value) == 0 ? 0 : -1;
-}
-
-int discardWordKeyword(SceneStream& stream, KeywordObject*)
-{
-    char word[256];
-    return stream.readToken(word, sizeof word) == 0 ? 0 : -1;
-}
-
-int discardVectorKeyword(SceneStream& stream, KeywordObject*)
-{
-    Vec3 v;
-    return stream.readVec3(&v) == 0 ? 0 : -1;
 }
 
 int primitiveTypeKeyword(SceneStream& stream, KeywordObject* object)
@@ -333,18 +295,11 @@ Registry* ObjectP::keywordRegistry()
 
 void ObjectP::registerObjectKeywords()
 {
-    TransformNode::registerKeywords();
-    registerKeyword("hardShadingAngle", hardShadingAngleKeyword);
-    registerKeyword("selected", selectedKeyword);
+    registerBaseObjectKeywords();
     registerKeyword("material", materialKeyword);
     registerKeyword("filename", filenameKeyword);
     registerKeyword("fileType", fileTypeKeyword);
     registerKeyword("origName", origNameKeyword);
-    for (const char* word : {"mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
-        registerKeyword(word, discardIntKeyword);
-    registerKeyword("mapType", discardWordKeyword);
-    for (const char* word : {"mapScale", "mapPosition", "mapRotation"})
-        registerKeyword(word, discardVectorKeyword);
     registerKeyword("primitiveType", primitiveTypeKeyword);
     registerKeyword("primVal1", doubleKeyword<&ObjectP::setPrimVal1>);
     registerKeyword("primVal2", doubleKeyword<&ObjectP::setPrimVal2>);

@@ -34,15 +34,6 @@ bool positiveFinite(double v)
 
 // ---- Keyword handlers ----------------------------------------------------------
 
-int hardShadingAngleKeyword(SceneStream& stream, KeywordObject* object)
-{
-    double angle = 0.0;
-    if (stream.readDouble(&angle) != 0)
-        return -1;
-    objectOf(object).setHardShadingAngle(angle, 0);
-    return 0;
-}
-
 template <int (ObjectX::*set)(const char*)>
 int nameKeyword(SceneStream& stream, KeywordObject* object)
 {
@@ -76,16 +67,6 @@ int tileKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-int selectedKeyword(SceneStream& stream, KeywordObject* object)
-{
-    int32_t value = 0;
-    if (stream.readInt(&value) != 0)
-        return -1;
-    if (value != 0)
-        objectOf(object).scene()->addToSelection(&objectOf(object));
-    return 0;
-}
-
 int meshingOnKeyword(SceneStream& stream, KeywordObject* object)
 {
     int32_t value = 0;
@@ -93,24 +74,6 @@ int meshingOnKeyword(SceneStream& stream, KeywordObject* object)
         return -1;
     objectOf(object).setMeshingOn(value != 0);
     return 0;
-}
-
-int discardIntKeyword(SceneStream& stream, KeywordObject*)
-{
-    int32_t value = 0;
-    return stream.readInt(&value) == 0 ? 0 : -1;
-}
-
-int discardWordKeyword(SceneStream& stream, KeywordObject*)
-{
-    char word[256];
-    return stream.readToken(word, sizeof word) == 0 ? 0 : -1;
-}
-
-int discardVectorKeyword(SceneStream& stream, KeywordObject*)
-{
-    Vec3 v;
-    return stream.readVec3(&v) == 0 ? 0 : -1;
 }
 
 GrowArray<NameHandle>& emptyMaterialList()
@@ -211,23 +174,16 @@ Registry* ObjectX::keywordRegistry()
 
 void ObjectX::registerObjectKeywords()
 {
-    TransformNode::registerKeywords();
-    registerKeyword("hardShadingAngle", hardShadingAngleKeyword);
+    registerBaseObjectKeywords();
     registerKeyword("face", nameKeyword<&ObjectX::setFace>);
     registerKeyword("style", nameKeyword<&ObjectX::setStyle>);
     registerKeyword("flatPreview", lengthKeyword<&ObjectX::setFlatPreview>);
     registerKeyword("flatRender", lengthKeyword<&ObjectX::setFlatRender>);
-    registerKeyword("selected", selectedKeyword);
     registerKeyword("meshingOn", meshingOnKeyword);
     registerKeyword("draftTileResolution", tileKeyword<&ObjectX::setDraftTileResolution>);
     registerKeyword("bestTileResolution", tileKeyword<&ObjectX::setBestTileResolution>);
     registerKeyword("draftEdgeMeshing", lengthKeyword<&ObjectX::setDraftEdgeMeshing>);
     registerKeyword("bestEdgeMeshing", lengthKeyword<&ObjectX::setBestEdgeMeshing>);
-    for (const char* word : {"mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
-        registerKeyword(word, discardIntKeyword);
-    registerKeyword("mapType", discardWordKeyword);
-    for (const char* word : {"mapScale", "mapPosition", "mapRotation"})
-        registerKeyword(word, discardVectorKeyword);
     registerKeyword("end", endKeywordHandler);
 }
 

@@ -663,8 +663,9 @@ TEST(ObjectXSurface, CapTangentsWorldNormalsAndPolygonsPastTheEnd)
             const Vec3 t = tangents[p.texCoordIndices[k]], b = binormals[p.texCoordIndices[k]];
             EXPECT_NEAR(nz, t.x, 1e-9) << i;
             EXPECT_NEAR(0.0, t.y, 1e-9) << i;
-            if (nz > 0)
+            if (nz > 0) {
                 EXPECT_NEAR(1.0, b.y, 1e-9) << i;
+            }
         }
     }
     EXPECT_GT(front, 0);
