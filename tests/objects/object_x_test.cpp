@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 #include <string>
@@ -245,6 +248,13 @@ TEST(ObjectXMesh, KeywordBlockRoundTripsAndRejectsBadLengths)
                         "bestTileResolution 15.000000 15.000000\ndraftEdgeMeshing 10.000000\n"
                         "bestEdgeMeshing 4.500000\nend ObjectX\n"))
         << text;
+    // The whole block, node lines and ignored mapping lines included.
+    const std::string golden = std::string(TEST_DATA_DIR) + "/objects/object_x_block.txt";
+    if (std::getenv("LUMO_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << text;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), text);
 
     SceneX other;
     new ProfileI(&other, "face");
