@@ -12,6 +12,7 @@
 
 #include "document/application.h"
 #include "document/camera_views.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "document/object_style_swatches.h"
@@ -449,6 +450,27 @@ void ObjectSelection::centreSelection(bool keepZ)
         marker = document && document->preferences ? document->preferences->defaultGroup : 0;
     }
     recenterMarkerGroupPivot(s, marker, true);
+}
+
+void ObjectSelection::resetMaterialIntervals()
+{
+    SceneX* s = scene();
+    if (!s || !currentStyle)
+        return;
+    recordSelectionChange(s);
+    LumoObjectStyleManager* swatches = currentObjectStyleManager();
+    int32_t walk = 0;
+    while (NamedObject* found = nextSelectedStyle(walk)) {
+        auto* style = static_cast<ObjectXStyle*>(found);
+        for (PieceIntervals& piece : style->perimProperties().pieces)
+            piece.resetIntervals();
+        if (!style->trackProfile())
+            for (PieceIntervals& piece : style->holeProperties().pieces)
+                piece.resetIntervals();
+        style->bumpBevel();
+        if (swatches)
+            swatches->markForUpdate(style->name());
+    }
 }
 
 void ObjectSelection::refreshSelectedMaterials()

@@ -98,6 +98,11 @@ public:
     // mode 3), with an undo step. False without a current object, a style
     // in the scene or a selected ObjectX.
     bool applyStyleToSelection(NamedObject* style, bool share);
+    // With a current style, every selected style's perimeter intervals (and
+    // its hole intervals unless the hole follows the perimeter profile) become
+    // one interval 0 to 1 of material 0, with an undo step; each style's
+    // swatch is marked for updating.
+    void resetMaterialIntervals();
     // Every selected object resolves its materials again (with an undo step).
     void refreshSelectedMaterials();
     // Binds material slot i (0 to 5) of every selected object to name, asking

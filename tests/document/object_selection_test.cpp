@@ -18,6 +18,7 @@
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
+#include "objects/profile_property.h"
 #include "scene/camera.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
@@ -326,4 +327,52 @@ TEST_F(Selection, StylesOfTheSelectionAgreeAndAreGivenSharedOrCopied)
     EXPECT_NE(a->extrusionStyle(), b->extrusionStyle());
     EXPECT_EQ(b->extrusionStyle()->depth(), 7.0);
     EXPECT_TRUE(selection().selectedStylesAgree());
+}
+
+TEST_F(Selection, ResettingMaterialIntervalsLeavesOneIntervalPerPiece)
+{
+    ObjectX* a = extrudedSquare(scene(), "A", "s1");
+    ObjectX* b = extrudedSquare(scene(), "B", "s2");
+    GrowArray<MtlInterval> split;
+    split.append(MtlInterval(0.0, 0.4, 2));
+    split.append(MtlInterval(0.4, 1.0, 3));
+    for (ObjectX* o : {a, b}) {
+        ObjectXStyle* style = o->extrusionStyle();
+        style->setTrackProfile(o == b);
+        style->setTrackProperties(false);
+        for (ProfileProperty* p : {&style->perimProperties(), &style->holeProperties()}) {
+            p->addPiece(1);
+            p->findPiece(0)->intervals.assign(split);
+            p->findPiece(1)->intervals.assign(split);
+        }
+    }
+    // Without a current style nothing happens.
+    selection().resetMaterialIntervals();
+    EXPECT_EQ(a->extrusionStyle()->perimProperties().findPiece(0)->intervals.count, 2);
+
+    scene().select(a);
+    scene().addToSelection(b);
+    selection().selectionChanged();
+    const int32_t before = undoable();
+    const int32_t counter = a->extrusionStyle()->bevelCounter();
+    selection().resetMaterialIntervals();
+    EXPECT_EQ(undoable(), before + 1);
+    EXPECT_NE(a->extrusionStyle()->bevelCounter(), counter);
+    for (ObjectX* o : {a, b}) {
+        ObjectXStyle* style = o->extrusionStyle();
+        for (ProfileProperty* p : {&style->perimProperties(), &style->holeProperties()}) {
+            // The hole that follows the perimeter profile keeps its own intervals.
+            const bool kept = p == &style->holeProperties() && o == b;
+            ASSERT_EQ(p->pieceCount(), 2);
+            for (int32_t piece : {0, 1}) {
+                const GrowArray<MtlInterval>& intervals = p->findPiece(piece)->intervals;
+                ASSERT_EQ(intervals.count, kept ? 2 : 1) << o->name() << " " << piece;
+                if (!kept) {
+                    EXPECT_EQ(intervals[0].start, 0.0);
+                    EXPECT_EQ(intervals[0].end, 1.0);
+                    EXPECT_EQ(intervals[0].material, 0);
+                }
+            }
+        }
+    }
 }
