@@ -6,9 +6,12 @@
 #include "objects/profile_t.h"
 #include "objects/text_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "document/application.h"
 #include "document/camera_views.h"
@@ -406,9 +409,19 @@ bool ObjectSelection::deleteSelected(SceneX* scene, int)
     GrowArray<NamedObject*> selection, objects;
     selectionList(scene, selection);
     expandGroups(objects, selection);
+    // A removed character's profile keeps the index it had, so that an undo
+    // can put the character back where it was.
+    std::vector<std::pair<ProfileT*, int32_t>> removed;
+    for (NamedObject* o : objects)
+        if (isTextObject(o)) {
+            auto* face = static_cast<ProfileT*>(static_cast<ObjectX*>(o)->faceProfile());
+            removed.emplace_back(face, face->charIndex());
+        }
     for (NamedObject* o : objects)
         if (isTextObject(o))
             removeTextCharacter(static_cast<ObjectX*>(o));
+    for (const auto& entry : removed)
+        entry.first->setCharIndex(entry.second);
     scene->deleteSelected();
     return true;
 }

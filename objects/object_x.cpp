@@ -9,9 +9,11 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -622,5 +624,29 @@ void removeTextCharacter(ObjectX* object)
         otherFace->setCharIndex(d - 1);
         if (TextChar* moved = block->character(d - 1))
             moved->origIndex -= 1;
+    }
+}
+
+void restoreTextCharacters(const GrowArray<NamedObject*>& restored)
+{
+    std::vector<ProfileT*> back;
+    for (NamedObject* o : restored)
+        if (isTextObject(o))
+            back.push_back(static_cast<ProfileT*>(static_cast<ObjectX*>(o)->faceProfile()));
+    if (back.empty())
+        return;
+    std::stable_sort(back.begin(), back.end(),
+                     [](const ProfileT* a, const ProfileT* b) { return a->charIndex() < b->charIndex(); });
+    GrowArray<NamedObject*>& objects = *back[0]->scene()->childList(kKindObject);
+    for (ProfileT* face : back) {
+        TextBlock* block = face->textBlock();
+        for (NamedObject* other : objects) {
+            if (!isTextObject(other))
+                continue;
+            auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
+            if (otherFace->textBlock() == block && otherFace->charIndex() >= face->charIndex() &&
+                std::find(back.begin(), back.end(), otherFace) == back.end())
+                otherFace->setCharIndex(otherFace->charIndex() + 1);
+        }
     }
 }

@@ -202,6 +202,10 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
 // one); the scene's characters of the block after it move down by one, one
 // at its own index gets -1.
 void removeTextCharacter(ObjectX* object);
+// Characters an undo put back, their profiles at the indices they had before
+// they were removed: every other character of the same block at or past such
+// an index moves up by one again, lowest index first.
+void restoreTextCharacters(const GrowArray<NamedObject*>& restored);
 
 // Makes an ObjectX for the scene's begin factory.
 NamedObject* createObjectX(SceneX* scene, const char* name);

@@ -16,6 +16,7 @@
 // commands would have made.
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
+#include "objects/object_x.h"
 
 namespace {
 
@@ -310,13 +311,17 @@ int undoLastStep(SceneX* scene)
             }
         }
         break;
-    case kUndoDeleted:
+    case kUndoDeleted: {
         scene->select(nullptr);
+        GrowArray<NamedObject*> restored;
         for (const NameHandle& name : step.names)
             if (NamedObject* copy = step.snapshot->findByName(name.name()))
-                copyObjectToScene(scene, copy, 4);
+                if (NamedObject* back = copyObjectToScene(scene, copy, 4))
+                    restored.append(back);
+        restoreTextCharacters(restored);
         restoreListPlaces(scene, step);
         break;
+    }
     case kUndoChanged:
         mergeScene(scene, step.snapshot, replaceEveryClash, nullptr, step.callerFlag != 0);
         break;

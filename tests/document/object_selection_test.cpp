@@ -18,6 +18,8 @@
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "objects/profile_property.h"
 #include "scene/camera.h"
 #include "scene/material.h"
@@ -374,5 +376,50 @@ TEST_F(Selection, ResettingMaterialIntervalsLeavesOneIntervalPerPiece)
                 }
             }
         }
+    }
+}
+
+TEST_F(Selection, UndoingDeletedCharactersBringsThemBackInPlace)
+{
+    // Blocks of five characters "ABCDE", each an extruded object "c0".."c4"
+    // over a character profile; the second and fourth (or the second and
+    // third) are deleted together and the deletion undone.
+    for (const char* gone : {"c1 c3", "c2 c1"}) {
+        SCOPED_TRACE(gone);
+        auto* block = new TextBlock(&scene(), "line");
+        if (!scene().findChild(kKindObjectStyle, "style"))
+            new ObjectXStyle(&scene(), "style", ObjectXStyle::kAllParts);
+        for (int32_t i = 0; i < 5; ++i) {
+            TextChar* c = block->appendChar();
+            c->code = uint16_t('A' + i);
+            c->origIndex = i;
+            const std::string n = std::to_string(i);
+            new ProfileT(&scene(), ("line_" + n).c_str(), block, i);
+            auto* o = new ObjectX(&scene(), ("c" + n).c_str());
+            o->setFace(("line_" + n).c_str());
+            o->setStyle("style");
+        }
+        scene().select(scene().findObject(std::string(gone).substr(0, 2).c_str()));
+        scene().addToSelection(scene().findObject(std::string(gone).substr(3, 2).c_str()));
+        selection().deleteSelectionWithUndo();
+        ASSERT_EQ(scene().objectCount(), 3);
+        EXPECT_EQ(undoLastStep(&scene()), kUndoDeleted);
+
+        auto* line = dynamic_cast<TextBlock*>(scene().findTextBlock("line"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(scene().textBlockCount(), 1);
+        ASSERT_EQ(line->characterCount(), 5);
+        for (int32_t i = 0; i < 5; ++i) {
+            auto* o = dynamic_cast<ObjectX*>(scene().findObject(("c" + std::to_string(i)).c_str()));
+            ASSERT_NE(o, nullptr) << i;
+            ASSERT_NE(o->textChar(), nullptr) << i;
+            EXPECT_EQ(o->textChar()->code, 'A' + i) << i;
+            EXPECT_EQ(static_cast<ProfileT*>(o->faceProfile())->textBlock(), line) << i;
+        }
+        // Clear the scene for the next case.
+        for (int32_t i = 0; i < 5; ++i)
+            scene().addToSelection(scene().findObject(("c" + std::to_string(i)).c_str()));
+        ObjectSelection::deleteSelected(&scene());
+        scene().purgeUnused(0);
     }
 }
