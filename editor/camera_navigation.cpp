@@ -40,6 +40,28 @@ int32_t markedGroupOf(NamedObject* object, NamedObject** groupOut)
     return groupMarkerNumber(parent->name());
 }
 
+// Whether the object's preview mesh reaches into the band's frustum. Its
+// world box decides first: wholly outside one plane is out, wholly inside
+// every plane is in; only a box across a plane asks the mesh.
+bool insideBand(const ViewFrustum& frustum, ObjectBase* object)
+{
+    Box3 box = object->worldBounds();
+    if (box.x.min <= box.x.max && box.y.min <= box.y.max && box.z.min <= box.z.max) {
+        int32_t any = 0, all = ViewFrustum::kInsideAll;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 corner(i & 1 ? box.x.max : box.x.min, i & 2 ? box.y.max : box.y.min, i & 4 ? box.z.max : box.z.min);
+            int32_t code = frustum.outcode(corner);
+            any |= code;
+            all &= code;
+        }
+        if (any != ViewFrustum::kInsideAll)
+            return false;
+        if (all == ViewFrustum::kInsideAll)
+            return true;
+    }
+    return object->isVisibleIn(frustum.corners);
+}
+
 const RenderSettings* documentRenderSettings()
 {
     LumoApplication* document = theApplication();
@@ -329,7 +351,7 @@ void ManipulateTool::bandPick(bool groupPick, int32_t* groupNumberOut, bool useR
         s->clearSelection();
     for (int32_t i = 0; i < s->objectCount(); ++i) {
         auto* object = dynamic_cast<ObjectBase*>(s->object(i));
-        if (!object || !object->isEnabled() || !object->isVisibleIn(frustum.corners))
+        if (!object || !object->isEnabled() || !insideBand(frustum, object))
             continue;
         if (!groupPick) {
             s->addToSelection(object);
