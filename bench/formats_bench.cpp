@@ -5,14 +5,18 @@
 // Vector artwork: AIParser over a 10 MB PostScript-based file beside the
 // plain pass a reader cannot do without (split lines and words, strtod on
 // every number), and over the same content as a Flate PDF beside that read
-// plus zlib's inflate of its streams.
+// plus zlib's inflate of its streams; and a document's set-up (as an effect
+// instance sets it up) with 20 custom edge files, beside the same without.
 // The files are written once into the temporary folder.
 
+#include "document/application.h"
+#include "document/scene_manager.h"
 #include "formats/dxf/dxf_file.h"
 #include "formats/illustrator/ai_parser.h"
 #include "formats/model/model_file.h"
 #include "formats/obj/obj_file.h"
 #include "foundation/c_locale.h"
+#include "foundation/folders.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -391,5 +396,42 @@ void BM_ArtworkFlatePdf(benchmark::State& state)
     state.counters["ratio (at most 1.2)"] = reader / peer;
 }
 BENCHMARK(BM_ArtworkFlatePdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A document set up as an effect instance sets it up, with Arg(0) custom
+// edge files of three layers each (a bevel-like curve and a step) in the
+// documents folder of a temporary HOME.
+void BM_SetUpWithCustomEdges(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("formats-bench-" + std::to_string(::getpid()));
+    const fs::path edges = home / "Documents" / "Kestrine" / "Torvalen" / "Custom Edges";
+    fs::create_directories(edges);
+    fs::create_directories(home / "plugin");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    setPluginFolder((home / "plugin").c_str());
+    std::string body;
+    for (const char* name : {"Round", "Ogee", "Step"})
+        body += std::string("%AI5_BeginLayer\n1 1 1 1 0 0 0 0 79 128 255 0 50 Lb\n(") + name +
+                ") Ln\n0 0 m\n10 0 l\n30 5 40 20 45 40 c\n45 70 35 90 20 100 c\n0 100 l\nS\nLB\n%AI5_EndLayer--\n";
+    const std::string file = ai_fixtures::postScript(body);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        FILE* f = std::fopen((edges / ("edge " + std::to_string(i) + ".ai")).c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    int32_t profiles = 0;
+    for (auto _ : state) {
+        EffectApplication document("Torvalen");
+        document.initialize(true);
+        document.sceneManager->ensureScenes();
+        document.sceneManager->openScene(nullptr, false, false, false);
+        profiles = document.preferences->customEdgeScene->profileCount();
+    }
+    state.counters["profiles"] = profiles;
+    setPluginFolder(nullptr);
+    fs::remove_all(home);
+}
+BENCHMARK(BM_SetUpWithCustomEdges)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "document/swatch_renderer.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "document/application.h"
 #include "document/default_scenes.h"
+#include "formats/illustrator/ai_parser.h"
 #include "foundation/allocate.h"
 #include "foundation/folders.h"
+#include "objects/profile.h"
 #include "render/gl/gl_view_context.h"
 #include "scene/scene_x.h"
 #include "ui/realtime_sliders.h"
@@ -83,9 +87,25 @@ bool SwatchRenderer::loadUserEdgeStyles()
     return true;
 }
 
-void SwatchRenderer::importCustomEdge(const char* /*path*/)
+void SwatchRenderer::importCustomEdge(const char* path)
 {
-    // No custom edge format can be read yet: every entry adds nothing.
+    if (!customEdgeScene || !path)
+        return;
+    AIParser parser(customEdgeScene);
+    parser.setFilePath(path);
+    if (!parser.parseFile(true, nullptr, 0, false))
+        return;
+    // Each layer's profile takes the layer's name, made unique in the scene.
+    AIResultList* list = parser.resultList();
+    for (AIItem* item = list->sentinel.next; item != &list->sentinel; item = item->next) {
+        if (!item->name[0] || std::strcmp(item->profile->name(), item->name) == 0)
+            continue;
+        char name[256];
+        std::snprintf(name, sizeof name, "%s", item->name);
+        if (customEdgeScene->findByName(name))
+            customEdgeScene->makeNameUnique(name);
+        item->profile->setName(name);
+    }
 }
 
 void SwatchRenderer::addRecentProject(const char* path)
