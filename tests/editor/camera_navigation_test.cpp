@@ -50,19 +50,7 @@ protected:
         controller->setTargetKind(SetupController::kObject);
         useTool(SetupController::kPick);
     }
-    // A cube of side 20 at a place.
-    ObjectP* cube(const char* name, const Vec3& at)
-    {
-        auto* o = new ObjectP(&scene(), name);
-        o->setPrimitiveType(ObjectP::kCube);
-        o->setPrimVal1(20);
-        o->setPrimVal2(20);
-        o->setPrimVal3(20);
-        o->markDirty(ObjectP::kRebuildPrimitive);
-        o->updateMesh(0);
-        o->localTransform().setTranslate(at);
-        return o;
-    }
+    ObjectP* cube(const char* name, const Vec3& at) { return editor_fixtures::addCube(scene(), name, at); }
     std::string selected()
     {
         std::string names;

@@ -12,6 +12,7 @@
 #include "editor/manipulate_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/viewer_window.h"
+#include "objects/object_p.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "scene/camera.h"
@@ -21,6 +22,20 @@
 #include "ui/window.h"
 
 namespace editor_fixtures {
+
+// A cube of side 20 at a place, meshed.
+inline ObjectP* addCube(SceneX& scene, const char* name, const Vec3& at)
+{
+    auto* o = new ObjectP(&scene, name);
+    o->setPrimitiveType(ObjectP::kCube);
+    o->setPrimVal1(20);
+    o->setPrimVal2(20);
+    o->setPrimVal3(20);
+    o->markDirty(ObjectP::kRebuildPrimitive);
+    o->updateMesh(0);
+    o->localTransform().setTranslate(at);
+    return o;
+}
 
 // Dispatches everything waiting, as a message loop would.
 inline void runPending()

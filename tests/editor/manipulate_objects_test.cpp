@@ -13,6 +13,7 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"
+#include "tests/editor/editor_fixtures.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ struct ObjectScene {
     }
     ObjectP* cube(const char* name, const Vec3& at, bool select = true)
     {
-        auto* o = new ObjectP(&scene, name);
-        o->setPrimitiveType(ObjectP::kCube);
-        o->setPrimVal1(20);
-        o->setPrimVal2(20);
-        o->setPrimVal3(20);
-        o->markDirty(ObjectP::kRebuildPrimitive);
-        o->updateMesh(0);
-        o->localTransform().setTranslate(at);
+        ObjectP* o = editor_fixtures::addCube(scene, name, at);
         if (select)
             scene.addToSelection(o);
         return o;
