@@ -36,18 +36,6 @@ Matrix4 aboutPivot(const Matrix4& m, const Vec3& pivot)
     return Matrix4::multiply(Matrix4::multiply(Matrix4::translation(-pivot), m), Matrix4::translation(pivot));
 }
 
-void grow(Box3& box, const Box3& other)
-{
-    if (other.x.min > other.x.max)
-        return;
-    box.x.include(other.x.min);
-    box.x.include(other.x.max);
-    box.y.include(other.y.min);
-    box.y.include(other.y.max);
-    box.z.include(other.z.min);
-    box.z.include(other.z.max);
-}
-
 Vec3 centreOf(const Box3& box)
 {
     if (box.x.min > box.x.max)
@@ -177,9 +165,9 @@ void ManipulateTool::objectStart(int32_t mode)
             if (node->childCount() > 0) {
                 for (int32_t c = 0; c < node->childCount(); ++c)
                     if (TransformNode* child = node->child(c))
-                        grow(box, child->worldBounds());
+                        unionBox(box, child->worldBounds());
             } else {
-                grow(box, node->worldBounds());
+                unionBox(box, node->worldBounds());
             }
             if (ownAxes) {
                 const Matrix4& local = node->localTransform().matrix();
@@ -214,7 +202,7 @@ void ManipulateTool::objectStart(int32_t mode)
             TransformNode* node = nodeOf(targets[i]);
             if (!node)
                 continue;
-            grow(box, node->worldBounds());
+            unionBox(box, node->worldBounds());
             startAxisY[i] = ownAxes ? -node->localTransform().matrix().axis(2) : -towardsCamera;
         }
         double s = 0.0;

@@ -179,12 +179,6 @@ Vec2 viewPoint(const Vec2& p, uint32_t styleFlags) { return mirrored(styleFlags)
 
 Vec2 viewDirection(const Vec2& d, uint32_t styleFlags) { return mirrored(styleFlags) ? Vec2{-d.x, d.y} : d; }
 
-Vec2 unit(const Vec2& v)
-{
-    const double l = std::hypot(v.x, v.y);
-    return l > 0.0 ? Vec2{v.x / l, v.y / l} : v;
-}
-
 void vertex(const Vec2& p, double depth) { glVertex3d(p.x, p.y, depth); }
 
 bool outsideSide(uint32_t styleFlags) { return (styleFlags & kProfileOutsideList) != 0; }
@@ -214,7 +208,7 @@ void drawBoundary(const CompositeCurve2& curve, double a, const GrowArray<double
     if (fixed) {
         Vec2 t2{0.0, 0.0};
         curve.evaluate(a + 0.001, &t2);
-        drawBoundaryMarkerGL(p, unit(Vec2{-(t.x + t2.x), -(t.y + t2.y)}), s, 0, styleFlags);
+        drawBoundaryMarkerGL(p, vec2Normalized(Vec2{-(t.x + t2.x), -(t.y + t2.y)}), s, 0, styleFlags);
     } else {
         drawBoundaryMarkerGL(p, Vec2{-t.x, -t.y}, s, 1, styleFlags);
     }
@@ -377,7 +371,7 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
                     Vec2 t{0.0, 0.0}, t1{0.0, 0.0};
                     const Vec2 p = curve.evaluate(interval.start, &t);
                     curve.evaluate(1.0, &t1);
-                    drawPieceStartMarkerGL(p, unit(Vec2{-(t.x + t1.x), -(t.y + t1.y)}), s, styleFlags);
+                    drawPieceStartMarkerGL(p, vec2Normalized(Vec2{-(t.x + t1.x), -(t.y + t1.y)}), s, styleFlags);
                 }
                 if (!(intervalPress && thisPiece && tool->pickedInterval() == i))
                     drawMaterialIconGL(profile, tool, intervalIconPosition(curve, interval, s, styleFlags),
