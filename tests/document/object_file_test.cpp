@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,21 +106,13 @@ ObjectXStyle* style(SceneX& scene, const char* name)
 std::vector<std::string> blockTags(const std::string& text)
 {
     std::vector<std::string> tags;
+    std::istringstream lines(fixtures::plainLines(text));
     int depth = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        line.erase(0, line.find_first_not_of(' '));
-        if (line.rfind("begin ", 0) == 0) {
-            if (depth++ == 0)
-                tags.push_back(line.substr(6));
-        } else if (line.rfind("end ", 0) == 0) {
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("begin ", 0) == 0 && depth++ == 0)
+            tags.push_back(line.substr(6));
+        else if (line.rfind("end ", 0) == 0)
             --depth;
-        }
-        at = end + 1;
     }
     return tags;
 }

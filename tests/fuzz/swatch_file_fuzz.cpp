@@ -7,19 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <unistd.h>
 
-#include "document/application.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
-#include "document/scene_manager.h"
 #include "foundation/allocate.h"
-#include "foundation/folders.h"
 #include "foundation/path_string.h"
+#include "tests/fuzz/fuzz_document.h"
 
 #ifndef SWATCH_KIND
 #error "SWATCH_KIND must name the kind of swatch file"
@@ -45,30 +40,6 @@ const Kind kKinds[] = {
 };
 const Kind& kind = kKinds[SWATCH_KIND];
 
-EffectApplication& quietDocument()
-{
-    static EffectApplication* document = [] {
-        // HOME and the plug-in folder at a folder of this process, so that
-        // nothing of the user's is read or written.
-        const std::filesystem::path home =
-            std::filesystem::temp_directory_path() / ("swatch-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home / "plugin");
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        setPluginFolder((home / "plugin").c_str());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("swatch-fuzz-" + std::to_string(::getpid())), ignored);
-        });
-        auto* made = new EffectApplication("Torvalen");
-        made->initialize(false);
-        made->sceneManager->ensureScenes();
-        return made;
-    }();
-    return *document;
-}
-
 void emptyBins(EffectApplication& document)
 {
     document.materialManager->bin.clear();
@@ -79,18 +50,9 @@ void emptyBins(EffectApplication& document)
 
 }  // namespace
 
-// A name handle released without resolving a rename of its entry loses the
-// old entry (the registry's own warning says so); a scene renamed while read
-// and then dropped does that. Such lost entries are known; every other leak
-// is reported.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:Registry::intern\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EffectApplication& document = quietDocument();
+    EffectApplication& document = quietFuzzDocument();
     LumoSceneManager& manager = *document.sceneManager;
     emptyBins(document);
     manager.closeScene(true);
