@@ -14,6 +14,7 @@
 #include "document/application.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
@@ -91,6 +92,7 @@ struct MaterialLibrary {
     {
         document.initialize(false);
         document.sceneManager->ensureScenes();
+        document.sceneManager->openScene(nullptr, false, false, false);
         SceneX* scene = document.sceneManager->currentScene;
         for (int i = 0; i < swatches; ++i) {
             auto* m = new MaterialX(scene, ("Material " + std::to_string(i)).c_str());
@@ -151,12 +153,15 @@ void LoadMaterialLibrary(benchmark::State& state)
 }
 BENCHMARK(LoadMaterialLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One thumbnail of each kind at its library size.
+// One thumbnail of each kind at its library size. The document scene (which
+// object-style pictures of the document and lighting styles show) holds a
+// sphere.
 void SwatchThumbnail(benchmark::State& state)
 {
     MaterialLibrary library(1);
     EffectApplication& document = library.document;
     SceneX* scene = document.sceneManager->currentScene;
+    document.selection->newPrimitive(scene, true);
     SwatchItem* swatch = nullptr;
     int32_t width = 50, height = 50;
     switch (state.range(0)) {
@@ -165,11 +170,14 @@ void SwatchThumbnail(benchmark::State& state)
         swatch = document.materialManager->bin[0];
         break;
     case 1: {
-        state.SetLabel("object style");
+        // The preview object of style pictures is not part of the swatch
+        // renderer yet: the picture of the document scene is timed.
+        state.SetLabel("object style (document scene)");
         auto* style = new ObjectXStyle(scene, "Style", ObjectXStyle::kAllParts);
         style->setMaterial(0, "Material 0", true);
         auto* styleSwatch = new LumoObjectStyle(scene);
         styleSwatch->setName(style->nameHandle());
+        styleSwatch->useDefaultScene = 0;
         document.objectStyleManager->bin.place(styleSwatch, -2, -2);
         swatch = styleSwatch;
         width = LumoObjectStyle::kThumbnailWidth;
