@@ -254,16 +254,17 @@ void LumoMaterialManager::removeSwatches(bool markedOnly, bool deleteFiles)
 
 void LumoMaterialManager::deleteSwatches(SceneX* owner, bool keepMaterials)
 {
+    if (!keepMaterials) {
+        bin.deleteOwnedBy(owner);
+        return;
+    }
     for (int32_t i = bin.count() - 1; i >= 0; --i) {
         auto* swatch = static_cast<LumoMaterialStyle*>(bin[i]);
         if (owner != nullptr && swatch->owner() != owner)
             continue;
-        MaterialX* m = keepMaterials ? swatch->material() : nullptr;
-        if (swatch->markState() != 0 && bin.markedCount > 0)
-            --bin.markedCount;
+        MaterialX* m = swatch->material();
         bin.deleteAt(i);
         if (m != nullptr)
             m->keepFlag = 1;
     }
-    bin.recomputeColumns();
 }

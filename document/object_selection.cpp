@@ -495,8 +495,11 @@ void ObjectSelection::refreshSelectedMaterials()
     GrowArray<NamedObject*> objects;
     collectSelected(objects);
     for (NamedObject* object : objects)
-        if (ObjectBase* o = asObject(object))
+        if (ObjectBase* o = asObject(object)) {
             o->resolveMaterials();
+            if (ObjectX* x = extruded(o))
+                markStyleForUpdate(x->extrusionStyle());
+        }
 }
 
 bool ObjectSelection::applyMaterialToSelection(int32_t slot, const char* name)

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_merge.h"
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
@@ -98,6 +101,24 @@ struct PersistentBytes {
             entry.first->setPersistent(entry.second);
     }
 };
+
+// The bins of the four swatch libraries that exist.
+std::vector<SwatchBin*> swatchBins()
+{
+    std::vector<SwatchBin*> bins;
+    LumoApplication* document = theApplication();
+    if (document == nullptr)
+        return bins;
+    if (document->materialManager)
+        bins.push_back(&document->materialManager->bin);
+    if (document->objectStyleManager)
+        bins.push_back(&document->objectStyleManager->bin);
+    if (document->lightManager)
+        bins.push_back(&document->lightManager->bin);
+    if (document->lightingStyleManager)
+        bins.push_back(&document->lightingStyleManager->bin);
+    return bins;
+}
 
 }  // namespace
 
@@ -222,12 +243,10 @@ void LumoSceneManager::makeDefaultScene()
 void LumoSceneManager::disposeScenes(SceneX* scene, SceneX* lightBin)
 {
     // Swatches hold names of these scenes: they go first.
-    if (LumoMaterialManager* materials = currentMaterialManager()) {
-        if (scene)
-            materials->deleteSwatches(scene, false);
-        if (lightBin)
-            materials->deleteSwatches(lightBin, false);
-    }
+    for (SwatchBin* bin : swatchBins())
+        for (SceneX* owner : {scene, lightBin})
+            if (owner)
+                bin->deleteOwnedBy(owner);
     if (scene) {
         clearUndoHistory(scene);
         clearCurrentObject();
@@ -253,11 +272,13 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
     formatMinor = 0;
     viewContext->releaseOffscreenContext();
     viewContext->useBackgroundMedia = 0;
-    // The material bin is emptied at every close; its swatches live in the
-    // scene's names.
-    (void)purgeLibraries;
+    // The material bin is emptied at every close, the others with the
+    // libraries; swatches whose names live in the scenes go with them anyway.
     if (LumoMaterialManager* materials = currentMaterialManager())
-        materials->deleteSwatches(nullptr, false);
+        materials->bin.clear();
+    if (purgeLibraries)
+        for (SwatchBin* bin : swatchBins())
+            bin->clear();
     if (CameraViewList* views = cameraViews())
         views->clearViews();
     SceneX* scene = currentScene;

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "foundation/binary_file.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
@@ -197,14 +199,25 @@ bool LumoSceneManager::swatchFilePath(const char* kindFolder, const char* fileNa
 
 int LumoSceneManager::releaseSwatches()
 {
-    // Taken out of the library, then deleted: a swatch left in the bin would
-    // outlive the scene its name lives in. The materials stay kept.
-    // With no swatch there is nothing to release (and the scene is not purged).
-    LumoMaterialManager* materials = currentMaterialManager();
-    if (materials && materials->bin.count() > 0) {
+    // Every loaded swatch is deleted: one left in a bin would outlive the
+    // scene its name lives in. Materials stay kept; the scene keeps the
+    // styles its objects use. A kind with no swatch has nothing to release
+    // (and the scene is not purged for it).
+    LumoApplication* document = theApplication();
+    if (document == nullptr)
+        return 0;
+    if (LumoMaterialManager* materials = document->materialManager; materials && materials->bin.count() > 0) {
         materials->removeSwatches(false, false);
         materials->deleteSwatches(nullptr, true);
     }
+    if (LumoObjectStyleManager* styles = document->objectStyleManager; styles && styles->bin.count() > 0) {
+        styles->removeSwatches(false, false);
+        styles->bin.clear();
+    }
+    if (LumoLightManager* lights = document->lightManager; lights && lights->bin.count() > 0)
+        lights->removeSwatches(false, false);
+    if (LumoLightingStyleManager* lighting = document->lightingStyleManager)
+        lighting->bin.clear();
     return 0;
 }
 

@@ -12,7 +12,9 @@
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_base.h"
@@ -477,12 +479,18 @@ int beginKey(SceneStream& stream, KeywordObject* object)
         stream.pushObject(document->cameraViews->beginView());
         return 0;
     }
-    if (std::strcmp(tag, "LumoMaterialStyle") == 0) {
-        LumoMaterialManager* materials = currentMaterialManager();
-        if (!materials)
-            return -1;
-        return readSwatchBlock(stream, new LumoMaterialStyle(manager.currentScene), materials->bin);
-    }
+    LumoApplication* document = theApplication();
+    if (!document)
+        return -1;
+    if (std::strcmp(tag, "LumoMaterialStyle") == 0 && document->materialManager)
+        return readSwatchBlock(stream, new LumoMaterialStyle(manager.currentScene), document->materialManager->bin);
+    if (std::strcmp(tag, "LumoObjectStyle") == 0 && document->objectStyleManager)
+        return readSwatchBlock(stream, new LumoObjectStyle(manager.currentScene), document->objectStyleManager->bin);
+    if (std::strcmp(tag, "LumoLightStyle") == 0 && document->lightManager && manager.lightBinScene)
+        return readSwatchBlock(stream, new LumoLightStyle(manager.lightBinScene), document->lightManager->bin);
+    if (std::strcmp(tag, "LumoLightingStyle") == 0 && document->lightingStyleManager)
+        return readSwatchBlock(stream, new LumoLightingStyle(manager.currentScene, nullptr),
+                               document->lightingStyleManager->bin);
     return -1;
 }
 

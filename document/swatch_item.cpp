@@ -471,6 +471,14 @@ void SwatchBin::deleteAt(int32_t index, bool shrink)
     recomputeColumns();
 }
 
+void SwatchBin::deleteOwnedBy(SceneX* owner)
+{
+    for (int32_t i = items.count - 1; i >= 0; --i)
+        if (owner == nullptr || items[i]->owner() == owner)
+            deleteAt(i);
+    recomputeColumns();
+}
+
 void SwatchBin::bringToFront(SwatchItem* swatch)
 {
     int32_t index = -1;

@@ -191,6 +191,8 @@ public:
     // Takes the swatch at the index out and deletes it; shrink makes the
     // storage exactly the new count.
     void deleteAt(int32_t index, bool shrink = false);
+    // Deletes the swatches whose owner is the scene (every swatch when null).
+    void deleteOwnedBy(SceneX* owner);
     // Deletes every swatch.
     void clear();
     // Moves (or inserts) the swatch to the front of the list at (0, 0); the

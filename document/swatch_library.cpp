@@ -590,7 +590,10 @@ int LumoSceneManager::loadLightingStyleSwatches(int32_t* count, bool clear, bool
 
 int LumoSceneManager::loadSwatchLibraries(bool clear)
 {
+    loadObjectStyleSwatches(nullptr, clear, false);
     loadMaterialSwatches(nullptr, clear, false);
+    loadLightSwatches(nullptr, clear, false);
+    loadLightingStyleSwatches(nullptr, clear, false);
     if (resolveMissingImages(currentScene, locateImageFile, nullptr, true))
         saveMaterialAndStyleLibraries();
     return 0;
@@ -599,7 +602,10 @@ int LumoSceneManager::loadSwatchLibraries(bool clear)
 int LumoSceneManager::saveMaterialAndStyleLibraries()
 {
     BusyCursor busy(true);
-    return saveMaterialSwatches(nullptr, false);
+    int result = saveMaterialSwatches(nullptr, false);
+    if (result == 0)
+        result = saveObjectStyleSwatches(nullptr, false);
+    return result;
 }
 
 int LumoSceneManager::rescanSwatchLibraries()

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,13 @@
 #include "document/application.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "document_fixtures.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
@@ -391,6 +394,73 @@ TEST_F(MaterialLibrary, TheEditorsUnusedMaterialIsOfferedForKeeping)
     EXPECT_EQ(editors->material()->keepFlag, 1);
     EXPECT_TRUE(fs::exists(folder() / "Lead.qvm"));
     EXPECT_EQ(readFile(indexPath().string()), "Gold\nLead\n");
+}
+
+TEST_F(MaterialLibrary, SceneFilesBringSwatchesOfEveryKindIntoTheLibraries)
+{
+    const std::string path = (root / "swatches.qvp").string();
+    writeFile(path, "Version \"Lumenforge WIN32 Scene Format 4.0\"\n"
+                    "begin SceneX\nbegin CameraX\nname \"dflt_cam\"\nend CameraX\n"
+                    "begin ObjectXStyle\nname \"Bevelled\"\nend ObjectXStyle\nend SceneX\n"
+                    "begin SceneX\nbegin LightX\nname \"Key\"\nend LightX\nend SceneX\n"
+                    "begin LumoObjectStyle\nName \"Bevelled\"\nend LumoObjectStyle\n"
+                    "begin LumoLightStyle\nName \"Key\"\nend LumoLightStyle\n"
+                    "begin LumoLightingStyle\nName \"Evening\"\n"
+                    "begin SceneX\nname \"Evening\"\nbegin LightX\nname \"Sun\"\nend LightX\nend SceneX\n"
+                    "end LumoLightingStyle\n"
+                    // Not entered (no such style): deleted at its end, the read goes on.
+                    "begin LumoObjectStyle\nend LumoObjectStyle\n");
+    ASSERT_EQ(manager().openScene(path.c_str(), false, false, false), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"New swatches have been found and added:\r- Object Styles (1)\r"
+                                                    "- Lighting (1)\r- Lighting Styles (1)\r"}));
+    const fs::path library = documentsFolder("Kestrine Swatches");
+    EXPECT_TRUE(fs::exists(library / "Object Style Swatches" / "Bevelled.qvs"));
+    EXPECT_TRUE(fs::exists(library / "Light Swatches" / "Key.qvl"));
+    EXPECT_TRUE(fs::exists(library / "Lighting Style Swatches" / "Evening.qvi"));
+    // Released after the read: no bin outlives the scene its names live in.
+    EXPECT_EQ(document->objectStyleManager->bin.count(), 0);
+    EXPECT_EQ(document->lightManager->bin.count(), 0);
+    EXPECT_EQ(document->lightingStyleManager->bin.count(), 0);
+
+    // A block of a kind whose Name names nothing fails the read.
+    writeFile(path, "begin SceneX\nbegin CameraX\nname \"dflt_cam\"\nend CameraX\nend SceneX\n"
+                    "begin LumoLightStyle\nName \"Nobody\"\nend LumoLightStyle\n");
+    resetWindowLayer();
+    EXPECT_EQ(manager().openScene(path.c_str(), false, false, false), -1);
+    EXPECT_EQ(document->lightManager->bin.count(), 0);
+}
+
+TEST_F(MaterialLibrary, MaterialChangesOfAnExtrudedObjectMarkItsStyleSwatch)
+{
+    new ObjectXStyle(scene(), "Ribbed", ObjectXStyle::kAllParts);
+    auto* object = new ObjectX(scene(), "Slab");
+    object->setStyle("Ribbed");
+    auto* swatch = new LumoObjectStyle(scene());
+    swatch->setName(scene()->findObjectStyle("Ribbed")->nameHandle());
+    document->objectStyleManager->bin.place(swatch, -2, -2);
+    material("Gold", kGold);
+    ObjectSelection& selection = *document->selection;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"one object", [&] { selection.applyMaterialToObject(object, 1, "Gold"); }},
+        {"the selection", [&] {
+             scene()->select(object);
+             selection.selectionChanged();
+             selection.applyMaterialToSelection(2, "Gold");
+         }},
+        {"materials resolved again", [&] {
+             scene()->select(object);
+             selection.selectionChanged();
+             selection.refreshSelectedMaterials();
+         }},
+    };
+    for (const Case& c : cases) {
+        swatch->needsUpdate = 0;
+        c.change();
+        EXPECT_EQ(swatch->needsUpdate, 1) << c.what;
+    }
 }
 
 TEST_F(MaterialLibrary, StartupSceneSwatchesJoinTheLibraryUnderSafeNamesAndAreReleased)
