@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/scene_manager.h"
 #include "document_fixtures.h"
 #include "foundation/binary_file.h"
 #include "foundation/scene_stream.h"
+#include "objects/object_p.h"
+#include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "tests/render/gl_fixtures.h"
@@ -114,8 +117,36 @@ protected:
                 break;
     }
 
-    // A copy of the bitmap, or null.
-    static qvBitmap* copyOf(qvBitmap* bitmap) { return bitmap ? new qvBitmap(*bitmap, 0, 0) : nullptr; }
+    // The thumbnail a swatch file holds, read into reader, checked against
+    // what was rendered and kept for the sheet. JPEG at quality 100 keeps the
+    // colour at half resolution: each 2 x 2 block's mean colour comes back
+    // within two levels on average.
+    qvBitmap* readBack(const fs::path& path, SwatchItem& reader, qvBitmap* rendered)
+    {
+        readInto(path, reader);
+        qvBitmap* picture = reader.thumbnail(-1, -1);
+        EXPECT_NE(picture, nullptr) << path;
+        if (!picture || !rendered)
+            return nullptr;
+        const int w = rendered->width(), h = rendered->height();
+        EXPECT_EQ(picture->width(), w) << path;
+        EXPECT_EQ(picture->height(), h) << path;
+        if (picture->width() != w || picture->height() != h)
+            return nullptr;
+        long total = 0;
+        for (int y = 0; y + 1 < h; y += 2)
+            for (int x = 0; x + 1 < w; x += 2)
+                for (int c = 0; c < 3; ++c) {
+                    int sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += int(picture->pixelAddress(x + k % 2, y + k / 2)[c]) -
+                               int(rendered->pixelAddress(x + k % 2, y + k / 2)[c]);
+                    total += std::abs(sum);
+                }
+        EXPECT_LE(double(total) / (4.0 * (w / 2) * (h / 2) * 3.0), 2.0) << path;
+        kept.emplace_back(new qvBitmap(*picture, 0, 0));
+        return kept.back().get();
+    }
 
     ThumbnailSheet sheet;
     std::vector<std::unique_ptr<qvBitmap>> kept;
@@ -158,33 +189,76 @@ TEST_F(SwatchThumbnails, EachKindRendersSavesAndReadsBackItsThumbnails)
     }
     ASSERT_EQ(document->sceneManager->saveMaterialSwatches(nullptr, false), 0);
 
-    std::vector<qvBitmap*> readBack;
+    std::vector<qvBitmap*> materialRow;
     for (size_t i = 0; i < std::size(looks); ++i) {
         SceneX scratch("read back");
-        LumoMaterialStyle swatch(&scratch);
-        swatch.readingLibraryFile = true;
-        readInto(kindFolder("Material Swatches") / (std::string(looks[i].name) + ".qvm"), swatch);
-        qvBitmap* picture = swatch.thumbnail(-1, -1);
-        ASSERT_NE(picture, nullptr) << looks[i].name;
-        ASSERT_EQ(picture->width(), 50);
-        ASSERT_EQ(picture->height(), 50);
-        // JPEG at quality 100 keeps the colour at half resolution: each 2 x 2
-        // block's mean colour comes back within two levels on average.
-        long total = 0;
-        for (int y = 0; y < 50; y += 2)
-            for (int x = 0; x < 50; x += 2)
-                for (int c = 0; c < 3; ++c) {
-                    int sum = 0;
-                    for (int k = 0; k < 4; ++k)
-                        sum += int(picture->pixelAddress(x + k % 2, y + k / 2)[c]) -
-                               int(rendered[i]->pixelAddress(x + k % 2, y + k / 2)[c]);
-                    total += std::abs(sum);
-                }
-        EXPECT_LE(double(total) / (4.0 * 25.0 * 25.0 * 3.0), 2.0) << looks[i].name;
-        kept.emplace_back(copyOf(picture));
-        readBack.push_back(kept.back().get());
+        LumoMaterialStyle reader(&scratch);
+        reader.readingLibraryFile = true;
+        materialRow.push_back(readBack(kindFolder("Material Swatches") / (std::string(looks[i].name) + ".qvm"),
+                                       reader, rendered[i]));
     }
-    sheet.addRow(readBack);
+    sheet.addRow(materialRow);
+
+    // Lights: the preview balls lit by each light alone.
+    LumoLightManager& lights = *document->lightManager;
+    SceneX* lightBin = document->sceneManager->lightBinScene;
+    struct Lamp {
+        const char* name;
+        int32_t type;
+        ColorRGBA colour;
+    } lamps[] = {
+        {"Warm", LightX::DIRECTIONAL, ColorRGBA(1.0f, 0.7f, 0.4f, 1.0f)},
+        {"Cool", LightX::POINT, ColorRGBA(0.4f, 0.6f, 1.0f, 1.0f)},
+        {"Dim", LightX::AMBIENT, ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f)},
+    };
+    std::vector<qvBitmap*> renderedLights;
+    for (const Lamp& lamp : lamps) {
+        auto* light = new LightX(lightBin, lamp.name);
+        light->setType(lamp.type);
+        light->setColor(lamp.colour);
+        light->localTransform().setRotate(Vec3(-30.0, 40.0, 0.0));
+        light->localTransform().setTranslate(Vec3(-80.0, 80.0, 120.0));
+        auto* swatch = new LumoLightStyle(lightBin, light, 1);
+        lights.bin.place(swatch, -2, -2);
+        renderedLights.push_back(swatch->thumbnail(50, 50));
+        ASSERT_NE(renderedLights.back(), nullptr) << lamp.name;
+    }
+    ASSERT_EQ(document->sceneManager->saveLightSwatches(nullptr, false), 0);
+    std::vector<qvBitmap*> lightRow;
+    for (size_t i = 0; i < std::size(lamps); ++i) {
+        SceneX scratch("read back");
+        LumoLightStyle reader(&scratch);
+        reader.readingLibraryFile = true;
+        lightRow.push_back(readBack(kindFolder("Light Swatches") / (std::string(lamps[i].name) + ".qvl"), reader,
+                                    renderedLights[i]));
+    }
+    sheet.addRow(lightRow);
+
+    // A lighting style: its lights over the document scene, here a cube.
+    auto* cube = new ObjectP(&scene(), "Cube");
+    cube->setPrimitiveType(ObjectP::kCube);
+    cube->setPrimVal1(120);
+    cube->setPrimVal2(120);
+    cube->setPrimVal3(120);
+    cube->markDirty(ObjectP::kRebuildPrimitive);
+    cube->localTransform().setRotate(Vec3(20.0, 30.0, 0.0));
+    SceneX setUp("set-up");
+    auto* key = new LightX(&setUp, "Key");
+    key->setType(LightX::DIRECTIONAL);
+    key->setColor(ColorRGBA(1.0f, 0.9f, 0.8f, 1.0f));
+    auto* lighting = new LumoLightingStyle(&scene(), &setUp);
+    lighting->rename("Evening");
+    document->lightingStyleManager->bin.place(lighting, -2, -2);
+    qvBitmap* renderedLighting = lighting->thumbnail(LumoLightingStyle::kThumbnailWidth,
+                                                     LumoLightingStyle::kThumbnailHeight);
+    ASSERT_NE(renderedLighting, nullptr);
+    ASSERT_EQ(document->sceneManager->saveLightingStyleSwatches(nullptr, false), 0);
+    {
+        SceneX scratch("read back");
+        LumoLightingStyle reader(&scratch, nullptr);
+        reader.readingLibraryFile = true;
+        sheet.addRow({readBack(kindFolder("Lighting Style Swatches") / "Evening.qvi", reader, renderedLighting)});
+    }
 
     EXPECT_TRUE(gl_fixtures::writePng(sheet.picture(), gl_fixtures::outputPng("swatch_thumbnails.png")));
 }
