@@ -145,5 +145,7 @@ int setupShadowMap(LightX& light);
 
 // True when flags, type, falloff and softness are equal and colour,
 // intensity, distance, both cone cosines and darkness each differ by at most
-// 0.001. Placement, camera values and map resolutions are not compared.
+// 0.001. Placement, camera values and map resolutions are not compared. Two
+// ambient lights compare by flags, colour and intensity only: the rest is not
+// kept in a file.
 bool lightEquals(const LightX& a, const LightX& b);

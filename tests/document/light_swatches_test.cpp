@@ -157,13 +157,7 @@ TEST_F(LightLibraries, ALightingStyleHoldsCopiesOfTheSourceLightsAndRoundTrips)
     ASSERT_EQ(loaded->content()->lightCount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_STREQ(loaded->content()->light(i)->name(), source.light(i)->name());
-        LightX* read = lightOf(*loaded->content(), i);
-        if (read->lightType() != LightX::AMBIENT) {
-            EXPECT_TRUE(lightEquals(*read, *lightOf(source, i))) << i;
-        } else {
-            // An ambient light's range does not travel (nothing reads it).
-            EXPECT_EQ(read->intensity(), lightOf(source, i)->intensity());
-        }
+        EXPECT_TRUE(lightEquals(*lightOf(*loaded->content(), i), *lightOf(source, i))) << i;
         EXPECT_EQ(lightOf(*loaded->content(), i)->isEnabled(), lightOf(source, i)->isEnabled());
     }
     qvBitmap* read = loaded->thumbnail(-1, -1);

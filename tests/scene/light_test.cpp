@@ -115,9 +115,10 @@ TEST(LightWriter, EveryTypeReadsBackEqual)
             EXPECT_EQ(LightBase::AMBIENT, copy->lightType());
             expectColorNear(original->color(), copy->color(), 0.0);
             EXPECT_DOUBLE_EQ(2.5, copy->intensity());
-        } else {
-            EXPECT_TRUE(lightEquals(*original, *copy));
         }
+        // Equal also for ambient light, whose range the camera's distance
+        // line overwrote.
+        EXPECT_TRUE(lightEquals(*original, *copy));
         EXPECT_EQ(original->shadowMapWidth(), copy->shadowMapWidth());
         EXPECT_EQ(original->shadowMapHeight(), copy->shadowMapHeight());
         EXPECT_EQ(CameraBase::LOOKAT, copy->mode());
