@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -354,22 +355,31 @@ size_t readArtwork(const std::string& path)
     return size_t(parser.itemCount());
 }
 
-// Each iteration times the reader and its peer once; the ratio is the sum
-// of the reader's times over the sum of the peer's.
+// Each iteration times the reader and its peer once (the reader's time is
+// the iteration's); the sums of both, for their ratio.
+template <class Reader, class Peer>
+std::pair<double, double> timeAgainstPeer(benchmark::State& state, Reader reader, Peer peer)
+{
+    double mine = 0.0, theirs = 0.0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        reader();
+        double d = seconds(t);
+        mine += d;
+        state.SetIterationTime(d);
+        t = std::chrono::steady_clock::now();
+        peer();
+        theirs += seconds(t);
+    }
+    return {mine, theirs};
+}
+
 void BM_ArtworkPostScript(benchmark::State& state)
 {
     const std::string& path = artworkFile(false);
-    double reader = 0.0, peer = 0.0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(readArtwork(path));
-        double d = seconds(t);
-        reader += d;
-        state.SetIterationTime(d);
-        t = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(plainPass(path));
-        peer += seconds(t);
-    }
+    auto [reader, peer] = timeAgainstPeer(
+        state, [&] { benchmark::DoNotOptimize(readArtwork(path)); },
+        [&] { benchmark::DoNotOptimize(plainPass(path)); });
     setBytesRate(state, path);
     state.counters["plain pass MB/s"] = fileMegabytes(path) * double(state.iterations()) / peer;
     state.counters["ratio (at most 2)"] = reader / peer;
@@ -380,18 +390,12 @@ void BM_ArtworkFlatePdf(benchmark::State& state)
 {
     const std::string& ps = artworkFile(false);
     const std::string& path = artworkFile(true);
-    double reader = 0.0, peer = 0.0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(readArtwork(path));
-        double d = seconds(t);
-        reader += d;
-        state.SetIterationTime(d);
-        t = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(readArtwork(ps));
-        benchmark::DoNotOptimize(inflateStreams(path));
-        peer += seconds(t);
-    }
+    auto [reader, peer] = timeAgainstPeer(
+        state, [&] { benchmark::DoNotOptimize(readArtwork(path)); },
+        [&] {
+            benchmark::DoNotOptimize(readArtwork(ps));
+            benchmark::DoNotOptimize(inflateStreams(path));
+        });
     state.counters["content MB/s"] = fileMegabytes(ps) * double(state.iterations()) / reader;
     state.counters["ratio (at most 1.2)"] = reader / peer;
 }
