@@ -18,17 +18,14 @@ namespace profile_edit_fixture {
 using profile_fixtures::linear;
 using profile_fixtures::outlineOf;
 
-struct ProfileScene {
-    SceneX scene;
+// The profiles, the style and the selected object of the fixture, made in a scene.
+struct ProfileStyle {
     ProfileL* perim;
     ProfileL* hole;
     ObjectXStyle* style;
     ObjectX* object;
-    CameraX* camera;
-    int32_t width, height;
 
-    explicit ProfileScene(int32_t viewWidth = 400, int32_t viewHeight = 300, double orthoWidth = 200.0)
-        : width(viewWidth), height(viewHeight)
+    explicit ProfileStyle(SceneX& scene)
     {
         perim = new ProfileL(&scene, "perim");
         perim->curveSet()->outlines.append(outlineOf({linear({Vec2(0, 0), Vec2(0, 50), Vec2(0, 100)})}));
@@ -48,6 +45,48 @@ struct ProfileScene {
         object->setFace("face");
         object->setStyle("style");
         scene.select(object);
+    }
+
+    // The picture's materials: 0, 2 and 5 along the straight piece, 7 and 0
+    // round the closed one, 2 and 5 on the hole; front 0, back 7.
+    void paint()
+    {
+        setIntervals(style, 0, {MtlInterval(0.0, 0.3, 0), MtlInterval(0.3, 0.5, 2), MtlInterval(0.5, 1.0, 5)});
+        setIntervals(style, 1, {MtlInterval(0.0, 0.5, 7), MtlInterval(0.5, 1.0, 0)});
+        GrowArray<MtlInterval> holes;
+        holes.append(MtlInterval(0.0, 0.5, 2));
+        holes.append(MtlInterval(0.5, 1.0, 5));
+        style->setHoleIntervals(0, holes);
+        style->setFrontMaterialIndex(0);
+        style->setBackMaterialIndex(7);
+    }
+
+    static void setIntervals(ObjectXStyle* style, int32_t piece, std::initializer_list<MtlInterval> list)
+    {
+        GrowArray<MtlInterval> intervals;
+        for (const MtlInterval& i : list)
+            intervals.append(i);
+        style->setPerimIntervals(piece, intervals);
+    }
+};
+
+struct ProfileScene {
+    SceneX scene;
+    ProfileL* perim;
+    ProfileL* hole;
+    ObjectXStyle* style;
+    ObjectX* object;
+    CameraX* camera;
+    int32_t width, height;
+
+    explicit ProfileScene(int32_t viewWidth = 400, int32_t viewHeight = 300, double orthoWidth = 200.0)
+        : width(viewWidth), height(viewHeight)
+    {
+        ProfileStyle made(scene);
+        perim = made.perim;
+        hole = made.hole;
+        style = made.style;
+        object = made.object;
         camera = new CameraX(&scene, "profile_cam");
         camera->setProjection(CameraBase::ORTHOGRAPHIC);
         camera->setTumbleLeftRight(0.0);
@@ -70,13 +109,10 @@ struct ProfileScene {
         return Vec2{(x - camera->target().x - left) / o * w, (top + camera->target().y - y) * h * camera->aspect() / o};
     }
 
-    // Intervals of perimeter piece 0 set to the given (end, material) pairs.
+    // Intervals of a perimeter piece.
     void setPerimIntervals(std::initializer_list<MtlInterval> list, int32_t piece = 0)
     {
-        GrowArray<MtlInterval> intervals;
-        for (const MtlInterval& i : list)
-            intervals.append(i);
-        style->setPerimIntervals(piece, intervals);
+        ProfileStyle::setIntervals(style, piece, list);
     }
 };
 

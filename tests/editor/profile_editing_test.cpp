@@ -2,6 +2,9 @@
 // entering profile editing binds the edit tool to the current style, presses
 // in the viewer edit it, and the edited part reaches every selected style.
 
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "document/object_selection.h"
@@ -12,6 +15,8 @@
 #include "objects/profile_property.h"
 #include "scene/undo_history.h"
 #include "tests/editor/editor_fixtures.h"
+#include "tests/editor/profile_edit_fixture.h"
+#include "tests/render/gl_fixtures.h"
 #include "tests/objects/profile_fixtures.h"
 
 namespace {
@@ -62,6 +67,9 @@ protected:
     ObjectXStyle* first = nullptr;
     ObjectXStyle* second = nullptr;
 };
+
+// The windowed viewer showing the profile view.
+class ProfileViewWindow : public EditorTest {};
 
 }  // namespace
 
@@ -114,4 +122,36 @@ TEST_F(ProfileEditing, MaterialsOfExtrudedObjectsGoThroughTheirStyles)
     const int32_t counter = second->bevelCounter();
     selection.copyStyleMaterials(-1, ObjectXStyle::kPerimPart, false);
     EXPECT_EQ(counter, second->bevelCounter());
+}
+
+TEST_F(ProfileViewWindow, PressOnAnIntervalMarker)
+{
+    // The view of a style with two profiles, a closed piece, four materials,
+    // fixed and movable boundaries, with a materials press held on the
+    // marker of the outside's middle interval.
+    profile_edit_fixture::ProfileStyle made(scene());
+    made.paint();
+    document->selection->selectionChanged();
+    controller->setEditMode(1, false);
+    ASSERT_EQ(1, controller->editMode);
+    controller->setProfileTool(1);
+    ProfileEditTool& tool = *controller->profileTool;
+    tool.setCurrentMaterial(2);
+    CameraBase* camera = tool.camera();
+    const double u = camera->orthoWidth() / 299.0;
+    double left, right, bottom, top;
+    camera->orthoExtents(&left, &right, &bottom, &top);
+    const double x = -33.0 - 9.5 * u, y = 40.0;
+    press(int(std::lround((x - camera->target().x - left) / camera->orthoWidth() * 299.0)),
+          int(std::lround((top + camera->target().y - y) * 199.0 * camera->aspect() / camera->orthoWidth())));
+    ASSERT_EQ(ProfileEditTool::kIntervalMarker, tool.pickedMarker());
+    ASSERT_EQ(1, tool.pickedInterval());
+    controller->viewer->redraw();
+    editor_fixtures::runPending();
+    const std::string path = gl_fixtures::outputPng("profile_view.png");
+    ASSERT_TRUE(snapshotWindowPng(controller->viewer->handle(), path.c_str()));
+    gl_fixtures::Picture picture;
+    ASSERT_TRUE(gl_fixtures::readPng(path, &picture));
+    gl_fixtures::expectMatchesGolden(picture, "profile_view.png");
+    release(0, 0);
 }

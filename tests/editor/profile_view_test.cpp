@@ -1,7 +1,6 @@
-// The profile editor view drawn offscreen: the picture of a style with two
-// profiles, a closed piece, four materials, fixed and movable boundaries and
-// an interval picked by a materials press; markers that keep their pixel
-// size when the view zooms; and only the clear without a style.
+// The profile editor view drawn offscreen: markers that keep their pixel
+// size when the view zooms, and only the clear without a style. (Its picture
+// is taken from the windowed viewer, profile_editing_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -59,30 +58,6 @@ int countColour(const Picture& p, uint8_t r, uint8_t g, uint8_t b)
 bool ballGreen(const uint8_t* c) { return c[1] > 2 * c[0] + 20 && c[1] > 2 * c[2] + 20; }
 
 }  // namespace
-
-TEST(ProfileView, PictureOfTwoProfilesWithMaterialsAndAPickedInterval)
-{
-    ProfileView v;
-    v.s.setPerimIntervals({MtlInterval(0.0, 0.3, 0), MtlInterval(0.3, 0.5, 2), MtlInterval(0.5, 1.0, 5)});
-    v.s.setPerimIntervals({MtlInterval(0.0, 0.5, 7), MtlInterval(0.5, 1.0, 0)}, 1);
-    GrowArray<MtlInterval> holes;
-    holes.append(MtlInterval(0.0, 0.5, 2));
-    holes.append(MtlInterval(0.5, 1.0, 5));
-    v.s.style->setHoleIntervals(0, holes);
-    v.s.style->setFrontMaterialIndex(0);
-    v.s.style->setBackMaterialIndex(7);
-    v.tool.setObjectStyle(v.s.style);
-    v.tool.fitView();
-    // A materials press held on the marker of the perimeter's middle interval.
-    v.tool.setMode(ProfileEditTool::kMaterials);
-    v.tool.setCurrentMaterial(2);
-    const double u = v.s.camera->orthoWidth() / (kWidth - 1);
-    Vec2 p = v.s.pixel(-33.0 - 9.5 * u, 40.0);
-    v.tool.mouseDown(p.x, p.y, false);
-    ASSERT_EQ(ProfileEditTool::kIntervalMarker, v.tool.pickedMarker());
-    ASSERT_EQ(1, v.tool.pickedInterval());
-    expectMatchesGolden(v.draw(&v.tool), "profile_view.png");
-}
 
 TEST(ProfileView, MarkersKeepTheirPixelSizeWhenZoomed)
 {
