@@ -29,6 +29,7 @@
 #include "objects/profile.h"
 #include "render/gl/gl_view_context.h"
 #include "scene/transform_node.h"
+#include "scene/undo_history.h"
 #include "tests/editor/editor_fixtures.h"
 #include "tests/objects/profile_fixtures.h"
 #include "ui/button.h"
@@ -150,6 +151,7 @@ TEST_F(Viewer, ArrowsNudgeByTheToolsStep)
     // Camera: degrees; the view is stored.
     EXPECT_TRUE(keyWith(1037, false));
     EXPECT_NEAR(camera().tumbleLeftRight(), 5.0, 1e-9);
+    EXPECT_NEAR(document->cameraViews->currentView()->tumbleLeftRight, 5.0, 1e-9);
     EXPECT_TRUE(keyWith(1038, true));
     EXPECT_NEAR(camera().tumbleUpDown(), 15.0, 1e-9);
     // TRACK moves the orbit target 1 or 10 units.
@@ -164,6 +166,43 @@ TEST_F(Viewer, ArrowsNudgeByTheToolsStep)
     Vec3 before = camera().target();
     EXPECT_TRUE(keyWith(1040, false));
     EXPECT_EQ(camera().target(), before);
+}
+
+TEST_F(Viewer, ObjectsTrackOneViewWidthAndScaleByTheArrowStep)
+{
+    ObjectP* block = cube(scene(), "block", Vec3(0, 0, 0), 10);
+    scene().select(block);
+    camera().setProjection(CameraBase::ORTHOGRAPHIC);
+    camera().setOrthoWidth(400.0);
+    key('o');
+    key('m');
+    drag(0, 100, 299, 100);
+    EXPECT_NEAR(block->worldMatrix().origin().length(), 400.0, 1e-6);
+    key('s');
+    Vec3 before = block->localTransform().scale();
+    EXPECT_TRUE(keyWith(1039, false));
+    EXPECT_NEAR(block->localTransform().scale().x, before.x * 1.01, 1e-9);
+    EXPECT_TRUE(keyWith(1039, true));
+    EXPECT_NEAR(block->localTransform().scale().x, before.x * 1.01 * 1.1, 1e-9);
+}
+
+TEST_F(Viewer, OnePressIsOneUndoStep)
+{
+    int32_t before = 0, redo = 0, after = 0;
+    undoState(&scene(), &before, &redo);
+    press(10, 100);
+    for (int x = 20; x < 200; x += 30)
+        moveTo(x, 100);
+    release(200, 100);
+    undoState(&scene(), &after, &redo);
+    EXPECT_EQ(after, before + 1);
+    // Steps at the press point still open the press's one step.
+    press(50, 50);
+    moveTo(50, 50);
+    moveTo(50, 50);
+    release(50, 50);
+    undoState(&scene(), &before, &redo);
+    EXPECT_EQ(before, after + 1);
 }
 
 TEST_F(Viewer, ALookAtNudgeTurnsTheEyeAboutTheCamerasOwnAxes)
