@@ -6,6 +6,7 @@
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
+#include "editor/document_access.h"
 #include "editor/manipulate_tool.h"
 #include "objects/object_base.h"
 #include "render/gl/gl_view_context.h"
@@ -62,13 +63,6 @@ bool insideBand(const ViewFrustum& frustum, ObjectBase* object)
     return object->isVisibleIn(frustum.corners);
 }
 
-const RenderSettings* documentRenderSettings()
-{
-    LumoApplication* document = theApplication();
-    if (document && document->sceneManager && document->sceneManager->viewContext)
-        return document->sceneManager->viewContext->settings;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -323,7 +317,8 @@ void ManipulateTool::bandPick(bool groupPick, int32_t* groupNumberOut, bool useR
     double vB = std::fmin(v0, v1), vT = std::fmax(v0, v1);
 
     const double remembered = camera_->aspect();
-    if (const RenderSettings* settings = documentRenderSettings()) {
+    GLViewContext* view = editorViewContext();
+    if (const RenderSettings* settings = view ? view->settings : nullptr) {
         int32_t rw = int32_t(settings->width), rh = int32_t(settings->height);
         if (rw > 0 && rh > 0) {
             double d = settings->pixelAspect;

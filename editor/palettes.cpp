@@ -7,6 +7,7 @@
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "document/swatch_renderer.h"
+#include "editor/document_access.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
@@ -24,14 +25,6 @@ SwatchRenderer* preferences()
 {
     LumoApplication* document = theApplication();
     return document ? document->preferences : nullptr;
-}
-
-GLRenderOptions* renderOptions()
-{
-    LumoApplication* document = theApplication();
-    if (document && document->sceneManager && document->sceneManager->viewContext)
-        return document->sceneManager->viewContext->options;
-    return nullptr;
 }
 
 void selectionChanged()
@@ -277,7 +270,7 @@ void ToolPalette::selectButtons(int32_t modeCode, int32_t toolCode, bool checkDi
 
 void ToolPalette::syncDisplayStyle()
 {
-    GLRenderOptions* options = renderOptions();
+    GLRenderOptions* options = editorRenderOptions();
     SwatchRenderer* prefs = preferences();
     if (!displayStyle || !options)
         return;
@@ -327,7 +320,7 @@ bool ToolPalette::onCommand(qvEvent& event)
         runCommand(id, detail == 1, detail == 1);
     } else if (id == kDisplayStyle && displayStyle) {
         displayStyle->cycleState();
-        GLRenderOptions* options = renderOptions();
+        GLRenderOptions* options = editorRenderOptions();
         SwatchRenderer* prefs = preferences();
         if (options && prefs) {
             options->shadingMode = 2;

@@ -9,6 +9,7 @@
 #include "document/camera_views.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
+#include "editor/document_access.h"
 #include "editor/manipulate_tool.h"
 #include "editor/palettes.h"
 #include "editor/profile_edit_tool.h"
@@ -28,28 +29,9 @@ constexpr int kKeyUp = 1038;
 constexpr int kKeyRight = 1039;
 constexpr int kKeyDown = 1040;
 
-SceneX* currentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
-GLViewContext* viewContext()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
-}
-
 CameraBase* sceneCamera(SceneX* scene, const char* name)
 {
     return scene ? dynamic_cast<CameraBase*>(scene->findCamera(name)) : nullptr;
-}
-
-void storeCurrentView()
-{
-    LumoApplication* document = theApplication();
-    if (document && document->cameraViews)
-        document->cameraViews->storeCurrentView();
 }
 
 }  // namespace
@@ -95,12 +77,12 @@ void SetupController::resetTools(SceneX*)
 {
     deleteTools();
     ViewBounds bounds = viewBoundsOf(viewer);
-    SceneX* scene = currentScene();
+    SceneX* scene = editorScene();
     sceneTool = new ManipulateTool(sceneCamera(scene, "dflt_cam"), bounds, nullptr, nullptr);
     profileViewTool = new ManipulateTool(sceneCamera(scene, "profile_cam"), bounds, nullptr, nullptr);
     profileTool = new ProfileEditTool(sceneCamera(scene, "profile_cam"), bounds);
     activeTool = kSceneTool;
-    if (GLViewContext* view = viewContext(); view && view->options) {
+    if (GLViewContext* view = editorViewContext(); view && view->options) {
         ColorRGBA kept = view->options->backgroundColor;
         viewer->resetDisplay();
         view->options->backgroundColor = kept;
@@ -203,7 +185,7 @@ void SetupController::setEditMode(int32_t mode, bool force)
         redrawViewer();
         return;
     }
-    SceneX* scene = currentScene();
+    SceneX* scene = editorScene();
     LumoApplication* document = theApplication();
     auto* style = document && document->selection ? dynamic_cast<ObjectXStyle*>(document->selection->currentStyle)
                                                     : nullptr;
@@ -276,7 +258,7 @@ bool SetupController::onKey(qvEvent& event)
             sceneTool->nudge(direction, event.shiftDown, event.altDown, event.controlDown);
         redrawViewer();
         if (targetKind == kCamera)
-            storeCurrentView();
+            storeCurrentCameraView();
         return true;
     }
     int command = 0, tool = -1;

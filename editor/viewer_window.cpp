@@ -16,6 +16,7 @@
 #include "document/scene_manager.h"
 #include "document/swatch_item.h"
 #include "document/swatch_renderer.h"
+#include "editor/document_access.h"
 #include "editor/manipulate_tool.h"
 #include "editor/palettes.h"
 #include "editor/profile_edit_tool.h"
@@ -36,19 +37,6 @@ namespace {
 constexpr int kDragThreshold = 5;
 // The first command id of the profile palette's material wells.
 constexpr int kFirstWellId = 10807;
-
-GLViewContext* viewContext()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
-}
-
-void storeCurrentView()
-{
-    LumoApplication* document = theApplication();
-    if (document && document->cameraViews)
-        document->cameraViews->storeCurrentView();
-}
 
 // Clears the painting flag and gives the view its pixel-aspect preset back
 // however the paint ends.
@@ -128,7 +116,7 @@ LumoViewerWindow::LumoViewerWindow(const qvRect& bounds, qvWindow* parent, Setup
 
 LumoViewerWindow::~LumoViewerWindow()
 {
-    if (GLViewContext* view = viewContext())
+    if (GLViewContext* view = editorViewContext())
         view->releaseWindowContext();
 }
 
@@ -153,7 +141,7 @@ void LumoViewerWindow::redraw()
 
 void LumoViewerWindow::resetDisplay()
 {
-    if (GLViewContext* view = viewContext()) {
+    if (GLViewContext* view = editorViewContext()) {
         if (view->options)
             view->options->shadingMode = 2;
         view->setBackgroundColor(qvColor(0));
@@ -178,7 +166,7 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
 {
     if (viewerPainting)
         return true;
-    GLViewContext* view = viewContext();
+    GLViewContext* view = editorViewContext();
     PaintGuard guard(view);
     if (!view || !view->options || !view->settings)
         return true;
@@ -193,7 +181,7 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
 
 void LumoViewerWindow::paintScene(qvEvent&)
 {
-    GLViewContext* view = viewContext();
+    GLViewContext* view = editorViewContext();
     qvRect client;
     getClientRect(&client);
     if (client.width() <= 0 || client.height() <= 0)
@@ -386,7 +374,7 @@ bool LumoViewerWindow::onMouseUp(qvEvent& event)
     if (controller->activeTool == SetupController::kSceneTool &&
         (!dragged || controller->dragTool == SetupController::kPick) && document && document->selection)
         document->selection->selectionChanged();
-    storeCurrentView();
+    storeCurrentCameraView();
     setFocus(document && document->editorWindow ? document->editorWindow : this);
     return false;
 }

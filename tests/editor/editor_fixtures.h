@@ -18,35 +18,32 @@
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/ui/toolkit_fixture.h"
 #include "ui/event.h"
 #include "ui/window.h"
 
 namespace editor_fixtures {
 
-// A cube of side 20 at a place, meshed.
-inline ObjectP* addCube(SceneX& scene, const char* name, const Vec3& at)
+using ::runPending;
+
+// A cube of a side at a place, its mesh built.
+inline ObjectP* cube(SceneX& scene, const char* name, const Vec3& at, double side)
 {
     auto* o = new ObjectP(&scene, name);
     o->setPrimitiveType(ObjectP::kCube);
-    o->setPrimVal1(20);
-    o->setPrimVal2(20);
-    o->setPrimVal3(20);
+    o->setPrimVal1(side);
+    o->setPrimVal2(side);
+    o->setPrimVal3(side);
     o->markDirty(ObjectP::kRebuildPrimitive);
     o->updateMesh(0);
     o->localTransform().setTranslate(at);
     return o;
 }
 
-// Dispatches everything waiting, as a message loop would.
-inline void runPending()
+// A cube of side 20.
+inline ObjectP* addCube(SceneX& scene, const char* name, const Vec3& at)
 {
-    MSG m;
-    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (m.message == WM_QUIT)
-            break;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    return cube(scene, name, at, 20);
 }
 
 class EditorTest : public document_fixtures::OpenDocumentTest {

@@ -45,19 +45,7 @@ std::string outputPath(const char* name)
     return std::string(TEST_OUTPUT_DIR) + "/" + name;
 }
 
-// A cube of some size at a place.
-ObjectP* cube(SceneX& scene, const char* name, const Vec3& at, double size)
-{
-    auto* o = new ObjectP(&scene, name);
-    o->setPrimitiveType(ObjectP::kCube);
-    o->setPrimVal1(size);
-    o->setPrimVal2(size);
-    o->setPrimVal3(size);
-    o->markDirty(ObjectP::kRebuildPrimitive);
-    o->updateMesh(0);
-    o->localTransform().setTranslate(at);
-    return o;
-}
+using editor_fixtures::cube;
 
 // A control that drags a swatch of a kind onto the viewer.
 class TestSwatchSource : public qvPictureButton, public SwatchDragSource {
