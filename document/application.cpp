@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
@@ -13,6 +15,7 @@
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "document/track_manager.h"
+#include "editor/startup_dialog.h"
 #include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "foundation/busy_cursor.h"
@@ -177,9 +180,21 @@ bool LumoApplication::askSaveScene()
     return true;
 }
 
-int LumoApplication::runStartupDialog(HWND)
+int LumoApplication::runStartupDialog(HWND owner)
 {
-    return -1;
+    LumoStartupDialog* made = new (std::nothrow) LumoStartupDialog(qvRect(0, 0, 294, 214), productName);
+    if (made == nullptr)
+        throwBadAllocation();
+    // Deleted also when the choice throws.
+    std::unique_ptr<LumoStartupDialog> dialog(made);
+    if (owner != nullptr)
+        dialog->setParentHandle(owner);
+    dialog->show();
+    runModalLoop(dialog->handle());
+    dialog->hide();
+    const int32_t result = dialog->runChoice();
+    dialog.reset();
+    return result == 0 && sceneManager && sceneManager->currentScene ? 0 : -1;
 }
 
 void LumoApplication::saveViewState()

@@ -68,7 +68,9 @@ public:
     virtual bool askSaveScene();
     // Saving is not part of this system: does nothing.
     virtual void saveCurrentScene() {}
-    // The start-up dialog is not part of this system: answers -1.
+    // Shows the start-up dialog (its parent the owner, when given), runs it
+    // and carries out the choice: 0 when that succeeded and a scene is
+    // current, else -1. What the choice throws passes on.
     virtual int runStartupDialog(HWND owner);
     virtual void saveViewState();
     // Sets the in-use mark of the remembered material of the current scene;

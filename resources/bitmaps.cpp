@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/win_api.h"
+
 // Bitmap art, kept as pixel maps and turned into the stored form on first use.
 
 namespace {
@@ -114,6 +116,141 @@ void paintShadowCatcherSwatch(int x, int y, uint8_t* bgr)
     bgr[2] = clampByte(floor * shade - 4.0);
 }
 
+// ---- pictures with texts, drawn through the window layer's GDI ----------
+
+// Draws into a 24-bit bottom-up section and keeps its rows as the stored form.
+template <class Paint>
+std::vector<uint8_t> drawnForm(int width, int height, Paint paint)
+{
+    std::vector<uint8_t> data = storedForm(width, height, [](int, int, uint8_t* bgr) { bgr[0] = bgr[1] = bgr[2] = 0; });
+    BITMAPINFO info{};
+    std::memcpy(&info.bmiHeader, data.data(), sizeof(BITMAPINFOHEADER));
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP section = dc != nullptr ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (section != nullptr && bits != nullptr) {
+        HGDIOBJ old = SelectObject(dc, section);
+        paint(dc);
+        std::memcpy(data.data() + sizeof(BITMAPINFOHEADER), bits, data.size() - sizeof(BITMAPINFOHEADER));
+        SelectObject(dc, old);
+    }
+    if (section != nullptr)
+        DeleteObject(section);
+    if (dc != nullptr)
+        DeleteDC(dc);
+    return data;
+}
+
+void fillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
+{
+    RECT r{left, top, right, bottom};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// Rows from top to bottom blend from one colour to the other.
+void fillGradient(HDC dc, int left, int top, int right, int bottom, COLORREF from, COLORREF to)
+{
+    const int rows = bottom - top;
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? double(y) / (rows - 1) : 0.0;
+        auto mix = [t](int a, int b) { return clampByte(a + (b - a) * t + 0.5); };
+        fillBox(dc, left, top + y, right, top + y + 1,
+                RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+                    mix(GetBValue(from), GetBValue(to))));
+    }
+}
+
+void panel(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLORREF frame)
+{
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN pen = CreatePen(PS_SOLID, 1, frame);
+    HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+    RoundRect(dc, left, top, right, bottom, 10, 10);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+}
+
+// A line of text in the sans-serif face, height in pixels, top-left at x, y.
+void text(HDC dc, int x, int y, int height, bool bold, COLORREF colour, const char* line)
+{
+    HFONT font = CreateFontA(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             NONANTIALIASED_QUALITY, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    TextOutA(dc, x, y, line, int(std::strlen(line)));
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+// The start-up dialog's backdrop. Above row 380 a title card (the dialog
+// shows only what lies below it); below, a cool grey wash with one panel
+// behind each pair of buttons, clear of the line the dialog draws at 90.
+void paintStartupBackdrop(HDC dc)
+{
+    const int top = 380;
+    fillGradient(dc, 0, 0, 294, top, RGB(40, 62, 110), RGB(16, 26, 52));
+    text(dc, 62, 140, 30, true, RGB(255, 255, 255), "Lumenforge");
+    text(dc, 104, 182, 15, false, RGB(190, 205, 235), "3D Set-Up");
+    fillGradient(dc, 0, top, 294, top + 214, RGB(228, 232, 240), RGB(188, 196, 212));
+    panel(dc, 33, top + 8, 257, top + 86, RGB(242, 245, 250), RGB(150, 162, 186));
+    panel(dc, 33, top + 95, 257, top + 173, RGB(242, 245, 250), RGB(150, 162, 186));
+    text(dc, 12, top + 182, 12, true, RGB(70, 86, 120), "Lumenforge");
+}
+
+struct HelpLine {
+    const char* key;
+    const char* what;
+};
+
+void helpColumn(HDC dc, int x, int y, const char* heading, const HelpLine* lines, int count, int keyWidth)
+{
+    text(dc, x, y, 15, true, RGB(40, 62, 110), heading);
+    y += 26;
+    for (int i = 0; i < count; ++i, y += 21) {
+        text(dc, x + 6, y, 13, true, RGB(30, 30, 30), lines[i].key);
+        text(dc, x + 6 + keyWidth, y, 13, false, RGB(30, 30, 30), lines[i].what);
+    }
+}
+
+// The set-up editor's help: the start-up keys on the left, the viewer's
+// modes, tools and keys on the right, under a title band that leaves the
+// Close button's corner free.
+void paintHelpPicture(HDC dc)
+{
+    fillBox(dc, 0, 0, 633, 376, RGB(246, 246, 242));
+    fillGradient(dc, 0, 0, 633, 30, RGB(52, 84, 140), RGB(34, 58, 104));
+    text(dc, 14, 6, 17, true, RGB(255, 255, 255), "Lumenforge Help");
+    static const HelpLine starting[] = {
+        {"Ctrl+N", "Create a new scene"},
+        {"Ctrl+O", "Open a scene"},
+        {"Ctrl+F", "Open vector artwork (*.ai)"},
+        {"Ctrl+L", "Artwork as a layer cycling object"},
+        {"Ctrl+I", "Import a 3D object"},
+        {"Ctrl+P", "Create a 3D primitive"},
+        {"Escape", "Cancel"},
+    };
+    static const HelpLine viewer[] = {
+        {"Modes", "Camera, Light or Object"},
+        {"Tools", "Tumble, Roll, Track, Dolly, Scale"},
+        {"Select", "Click an object to select it"},
+        {"Zoom", "Click where to zoom"},
+        {"Space", "Drag to track the camera"},
+        {"+Ctrl", "Drag to dolly the camera"},
+        {"+Alt", "Drag to tumble the camera"},
+        {"+Ctrl+Alt", "Drag to roll the camera"},
+        {"Views...", "Standard views, Fit All, Fit Selected"},
+    };
+    panel(dc, 12, 44, 296, 362, RGB(255, 255, 255), RGB(180, 186, 198));
+    panel(dc, 308, 44, 621, 362, RGB(255, 255, 255), RGB(180, 186, 198));
+    helpColumn(dc, 24, 56, "Starting work", starting, int(sizeof starting / sizeof starting[0]), 62);
+    helpColumn(dc, 320, 56, "In the viewer", viewer, int(sizeof viewer / sizeof viewer[0]), 80);
+}
+
 }  // namespace
 
 const ResourceEntry* bitmapResources(int* count)
@@ -121,10 +258,14 @@ const ResourceEntry* bitmapResources(int* count)
     static const std::vector<uint8_t> missing = storedArt(kMissingImageArt, 40, 30);
     static const std::vector<uint8_t> matte = storedForm(50, 50, paintMatteSwatch);
     static const std::vector<uint8_t> catcher = storedForm(50, 50, paintShadowCatcherSwatch);
+    static const std::vector<uint8_t> startup = drawnForm(294, 594, paintStartupBackdrop);
+    static const std::vector<uint8_t> help = drawnForm(633, 376, paintHelpPicture);
     static const ResourceEntry entries[] = {
         {kResourceBitmap, kMissingImageBitmap, missing.data(), uint32_t(missing.size())},
         {kResourceBitmap, kMatteSwatchBitmap, matte.data(), uint32_t(matte.size())},
         {kResourceBitmap, kShadowCatcherSwatchBitmap, catcher.data(), uint32_t(catcher.size())},
+        {kResourceBitmap, kStartupBackdropBitmap, startup.data(), uint32_t(startup.size())},
+        {kResourceBitmap, kHelpPictureBitmap, help.data(), uint32_t(help.size())},
     };
     *count = int(sizeof(entries) / sizeof(entries[0]));
     return entries;

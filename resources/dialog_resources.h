@@ -36,6 +36,11 @@ enum : int {
     // The material swatches of the MATTE and SHADOW_CATCHER styles, 50 x 50.
     kMatteSwatchBitmap = 1150,
     kShadowCatcherSwatchBitmap = 1151,
+    // The start-up dialog's backdrop, 294 x 594: a title card above row 380,
+    // the dialog's own 214 rows below it.
+    kStartupBackdropBitmap = 1023,
+    // The set-up editor's help picture, 633 x 376.
+    kHelpPictureBitmap = 1077,
 };
 
 // Item templates of the file dialogs: the open prompt, "Locate file", the
