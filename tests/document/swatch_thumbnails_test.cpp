@@ -1,6 +1,7 @@
 // The swatch thumbnails of every kind, rendered through the document's
 // preview views, saved with their swatches and read back from the files.
-// build/test-output/swatch_thumbnails.png shows them a row per kind.
+// build/test-output/swatch_thumbnails.png shows them a row per kind:
+// materials, object styles, lights, a lighting style.
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,11 +15,13 @@
 #include "document/application.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
+#include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "document_fixtures.h"
 #include "foundation/binary_file.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_p.h"
+#include "objects/object_x_style.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
@@ -198,6 +201,34 @@ TEST_F(SwatchThumbnails, EachKindRendersSavesAndReadsBackItsThumbnails)
                                        reader, rendered[i]));
     }
     sheet.addRow(materialRow);
+
+    // Object styles on the preview object, each with its front material.
+    struct Styling {
+        const char* name;
+        const char* material;
+    } stylings[] = {{"RedFront", "Standard"}, {"BlueFront", "Absolute"}, {"WireFront", "Wire"}};
+    LumoObjectStyleManager& styles = *document->objectStyleManager;
+    std::vector<qvBitmap*> renderedStyles;
+    for (const Styling& styling : stylings) {
+        auto* style = new ObjectXStyle(&scene(), styling.name, ObjectXStyle::kAllParts);
+        style->setMaterial(0, styling.material, true);
+        auto* swatch = new LumoObjectStyle(&scene());
+        swatch->setName(style->nameHandle());
+        styles.bin.place(swatch, -2, -2);
+        renderedStyles.push_back(
+            swatch->thumbnail(LumoObjectStyle::kThumbnailWidth, LumoObjectStyle::kThumbnailHeight));
+        ASSERT_NE(renderedStyles.back(), nullptr) << styling.name;
+    }
+    ASSERT_EQ(document->sceneManager->saveObjectStyleSwatches(nullptr, false), 0);
+    std::vector<qvBitmap*> styleRow;
+    for (size_t i = 0; i < std::size(stylings); ++i) {
+        SceneX scratch("read back");
+        LumoObjectStyle reader(&scratch);
+        reader.readingLibraryFile = true;
+        styleRow.push_back(readBack(kindFolder("Object Style Swatches") / (std::string(stylings[i].name) + ".qvs"),
+                                    reader, renderedStyles[i]));
+    }
+    sheet.addRow(styleRow);
 
     // Lights: the preview balls lit by each light alone.
     LumoLightManager& lights = *document->lightManager;
