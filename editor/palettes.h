@@ -81,8 +81,10 @@ public:
     qvPictureButton* buttons[10] = {};  // modes and tools, by table order; owned
     qvToggleButton* displayStyle = nullptr;  // owned
 
-private:
+    // All seven tool buttons on or off.
     void enableTools(bool on);
+
+private:
     void syncDisplayStyle();
 };
 

@@ -10,6 +10,7 @@
 #include "editor/palettes.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/viewer_window.h"
+#include "ui/button.h"
 #include "scene/transform_node.h"
 #include "document/object_selection.h"
 #include "objects/object_x_style.h"
@@ -146,4 +147,48 @@ TEST(EmbeddedController, NeverEntersProfileEditing)
     EXPECT_EQ(embedded.editMode, 0);
     EXPECT_EQ(embedded.activeTool, SetupController::kSceneTool);
     resetWindowLayer();
+}
+
+TEST_F(ControllerTest, PaletteModesEnableTheirTools)
+{
+    ToolPalette& palette = *controller->toolPalette;
+    auto enabled = [&](int id) { return !palette.button(id)->isDisabled(); };
+    controller->setDragTool(SetupController::kTrack);
+    palette.runCommand(ToolPalette::kLightMode, false, false);
+    EXPECT_EQ(palette.currentTool, palette.button(ToolPalette::kTumble));
+    EXPECT_EQ(controller->dragTool, SetupController::kTumble);
+    EXPECT_TRUE(enabled(ToolPalette::kTumble));
+    for (int id = ToolPalette::kRoll; id <= ToolPalette::kZoom; ++id)
+        EXPECT_FALSE(enabled(id)) << id;
+    palette.setLightToolsAllowed(false);
+    EXPECT_FALSE(enabled(ToolPalette::kTumble));
+    // The current mode again, not forced: nothing changes.
+    palette.enableTools(true);
+    palette.runCommand(ToolPalette::kLightMode, false, false);
+    EXPECT_TRUE(enabled(ToolPalette::kRoll));
+    palette.runCommand(ToolPalette::kObjectMode, false, false);
+    EXPECT_EQ(controller->targetKind, SetupController::kObject);
+    for (int id = ToolPalette::kTumble; id <= ToolPalette::kZoom; ++id)
+        EXPECT_TRUE(enabled(id)) << id;
+    palette.runCommand(ToolPalette::kCameraMode, false, false);
+    EXPECT_FALSE(enabled(ToolPalette::kScale));
+    EXPECT_TRUE(enabled(ToolPalette::kZoom));
+}
+
+TEST_F(ControllerTest, TheProfilePaletteShowsTheProfileTool)
+{
+    PaletteCommandsWindow& palette = *controller->profilePalette;
+    const std::pair<int32_t, int> tools[] = {{3, PaletteCommandsWindow::kProfileDolly},
+                                              {4, PaletteCommandsWindow::kProfileTrack},
+                                              {5, PaletteCommandsWindow::kProfileZoom},
+                                              {9, PaletteCommandsWindow::kBoundaries}};
+    for (auto [code, id] : tools) {
+        palette.selectTool(code);
+        EXPECT_EQ(palette.currentTool->commandId(), id) << code;
+    }
+    palette.snap->deselect();
+    controller->profileTool->flags = 0;
+    palette.selectTool(0);
+    EXPECT_TRUE(palette.snap->isSelected());
+    EXPECT_EQ(controller->profileTool->flags, ProfileEditTool::kSnapToPoints | ProfileEditTool::kShowIntervals);
 }
