@@ -21,6 +21,7 @@
 #include "objects/object_p.h"
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/ui/toolkit_fixture.h"
 #include "ui/button.h"
 #include "ui/event.h"
 
@@ -66,12 +67,6 @@ protected:
     {
         return std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.right()) + "," +
                std::to_string(r.bottom());
-    }
-    static void pump()
-    {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&m);
     }
     static std::string textOf(qvWindow* w)
     {
@@ -170,7 +165,7 @@ TEST_F(StartupDialogTest, TheFocusStaysWhileShownAndGoesToTheOwnerAfter)
     LumoStartupDialog& d = open();
     EXPECT_EQ(GetFocus(), d.handle());
     SetFocus(other.handle());
-    pump();
+    runPending();
     EXPECT_EQ(GetFocus(), d.handle());
     // Chosen: hidden, it lets the focus go to its parent.
     d.setParentHandle(other.handle());
@@ -179,7 +174,7 @@ TEST_F(StartupDialogTest, TheFocusStaysWhileShownAndGoesToTheOwnerAfter)
     EXPECT_EQ(GetFocus(), other.handle());
     SetFocus(d.handle());
     SetFocus(other.handle());
-    pump();
+    runPending();
     EXPECT_EQ(GetFocus(), other.handle());
 }
 
@@ -308,7 +303,7 @@ TEST_F(StartupDialogTest, HelpClosesByItsButtonOrAClickAnywhere)
 TEST_F(StartupDialogTest, Pictures)
 {
     LumoStartupDialog& d = open();
-    pump();
+    runPending();
     const std::string startup = std::string(TEST_OUTPUT_DIR) + "/editor_startup.png";
     EXPECT_TRUE(snapshotWindowPng(d.handle(), startup.c_str()));
     // The line between the two pairs of buttons; the backdrop from its row 380.
@@ -318,7 +313,7 @@ TEST_F(StartupDialogTest, Pictures)
     EXPECT_EQ(windowPixel(d.handle(), 2, 1), RGB(228, 232, 240));
 
     LumoHelpDialog help(qvRect(0, 0, 633, 376), "Lumenforge Help", kHelpPictureBitmap);
-    pump();
+    runPending();
     const std::string path = std::string(TEST_OUTPUT_DIR) + "/editor_help.png";
     EXPECT_TRUE(snapshotWindowPng(help.handle(), path.c_str()));
     EXPECT_EQ(windowPixel(help.handle(), 100, 370), RGB(246, 246, 242));
