@@ -252,17 +252,10 @@ void LumoMaterialManager::removeSwatches(bool markedOnly, bool deleteFiles)
     }
 }
 
-void LumoMaterialManager::deleteSwatches(SceneX* owner, bool keepMaterials)
+void LumoMaterialManager::deleteSwatchesKeepingMaterials()
 {
-    if (!keepMaterials) {
-        bin.deleteOwnedBy(owner);
-        return;
-    }
     for (int32_t i = bin.count() - 1; i >= 0; --i) {
-        auto* swatch = static_cast<LumoMaterialStyle*>(bin[i]);
-        if (owner != nullptr && swatch->owner() != owner)
-            continue;
-        MaterialX* m = swatch->material();
+        MaterialX* m = static_cast<LumoMaterialStyle*>(bin[i])->material();
         bin.deleteAt(i);
         if (m != nullptr)
             m->keepFlag = 1;

@@ -81,9 +81,8 @@ public:
     // deleteFiles. Then the current scene is purged and, with deleteFiles,
     // the bin closed up and the index rewritten.
     void removeSwatches(bool markedOnly, bool deleteFiles);
-    // Deletes the swatches whose names live in the scene (every swatch when
-    // null). With keepMaterials their materials stay kept from the purge.
-    void deleteSwatches(SceneX* owner, bool keepMaterials);
+    // Deletes every swatch; their materials stay kept from the purge.
+    void deleteSwatchesKeepingMaterials();
 
     SwatchBin bin;
 };

@@ -208,7 +208,7 @@ int LumoSceneManager::releaseSwatches()
         return 0;
     if (LumoMaterialManager* materials = document->materialManager; materials && materials->bin.count() > 0) {
         materials->removeSwatches(false, false);
-        materials->deleteSwatches(nullptr, true);
+        materials->deleteSwatchesKeepingMaterials();
     }
     if (LumoObjectStyleManager* styles = document->objectStyleManager; styles && styles->bin.count() > 0) {
         styles->removeSwatches(false, false);
