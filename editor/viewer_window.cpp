@@ -24,6 +24,7 @@
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
+#include "scene/scene_x.h"
 #include "ui/bitmap.h"
 #include "ui/button.h"
 #include "ui/color.h"
@@ -491,11 +492,20 @@ bool LumoViewerWindow::onDrop(void* source, void* event)
         redraw();
         answer = true;
     } else if (dropState == kMaterialDrop) {
-        // The material library has no drop on the view yet: the swatch only
-        // loses its mark.
         dropState = kNoDrop;
+        LumoApplication* document = theApplication();
+        LumoMaterialManager* materials = document ? document->materialManager : nullptr;
+        if (materials && swatch) {
+            qvRect client;
+            getClientRect(&client);
+            materials->dropOnView(static_cast<LumoMaterialStyle*>(swatch), at.x(), client.height() - 1 - at.y(),
+                                  client);
+        }
         if (swatch)
             swatch->clearMark();
+        SceneX* scene = editorScene();
+        if (materials && scene && scene->selectionCount() > 0)
+            materials->refreshBin();
         redraw();
         answer = true;
     } else if (dropState == kStyleDrop) {

@@ -24,6 +24,7 @@
 #include "editor/palettes.h"
 #include "editor/setup_controller.h"
 #include "objects/object_p.h"
+#include "scene/material.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
@@ -390,6 +391,30 @@ TEST_F(Viewer, DropsOfEveryKind)
     EXPECT_EQ(controller->viewer->dropState, LumoViewerWindow::kNoDrop);
     // A well needs profile editing.
     EXPECT_FALSE(controller->viewer->onDragEnter(&well, &at));
+}
+
+// A material swatch dropped on an object gives it the material where it was
+// dropped; dropped beside every object it changes nothing.
+TEST_F(Viewer, AMaterialDropPaintsTheObjectUnderThePoint)
+{
+    struct Source : qvPictureButton, SwatchDragSource {
+        Source(qvWindow* parent, SwatchItem* swatch) : qvPictureButton(qvRect(0, 0, 10, 10), parent, 1, true), swatch(swatch) {}
+        int32_t swatchKind() override { return 1; }
+        SwatchItem* draggedSwatch() override { return swatch; }
+        SwatchItem* swatch;
+    };
+    camera().setTarget(Vec3(0, 0, 0));
+    camera().setDistance(100.0);
+    cube(scene(), "box", Vec3(0, 0, 0), 40);
+    auto* gold = new MaterialX(&scene(), "Gold");
+    Source source(frame.get(), document->materialManager->swatchForMaterial(gold));
+    for (int x : {5, 150}) {
+        qvEvent at(controller->viewer, WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
+        ASSERT_TRUE(controller->viewer->onDragEnter(&source, &at));
+        EXPECT_TRUE(controller->viewer->onDrop(&source, &at));
+        EXPECT_EQ(controller->viewer->dropState, LumoViewerWindow::kNoDrop);
+        EXPECT_EQ(scene().isObjectInUse(gold), x == 150) << x;
+    }
 }
 
 // The embedded controller in a windowless tree hosted by a top-level window:
