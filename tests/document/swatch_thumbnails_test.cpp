@@ -121,9 +121,9 @@ protected:
     }
 
     // The thumbnail a swatch file holds, read into reader, checked against
-    // what was rendered and kept for the sheet. JPEG at quality 100 keeps the
-    // colour at half resolution: each 2 x 2 block's mean colour comes back
-    // within two levels on average.
+    // what was rendered (each channel of each pixel two levels off at most on
+    // average, none more than four: JPEG at quality 100 at full colour
+    // resolution) and kept for the sheet.
     qvBitmap* readBack(const fs::path& path, SwatchItem& reader, qvBitmap* rendered)
     {
         readInto(path, reader);
@@ -136,17 +136,17 @@ protected:
         EXPECT_EQ(picture->height(), h) << path;
         if (picture->width() != w || picture->height() != h)
             return nullptr;
+        int worst = 0;
         long total = 0;
-        for (int y = 0; y + 1 < h; y += 2)
-            for (int x = 0; x + 1 < w; x += 2)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c) {
-                    int sum = 0;
-                    for (int k = 0; k < 4; ++k)
-                        sum += int(picture->pixelAddress(x + k % 2, y + k / 2)[c]) -
-                               int(rendered->pixelAddress(x + k % 2, y + k / 2)[c]);
-                    total += std::abs(sum);
+                    const int d = std::abs(int(picture->pixelAddress(x, y)[c]) - int(rendered->pixelAddress(x, y)[c]));
+                    worst = std::max(worst, d);
+                    total += d;
                 }
-        EXPECT_LE(double(total) / (4.0 * (w / 2) * (h / 2) * 3.0), 2.0) << path;
+        EXPECT_LE(double(total) / (3.0 * w * h), 2.0) << path;
+        EXPECT_LE(worst, 4) << path;
         kept.emplace_back(new qvBitmap(*picture, 0, 0));
         return kept.back().get();
     }
