@@ -310,8 +310,18 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         options->viewportWidth = truncated(settings->pixelAspect * settings->width + 0.5);
         options->viewportHeight = truncated(settings->height);
         updateRenderArea(client.width(), client.height());
-        if (SceneX* drawn = documentScene())
+        if (SceneX* drawn = documentScene()) {
+            // The camera sees the window's shape for the draw, as the viewer's
+            // offscreen picture does; otherwise the picture would stretch to
+            // whatever aspect the last render left.
+            auto* camera = static_cast<CameraBase*>(drawn->findCamera("dflt_cam"));
+            const double savedAspect = camera ? camera->aspect() : 0.0;
+            if (camera && client.height() > 0)
+                camera->setAspect(double(client.width()) / double(client.height()));
             drawSceneGL(drawn, *options, nullptr);
+            if (camera)
+                camera->setAspect(savedAspect);
+        }
         drawRenderAreaMaskGL(*options);
         drawViewerGuidesGL(*options);
         settings->width = std::trunc(settings->width);

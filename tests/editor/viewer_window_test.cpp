@@ -354,6 +354,22 @@ TEST_F(Viewer, WindowedPaintAndTheRubberBand)
     controller->viewer->redraw();
     runPending();
     ASSERT_TRUE(snapshotWindowPng(frame->handle(), outputPath("viewer_window.png").c_str()));
+    {
+        // The cube seen face on is about as wide as it is high: the camera
+        // takes the window's shape.
+        HWND h = controller->viewer->handle();
+        int left = 1000, right = -1, top = 1000, bottom = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 20; x < 150; ++x)
+                if (GetRValue(windowPixel(h, x, y)) < 170) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(right, left);
+        const double ratio = double(right - left + 1) / double(bottom - top + 1);
+        EXPECT_GT(ratio, 0.8);
+        EXPECT_LT(ratio, 1.25);
+    }
     press(40, 30);
     moveTo(260, 170);
     HWND h = controller->viewer->handle();
