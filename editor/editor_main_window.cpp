@@ -1,0 +1,59 @@
+#include "editor/editor_main_window.h"
+
+#include "document/application.h"
+#include "document/light_swatches.h"
+#include "document/material_swatches.h"
+#include "document/object_selection.h"
+#include "document/object_style_swatches.h"
+
+namespace {
+
+bool hasSubPanel(int32_t page)
+{
+    return page != EditorMainWindow::kObjectPage && page != EditorMainWindow::kPrimitivePage;
+}
+
+}  // namespace
+
+EditorMainWindow::EditorMainWindow(const qvRect& bounds, qvWindow* parent)
+    : qvWindow(bounds, parent, "", true, false, parent != nullptr, false)
+{
+    LumoApplication* document = theApplication();
+    auto binOf = [](auto* manager) { return manager ? &manager->bin : nullptr; };
+    materialPalette = std::make_unique<MaterialPalette>(document ? binOf(document->materialManager) : nullptr);
+    objectStylePalette =
+        std::make_unique<ObjectStylePalette>(document ? binOf(document->objectStyleManager) : nullptr);
+    lightPalette = std::make_unique<LightPalette>(document ? binOf(document->lightManager) : nullptr);
+    lightingStylePalette =
+        std::make_unique<LightingStylePalette>(document ? binOf(document->lightingStyleManager) : nullptr);
+    objectPanel = std::make_unique<ObjectPanel>();
+    primitivePanel = std::make_unique<PrimitivePanel>();
+}
+
+EditorMainWindow::~EditorMainWindow() = default;
+
+void EditorMainWindow::showPage(int32_t page, bool force)
+{
+    PageGroup& first = groups[0];
+    if ((page == kObjectPage || page == kPrimitivePage) && first.shownPage != kObjectPage &&
+        first.shownPage != kPrimitivePage) {
+        LumoApplication* document = theApplication();
+        const bool styled = document && document->selection && document->selection->currentStyle != nullptr;
+        page = styled ? kObjectPage : kPrimitivePage;
+    }
+    if (page < 0 || page >= kPageCount)
+        page = pageIndex;
+    PageGroup& group = groups[page < kFirstGroupPages ? 0 : 1];
+    group.pageNumber = page;
+    if (page != group.shownPage || force) {
+        if (group.shownPage >= 0)
+            pageShown[group.shownPage] = false;
+        pageShown[page] = true;
+        group.shownPage = page;
+        ++tabBarRedraws;
+    }
+    const int32_t subPanel = hasSubPanel(page) ? page : -1;
+    if (subPanel != shownSubPanel || force)
+        shownSubPanel = subPanel;
+    pageIndex = page;
+}

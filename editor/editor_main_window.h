@@ -1,0 +1,51 @@
+#pragma once
+// EditorMainWindow: the set-up editor's main window with its swatch
+// palettes, material bin and panels. It holds what the rest of the system
+// calls on it; where its controls go and what clicks do is up to whoever
+// hosts it.
+
+#include <cstdint>
+#include <memory>
+
+#include "editor/editor_panels.h"
+#include "editor/swatch_palettes.h"
+#include "ui/window.h"
+
+class EditorMainWindow : public qvWindow {
+public:
+    static constexpr int32_t kPageCount = 6;
+    static constexpr int32_t kObjectPage = 0;
+    static constexpr int32_t kPrimitivePage = 3;
+    static constexpr int32_t kFirstGroupPages = 4;  // pages 0 to 3; 4 and 5 in the second
+
+    // One tab group: the page it shows and the page last recorded in it.
+    struct PageGroup {
+        int32_t shownPage = -1;
+        int32_t pageNumber = -1;
+    };
+
+    // A windowless window under a parent (a window of its own without one);
+    // the palettes look at the
+    // libraries of the current document.
+    EditorMainWindow(const qvRect& bounds, qvWindow* parent);
+    ~EditorMainWindow() override;
+
+    // Shows a page (0..5). A request for page 0 or 3 while the first group
+    // shows neither becomes page 0 with a current style, else page 3; a page
+    // above 5 (or below 0) keeps the shown page.
+    void showPage(int32_t page, bool force);
+
+    bool perPartBox = false;  // the material bin shows only the current primitive's parts
+    int32_t pageIndex = 0;
+    PageGroup groups[2];
+    bool pageShown[kPageCount] = {};
+    int32_t tabBarRedraws = 0;
+    int32_t shownSubPanel = -1;  // the page whose sub-panel is shown; -1 none
+
+    std::unique_ptr<MaterialPalette> materialPalette;
+    std::unique_ptr<ObjectStylePalette> objectStylePalette;
+    std::unique_ptr<LightPalette> lightPalette;
+    std::unique_ptr<LightingStylePalette> lightingStylePalette;
+    std::unique_ptr<ObjectPanel> objectPanel;
+    std::unique_ptr<PrimitivePanel> primitivePanel;
+};

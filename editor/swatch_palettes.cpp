@@ -1,0 +1,150 @@
+#include "editor/swatch_palettes.h"
+
+#include <algorithm>
+
+#include "document/light_swatches.h"
+#include "document/object_style_swatches.h"
+#include "document/swatch_item.h"
+
+namespace {
+
+constexpr int32_t kStyleCells = 5;
+constexpr int32_t kSmallStyleCells = 20;
+constexpr int32_t kBinColumnsPerSmallStep = 4;
+
+int32_t binColumns(SwatchBin* bin)
+{
+    if (bin == nullptr)
+        return 0;
+    bin->recomputeColumns();
+    return bin->columnCount;
+}
+
+}  // namespace
+
+void SwatchScroll::setRange(int32_t maximumPosition, int32_t step)
+{
+    minimum = 0;
+    maximum = std::max(maximumPosition, 0);
+    pageStep = step;
+    position = std::clamp(position, minimum, maximum);
+}
+
+SwatchGridPalette::SwatchGridPalette(SwatchBin* swatches, int32_t columns, int32_t rows, int32_t spareColumns)
+    : bin(swatches),
+      columnCount(columns),
+      rowCount(rows),
+      cells(static_cast<size_t>(columns * rows), nullptr),
+      spareColumns_(spareColumns)
+{
+}
+
+void SwatchGridPalette::updateScrollRange()
+{
+    scroll.setRange(binColumns(bin) - spareColumns_, columnCount);
+}
+
+void SwatchGridPalette::redrawCells()
+{
+    redrawnCells += static_cast<int32_t>(cells.size());
+}
+
+void SwatchGridPalette::fillCells(int32_t columnStep, bool redraw)
+{
+    updateScrollRange();
+    for (int32_t c = 0; c < columnCount; ++c)
+        for (int32_t r = 0; r < rowCount; ++r) {
+            SwatchItem* shown = bin ? bin->itemAt(scroll.position * columnStep + c, r) : nullptr;
+            cells[static_cast<size_t>(c * rowCount + r)] = shown;
+            if (redraw)
+                ++redrawnCells;
+        }
+}
+
+void LightPalette::refresh(bool redraw)
+{
+    fillCells(1, redraw);
+}
+
+LightingStylePalette::LightingStylePalette(SwatchBin* swatches)
+    : SwatchGridPalette(swatches, kStyleCells, 1, 4), nameLabels(kStyleCells), descriptionLabels(kStyleCells)
+{
+}
+
+void LightingStylePalette::refresh()
+{
+    fillCells(1, false);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        auto* style = dynamic_cast<LumoLightingStyle*>(cells[k]);
+        nameLabels[k] = style ? style->name() : "";
+        descriptionLabels[k] = style ? style->description : "";
+    }
+}
+
+ObjectStylePalette::ObjectStylePalette(SwatchBin* swatches)
+    : SwatchGridPalette(swatches, kStyleCells, 1, 4),
+      nameLabels(kStyleCells),
+      notesLabels(kStyleCells),
+      needsUpdateMarks(kStyleCells, false)
+{
+}
+
+void ObjectStylePalette::setShowNames(bool show)
+{
+    showNames_ = show;
+    columnCount = show ? kStyleCells : kSmallStyleCells;
+    cells.assign(static_cast<size_t>(columnCount), nullptr);
+}
+
+void ObjectStylePalette::updateScrollRange()
+{
+    if (showNames_) {
+        SwatchGridPalette::updateScrollRange();
+        scroll.pageStep = kStyleCells;
+        return;
+    }
+    const int32_t columns = binColumns(bin);
+    const int32_t steps = (columns + kBinColumnsPerSmallStep - 1) / kBinColumnsPerSmallStep;
+    scroll.setRange(steps - 4, kStyleCells);
+}
+
+void ObjectStylePalette::redrawCells()
+{
+    redrawnCells += showNames_ ? kStyleCells : kSmallStyleCells;
+}
+
+void ObjectStylePalette::refresh(bool redraw)
+{
+    fillCells(showNames_ ? 1 : kBinColumnsPerSmallStep, redraw);
+    for (size_t k = 0; k < static_cast<size_t>(kStyleCells); ++k) {
+        auto* style = showNames_ ? dynamic_cast<LumoObjectStyle*>(cells[k]) : nullptr;
+        nameLabels[k] = style ? style->name() : "";
+        notesLabels[k] = style ? style->description : "";
+    }
+}
+
+void ObjectStylePalette::updateCell(SwatchItem* swatch)
+{
+    const size_t shown = std::min(cells.size(), static_cast<size_t>(kStyleCells));
+    for (size_t k = 0; k < shown; ++k) {
+        if (swatch == nullptr || cells[k] != swatch)
+            continue;
+        auto* style = dynamic_cast<LumoObjectStyle*>(swatch);
+        needsUpdateMarks[k] = style != nullptr && style->needsUpdate != 0;
+        if (!needsUpdateMarks[k])
+            ++redrawnCells;
+    }
+}
+
+void MaterialPalette::refresh(bool redraw, bool showEditorName)
+{
+    fillCells(1, redraw);
+    if (showEditorName && editorSwatch != nullptr)
+        nameField = editorSwatch->name();
+}
+
+void MaterialPalette::redrawCells()
+{
+    SwatchGridPalette::redrawCells();
+    ++editorWellRedraws;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The editor main window's swatch palettes: each is a window onto one
+// library's swatch bin. A cell at grid column c and row r shows the swatch
+// placed at (scroll + c, r). The palettes hold what their controls show
+// (cells, labels, marks, scroll bar); the window's layout and its clicks are
+// its own affair.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SwatchBin;
+class SwatchItem;
+
+// What a palette's scroll bar holds.
+struct SwatchScroll {
+    int32_t position = 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t pageStep = 0;
+
+    // Sets the range, keeping the position inside it.
+    void setRange(int32_t maximumPosition, int32_t step);
+};
+
+// A grid of cells over a bin. Cells are column-major: cell index
+// c * rows + r.
+class SwatchGridPalette {
+public:
+    SwatchGridPalette(SwatchBin* bin, int32_t columns, int32_t rows, int32_t spareColumns);
+    virtual ~SwatchGridPalette() = default;
+
+    // Recounts the bin's columns and sets the scroll bar:
+    // 0 .. max(columns - spare, 0).
+    virtual void updateScrollRange();
+    // Counts the cells redrawn so far (each redraw of one cell adds one).
+    virtual void redrawCells();
+    // The swatch a cell shows, or null.
+    SwatchItem* cell(int32_t column, int32_t row) const { return cells[static_cast<size_t>(column * rowCount + row)]; }
+
+    SwatchBin* bin;
+    SwatchScroll scroll;
+    int32_t columnCount;
+    int32_t rowCount;
+    std::vector<SwatchItem*> cells;
+    int32_t redrawnCells = 0;
+
+protected:
+    // Fills every cell from the bin, the bin's column scroll * columnStep + c.
+    void fillCells(int32_t columnStep, bool redraw);
+
+private:
+    int32_t spareColumns_;
+};
+
+class LightPalette : public SwatchGridPalette {
+public:
+    explicit LightPalette(SwatchBin* bin) : SwatchGridPalette(bin, 3, 5, 2) {}
+    void refresh(bool redraw);
+};
+
+class LightingStylePalette : public SwatchGridPalette {
+public:
+    explicit LightingStylePalette(SwatchBin* bin);
+    // Fills the five cells and their name and description labels.
+    void refresh();
+
+    std::vector<std::string> nameLabels;
+    std::vector<std::string> descriptionLabels;
+};
+
+class ObjectStylePalette : public SwatchGridPalette {
+public:
+    explicit ObjectStylePalette(SwatchBin* bin);
+    // With names shown: 5 cells with a name and a notes label; else 20 small
+    // cells, four bin columns to a scroll step.
+    void setShowNames(bool show);
+    bool showNames() const { return showNames_; }
+    void refresh(bool redraw);
+    void updateScrollRange() override;
+    void redrawCells() override;
+    // Among the first five cells, the one that shows the swatch shows its
+    // needs-update mark when the flag is set; else the mark is hidden and
+    // the cell redrawn.
+    void updateCell(SwatchItem* swatch);
+
+    std::vector<std::string> nameLabels;
+    std::vector<std::string> notesLabels;
+    std::vector<bool> needsUpdateMarks;
+
+private:
+    bool showNames_ = true;
+};
+
+class MaterialPalette : public SwatchGridPalette {
+public:
+    explicit MaterialPalette(SwatchBin* bin) : SwatchGridPalette(bin, 3, 5, 2) {}
+    // Fills the 15 cells; with showEditorName and an editor swatch the name
+    // field shows the editor swatch's name.
+    void refresh(bool redraw, bool showEditorName);
+    // The 15 cells and the editor well.
+    void redrawCells() override;
+
+    SwatchItem* editorSwatch = nullptr;  // the material being edited
+    bool fresh = false;                  // a new material the user has not kept
+    std::string nameField;
+    int32_t editorWellRedraws = 0;
+};

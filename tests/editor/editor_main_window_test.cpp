@@ -1,0 +1,209 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/light_swatches.h"
+#include "document/object_selection.h"
+#include "document/object_style_swatches.h"
+#include "document/swatch_item.h"
+#include "editor/editor_main_window.h"
+#include "editor/editor_panels.h"
+#include "editor/swatch_palettes.h"
+#include "objects/object_p.h"
+#include "tests/document/document_fixtures.h"
+#include "tests/editor/editor_fixtures.h"
+
+namespace {
+
+using document_fixtures::OpenDocumentTest;
+
+class SwatchPaletteTest : public OpenDocumentTest {
+protected:
+    // A lighting-style swatch placed at a cell of the bin.
+    LumoLightingStyle* place(SwatchBin& bin, int32_t column, int32_t row, const char* description = "")
+    {
+        auto* swatch = new LumoLightingStyle(&scene(), nullptr);
+        std::snprintf(swatch->description, sizeof swatch->description, "%s", description);
+        EXPECT_TRUE(bin.place(swatch, column, row));
+        return swatch;
+    }
+};
+
+TEST_F(SwatchPaletteTest, AnEmptyBinShowsEmptyCellsAndScrollsNowhere)
+{
+    SwatchBin bin(SwatchBin::kManyRows);
+    MaterialPalette material(&bin);
+    LightPalette light(&bin);
+    LightingStylePalette lighting(&bin);
+    ObjectStylePalette styles(&bin);
+    material.refresh(true, false);
+    light.refresh(false);
+    lighting.refresh();
+    styles.refresh(false);
+    EXPECT_EQ(bin.columnCount, 0);
+    for (SwatchGridPalette* p : {static_cast<SwatchGridPalette*>(&material), static_cast<SwatchGridPalette*>(&light),
+                                 static_cast<SwatchGridPalette*>(&lighting), static_cast<SwatchGridPalette*>(&styles)}) {
+        EXPECT_EQ(p->scroll.minimum, 0);
+        EXPECT_EQ(p->scroll.maximum, 0);
+        for (SwatchItem* cell : p->cells)
+            EXPECT_EQ(cell, nullptr);
+    }
+    EXPECT_EQ(material.redrawnCells, 15);
+    EXPECT_EQ(lighting.nameLabels[0], "");
+}
+
+TEST_F(SwatchPaletteTest, ScrollRangesFollowTheBinsColumnCount)
+{
+    SwatchBin bin(SwatchBin::kManyRows);
+    for (int32_t c = 0; c < 7; ++c)
+        place(bin, c, c % 5);
+    struct Case {
+        const char* palette;
+        SwatchGridPalette* p;
+        int32_t maximum;
+        int32_t pageStep;
+    };
+    MaterialPalette material(&bin);
+    LightPalette light(&bin);
+    LightingStylePalette lighting(&bin);
+    ObjectStylePalette named(&bin);
+    ObjectStylePalette small(&bin);
+    small.setShowNames(false);
+    for (const Case& c : {Case{"material", &material, 5, 3}, Case{"light", &light, 5, 3},
+                          Case{"lighting style", &lighting, 3, 5}, Case{"object style, names", &named, 3, 5},
+                          Case{"object style, small", &small, 0, 5}}) {
+        c.p->updateScrollRange();
+        EXPECT_EQ(bin.columnCount, 7);
+        EXPECT_EQ(c.p->scroll.minimum, 0) << c.palette;
+        EXPECT_EQ(c.p->scroll.maximum, c.maximum) << c.palette;
+        EXPECT_EQ(c.p->scroll.pageStep, c.pageStep) << c.palette;
+    }
+}
+
+TEST_F(SwatchPaletteTest, CellsShowTheSwatchesAtTheScrolledColumns)
+{
+    SwatchBin bin(SwatchBin::kManyRows);
+    LumoLightingStyle* a = place(bin, 0, 0, "soft");
+    LumoLightingStyle* b = place(bin, 3, 2);
+    LumoLightingStyle* c = place(bin, 4, 0, "hard");
+    LumoLightingStyle* far = place(bin, 9, 0);
+
+    LightPalette light(&bin);
+    light.refresh(false);
+    EXPECT_EQ(light.cell(0, 0), a);
+    EXPECT_EQ(light.cell(1, 0), nullptr);
+    light.scroll.position = 3;
+    light.refresh(false);
+    EXPECT_EQ(light.cell(0, 2), b);
+    EXPECT_EQ(light.cell(1, 0), c);
+    EXPECT_EQ(light.cell(0, 0), nullptr);
+
+    // Lighting styles: row 0 only, with labels.
+    LightingStylePalette lighting(&bin);
+    lighting.scroll.position = 4;
+    lighting.refresh();
+    EXPECT_EQ(lighting.cells[0], c);
+    EXPECT_EQ(lighting.nameLabels[0], c->name());
+    EXPECT_EQ(lighting.descriptionLabels[0], "hard");
+    EXPECT_EQ(lighting.descriptionLabels[1], "");
+
+    // Small object-style cells step four bin columns at a time.
+    ObjectStylePalette small(&bin);
+    small.setShowNames(false);
+    small.scroll.position = 1;
+    small.updateScrollRange();  // 10 columns: 0 .. 0
+    EXPECT_EQ(small.scroll.position, 0);
+    small.refresh(false);
+    EXPECT_EQ(small.cells.size(), 20u);
+    EXPECT_EQ(small.cells[0], a);
+    EXPECT_EQ(small.cells[9], far);
+}
+
+TEST(ObjectPanelNames, ProfilesShowTheirDisplayNames)
+{
+    struct Case {
+        const char* profile;
+        const char* display;
+    };
+    for (const Case& c : {Case{"Semicircle", "Half Pipe"}, Case{"Semicircle, 4 Stripe", "Half Pipe, 3 Stripe"},
+                          Case{"Circle, Shallow Scooped", "Shallow Half Pipe, Scooped"},
+                          Case{"Piping, Large", "Pipe, Large"}, Case{"Basic, Flat Sides", "Basic, Flat Sides"},
+                          Case{"Wavey", "Wavey"}, Case{"Round & Grooved", "Round & Grooved"},
+                          Case{"semicircle", ""}, Case{"Semicircle ", ""}, Case{"Unknown", ""}, Case{"", ""}})
+        EXPECT_EQ(ObjectPanel::profileDisplayName(c.profile), c.display) << c.profile;
+    EXPECT_EQ(ObjectPanel::profileDisplayName(nullptr), "");
+}
+
+TEST(PrimitivePanelFaces, EachTypeLabelsItsFaceBoxes)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(PrimitivePanel::faceLabels(ObjectP::kCube), (V{"Front", "Top", "Left", "Back", "Bottom", "Right"}));
+    EXPECT_EQ(PrimitivePanel::faceLabels(ObjectP::kCylinder), (V{"Sides", "Top", "Bottom"}));
+    EXPECT_EQ(PrimitivePanel::faceLabels(ObjectP::kCone), (V{"Sides", "Bottom"}));
+    EXPECT_EQ(PrimitivePanel::faceLabels(ObjectP::kPyramid3), (V{"Right", "Left", "Back", "Bottom"}));
+    EXPECT_EQ(PrimitivePanel::faceLabels(ObjectP::kPyramid4), (V{"Front", "Back", "Right", "Left", "Bottom"}));
+    EXPECT_TRUE(PrimitivePanel::faceLabels(ObjectP::kSphere).empty());
+    EXPECT_TRUE(PrimitivePanel::faceLabels(ObjectP::kCustom).empty());
+}
+
+class EditorMainWindowTest : public OpenDocumentTest {
+protected:
+    void SetUp() override
+    {
+        OpenDocumentTest::SetUp();
+        window = std::make_unique<EditorMainWindow>(qvRect(0, 0, 400, 300), nullptr);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        OpenDocumentTest::TearDown();
+    }
+    std::unique_ptr<EditorMainWindow> window;
+};
+
+TEST_F(EditorMainWindowTest, ObjectPagesFollowTheSelectionUntilOneIsShown)
+{
+    // Neither page 0 nor 3 shown yet: a request for either follows the style.
+    document->selection->currentStyle = nullptr;
+    window->showPage(0, false);
+    EXPECT_EQ(window->pageIndex, 3);
+    EXPECT_TRUE(window->pageShown[3]);
+    EXPECT_EQ(window->shownSubPanel, -1);
+
+    // Page 3 is shown now: asking for 0 gives 0.
+    window->showPage(0, false);
+    EXPECT_EQ(window->pageIndex, 0);
+    EXPECT_TRUE(window->pageShown[0]);
+    EXPECT_FALSE(window->pageShown[3]);
+
+    // Pages 1 and 2 bring their sub-panels; the second group keeps its own.
+    window->showPage(2, false);
+    EXPECT_EQ(window->shownSubPanel, 2);
+    window->showPage(5, false);
+    EXPECT_EQ(window->groups[1].shownPage, 5);
+    EXPECT_EQ(window->groups[0].shownPage, 2);
+    EXPECT_EQ(window->shownSubPanel, 5);
+
+    // With neither 0 nor 3 shown, a style makes it page 0.
+    document->selection->currentStyle = editor_fixtures::addCube(scene(), "Stand-in", Vec3(0, 0, 0));
+    window->showPage(3, false);
+    EXPECT_EQ(window->pageIndex, 0);
+    document->selection->currentStyle = nullptr;
+}
+
+TEST_F(EditorMainWindowTest, PagesOutOfRangeKeepTheShownPageAndForceRedraws)
+{
+    window->showPage(1, false);
+    const int32_t redraws = window->tabBarRedraws;
+    for (int32_t page : {6, 40, -1}) {
+        window->showPage(page, false);
+        EXPECT_EQ(window->pageIndex, 1) << page;
+    }
+    EXPECT_EQ(window->tabBarRedraws, redraws);
+    window->showPage(1, true);
+    EXPECT_EQ(window->tabBarRedraws, redraws + 1);
+}
+
+}  // namespace
