@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/editor_panels.h"
+#include "editor/material_bin.h"
 #include "editor/swatch_palettes.h"
 #include "ui/window.h"
 
@@ -42,6 +43,7 @@ public:
     int32_t tabBarRedraws = 0;
     int32_t shownSubPanel = -1;  // the page whose sub-panel is shown; -1 none
 
+    std::unique_ptr<MaterialBin> materialBin;
     std::unique_ptr<MaterialPalette> materialPalette;
     std::unique_ptr<ObjectStylePalette> objectStylePalette;
     std::unique_ptr<LightPalette> lightPalette;

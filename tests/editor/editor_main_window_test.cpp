@@ -10,6 +10,8 @@
 #include "document/swatch_item.h"
 #include "editor/editor_main_window.h"
 #include "editor/editor_panels.h"
+#include "editor/material_bin.h"
+#include "scene/material.h"
 #include "editor/swatch_palettes.h"
 #include "objects/object_p.h"
 #include "tests/document/document_fixtures.h"
@@ -204,6 +206,71 @@ TEST_F(EditorMainWindowTest, PagesOutOfRangeKeepTheShownPageAndForceRedraws)
     EXPECT_EQ(window->tabBarRedraws, redraws);
     window->showPage(1, true);
     EXPECT_EQ(window->tabBarRedraws, redraws + 1);
+}
+
+class MaterialBinTest : public EditorMainWindowTest {
+protected:
+    ObjectP* primitive(const char* name, int32_t type)
+    {
+        ObjectP* o = editor_fixtures::addCube(scene(), name, Vec3(0, 0, 0));
+        o->setPrimitiveType(type);
+        return o;
+    }
+    void makeCurrent(ObjectP* o)
+    {
+        scene().select(o);
+        document->selection->currentObject = o;
+        document->selection->currentStyle = nullptr;
+    }
+    MaterialBin& bin() { return *window->materialBin; }
+};
+
+TEST_F(MaterialBinTest, ThePerPartBoxShowsAsManyWellsAsThePrimitiveHasParts)
+{
+    struct Case {
+        int32_t type;
+        int32_t wells;
+    };
+    window->perPartBox = true;
+    for (const Case& c : {Case{ObjectP::kCube, 6}, Case{ObjectP::kCone, 2}, Case{ObjectP::kCylinder, 3},
+                          Case{ObjectP::kPyramid3, 4}, Case{ObjectP::kPyramid4, 5}, Case{ObjectP::kSphere, 1},
+                          Case{ObjectP::kCustom, 1}}) {
+        makeCurrent(primitive(("P" + std::to_string(c.type)).c_str(), c.type));
+        bin().showSelection();
+        for (int32_t i = 0; i < MaterialBin::kWellCount; ++i)
+            EXPECT_EQ(bin().wellShown[i], i < c.wells) << c.type << " well " << i;
+    }
+    // Unchecked: the wells keep their visibility.
+    window->perPartBox = false;
+    makeCurrent(primitive("Cube", ObjectP::kCube));
+    bin().showSelection();
+    EXPECT_TRUE(bin().wellShown[0]);
+    EXPECT_FALSE(bin().wellShown[1]);
+    EXPECT_TRUE(bin().shown);
+}
+
+TEST_F(MaterialBinTest, WellsShowThePartsMaterialsAndEmptyWellsGiveDefaultMtl)
+{
+    ObjectP* cube = primitive("Cube", ObjectP::kCube);
+    new MaterialX(&scene(), "Gold");
+    cube->setSlotMaterial(2, "Gold", 1);
+    makeCurrent(cube);
+    bin().showSelection();
+    EXPECT_EQ(bin().wells[0], nullptr);  // "defaultMtl"
+    ASSERT_NE(bin().wells[2], nullptr);
+    EXPECT_STREQ(bin().wells[2]->name(), "Gold");
+    auto* gold = dynamic_cast<MaterialX*>(scene().findMaterial("Gold"));
+    EXPECT_TRUE(bin().showsMaterial(gold));
+
+    // A well given the swatch hands its material to the part; emptied, the
+    // part goes back to "defaultMtl".
+    bin().setWell(4, bin().wells[2]);
+    EXPECT_STREQ(cube->materialSlot(4, 1)->name(), "Gold");
+    bin().setWell(2, nullptr);
+    bin().setWell(4, nullptr);
+    EXPECT_STREQ(cube->materialSlot(2, 1)->name(), "defaultMtl");
+    EXPECT_STREQ(cube->materialSlot(4, 1)->name(), "defaultMtl");
+    EXPECT_FALSE(bin().showsMaterial(gold));
 }
 
 }  // namespace
