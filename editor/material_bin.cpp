@@ -8,14 +8,17 @@
 #include "editor/document_access.h"
 #include "editor/editor_main_window.h"
 #include "editor/setup_controller.h"
+#include "editor/ui_text_catalogue.h"
 #include "foundation/name_registry.h"
 #include "objects/object_p.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "ui/message_dialog.h"
 
 namespace {
 
 const char kDefaultMaterial[] = "defaultMtl";
+constexpr int32_t kSwapNeedsBothText = 245;
 
 ObjectSelection* editorSelection()
 {
@@ -113,4 +116,45 @@ bool MaterialBin::showsMaterial(MaterialX* material)
         if (partMaterial(i) == material)
             return true;
     return false;
+}
+
+void MaterialBin::swapPrimarySecondary()
+{
+    int32_t primary = -1;
+    int32_t secondary = -1;
+    for (int32_t i = 0; i < kWellCount && (primary < 0 || secondary < 0); ++i) {
+        if (wells[i] == nullptr)
+            continue;
+        if (wells[i]->markState() == 1 && primary < 0)
+            primary = i;
+        else if (wells[i]->markState() == 2 && secondary < 0)
+            secondary = i;
+    }
+    if (primary < 0 || secondary < 0) {
+        showMessageDialog(&window_, uiText(kSwapNeedsBothText), "Ok", nullptr, nullptr, "");
+        return;
+    }
+    SwatchItem* first = wells[primary];
+    SwatchItem* second = wells[secondary];
+    setWell(primary, second);
+    setWell(secondary, first);
+}
+
+void MaterialBin::deleteSelectedMaterials()
+{
+    ObjectSelection* selection = editorSelection();
+    for (int32_t i = 0; i < kWellCount; ++i)
+        if (wells[i] != nullptr && wells[i]->markState() != 0 && selection != nullptr)
+            selection->applyMaterialToSelection(i, kDefaultMaterial);
+    LumoApplication* document = theApplication();
+    if (LumoMaterialManager* manager = document ? document->materialManager : nullptr) {
+        for (int32_t i = 0; i < manager->bin.count(); ++i)
+            manager->bin[i]->clearMark();
+        manager->bin.markedCount = 0;
+    }
+    showSelection();
+    if (window_.materialPalette)
+        window_.materialPalette->redrawCells();
+    if (document && document->setupController)
+        document->setupController->redrawViewer();
 }

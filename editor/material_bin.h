@@ -25,6 +25,12 @@ public:
     // for an empty well, and redraws the viewer.
     void applyWell(int32_t well);
     void redrawWells() { ++redraws; }
+    // Exchanges the swatches of the wells marked primary and secondary (and
+    // so their parts' materials); without both, a message says so.
+    void swapPrimarySecondary();
+    // The parts of the marked wells get "defaultMtl"; every material
+    // swatch's mark is cleared.
+    void deleteSelectedMaterials();
     // Whether the material is the current material of one of the parts.
     bool showsMaterial(MaterialX* material);
 

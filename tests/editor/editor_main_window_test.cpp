@@ -14,6 +14,8 @@
 #include "scene/material.h"
 #include "editor/swatch_palettes.h"
 #include "objects/object_p.h"
+#include "platform/win/dialog_api.h"
+#include "platform/win/win_api.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/editor/editor_fixtures.h"
 
@@ -271,6 +273,51 @@ TEST_F(MaterialBinTest, WellsShowThePartsMaterialsAndEmptyWellsGiveDefaultMtl)
     EXPECT_STREQ(cube->materialSlot(2, 1)->name(), "defaultMtl");
     EXPECT_STREQ(cube->materialSlot(4, 1)->name(), "defaultMtl");
     EXPECT_FALSE(bin().showsMaterial(gold));
+}
+
+TEST_F(MaterialBinTest, SwappingNeedsBothMarksAndDeletingGivesTheMarkedPartsDefaultMtl)
+{
+    ObjectP* cube = primitive("Cube", ObjectP::kCube);
+    new MaterialX(&scene(), "Gold");
+    new MaterialX(&scene(), "Lead");
+    cube->setSlotMaterial(1, "Gold", 1);
+    cube->setSlotMaterial(3, "Lead", 1);
+    makeCurrent(cube);
+    bin().showSelection();
+    SwatchItem* gold = bin().wells[1];
+    SwatchItem* lead = bin().wells[3];
+    ASSERT_TRUE(gold && lead);
+
+    // Only a primary: the message, nothing changes.
+    gold->markPrimary();
+    std::vector<std::string> texts;
+    scriptCall([&texts] {
+        char text[512] = "";
+        GetWindowTextA(GetDlgItem(runningDialog(), 11), text, sizeof text);
+        texts.push_back(text);
+    });
+    scriptAnswer(IDOK);
+    bin().swapPrimarySecondary();
+    EXPECT_EQ(texts, std::vector<std::string>{"Primary and secondary materials must be selected in the palette for swapping."});
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "Gold");
+
+    // Both: the parts exchange their materials.
+    lead->markSecondary();
+    bin().swapPrimarySecondary();
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "Lead");
+    EXPECT_STREQ(cube->materialSlot(3, 1)->name(), "Gold");
+
+    // Deleting: the marked wells' parts get "defaultMtl", the marks go.
+    cube->setSlotMaterial(5, "Gold", 1);
+    bin().showSelection();
+    lead->clearMark();
+    gold->markPrimary();
+    bin().deleteSelectedMaterials();
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "Lead");
+    EXPECT_STREQ(cube->materialSlot(3, 1)->name(), "defaultMtl");
+    EXPECT_STREQ(cube->materialSlot(5, 1)->name(), "defaultMtl");
+    EXPECT_EQ(gold->markState(), 0);
+    EXPECT_EQ(bin().wells[3], nullptr);
 }
 
 }  // namespace
