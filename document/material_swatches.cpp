@@ -1,10 +1,13 @@
 #include "document/material_swatches.h"
 
+#include "document/editor_window_calls.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/scene_manager.h"
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
@@ -147,7 +150,9 @@ int LumoMaterialStyle::endKeyword(SceneStream& stream, KeywordObject* object)
 
 void LumoMaterialManager::refreshBin()
 {
-    // The editor's material bin belongs to its main window, never attached here.
+    LumoApplication* document = theApplication();
+    if (EditorWindowCalls* window = document ? editorWindowCalls(document->editorWindow) : nullptr)
+        window->refreshMaterialBin();
 }
 
 bool LumoMaterialManager::dropOnView(LumoMaterialStyle* swatch, int32_t x, int32_t y, const qvRect& view)

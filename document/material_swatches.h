@@ -54,8 +54,8 @@ public:
     LumoMaterialManager(const LumoMaterialManager&) = delete;
     LumoMaterialManager& operator=(const LumoMaterialManager&) = delete;
 
-    // Shows the selection's materials in the editor's material bin; there is
-    // no editor window here, so nothing is shown.
+    // Shows the selection's materials in the material bin of the attached
+    // editor window; nothing without one.
     void refreshBin();
     // Gives the swatch's material to the material part under the point
     // (pixels of the view, y from the bottom) picked through "dflt_cam":

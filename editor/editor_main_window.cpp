@@ -58,3 +58,8 @@ void EditorMainWindow::showPage(int32_t page, bool force)
         shownSubPanel = subPanel;
     pageIndex = page;
 }
+
+void EditorMainWindow::refreshMaterialBin()
+{
+    materialBin->showSelection();
+}

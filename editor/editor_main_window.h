@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "document/editor_window_calls.h"
 #include "editor/editor_panels.h"
 #include "editor/material_bin.h"
 #include "editor/swatch_palettes.h"
 #include "ui/window.h"
 
-class EditorMainWindow : public qvWindow {
+class EditorMainWindow : public qvWindow, public EditorWindowCalls {
 public:
     static constexpr int32_t kPageCount = 6;
     static constexpr int32_t kObjectPage = 0;
@@ -35,6 +36,7 @@ public:
     // shows neither becomes page 0 with a current style, else page 3; a page
     // above 5 (or below 0) keeps the shown page.
     void showPage(int32_t page, bool force);
+    void refreshMaterialBin() override;
 
     bool perPartBox = false;  // the material bin shows only the current primitive's parts
     int32_t pageIndex = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/light_swatches.h"
+#include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/swatch_item.h"
@@ -318,6 +319,22 @@ TEST_F(MaterialBinTest, SwappingNeedsBothMarksAndDeletingGivesTheMarkedPartsDefa
     EXPECT_STREQ(cube->materialSlot(5, 1)->name(), "defaultMtl");
     EXPECT_EQ(gold->markState(), 0);
     EXPECT_EQ(bin().wells[3], nullptr);
+}
+
+TEST_F(MaterialBinTest, TheLibraryRefreshesTheBinOnlyOfAnAttachedWindow)
+{
+    ObjectP* cube = primitive("Cube", ObjectP::kCube);
+    new MaterialX(&scene(), "Gold");
+    cube->setSlotMaterial(1, "Gold", 1);
+    makeCurrent(cube);
+    document->materialManager->refreshBin();
+    EXPECT_EQ(bin().wells[1], nullptr);
+
+    document->editorWindow = window.get();
+    document->materialManager->refreshBin();
+    document->editorWindow = nullptr;
+    ASSERT_NE(bin().wells[1], nullptr);
+    EXPECT_STREQ(bin().wells[1]->name(), "Gold");
 }
 
 }  // namespace
