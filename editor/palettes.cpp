@@ -4,6 +4,7 @@
 #include "editor/palettes.h"
 
 #include "document/application.h"
+#include "document/camera_views.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "document/swatch_renderer.h"
@@ -16,6 +17,8 @@
 #include "ui/button.h"
 #include "ui/caption.h"
 #include "ui/color.h"
+#include "platform/win/win_api.h"
+#include "ui/dc.h"
 #include "ui/event.h"
 #include "ui/menu_list.h"
 
@@ -100,6 +103,31 @@ int LumoTabBase::className(char* buffer)
     for (size_t i = 0; i < sizeof name; ++i)
         buffer[i] = name[i];
     return int(sizeof name - 1);
+}
+
+qvCaption* LumoTabBase::addCaption(const qvRect& bounds, qvWindow* parent, const char* text, int alignment,
+                                   bool opaque, const qvColor* colour, int fontChoice, int offsetX, int offsetY)
+{
+    auto* caption = new qvCaption(bounds, parent, text, fontChoice, alignment, colour, opaque, offsetX, offsetY);
+    try {
+        captions.append(caption);
+    } catch (...) {
+        delete caption;
+        throw;
+    }
+    return caption;
+}
+
+qvFill* LumoTabBase::addFill(const qvRect& bounds, qvWindow* parent, const qvColor* colour)
+{
+    auto* fill = new qvFill(bounds, parent, colour, 0);
+    try {
+        fills.append(fill);
+    } catch (...) {
+        delete fill;
+        throw;
+    }
+    return fill;
 }
 
 // ---- ToolPalette ----
@@ -268,18 +296,102 @@ void ToolPalette::selectButtons(int32_t modeCode, int32_t toolCode, bool checkDi
     syncDisplayStyle();
 }
 
+void ToolPalette::reapply()
+{
+    // Both taken first: the mode's step hands the controller's tool back to the palette.
+    const int mode = currentMode ? currentMode->commandId() : 0;
+    const int tool = currentTool ? currentTool->commandId() : 0;
+    if (mode)
+        runCommand(mode, true, false);
+    if (tool)
+        selectTool(tool, true);
+    syncDisplayStyle();
+}
+
 void ToolPalette::syncDisplayStyle()
 {
     GLRenderOptions* options = editorRenderOptions();
     SwatchRenderer* prefs = preferences();
     if (!displayStyle || !options)
         return;
-    // The editor window is never attached here, so this palette reads the
-    // preference of the palettes outside it.
-    if (prefs && prefs->showTexturesECW)
+    // The editor window's own palette follows the set-up preference; every
+    // other palette the one of the palettes outside it.
+    LumoApplication* document = theApplication();
+    const bool editors = document && document->editorWindow && document->setupController &&
+                         document->setupController->toolPalette == this;
+    const bool textures = prefs && (editors ? prefs->showTexturesSetup : prefs->showTexturesECW);
+    if (textures)
         displayStyle->setState(1);
     else
         displayStyle->setState(options->shadingMode == 0 ? 2 : 0);
+}
+
+const char* ToolPalette::hoveredHint(int* x)
+{
+    for (int id : {kCameraMode, kLightMode, kObjectMode}) {
+        qvPictureButton* b = button(id);
+        if (b && b->isHovering()) {
+            *x = 0;
+            return b->hoverText();
+        }
+    }
+    static const char* const kCameraHints[4] = {"Camera Tumble", "Camera Roll", "Camera Track", "Camera Dolly"};
+    for (int i = 0; i < 5; ++i) {
+        qvPictureButton* b = button(kTumble + i);
+        if (!b || !b->isHovering())
+            continue;
+        *x = 122;
+        if (currentMode == button(kCameraMode))
+            return i < 4 ? kCameraHints[i] : nullptr;
+        if (currentMode == button(kLightMode))
+            return i == 0 ? "Light Tumble" : nullptr;
+        return currentMode == button(kObjectMode) ? b->hoverText() : nullptr;
+    }
+    if (displayStyle && displayStyle->isHovering()) {
+        *x = 62;
+        return displayStyle->hoverText();
+    }
+    const std::pair<int, int> others[2] = {{kSelection, 234}, {kZoom, 251}};
+    for (auto [id, at] : others) {
+        qvPictureButton* b = button(id);
+        if (b && b->isHovering()) {
+            *x = at;
+            return b->hoverText();
+        }
+    }
+    return nullptr;
+}
+
+bool ToolPalette::onPaint(qvEvent&)
+{
+    qvRect client;
+    getClientRect(&client);
+    int x = 0;
+    const char* hint = hoveredHint(&x);
+    // 8 points on the 96-dpi screen.
+    qvFont font("MS Sans Serif", -11, false, false);
+    qvBrush background(backgroundColour ? *backgroundColour : qvColor(8));
+    auto paint = [&](qvDC& dc) {
+        dc.fillRect(client, background);
+        paintBackground(dc);
+        if (!hint || !*hint)
+            return;
+        font.select(dc);
+        SetBkMode(dc.hdc(), TRANSPARENT);
+        SetTextColor(dc.hdc(), RGB(0, 0, 0));
+        qvRect line(client.left() + x, client.top(), client.right(), client.top() + 13);
+        dc.drawText(hint, line, 0);
+        font.restore();
+    };
+    qvPaintDC target(this);
+    if (!isWindowless()) {
+        paint(target);
+        return false;
+    }
+    qvDibDC dc(this);
+    paint(dc);
+    dc.copyTo(target);
+    return false;
 }
 
 void ToolPalette::enableCameraMode(bool on)
@@ -338,12 +450,17 @@ bool ToolPalette::onCommand(qvEvent& event)
         if (controller)
             controller->redrawViewer();
     } else if (id >= kTumble && id <= kZoom) {
+        LumoApplication* document = theApplication();
         if (detail == 1 && id == kSelection && controller && !controller->embedded) {
-            LumoApplication* document = theApplication();
             if (document && document->selection) {
                 document->selection->selectByEnabled(true);
                 document->selection->selectionChanged();
             }
+            if (!isWindowless())
+                controller->redrawViewer();
+        } else if (detail == 1 && id == kZoom) {
+            if (document && document->cameraViews)
+                document->cameraViews->frameAll(true);
             if (!isWindowless() && controller)
                 controller->redrawViewer();
         } else {
@@ -458,6 +575,30 @@ void PaletteCommandsWindow::selectTool(int32_t code)
     }
 }
 
+void PaletteCommandsWindow::onMenuCommand(int key)
+{
+    LumoApplication* document = theApplication();
+    switch (key) {
+    case kClearSplits:
+        if (document && document->selection)
+            document->selection->resetMaterialIntervals();
+        break;
+    case kFitAll:
+        if (controller && controller->profileTool)
+            controller->profileTool->fitView();
+        break;
+    case kSwapMaterials:
+    case kDeleteMaterials:
+        // The material bin belongs to the editor window, which is never
+        // attached: nothing to swap or delete.
+        return;
+    default:
+        return;
+    }
+    if (controller)
+        controller->redrawViewer();
+}
+
 bool PaletteCommandsWindow::onCommand(qvEvent& event)
 {
     const int id = event.sourceId;
@@ -485,6 +626,9 @@ bool PaletteCommandsWindow::onCommand(qvEvent& event)
             controller->profileTool->fitView();
             controller->redrawViewer();
         }
+        break;
+    case kMenu:
+        onMenuCommand(int(event.parameter));
         break;
     case kBoundaries:
         latchSnap();

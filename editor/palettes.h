@@ -26,6 +26,11 @@ public:
     ~LumoTabBase() override;
     int className(char* buffer) override;
 
+    // Make the control, keep it in its list and answer it.
+    virtual qvCaption* addCaption(const qvRect& bounds, qvWindow* parent, const char* text, int alignment, bool opaque,
+                                  const qvColor* colour, int fontChoice, int offsetX, int offsetY);
+    virtual qvFill* addFill(const qvRect& bounds, qvWindow* parent, const qvColor* colour);
+
     GrowArray<qvCaption*> captions;  // owned
     GrowArray<qvFill*> fills;        // owned
 };
@@ -55,6 +60,9 @@ public:
     // 2 track, 3 dolly, 4 selection, 5 zoom, 6 scale, -1 none, others tumble.
     // With checkDisabled a disabled tool button is not selected.
     virtual void selectButtons(int32_t modeCode, int32_t toolCode, bool checkDisabled, bool force);
+    // Selects the current mode and tool again (forced) and synchronises the
+    // display-style toggle.
+    virtual void reapply();
     // Makes a mode button current and applies the mode (kind and tool buttons).
     virtual void runCommand(int id, bool force, bool menuForce);
     // Makes a tool button current and gives the controller its tool.
@@ -64,6 +72,8 @@ public:
     virtual bool setCurrentModeButton(qvPictureButton* button);
 
     bool onCommand(qvEvent& event) override;
+    // Background, then the hint of the hovered button on the top line.
+    bool onPaint(qvEvent& event) override;
 
     void enableCameraMode(bool on);
     void enableLightMode(bool on);
@@ -86,12 +96,18 @@ public:
 
 private:
     void syncDisplayStyle();
+    // The hint line for the hovered button, or null.
+    const char* hoveredHint(int* x);
 };
 
 class PaletteCommandsWindow : public LumoTabBase {
 public:
     enum : int {
         kMenu = 10415,
+        kClearSplits = 10416,
+        kFitAll = 10418,
+        kSwapMaterials = 10419,
+        kDeleteMaterials = 10420,
         kSnap = 10428,
         kProfileZoom = 10430,
         kProfileDolly = 10431,
@@ -106,6 +122,8 @@ public:
     // boundaries tool.
     virtual void selectTool(int32_t code);
     virtual void reselectTool();
+    // A chosen item of the "Palette Commands..." menu, by its key.
+    virtual void onMenuCommand(int key);
     virtual void setCurrentTool(qvPictureButton* button);
 
     bool onCommand(qvEvent& event) override;
