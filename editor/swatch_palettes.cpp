@@ -1,10 +1,18 @@
 #include "editor/swatch_palettes.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "document/application.h"
 #include "document/light_swatches.h"
+#include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
+#include "document/scene_merge.h"
 #include "document/swatch_item.h"
+#include "editor/document_access.h"
+#include "foundation/allocate.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
 
 namespace {
 
@@ -147,4 +155,69 @@ void MaterialPalette::redrawCells()
 {
     SwatchGridPalette::redrawCells();
     ++editorWellRedraws;
+}
+
+namespace {
+
+const char kDefaultMaterial[] = "defaultMtl";
+
+MaterialX* materialOf(SwatchItem* swatch)
+{
+    auto* style = dynamic_cast<LumoMaterialStyle*>(swatch);
+    return style ? style->material() : nullptr;
+}
+
+}  // namespace
+
+void MaterialPalette::setEditorSwatch(SwatchItem* swatch)
+{
+    LumoApplication* document = theApplication();
+    LumoMaterialManager* manager = document ? document->materialManager : nullptr;
+    SceneX* scene = editorScene();
+    const bool sameName =
+        swatch != nullptr && editorSwatch != nullptr && std::strcmp(swatch->name(), editorSwatch->name()) == 0;
+    if (editorSwatch != nullptr && swatch != editorSwatch && !sameName) {
+        bool goes = fresh;
+        if (!goes) {
+            const bool kept = manager && manager->offerToKeepEditorMaterial(
+                                             dynamic_cast<LumoMaterialStyle*>(editorSwatch));
+            goes = !kept && editorSwatch->binColumn() == SwatchItem::kTakenOut;
+        }
+        if (goes) {
+            if (MaterialX* old = materialOf(editorSwatch))
+                old->keepFlag = 0;
+        }
+    }
+    if (swatch != nullptr) {
+        if (swatch != editorSwatch && !sameName) {
+            MaterialX* material = materialOf(swatch);
+            auto* defaultMaterial = scene ? dynamic_cast<MaterialX*>(scene->findMaterial(kDefaultMaterial)) : nullptr;
+            if (!(material && defaultMaterial && material->materialEquals(*defaultMaterial)))
+                fresh = false;
+            editorSwatch = swatch;
+        }
+    } else {
+        auto* defaultMaterial = scene ? dynamic_cast<MaterialX*>(scene->findMaterial(kDefaultMaterial)) : nullptr;
+        if (scene == nullptr || defaultMaterial == nullptr || manager == nullptr)
+            throwBadAllocation();
+        char name[256];
+        uniqueNameInScene(scene, LumoMaterialStyle::kFreshName, name);
+        auto* material = new MaterialX(scene, name, *defaultMaterial);
+        SwatchItem* made = manager->swatchForMaterial(material);
+        if (made == nullptr)
+            throwBadAllocation();
+        editorSwatch = made;
+        fresh = true;
+    }
+    if (MaterialX* material = materialOf(editorSwatch))
+        material->keepFlag = 1;
+    ++editorWellRedraws;
+    highlightedMapRow = -1;
+    nameField = editorSwatch->name();
+}
+
+void MaterialPalette::newMaterial()
+{
+    setEditorSwatch(nullptr);
+    refresh(true, false);
 }

@@ -100,9 +100,18 @@ public:
     void refresh(bool redraw, bool showEditorName);
     // The 15 cells and the editor well.
     void redrawCells() override;
+    // Puts a swatch in the editor, or a new material copied from
+    // "defaultMtl" without one. The material it replaces goes (is left to the
+    // next purge) when it was fresh, or when it is out of the library and the
+    // user does not keep it. Throws "bad allocation" when the new material
+    // cannot be made.
+    void setEditorSwatch(SwatchItem* swatch);
+    // A new material in the editor, then the cells refreshed.
+    void newMaterial();
 
     SwatchItem* editorSwatch = nullptr;  // the material being edited
     bool fresh = false;                  // a new material the user has not kept
     std::string nameField;
     int32_t editorWellRedraws = 0;
+    int32_t highlightedMapRow = -1;  // none
 };

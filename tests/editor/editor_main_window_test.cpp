@@ -337,4 +337,35 @@ TEST_F(MaterialBinTest, TheLibraryRefreshesTheBinOnlyOfAnAttachedWindow)
     EXPECT_STREQ(bin().wells[1]->name(), "Gold");
 }
 
+TEST_F(EditorMainWindowTest, TheMaterialEditorMakesNewMaterialsAndLetsUnkeptOnesGo)
+{
+    MaterialPalette& palette = *window->materialPalette;
+    palette.newMaterial();
+    ASSERT_NE(palette.editorSwatch, nullptr);
+    EXPECT_STREQ(palette.editorSwatch->name(), "New Material.1");
+    EXPECT_EQ(palette.nameField, "New Material.1");
+    EXPECT_TRUE(palette.fresh);
+    auto* first = dynamic_cast<MaterialX*>(scene().findMaterial("New Material.1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->keepFlag, 1);
+
+    // A fresh material the user never kept goes without asking.
+    palette.newMaterial();
+    EXPECT_STREQ(palette.editorSwatch->name(), "New Material.2");
+    EXPECT_EQ(first->keepFlag, 0);
+
+    // A kept-out material is offered for keeping; No lets it go.
+    auto* gold = new MaterialX(&scene(), "Gold");
+    gold->setDiffuse(ColorRGBA(0.9f, 0.7f, 0.1f, 1));
+    LumoMaterialStyle* goldSwatch = document->materialManager->swatchForMaterial(gold);
+    palette.setEditorSwatch(goldSwatch);
+    EXPECT_FALSE(palette.fresh);
+    EXPECT_EQ(gold->keepFlag, 1);
+    scriptAnswer(IDCANCEL);
+    palette.setEditorSwatch(nullptr);
+    EXPECT_FALSE(scriptHasSteps());
+    EXPECT_EQ(gold->keepFlag, 0);
+    EXPECT_STREQ(palette.editorSwatch->name(), "New Material.3");
+}
+
 }  // namespace
