@@ -9,6 +9,7 @@
 #include "document/scene_manager.h"
 #include "document/swatch_renderer.h"
 #include "editor/document_access.h"
+#include "editor/editor_main_window.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
@@ -588,10 +589,17 @@ void PaletteCommandsWindow::onMenuCommand(int key)
             controller->profileTool->fitView();
         break;
     case kSwapMaterials:
-    case kDeleteMaterials:
-        // The material bin belongs to the editor window, which is never
-        // attached: nothing to swap or delete.
+    case kDeleteMaterials: {
+        // The material bin of the attached editor window; none, nothing to do.
+        auto* window = dynamic_cast<EditorMainWindow*>(document ? document->editorWindow : nullptr);
+        if (window && window->materialBin) {
+            if (key == kSwapMaterials)
+                window->materialBin->swapPrimarySecondary();
+            else
+                window->materialBin->deleteSelectedMaterials();
+        }
         return;
+    }
     default:
         return;
     }

@@ -10,6 +10,9 @@
 
 #include "document/object_selection.h"
 #include "editor/document_access.h"
+#include "editor/editor_main_window.h"
+#include "document/swatch_item.h"
+#include "scene/material.h"
 #include "editor/profile_edit_tool.h"
 #include "render/gl/gl_render_options.h"
 #include "tests/editor/editor_fixtures.h"
@@ -214,6 +217,30 @@ TEST_F(Palettes, CommandsMenuItems)
     // Without an editor window the material commands do nothing.
     command(commands(), PaletteCommandsWindow::kMenu, PaletteCommandsWindow::kSwapMaterials);
     command(commands(), PaletteCommandsWindow::kMenu, PaletteCommandsWindow::kDeleteMaterials);
+
+    // With one they reach its material bin: swap the marked wells, then delete.
+    ObjectP* cube = editor_fixtures::addCube(scene(), "Cube", Vec3(0, 0, 0));
+    new MaterialX(&scene(), "Gold");
+    new MaterialX(&scene(), "Lead");
+    cube->setSlotMaterial(1, "Gold", 1);
+    cube->setSlotMaterial(3, "Lead", 1);
+    scene().select(cube);
+    document->selection->currentObject = cube;
+    document->selection->currentStyle = nullptr;
+    auto* window = new EditorMainWindow(qvRect(0, 0, 400, 300), nullptr);
+    document->editorWindow = window;
+    window->materialBin->showSelection();
+    SwatchItem* gold = window->materialBin->wells[1];
+    SwatchItem* lead = window->materialBin->wells[3];
+    ASSERT_TRUE(gold && lead);
+    gold->markPrimary();
+    lead->markSecondary();
+    command(commands(), PaletteCommandsWindow::kMenu, PaletteCommandsWindow::kSwapMaterials);
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "Lead");
+    EXPECT_STREQ(cube->materialSlot(3, 1)->name(), "Gold");
+    command(commands(), PaletteCommandsWindow::kMenu, PaletteCommandsWindow::kDeleteMaterials);
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "defaultMtl");
+    EXPECT_STREQ(cube->materialSlot(3, 1)->name(), "defaultMtl");
 }
 
 TEST_F(Palettes, CommandsOfTheProfileEditor)
