@@ -12,6 +12,7 @@
 #include "editor/editor_main_window.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
+#include "editor/setup_window.h"
 #include "editor/ui_text_catalogue.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
@@ -224,7 +225,7 @@ void ToolPalette::enableTools(bool on)
         setEnabled(button(id), on);
 }
 
-void ToolPalette::runCommand(int id, bool force, bool)
+void ToolPalette::runCommand(int id, bool force, bool menuForce)
 {
     qvPictureButton* b = button(id);
     if (!b || (id != kCameraMode && id != kLightMode && id != kObjectMode))
@@ -257,6 +258,15 @@ void ToolPalette::runCommand(int id, bool force, bool)
             controller->updateToolPalette(false);
         if (wasLight)
             selectionChanged();
+    }
+    // The set-up window holding this palette shows the menu of the new mode.
+    if (auto* window = dynamic_cast<ItemListWindow*>(parent())) {
+        if (id == kObjectMode)
+            window->showSetMenu(menuForce);
+        else if (id == kLightMode)
+            window->showLightMenu(menuForce);
+        else
+            window->showViewsMenu(menuForce);
     }
 }
 
