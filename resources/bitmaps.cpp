@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/win/win_api.h"
@@ -251,6 +252,185 @@ void paintHelpPicture(HDC dc)
     helpColumn(dc, 320, 56, "In the viewer", viewer, int(sizeof viewer / sizeof viewer[0]), 80);
 }
 
+
+// ---- the set-up editor's tool buttons, 24 x 22 ---------------------------
+
+enum ButtonGlyph {
+    kGlyphCamera, kGlyphLight, kGlyphObject, kGlyphShaded, kGlyphTextured, kGlyphWire, kGlyphTumble, kGlyphRoll,
+    kGlyphTrack, kGlyphDolly, kGlyphScale, kGlyphSelect, kGlyphZoom, kGlyphSnap, kGlyphBoundary,
+};
+
+struct ButtonArt {
+    int id;
+    ButtonGlyph glyph;
+    int state;  // 0 up, 1 latched (pressed in, blue face), 2 disabled (grey glyph)
+};
+
+const ButtonArt kButtonArt[] = {
+    {104, kGlyphCamera, 0}, {103, kGlyphCamera, 1}, {356, kGlyphCamera, 2},
+    {110, kGlyphLight, 0}, {108, kGlyphLight, 1}, {312, kGlyphLight, 2},
+    {109, kGlyphObject, 0}, {107, kGlyphObject, 1}, {313, kGlyphObject, 0}, {314, kGlyphObject, 1},
+    {1021, kGlyphShaded, 0}, {208, kGlyphTextured, 0}, {114, kGlyphWire, 0},
+    {127, kGlyphTumble, 0}, {115, kGlyphTumble, 1}, {128, kGlyphTumble, 2},
+    {122, kGlyphRoll, 0}, {123, kGlyphRoll, 1}, {121, kGlyphRoll, 2},
+    {116, kGlyphTrack, 0}, {117, kGlyphTrack, 1}, {207, kGlyphTrack, 2},
+    {171, kGlyphTrack, 0}, {189, kGlyphTrack, 1},
+    {119, kGlyphDolly, 0}, {120, kGlyphDolly, 1}, {118, kGlyphDolly, 2},
+    {125, kGlyphScale, 0}, {126, kGlyphScale, 1}, {124, kGlyphScale, 2},
+    {132, kGlyphSelect, 0}, {130, kGlyphSelect, 1}, {322, kGlyphSelect, 2},
+    {170, kGlyphZoom, 0}, {190, kGlyphZoom, 1}, {316, kGlyphZoom, 2},
+    {168, kGlyphSnap, 0}, {174, kGlyphSnap, 1},
+    {178, kGlyphBoundary, 0}, {179, kGlyphBoundary, 1},
+};
+
+void line(HDC dc, int x0, int y0, int x1, int y1)
+{
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+}
+
+// An arrow head at x, y pointing along dx, dy (one of the four directions).
+void arrowHead(HDC dc, int x, int y, int dx, int dy)
+{
+    for (int i = 1; i <= 3; ++i)
+        line(dc, x - dx * i - dy * i, y - dy * i - dx * i, x - dx * i + dy * i + dx, y - dy * i + dx * i + dy);
+}
+
+void frame(HDC dc, int left, int top, int right, int bottom)
+{
+    line(dc, left, top, right - 1, top);
+    line(dc, right - 1, top, right - 1, bottom - 1);
+    line(dc, right - 1, bottom - 1, left, bottom - 1);
+    line(dc, left, bottom - 1, left, top);
+}
+
+// Outlines are drawn over the face colour, solid shapes in the ink.
+void paintGlyph(HDC dc, ButtonGlyph glyph, COLORREF ink, COLORREF face)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, ink);
+    HBRUSH brush = CreateSolidBrush(ink);
+    HBRUSH hollow = CreateSolidBrush(face);
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, hollow);
+    switch (glyph) {
+    case kGlyphCamera:
+        fillBox(dc, 5, 8, 17, 16, ink);
+        fillBox(dc, 8, 6, 12, 8, ink);
+        Ellipse(dc, 16, 9, 21, 15);
+        break;
+    case kGlyphLight:
+        Ellipse(dc, 7, 3, 17, 13);
+        fillBox(dc, 9, 13, 15, 17, ink);
+        line(dc, 10, 18, 14, 18);
+        break;
+    case kGlyphObject:
+        frame(dc, 5, 8, 15, 18);
+        line(dc, 5, 8, 9, 4);
+        line(dc, 15, 8, 19, 4);
+        line(dc, 15, 17, 19, 13);
+        line(dc, 9, 4, 19, 4);
+        line(dc, 19, 4, 19, 13);
+        break;
+    case kGlyphShaded:
+        fillGradient(dc, 5, 4, 19, 18, RGB(230, 230, 240), ink);
+        break;
+    case kGlyphTextured:
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                if ((x + y) % 2 == 0)
+                    fillBox(dc, 5 + 3 * x + (x > 1), 4 + 3 * y + (y > 1), 8 + 3 * x + (x > 1), 7 + 3 * y + (y > 1), ink);
+        break;
+    case kGlyphWire:
+        frame(dc, 5, 4, 19, 18);
+        line(dc, 5, 4, 18, 17);
+        line(dc, 12, 4, 12, 18);
+        line(dc, 5, 11, 19, 11);
+        break;
+    case kGlyphTumble:
+        Ellipse(dc, 5, 5, 19, 17);
+        line(dc, 5, 11, 19, 11);
+        arrowHead(dc, 12, 5, 1, 0);
+        break;
+    case kGlyphRoll:
+        Ellipse(dc, 5, 4, 19, 18);
+        arrowHead(dc, 19, 11, 0, 1);
+        fillBox(dc, 11, 10, 13, 12, ink);
+        break;
+    case kGlyphTrack:
+        line(dc, 4, 11, 20, 11);
+        line(dc, 12, 3, 12, 19);
+        arrowHead(dc, 4, 11, -1, 0);
+        arrowHead(dc, 19, 11, 1, 0);
+        arrowHead(dc, 12, 3, 0, -1);
+        arrowHead(dc, 12, 18, 0, 1);
+        break;
+    case kGlyphDolly:
+        line(dc, 12, 3, 12, 19);
+        arrowHead(dc, 12, 3, 0, -1);
+        arrowHead(dc, 12, 18, 0, 1);
+        line(dc, 6, 18, 9, 6);
+        line(dc, 18, 18, 15, 6);
+        break;
+    case kGlyphScale:
+        frame(dc, 4, 4, 20, 19);
+        fillBox(dc, 4, 12, 12, 19, ink);
+        line(dc, 12, 12, 18, 6);
+        arrowHead(dc, 18, 6, 1, 0);
+        break;
+    case kGlyphSelect: {
+        SelectObject(dc, brush);
+        POINT pointer[7] = {{8, 3}, {8, 17}, {11, 14}, {14, 19}, {16, 18}, {13, 13}, {17, 13}};
+        BeginPath(dc);
+        MoveToEx(dc, pointer[0].x, pointer[0].y, nullptr);
+        for (int i = 1; i < 7; ++i)
+            LineTo(dc, pointer[i].x, pointer[i].y);
+        CloseFigure(dc);
+        EndPath(dc);
+        StrokeAndFillPath(dc);
+        break;
+    }
+    case kGlyphZoom:
+        Ellipse(dc, 4, 3, 15, 14);
+        Ellipse(dc, 5, 4, 14, 13);
+        for (int i = 0; i < 3; ++i)
+            line(dc, 13 + i, 12, 19 + i, 18);
+        break;
+    case kGlyphSnap:
+        for (int y = 5; y <= 17; y += 6)
+            for (int x = 6; x <= 18; x += 6)
+                fillBox(dc, x - 1, y - 1, x + 1, y + 1, ink);
+        line(dc, 5, 17, 12, 11);
+        line(dc, 12, 11, 19, 4);
+        fillBox(dc, 10, 9, 15, 14, ink);
+        break;
+    case kGlyphBoundary:
+        line(dc, 3, 15, 21, 15);
+        fillBox(dc, 11, 4, 14, 19, ink);
+        arrowHead(dc, 6, 8, -1, 0);
+        arrowHead(dc, 18, 8, 1, 0);
+        break;
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    DeleteObject(hollow);
+}
+
+// The button face with its bevel (raised, or pressed in with a blue face when
+// latched) and the glyph, grey when disabled.
+void paintToolButton(HDC dc, const ButtonArt& art)
+{
+    const bool in = art.state == 1;
+    const COLORREF face = in ? RGB(176, 196, 228) : RGB(214, 214, 210);
+    fillBox(dc, 0, 0, 24, 22, face);
+    const COLORREF light = RGB(255, 255, 255), dark = RGB(96, 96, 96);
+    fillBox(dc, 0, 0, 24, 1, in ? dark : light);
+    fillBox(dc, 0, 0, 1, 22, in ? dark : light);
+    fillBox(dc, 0, 21, 24, 22, in ? light : dark);
+    fillBox(dc, 23, 0, 24, 22, in ? light : dark);
+    paintGlyph(dc, art.glyph, art.state == 2 ? RGB(150, 150, 150) : in ? RGB(16, 32, 96) : RGB(24, 24, 24), face);
+}
+
 }  // namespace
 
 const ResourceEntry* bitmapResources(int* count)
@@ -267,6 +447,16 @@ const ResourceEntry* bitmapResources(int* count)
         {kResourceBitmap, kStartupBackdropBitmap, startup.data(), uint32_t(startup.size())},
         {kResourceBitmap, kHelpPictureBitmap, help.data(), uint32_t(help.size())},
     };
-    *count = int(sizeof(entries) / sizeof(entries[0]));
-    return entries;
+    static const std::vector<ResourceEntry> all = [] {
+        static std::vector<std::vector<uint8_t>> buttons;
+        std::vector<ResourceEntry> list(std::begin(entries), std::end(entries));
+        buttons.reserve(sizeof kButtonArt / sizeof kButtonArt[0]);
+        for (const ButtonArt& art : kButtonArt) {
+            buttons.push_back(drawnForm(24, 22, [&art](HDC dc) { paintToolButton(dc, art); }));
+            list.push_back({kResourceBitmap, art.id, buttons.back().data(), uint32_t(buttons.back().size())});
+        }
+        return list;
+    }();
+    *count = int(all.size());
+    return all.data();
 }

@@ -294,4 +294,10 @@ TEST_F(Palettes, CommandsOfTheProfileEditor)
     command(palette, PaletteCommandsWindow::kMenu, PaletteCommandsWindow::kClearSplits);
     for (const PieceIntervals& piece : made.style->perimProperties().pieces)
         EXPECT_EQ(piece.intervals.count, 1);
+
+    command(palette, PaletteCommandsWindow::kProfileDolly);
+    palette.redraw();
+    runPending();
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/editor_palette_commands.png";
+    EXPECT_TRUE(snapshotWindowPng(palette.handle(), path.c_str()));
 }
