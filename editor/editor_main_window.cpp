@@ -27,8 +27,8 @@ EditorMainWindow::EditorMainWindow(const qvRect& bounds, qvWindow* parent)
     lightPalette = std::make_unique<LightPalette>(document ? binOf(document->lightManager) : nullptr);
     lightingStylePalette =
         std::make_unique<LightingStylePalette>(document ? binOf(document->lightingStyleManager) : nullptr);
-    objectPanel = std::make_unique<ObjectPanel>();
-    primitivePanel = std::make_unique<PrimitivePanel>();
+    objectPanel = std::make_unique<ObjectPanel>(*this);
+    primitivePanel = std::make_unique<PrimitivePanel>(*this);
 }
 
 EditorMainWindow::~EditorMainWindow() = default;
@@ -62,4 +62,13 @@ void EditorMainWindow::showPage(int32_t page, bool force)
 void EditorMainWindow::refreshMaterialBin()
 {
     materialBin->showSelection();
+}
+
+LRESULT EditorMainWindow::sendCommand(WPARAM id, LPARAM value, int eventType)
+{
+    if (id == static_cast<WPARAM>(kShowPageCommand)) {
+        showPage(static_cast<int32_t>(value), false);
+        return 0;
+    }
+    return qvWindow::sendCommand(id, value, eventType);
 }

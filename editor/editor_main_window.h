@@ -37,6 +37,9 @@ public:
     // above 5 (or below 0) keeps the shown page.
     void showPage(int32_t page, bool force);
     void refreshMaterialBin() override;
+    // The page command (10406, the page as value) shows that page; other
+    // commands go the usual way.
+    LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;
 
     bool perPartBox = false;  // the material bin shows only the current primitive's parts
     int32_t pageIndex = 0;

@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "document/application.h"
+#include "document/object_selection.h"
+#include "editor/editor_main_window.h"
+#include "editor/ui_text_catalogue.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "ui/event.h"
 
 namespace {
 
@@ -150,4 +158,141 @@ std::vector<std::string> PrimitivePanel::faceLabels(int32_t primitiveType)
     default:
         return {};
     }
+}
+
+namespace {
+
+constexpr int32_t kVectorObjectText = 34;
+constexpr int32_t kImportedObjectText = 35;
+constexpr int32_t kPrimitiveText = 36;
+constexpr int32_t kLayerCyclingText = 37;
+constexpr int32_t kTextObjectText = 38;
+
+std::string textOf(int32_t id)
+{
+    const char* text = uiText(id);
+    return text ? text : "";
+}
+
+ObjectSelection* panelSelection()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->selection : nullptr;
+}
+
+void sendPage(EditorMainWindow& window, int32_t whenShown, int32_t page)
+{
+    if (window.pageIndex == whenShown)
+        window.sendCommand(kShowPageCommand, page, kEventOther);
+}
+
+// The part of a profile name after its first ':', unless that is empty.
+std::string controlName(const std::string& name)
+{
+    const size_t colon = name.find(':');
+    if (colon != std::string::npos && colon + 1 < name.size())
+        return name.substr(colon + 1);
+    return name;
+}
+
+}  // namespace
+
+void ObjectPanel::refresh()
+{
+    ObjectSelection* selection = panelSelection();
+    NamedObject* object = selection ? selection->currentObject : nullptr;
+    if (auto* extruded = dynamic_cast<ObjectX*>(object))
+        if (ObjectXStyle* style = extruded->extrusionStyle())
+            selection->currentStyle = style;
+    NamedObject* style = selection ? selection->currentStyle : nullptr;
+    if (style != nullptr) {
+        sendPage(window_, EditorMainWindow::kPrimitivePage, EditorMainWindow::kObjectPage);
+        objectDisplay = object;
+        auto* extruded = dynamic_cast<ObjectX*>(object);
+        ProfileBase* face = extruded ? extruded->faceProfile() : nullptr;
+        const char* tag = face ? face->className() : "";
+        if (std::strcmp(tag, "ProfileM") == 0) {
+            caption = textOf(kLayerCyclingText);
+            faceView = kLayerCyclingFaceView;
+        } else if (std::strcmp(tag, "ProfileT") == 0) {
+            caption = textOf(kTextObjectText);
+            faceView = kTextFaceView;
+        } else {
+            caption = textOf(kVectorObjectText);
+            faceView = kNoFaceView;
+        }
+        enableControls(true);
+        showPartFlags();
+        showStyleValues();
+        auto* xStyle = dynamic_cast<ObjectXStyle*>(style);
+        const std::string perim = xStyle && xStyle->perimName().name() ? xStyle->perimName().name() : "";
+        const std::string hole = xStyle && xStyle->holeName().name() ? xStyle->holeName().name() : "";
+        edgeProfileDisplay = profileDisplayName(perim.c_str());
+        edgeProfileName = controlName(perim);
+        holeProfileDisplay = profileDisplayName(hole.c_str());
+        holeProfileName = controlName(holeProfileDisplay);
+        trackFlags[0] = xStyle && xStyle->trackProfile();
+        trackFlags[1] = xStyle && xStyle->trackXScale();
+        trackFlags[2] = xStyle && xStyle->trackProperties();
+        holeProfileEnabled = !trackFlags[0];
+        holeXScaleEnabled = !trackFlags[1];
+        return;
+    }
+    if (object != nullptr) {
+        sendPage(window_, EditorMainWindow::kObjectPage, EditorMainWindow::kPrimitivePage);
+        window_.primitivePanel->refresh();
+        return;
+    }
+    sendPage(window_, EditorMainWindow::kPrimitivePage, EditorMainWindow::kObjectPage);
+    objectDisplay = nullptr;
+    faceView = kNoFaceView;
+    enableControls(false);
+    caption.clear();
+}
+
+void ObjectPanel::showPartFlags()
+{
+    ObjectSelection* selection = panelSelection();
+    const uint16_t bits[4] = {1, 2, 4, 8};
+    for (int32_t k = 0; k < 4; ++k)
+        partFlags[k] = selection && selection->currentStyleHasParts(bits[k]);
+}
+
+void ObjectPanel::showStyleValues()
+{
+    ObjectSelection* selection = panelSelection();
+    // depth, perimeter x-scale, hole x-scale, flat preview, flat render, spike angle
+    const int32_t codes[6] = {6, 4, 5, 8, 9, 7};
+    const double scales[6] = {1, 100, 100, 1, 1, 1};
+    for (int32_t k = 0; k < 6; ++k)
+        styleValues[k] = selection ? selection->currentStyleValue(codes[k]) * scales[k] : 0;
+}
+
+void PrimitivePanel::refresh()
+{
+    ObjectSelection* selection = panelSelection();
+    NamedObject* object = selection ? selection->currentObject : nullptr;
+    if (object == nullptr || selection->currentStyle != nullptr) {
+        sendPage(window_, EditorMainWindow::kPrimitivePage, EditorMainWindow::kObjectPage);
+        window_.objectPanel->refresh();
+        return;
+    }
+    sendPage(window_, EditorMainWindow::kObjectPage, EditorMainWindow::kPrimitivePage);
+    objectDisplay = object;
+    window_.objectPanel->objectDisplay = object;
+    auto* primitive = dynamic_cast<ObjectP*>(object);
+    const int32_t type = primitive ? primitive->primitiveType() : ObjectP::kCustom;
+    faceBoxes = faceLabels(type);
+    faceChecks.assign(faceBoxes.size(), false);
+    if (type != ObjectP::kCustom) {
+        caption = textOf(kPrimitiveText);
+        primitiveControlsShown = true;
+        for (size_t k = 0; k < faceBoxes.size(); ++k)
+            faceChecks[k] = primitive->faceOn(static_cast<int32_t>(k)) != 0;
+    } else {
+        caption = textOf(kImportedObjectText);
+        primitiveControlsShown = false;
+    }
+    flatPreview = primitive ? primitive->flatPreview() : 0;
+    flatRender = primitive ? primitive->flatRender() : 0;
 }

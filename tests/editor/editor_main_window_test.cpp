@@ -368,4 +368,71 @@ TEST_F(EditorMainWindowTest, TheMaterialEditorMakesNewMaterialsAndLetsUnkeptOnes
     EXPECT_STREQ(palette.editorSwatch->name(), "New Material.3");
 }
 
+// A main window that records the commands sent to it.
+class RecordingMainWindow : public EditorMainWindow {
+public:
+    using EditorMainWindow::EditorMainWindow;
+    LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override
+    {
+        commands.push_back({static_cast<int32_t>(id), static_cast<int32_t>(value), eventType});
+        return EditorMainWindow::sendCommand(id, value, eventType);
+    }
+    struct Command {
+        int32_t id, value, eventType;
+        bool operator==(const Command& o) const { return id == o.id && value == o.value && eventType == o.eventType; }
+    };
+    std::vector<Command> commands;
+};
+
+class ObjectPanelTest : public OpenDocumentTest {
+protected:
+    void SetUp() override
+    {
+        OpenDocumentTest::SetUp();
+        window = std::make_unique<RecordingMainWindow>(qvRect(0, 0, 400, 300), nullptr);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        OpenDocumentTest::TearDown();
+    }
+    std::unique_ptr<RecordingMainWindow> window;
+};
+
+TEST_F(ObjectPanelTest, PrimitivesAndModelsGetTheirCaptionsFacesAndPage)
+{
+    ObjectSelection& selection = *document->selection;
+    ObjectP* cone = editor_fixtures::addCube(scene(), "Cone", Vec3(0, 0, 0));
+    cone->setPrimitiveType(ObjectP::kCone);
+    cone->setFaceOn(1, 0);
+    selection.currentObject = cone;
+    selection.currentStyle = nullptr;
+    window->pageIndex = 0;
+    window->objectPanel->refresh();
+    PrimitivePanel& panel = *window->primitivePanel;
+    EXPECT_EQ(panel.caption, "3D Primitive");
+    EXPECT_TRUE(panel.primitiveControlsShown);
+    EXPECT_EQ(panel.faceBoxes, (std::vector<std::string>{"Sides", "Bottom"}));
+    EXPECT_EQ(panel.faceChecks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window->commands, (std::vector<RecordingMainWindow::Command>{{10406, 3, 19}}));
+    EXPECT_EQ(window->pageIndex, 3);
+
+    // An imported model: its own caption, no primitive controls or faces.
+    ObjectP* model = new ObjectP(&scene(), "Model");
+    selection.currentObject = model;
+    window->commands.clear();
+    panel.refresh();
+    EXPECT_EQ(panel.caption, "Imported Object");
+    EXPECT_FALSE(panel.primitiveControlsShown);
+    EXPECT_TRUE(panel.faceBoxes.empty());
+    EXPECT_TRUE(window->commands.empty());
+
+    // Nothing current: back to page 0, the object panel empty and disabled.
+    selection.currentObject = nullptr;
+    panel.refresh();
+    EXPECT_EQ(window->commands, (std::vector<RecordingMainWindow::Command>{{10406, 0, 19}}));
+    EXPECT_EQ(window->objectPanel->caption, "");
+    EXPECT_FALSE(window->objectPanel->controlsEnabled);
+}
+
 }  // namespace
