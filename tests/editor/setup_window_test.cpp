@@ -21,6 +21,7 @@
 #include "editor/setup_controller.h"
 #include "editor/viewer_window.h"
 #include "objects/object_p.h"
+#include "platform/win/commdlg_api.h"
 #include "platform/win/ui_script.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
@@ -303,6 +304,22 @@ TEST_F(SetupWindowTest, RestoreCameraBringsBackTheStashedCamera)
     EXPECT_NE(cameraState(), kept);
     press(SetupWindow::kRestoreCamera);
     EXPECT_EQ(cameraState(), kept);
+}
+
+// A cancelled import leaves the set menu; the run button refreshes it from
+// the controller's group number (0 when negative).
+TEST_F(SetupWindowTest, ACancelledImportLeavesTheSetMenuAndRunRefreshesIt)
+{
+    window->controller->groupNumber = 2;
+    const size_t before = fileDialogRecords().size();
+    press(SetupWindow::kImport);
+    EXPECT_EQ(fileDialogRecords().size(), before + 1);
+    EXPECT_EQ(window->currentSet, 1);
+    press(SetupWindow::kRunOperation);
+    EXPECT_EQ(window->currentSet, 3);
+    window->controller->groupNumber = -1;
+    press(SetupWindow::kRunOperation);
+    EXPECT_EQ(window->currentSet, 1);
 }
 
 TEST_F(SetupWindowTest, TheHelpButtonRunsTheHelpWindow)
