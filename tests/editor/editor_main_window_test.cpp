@@ -15,6 +15,10 @@
 #include "scene/material.h"
 #include "editor/swatch_palettes.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
+#include "objects/profile_m.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "tests/document/document_fixtures.h"
@@ -433,6 +437,51 @@ TEST_F(ObjectPanelTest, PrimitivesAndModelsGetTheirCaptionsFacesAndPage)
     EXPECT_EQ(window->commands, (std::vector<RecordingMainWindow::Command>{{10406, 0, 19}}));
     EXPECT_EQ(window->objectPanel->caption, "");
     EXPECT_FALSE(window->objectPanel->controlsEnabled);
+}
+
+TEST_F(ObjectPanelTest, ExtrudedObjectsShowTheirStyleAndFaceKind)
+{
+    ObjectSelection& selection = *document->selection;
+    new ProfileL(&scene(), "Semicircle");
+    new ProfileL(&scene(), "Mine:Edge");
+    auto* style = new ObjectXStyle(&scene(), "Style", ObjectXStyle::kFrontPart | ObjectXStyle::kPerimPart);
+    style->setTrackProfile(false);
+    style->setPerimProfile("Semicircle");
+    style->setHoleProfile("Mine:Edge");
+    new ProfileI(&scene(), "Outline");
+    new ProfileM(&scene(), "Cycling");
+    auto* object = new ObjectX(&scene(), "Extruded");
+    object->setStyle("Style");
+    scene().select(object);
+
+    struct Case {
+        const char* face;
+        const char* caption;
+        int32_t faceView;
+    };
+    for (const Case& c : {Case{"Outline", "Vector Object", ObjectPanel::kNoFaceView},
+                          Case{"Cycling", "Layer Cycling Object", ObjectPanel::kLayerCyclingFaceView}}) {
+        object->setFace(c.face);
+        selection.currentObject = object;
+        selection.currentStyle = nullptr;
+        window->showPage(3, false);
+        window->commands.clear();
+        window->objectPanel->refresh();
+        ObjectPanel& panel = *window->objectPanel;
+        EXPECT_EQ(selection.currentStyle, style);
+        EXPECT_EQ(panel.caption, c.caption);
+        EXPECT_EQ(panel.faceView, c.faceView);
+        EXPECT_EQ(window->commands, (std::vector<RecordingMainWindow::Command>{{10406, 0, 19}}));
+        EXPECT_EQ(window->pageIndex, 0);
+        EXPECT_TRUE(panel.controlsEnabled);
+        EXPECT_TRUE(panel.partFlags[0]);
+        EXPECT_FALSE(panel.partFlags[1]);
+        EXPECT_TRUE(panel.partFlags[2]);
+        EXPECT_EQ(panel.edgeProfileDisplay, "Half Pipe");
+        EXPECT_EQ(panel.edgeProfileName, "Semicircle");
+        EXPECT_EQ(panel.holeProfileDisplay, "");
+        EXPECT_TRUE(panel.holeProfileEnabled);  // the hole does not track the perimeter
+    }
 }
 
 }  // namespace
