@@ -227,30 +227,33 @@ void SetupWindow::refreshViewsMenu()
 
 void SetupWindow::setViewEditing(bool on)
 {
-    ToolPalette* palette = controller ? controller->toolPalette : nullptr;
-    if (palette)
-        palette->enableCameraMode(on);
-    setEnabled(restoreCamera, on);
-    setEnabled(viewsMenu, on);
-    if (palette) {
-        if (!on)
-            palette->runCommand(ToolPalette::kObjectMode, true, false);
-        palette->setCameraToolsAllowed(on);
-    }
+    setEditing(true, on);
 }
 
 void SetupWindow::setLightEditing(bool on)
 {
+    setEditing(false, on);
+}
+
+void SetupWindow::setEditing(bool view, bool on)
+{
     ToolPalette* palette = controller ? controller->toolPalette : nullptr;
-    if (palette)
-        palette->enableLightMode(on);
-    setEnabled(restoreLights, on);
-    setEnabled(lightMenu, on);
     if (palette) {
-        if (!on)
-            palette->runCommand(ToolPalette::kObjectMode, true, false);
-        palette->setLightToolsAllowed(on);
+        if (view)
+            palette->enableCameraMode(on);
+        else
+            palette->enableLightMode(on);
     }
+    setEnabled(view ? restoreCamera : restoreLights, on);
+    setEnabled(view ? viewsMenu : lightMenu, on);
+    if (!palette)
+        return;
+    if (!on)
+        palette->runCommand(ToolPalette::kObjectMode, true, false);
+    if (view)
+        palette->setCameraToolsAllowed(on);
+    else
+        palette->setLightToolsAllowed(on);
 }
 
 void SetupWindow::selectSet(int32_t index)

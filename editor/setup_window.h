@@ -93,6 +93,8 @@ private:
     void build(const qvColor* background);
     void deleteParts();
     void showMenu(qvMenuList* menu, bool force);
+    // The view (camera) or light editing lock.
+    void setEditing(bool view, bool on);
     void afterCommand(bool refresh);
     void runViewsCommand(int item);
     void runSetCommand(int item);
