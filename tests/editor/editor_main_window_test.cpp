@@ -157,19 +157,35 @@ TEST(PrimitivePanelFaces, EachTypeLabelsItsFaceBoxes)
     EXPECT_TRUE(PrimitivePanel::faceLabels(ObjectP::kCustom).empty());
 }
 
+// A main window that records the commands sent to it.
+class RecordingMainWindow : public EditorMainWindow {
+public:
+    using EditorMainWindow::EditorMainWindow;
+    LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override
+    {
+        commands.push_back({static_cast<int32_t>(id), static_cast<int32_t>(value), eventType});
+        return EditorMainWindow::sendCommand(id, value, eventType);
+    }
+    struct Command {
+        int32_t id, value, eventType;
+        bool operator==(const Command& o) const { return id == o.id && value == o.value && eventType == o.eventType; }
+    };
+    std::vector<Command> commands;
+};
+
 class EditorMainWindowTest : public OpenDocumentTest {
 protected:
     void SetUp() override
     {
         OpenDocumentTest::SetUp();
-        window = std::make_unique<EditorMainWindow>(qvRect(0, 0, 400, 300), nullptr);
+        window = std::make_unique<RecordingMainWindow>(qvRect(0, 0, 400, 300), nullptr);
     }
     void TearDown() override
     {
         window.reset();
         OpenDocumentTest::TearDown();
     }
-    std::unique_ptr<EditorMainWindow> window;
+    std::unique_ptr<RecordingMainWindow> window;
 };
 
 TEST_F(EditorMainWindowTest, ObjectPagesFollowTheSelectionUntilOneIsShown)
@@ -372,36 +388,7 @@ TEST_F(EditorMainWindowTest, TheMaterialEditorMakesNewMaterialsAndLetsUnkeptOnes
     EXPECT_STREQ(palette.editorSwatch->name(), "New Material.3");
 }
 
-// A main window that records the commands sent to it.
-class RecordingMainWindow : public EditorMainWindow {
-public:
-    using EditorMainWindow::EditorMainWindow;
-    LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override
-    {
-        commands.push_back({static_cast<int32_t>(id), static_cast<int32_t>(value), eventType});
-        return EditorMainWindow::sendCommand(id, value, eventType);
-    }
-    struct Command {
-        int32_t id, value, eventType;
-        bool operator==(const Command& o) const { return id == o.id && value == o.value && eventType == o.eventType; }
-    };
-    std::vector<Command> commands;
-};
-
-class ObjectPanelTest : public OpenDocumentTest {
-protected:
-    void SetUp() override
-    {
-        OpenDocumentTest::SetUp();
-        window = std::make_unique<RecordingMainWindow>(qvRect(0, 0, 400, 300), nullptr);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        OpenDocumentTest::TearDown();
-    }
-    std::unique_ptr<RecordingMainWindow> window;
-};
+using ObjectPanelTest = EditorMainWindowTest;
 
 TEST_F(ObjectPanelTest, PrimitivesAndModelsGetTheirCaptionsFacesAndPage)
 {
