@@ -11,6 +11,7 @@
 #include "document/swatch_item.h"
 #include "editor/document_access.h"
 #include "foundation/allocate.h"
+#include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
@@ -72,6 +73,37 @@ void SwatchGridPalette::fillCells(int32_t columnStep, bool redraw)
 void LightPalette::refresh(bool redraw)
 {
     fillCells(1, redraw);
+}
+
+LightPalette::~LightPalette()
+{
+    clearEditedLight();
+}
+
+void LightPalette::clearEditedLight()
+{
+    delete editedSwatch;
+    editedSwatch = nullptr;
+    ++editorWellRedraws;
+}
+
+void LightPalette::editLight(LightX* light)
+{
+    clearEditedLight();
+    if (light == nullptr)
+        return;
+    editedSwatch = new LumoLightStyle(editorScene(), light, 1);
+    ++editorWellRedraws;
+    nameField = light->name();
+    colorWell = light->color();
+    numberFields[0] = light->intensity() * 100;
+    numberFields[1] = light->shadowDarkness() * 100;
+    numberFields[2] = light->shadowSoftness();
+    const bool ambient = std::strcmp(light->name(), "Ambient") == 0;
+    nameFieldEnabled = !ambient;
+    castsShadowEnabled = !ambient;
+    castsShadowBox = !ambient && light->castsShadow();
+    shadowFieldsEnabled = castsShadowBox;
 }
 
 LightingStylePalette::LightingStylePalette(SwatchBin* swatches)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/color.h"
+
 class SwatchBin;
 class SwatchItem;
 
@@ -53,10 +55,30 @@ private:
     int32_t spareColumns_;
 };
 
+class LightX;
+class LumoLightStyle;
+
 class LightPalette : public SwatchGridPalette {
 public:
     explicit LightPalette(SwatchBin* bin) : SwatchGridPalette(bin, 3, 5, 2) {}
+    ~LightPalette() override;
     void refresh(bool redraw);
+    // The light editor shows the light through a swatch of its own; for
+    // "Ambient" the name, the casts-shadow box (cleared) and the shadow
+    // fields are disabled.
+    void editLight(LightX* light);
+    // Deletes the edited light's swatch and empties the well.
+    void clearEditedLight();
+
+    LumoLightStyle* editedSwatch = nullptr;  // owned
+    int32_t editorWellRedraws = 0;
+    std::string nameField;
+    bool nameFieldEnabled = false;
+    ColorRGBA colorWell = ColorRGBA::zero();
+    double numberFields[3] = {};  // intensity and shadow darkness in percent, shadow softness
+    bool castsShadowBox = false;
+    bool castsShadowEnabled = false;
+    bool shadowFieldsEnabled = false;
 };
 
 class LightingStylePalette : public SwatchGridPalette {

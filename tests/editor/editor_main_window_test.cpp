@@ -19,6 +19,7 @@
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "objects/profile_m.h"
+#include "scene/light.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "tests/document/document_fixtures.h"
@@ -469,6 +470,26 @@ TEST_F(ObjectPanelTest, ExtrudedObjectsShowTheirStyleAndFaceKind)
         EXPECT_EQ(panel.holeProfileDisplay, "");
         EXPECT_TRUE(panel.holeProfileEnabled);  // the hole does not track the perimeter
     }
+}
+
+TEST_F(EditorMainWindowTest, TheLightEditorShowsALightAndDisablesAmbientsShadows)
+{
+    LightPalette& palette = *window->lightPalette;
+    ASSERT_GE(scene().lightCount(), 1);
+    for (int32_t i = 0; i < scene().lightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(scene().child(2, i));
+        ASSERT_NE(light, nullptr);
+        palette.editLight(light);
+        ASSERT_NE(palette.editedSwatch, nullptr);
+        EXPECT_EQ(palette.nameField, light->name());
+        EXPECT_DOUBLE_EQ(palette.numberFields[0], light->intensity() * 100);
+        const bool ambient = std::string(light->name()) == "Ambient";
+        EXPECT_EQ(palette.nameFieldEnabled, !ambient) << light->name();
+        EXPECT_EQ(palette.castsShadowBox, !ambient && light->castsShadow()) << light->name();
+        EXPECT_EQ(palette.shadowFieldsEnabled, palette.castsShadowBox) << light->name();
+    }
+    palette.clearEditedLight();
+    EXPECT_EQ(palette.editedSwatch, nullptr);
 }
 
 }  // namespace
