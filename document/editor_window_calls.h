@@ -10,6 +10,8 @@ public:
     virtual ~EditorWindowCalls() = default;
     // The material bin shows the current selection.
     virtual void refreshMaterialBin() = 0;
+    // After the viewer's scene tool let go: the lights panel follows the edit.
+    virtual void afterViewerEdit() = 0;
 };
 
 // The attached window's calls, or null.

@@ -20,6 +20,7 @@ EditorMainWindow::EditorMainWindow(const qvRect& bounds, qvWindow* parent)
 {
     LumoApplication* document = theApplication();
     auto binOf = [](auto* manager) { return manager ? &manager->bin : nullptr; };
+    sceneLightsPanel = std::make_unique<SceneLightsPanel>(*this);
     materialBin = std::make_unique<MaterialBin>(*this);
     materialPalette = std::make_unique<MaterialPalette>(document ? binOf(document->materialManager) : nullptr);
     objectStylePalette =

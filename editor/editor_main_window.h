@@ -37,6 +37,7 @@ public:
     // above 5 (or below 0) keeps the shown page.
     void showPage(int32_t page, bool force);
     void refreshMaterialBin() override;
+    void afterViewerEdit() override { sceneLightsPanel->afterViewerEdit(); }
     // The page command (10406, the page as value) shows that page; other
     // commands go the usual way.
     LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;
@@ -48,6 +49,7 @@ public:
     int32_t tabBarRedraws = 0;
     int32_t shownSubPanel = -1;  // the page whose sub-panel is shown; -1 none
 
+    std::unique_ptr<SceneLightsPanel> sceneLightsPanel;
     std::unique_ptr<MaterialBin> materialBin;
     std::unique_ptr<MaterialPalette> materialPalette;
     std::unique_ptr<ObjectStylePalette> objectStylePalette;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "document/application.h"
+#include "document/light_swatches.h"
 #include "document/object_selection.h"
 #include "editor/editor_main_window.h"
 #include "editor/ui_text_catalogue.h"
@@ -295,4 +296,14 @@ void PrimitivePanel::refresh()
     }
     flatPreview = primitive ? primitive->flatPreview() : 0;
     flatRender = primitive ? primitive->flatRender() : 0;
+}
+
+void SceneLightsPanel::afterViewerEdit()
+{
+    ++directionViewRedraws;
+    LightPalette& lights = *window_.lightPalette;
+    if (lights.editedSwatch != nullptr) {
+        lights.editedSwatch->setThumbnailDirty(true);
+        ++lights.editorWellRedraws;
+    }
 }

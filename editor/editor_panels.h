@@ -75,3 +75,17 @@ public:
 private:
     EditorMainWindow& window_;
 };
+
+class SceneLightsPanel {
+public:
+    explicit SceneLightsPanel(EditorMainWindow& owner) : window_(owner) {}
+
+    // The direction view is redrawn; the light editor's swatch gets a new
+    // thumbnail on its next showing and its well is redrawn.
+    void afterViewerEdit();
+
+    int32_t directionViewRedraws = 0;
+
+private:
+    EditorMainWindow& window_;
+};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/camera_views.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
@@ -366,6 +367,9 @@ bool LumoViewerWindow::onMouseUp(qvEvent& event)
             }
         }
         controller->redrawViewer();
+        if (LumoApplication* document = theApplication())
+            if (EditorWindowCalls* window = editorWindowCalls(document->editorWindow))
+                window->afterViewerEdit();
         break;
     default:
         break;

@@ -488,6 +488,15 @@ TEST_F(EditorMainWindowTest, TheLightEditorShowsALightAndDisablesAmbientsShadows
         EXPECT_EQ(palette.castsShadowBox, !ambient && light->castsShadow()) << light->name();
         EXPECT_EQ(palette.shadowFieldsEnabled, palette.castsShadowBox) << light->name();
     }
+
+    // The viewer's edit marks the edited light's picture out of date.
+    palette.editedSwatch->setThumbnailDirty(false);
+    const int32_t wellRedraws = palette.editorWellRedraws;
+    static_cast<EditorWindowCalls*>(window.get())->afterViewerEdit();
+    EXPECT_TRUE(palette.editedSwatch->thumbnailDirty());
+    EXPECT_EQ(palette.editorWellRedraws, wellRedraws + 1);
+    EXPECT_EQ(window->sceneLightsPanel->directionViewRedraws, 1);
+
     palette.clearEditedLight();
     EXPECT_EQ(palette.editedSwatch, nullptr);
 }
