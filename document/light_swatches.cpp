@@ -74,14 +74,7 @@ LumoLightStyle::LumoLightStyle(SceneX* owner, LumoLightStyle& source, const char
 LumoLightStyle::LumoLightStyle(SceneX* owner, LightX* given, int32_t copyMode) : SwatchItem(owner)
 {
     registerLightKeywords();
-    NamedObject* object = given;
-    if (given->scene() != owner) {
-        object = copyObjectToScene(owner, given, copyMode);
-        if (object == nullptr)
-            throwBadAllocation();
-    }
-    setName(object->nameHandle());
-    object->keepFlag = 1;
+    standFor(given, copyMode);
 }
 
 LumoLightStyle::~LumoLightStyle()

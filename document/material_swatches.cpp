@@ -59,14 +59,7 @@ LumoMaterialStyle::LumoMaterialStyle(SceneX* owner, MaterialX* given, int32_t co
     int32_t index = -1;
     if (bin != nullptr && bin->findByName(given->name(), &index) != nullptr)
         bin->deleteAt(index);
-    NamedObject* object = given;
-    if (given->scene() != owner) {
-        object = copyObjectToScene(owner, given, copyMode);
-        if (object == nullptr)
-            throwBadAllocation();
-    }
-    setName(object->nameHandle());
-    object->keepFlag = 1;
+    standFor(given, copyMode);
 }
 
 LumoMaterialStyle::~LumoMaterialStyle()
@@ -79,7 +72,7 @@ void LumoMaterialStyle::registerMaterialKeywords()
     registerSwatchKeywords();
     registerKeyword("Name", nameKeyword);
     registerKeyword("begin", beginOwnerScene);
-    registerKeyword("end", endKeyword);
+    registerKeyword("end", endKeywordHandler);
 }
 
 Registry* LumoMaterialStyle::keywordRegistry()
@@ -139,11 +132,6 @@ int LumoMaterialStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
     return styleOf(object).readNameLine(
         stream, [](SceneX* owner, const char* name) { return owner->findMaterial(name); },
         manager ? &manager->bin : nullptr, "material");
-}
-
-int LumoMaterialStyle::endKeyword(SceneStream& stream, KeywordObject* object)
-{
-    return endKeywordHandler(stream, object);
 }
 
 // ---------------------------------------------------------------------------

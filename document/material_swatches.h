@@ -45,7 +45,6 @@ public:
 private:
     void registerMaterialKeywords();
     static int nameKeyword(SceneStream& stream, KeywordObject* object);
-    static int endKeyword(SceneStream& stream, KeywordObject* object);
 };
 
 class LumoMaterialManager {

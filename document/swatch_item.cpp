@@ -125,6 +125,18 @@ void SwatchItem::takeCopyOf(SwatchItem& source, NamedObject* object, const char*
     copy->keepFlag = 1;
 }
 
+void SwatchItem::standFor(NamedObject* given, int32_t copyMode)
+{
+    NamedObject* object = given;
+    if (given->scene() != owner_) {
+        object = copyObjectToScene(owner_, given, copyMode);
+        if (object == nullptr)
+            throwBadAllocation();
+    }
+    setName(object->nameHandle());
+    object->keepFlag = 1;
+}
+
 void SwatchItem::releaseSceneObject()
 {
     if (NamedObject* object = sceneObject())

@@ -101,6 +101,10 @@ protected:
     // (fresh when the name is empty), which the swatch then stands for and
     // keeps. Throws "bad allocation" without an object or a copy.
     void takeCopyOf(SwatchItem& source, NamedObject* object, const char* name, const char* fresh, int32_t copyMode);
+    // For the constructors over a given object: the object itself when the
+    // owner holds it, else a copy made in the owner by copy mode; the swatch
+    // stands for it and keeps it. Throws "bad allocation" without a copy.
+    void standFor(NamedObject* given, int32_t copyMode);
     // Lets go of the keep flag of the object behind the name.
     void releaseSceneObject();
     // A scratch scene of that name holding a copy of the object (copy mode
