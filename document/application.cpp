@@ -61,10 +61,15 @@ void* guardReserve()
     return reserve;
 }
 
-CameraX* activeCamera()
+SceneX* currentDocumentScene()
 {
     LumoApplication* document = theApplication();
-    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+}
+
+CameraX* activeCamera()
+{
+    SceneX* scene = currentDocumentScene();
     if (!scene || scene->cameraCount() < 1)
         return nullptr;
     return dynamic_cast<CameraX*>(scene->camera(0));

@@ -132,5 +132,8 @@ void setTheApplication(LumoApplication* document);
 // The first camera of the current document's current scene, or none.
 CameraX* activeCamera();
 
+// The current document's scene; null when there is no document or scene manager.
+SceneX* currentDocumentScene();
+
 // The guard's reserve block while run runs, else null.
 void* guardReserve();

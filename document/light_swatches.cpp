@@ -31,12 +31,6 @@ LumoLightingStyle& lightingOf(KeywordObject* object)
     return *static_cast<LumoLightingStyle*>(object);
 }
 
-SceneX* currentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
 LightX* lightAt(SceneX* scene, int32_t i)
 {
     return i < scene->lightCount() ? dynamic_cast<LightX*>(scene->light(i)) : nullptr;
@@ -315,7 +309,7 @@ void LumoLightManager::removeSwatches(bool markedOnly, bool deleteFiles)
 
 void LumoLightManager::stashLights(SceneX* scene)
 {
-    SceneX* current = currentScene();
+    SceneX* current = currentDocumentScene();
     if (scene == nullptr || current == nullptr)
         return;
     for (int32_t i = 0; i < kMaxLights; ++i) {
@@ -329,7 +323,7 @@ void LumoLightManager::stashLights(SceneX* scene)
 
 void LumoLightManager::restoreLights(SceneX* scene)
 {
-    SceneX* current = currentScene();
+    SceneX* current = currentDocumentScene();
     if (scene == nullptr || current == nullptr)
         return;
     for (int32_t i = 0; i < kMaxLights; ++i) {

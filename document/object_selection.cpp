@@ -33,12 +33,6 @@
 
 namespace {
 
-SceneX* documentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
 ObjectBase* asObject(NamedObject* object)
 {
     return object && object->kindCode() == kKindObject ? dynamic_cast<ObjectBase*>(object) : nullptr;
@@ -145,7 +139,7 @@ ObjectSelection::~ObjectSelection() = default;
 
 SceneX* ObjectSelection::scene(SceneX* given) const
 {
-    return given ? given : documentScene();
+    return given ? given : currentDocumentScene();
 }
 
 // ---- walking ----

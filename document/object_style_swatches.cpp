@@ -38,12 +38,6 @@ int flagKeyword(SceneStream& stream, uint8_t& flag)
     return 0;
 }
 
-SceneX* currentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
 }  // namespace
 
 LumoObjectStyleManager* currentObjectStyleManager()
@@ -224,7 +218,7 @@ bool LumoObjectStyleManager::applyToSelection(SwatchItem* swatch, bool shared)
 
 bool LumoObjectStyleManager::dropOnView(SwatchItem* swatch, int32_t x, int32_t y, const qvRect& view)
 {
-    SceneX* scene = currentScene();
+    SceneX* scene = currentDocumentScene();
     auto* camera = scene ? dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam")) : nullptr;
     if (camera == nullptr)
         return false;

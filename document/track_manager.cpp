@@ -20,8 +20,7 @@ Registry* LumoTrackManager::keywordRegistry()
 
 int32_t LumoTrackManager::currentFrame() const
 {
-    LumoApplication* document = theApplication();
-    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    SceneX* scene = currentDocumentScene();
     return scene ? scene->animGlobals()->currentFrame() : 0;
 }
 

@@ -1,18 +1,12 @@
 #pragma once
 // What the set-up editor's windows reach through the current document: its
-// scene, view context, render options and camera views, each null when the
+// view context, render options and camera views, each null when the
 // document or the manager is missing.
 
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/scene_manager.h"
 #include "render/gl/gl_view_context.h"
-
-inline SceneX* editorScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
 
 inline GLViewContext* editorViewContext()
 {

@@ -30,7 +30,7 @@ ObjectSelection* editorSelection()
 MaterialX* partMaterial(int32_t part)
 {
     ObjectSelection* selection = editorSelection();
-    SceneX* scene = editorScene();
+    SceneX* scene = currentDocumentScene();
     NameHandle* handle = selection ? selection->currentSlotMaterial(part) : nullptr;
     const char* name = handle ? handle->name() : nullptr;
     if (scene == nullptr || name == nullptr)

@@ -77,7 +77,7 @@ void SetupController::resetTools(SceneX*)
 {
     deleteTools();
     ViewBounds bounds = viewBoundsOf(viewer);
-    SceneX* scene = editorScene();
+    SceneX* scene = currentDocumentScene();
     sceneTool = new ManipulateTool(sceneCamera(scene, "dflt_cam"), bounds, nullptr, nullptr);
     profileViewTool = new ManipulateTool(sceneCamera(scene, "profile_cam"), bounds, nullptr, nullptr);
     profileTool = new ProfileEditTool(sceneCamera(scene, "profile_cam"), bounds);
@@ -185,7 +185,7 @@ void SetupController::setEditMode(int32_t mode, bool force)
         redrawViewer();
         return;
     }
-    SceneX* scene = editorScene();
+    SceneX* scene = currentDocumentScene();
     LumoApplication* document = theApplication();
     auto* style = document && document->selection ? dynamic_cast<ObjectXStyle*>(document->selection->currentStyle)
                                                     : nullptr;

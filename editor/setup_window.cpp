@@ -314,7 +314,7 @@ void SetupWindow::runSetCommand(int item)
             document->selection->clearCurrent();
         selectSet(0);
     } else if (item == kRecenterPivot) {
-        if (SceneX* scene = editorScene())
+        if (SceneX* scene = currentDocumentScene())
             recenterSelectedGroupPivots(scene, false);
         setMenu->setCurrentIndex(currentSet - 1);
         afterCommand(false);

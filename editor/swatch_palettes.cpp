@@ -92,7 +92,7 @@ void LightPalette::editLight(LightX* light)
     clearEditedLight();
     if (light == nullptr)
         return;
-    editedSwatch = new LumoLightStyle(editorScene(), light, 1);
+    editedSwatch = new LumoLightStyle(currentDocumentScene(), light, 1);
     ++editorWellRedraws;
     nameField = light->name();
     colorWell = light->color();
@@ -205,7 +205,7 @@ void MaterialPalette::setEditorSwatch(SwatchItem* swatch)
 {
     LumoApplication* document = theApplication();
     LumoMaterialManager* manager = document ? document->materialManager : nullptr;
-    SceneX* scene = editorScene();
+    SceneX* scene = currentDocumentScene();
     const bool sameName =
         swatch != nullptr && editorSwatch != nullptr && std::strcmp(swatch->name(), editorSwatch->name()) == 0;
     if (editorSwatch != nullptr && swatch != editorSwatch && !sameName) {

@@ -507,7 +507,7 @@ bool LumoViewerWindow::onDrop(void* source, void* event)
         }
         if (swatch)
             swatch->clearMark();
-        SceneX* scene = editorScene();
+        SceneX* scene = currentDocumentScene();
         if (materials && scene && scene->selectionCount() > 0)
             materials->refreshBin();
         redraw();

@@ -57,12 +57,6 @@ PIXELFORMATDESCRIPTOR offscreenDescriptor(BYTE depthBits)
     return d;
 }
 
-SceneX* documentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
 // The profile view draws the state of the set-up controller's profile edit tool.
 ProfileEditTool* documentProfileTool()
 {
@@ -310,7 +304,7 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         options->viewportWidth = truncated(settings->pixelAspect * settings->width + 0.5);
         options->viewportHeight = truncated(settings->height);
         updateRenderArea(client.width(), client.height());
-        if (SceneX* drawn = documentScene()) {
+        if (SceneX* drawn = currentDocumentScene()) {
             // The camera sees the window's shape for the draw, as the viewer's
             // offscreen picture does; otherwise the picture would stretch to
             // whatever aspect the last render left.
@@ -328,7 +322,7 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
     } else if (viewKind == kProfileView) {
         options->pixelAspect = 1.0f;
         setViewportSize(client.width(), client.height());
-        SceneX* drawn = documentScene();
+        SceneX* drawn = currentDocumentScene();
         auto* camera = drawn ? static_cast<CameraBase*>(drawn->findCamera("profile_cam")) : nullptr;
         drawProfileViewGL(drawn, camera, documentProfileTool(), *options);
     }
@@ -373,7 +367,7 @@ qvBitmap* GLViewContext::renderViewerOffscreen(const qvRect& rect, int32_t bitsP
 void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, int32_t displayFlags,
                                   bool readBackAlpha)
 {
-    SceneX* drawn = documentScene();
+    SceneX* drawn = currentDocumentScene();
     NamedObject* found = drawn ? drawn->findCamera("dflt_cam") : nullptr;
     if (!found)
         throwBadAllocation();
