@@ -149,16 +149,23 @@ void layerToImage(benchmark::State& state)
 
 // ---- the whole conversion through the host ----
 
-EffectFrontEnd& benchTable()
+// One command table per plug-in, kept so a benchmark can swap its render
+// handler, and the entry point the host calls through it.
+template <const EffectFrontEnd& (*MakeTable)()>
+EffectFrontEnd& frontEnd()
 {
-    static EffectFrontEnd table = torvalenFrontEnd();
+    static EffectFrontEnd table = MakeTable();
     return table;
 }
 
-PF_Err benchMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, void* extra)
+template <const EffectFrontEnd& (*MakeTable)()>
+PF_Err effectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, void* extra)
 {
-    return runEffectCommand(benchTable(), cmd, in, out, params, output, extra);
+    return runEffectCommand(frontEnd<MakeTable>(), cmd, in, out, params, output, extra);
 }
+
+EffectFrontEnd& benchTable() { return frontEnd<torvalenFrontEnd>(); }
+const auto benchMain = effectMain<torvalenFrontEnd>;
 
 bool keyed = false;
 double convertSeconds = 0;
@@ -340,16 +347,8 @@ void renderFrame(benchmark::State& state)
 
 // ---- Quessary's render command ----
 
-EffectFrontEnd& sheetTable()
-{
-    static EffectFrontEnd table = quessaryFrontEnd();
-    return table;
-}
-
-PF_Err sheetMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output, void* extra)
-{
-    return runEffectCommand(sheetTable(), cmd, in, out, params, output, extra);
-}
+EffectFrontEnd& sheetTable() { return frontEnd<quessaryFrontEnd>(); }
+const auto sheetMain = effectMain<quessaryFrontEnd>;
 
 bool sheetBakes = false;
 
