@@ -66,32 +66,11 @@ std::vector<SettingField> gridFields()
     addWarpGroup<0>(rows, gridWarpGroupStart(1));
     addWarpGroup<1>(rows, gridWarpGroupStart(2));
     addWarpGroup<2>(rows, gridWarpGroupStart(3));
-    const std::vector<SettingField> cameraAndLights = {
-        onOff(kGridUseCompCamera, SETTING_FIELD(UseCompCamera)),
-        onOff(kGridUseCompLights, SETTING_FIELD(UseCompLights)),
-        onOff(kGridShowLights, SETTING_FIELD(ShowLights)),
-        choice(kGridCameraType, SETTING_FIELD(CameraMode)),
-        slider(kGridCameraLens, SETTING_FIELD(CameraLens)),
-        slider(kGridTumbleLeft, SETTING_FIELD(CameraTumbleLR)),
-        slider(kGridTumbleUp, SETTING_FIELD(CameraTumbleUD)),
-        slider(kGridCameraDistance, SETTING_FIELD(CameraDistance)),
-        slider(kGridTargetX, SETTING_FIELD(CameraTarget.x)),
-        slider(kGridTargetX + 1, SETTING_FIELD(CameraTarget.y)),
-        slider(kGridTargetX + 2, SETTING_FIELD(CameraTarget.z)),
-        slider(kGridEyeX, SETTING_FIELD(CameraEye.x)),
-        slider(kGridEyeX + 1, SETTING_FIELD(CameraEye.y)),
-        slider(kGridEyeX + 2, SETTING_FIELD(CameraEye.z)),
-        slider(kGridCameraRoll, SETTING_FIELD(CameraRoll)),
-        color(kGridLight1Color, SETTING_FIELD(Light1Color)),
-        slider(kGridLight1Color + 1, SETTING_FIELD(Light1Intensity)),
-        slider(kGridLight1Color + 2, SETTING_FIELD(Light1Direction)),
-        slider(kGridLight1Color + 3, SETTING_FIELD(Light1Elevation)),
-        color(kGridLight1Color + 4, SETTING_FIELD(Light2Color)),
-        slider(kGridLight1Color + 5, SETTING_FIELD(Light2Intensity)),
-        slider(kGridLight1Color + 6, SETTING_FIELD(Light2Direction)),
-        slider(kGridLight1Color + 7, SETTING_FIELD(Light2Elevation)),
-    };
-    rows.insert(rows.end(), cameraAndLights.begin(), cameraAndLights.end());
+    static_assert(kGridShowLights == kGridUseCompCamera + 2 && kGridCameraType == kGridUseCompCamera + 5 &&
+                      kGridTargetX == kGridUseCompCamera + 10 && kGridEyeX == kGridUseCompCamera + 13 &&
+                      kGridCameraRoll == kGridUseCompCamera + 16 && kGridLight1Color == kGridUseCompCamera + 19,
+                  "camera and light rows out of step");
+    addCameraAndLights(rows, kGridUseCompCamera);
     return rows;
 }
 

@@ -61,4 +61,36 @@ void addWarpGroup(std::vector<SettingField>& rows, int32_t b)
     rows.push_back(slider(b + kWarpRotation, SETTING_FIELD(warps[K].Rotation)));
 }
 
+// The camera and light rows, laid out alike in both plug-ins from the
+// "use comp camera" switch at parameter b.
+inline void addCameraAndLights(std::vector<SettingField>& rows, int32_t b)
+{
+    const std::vector<SettingField> cameraAndLights = {
+        onOff(b, SETTING_FIELD(UseCompCamera)),
+        onOff(b + 1, SETTING_FIELD(UseCompLights)),
+        onOff(b + 2, SETTING_FIELD(ShowLights)),
+        choice(b + 5, SETTING_FIELD(CameraMode)),
+        slider(b + 6, SETTING_FIELD(CameraLens)),
+        slider(b + 7, SETTING_FIELD(CameraTumbleLR)),
+        slider(b + 8, SETTING_FIELD(CameraTumbleUD)),
+        slider(b + 9, SETTING_FIELD(CameraDistance)),
+        slider(b + 10, SETTING_FIELD(CameraTarget.x)),
+        slider(b + 11, SETTING_FIELD(CameraTarget.y)),
+        slider(b + 12, SETTING_FIELD(CameraTarget.z)),
+        slider(b + 13, SETTING_FIELD(CameraEye.x)),
+        slider(b + 14, SETTING_FIELD(CameraEye.y)),
+        slider(b + 15, SETTING_FIELD(CameraEye.z)),
+        slider(b + 16, SETTING_FIELD(CameraRoll)),
+        color(b + 19, SETTING_FIELD(Light1Color)),
+        slider(b + 20, SETTING_FIELD(Light1Intensity)),
+        slider(b + 21, SETTING_FIELD(Light1Direction)),
+        slider(b + 22, SETTING_FIELD(Light1Elevation)),
+        color(b + 23, SETTING_FIELD(Light2Color)),
+        slider(b + 24, SETTING_FIELD(Light2Intensity)),
+        slider(b + 25, SETTING_FIELD(Light2Direction)),
+        slider(b + 26, SETTING_FIELD(Light2Elevation)),
+    };
+    rows.insert(rows.end(), cameraAndLights.begin(), cameraAndLights.end());
+}
+
 }  // namespace setting_rows

@@ -47,32 +47,11 @@ std::vector<SettingField> torvalenFields()
     addWarpGroup<0>(rows, warpGroupStart(1));
     addWarpGroup<1>(rows, warpGroupStart(2));
     addWarpGroup<2>(rows, warpGroupStart(3));
-    const std::vector<SettingField> cameraAndLights = {
-        onOff(kParamUseCompCamera, SETTING_FIELD(UseCompCamera)),
-        onOff(kParamUseCompLights, SETTING_FIELD(UseCompLights)),
-        onOff(kParamShowLights, SETTING_FIELD(ShowLights)),
-        choice(kParamCameraType, SETTING_FIELD(CameraMode)),
-        slider(kParamCameraLens, SETTING_FIELD(CameraLens)),
-        slider(kParamTumbleLeft, SETTING_FIELD(CameraTumbleLR)),
-        slider(kParamTumbleUp, SETTING_FIELD(CameraTumbleUD)),
-        slider(kParamCameraDistance, SETTING_FIELD(CameraDistance)),
-        slider(kParamTargetX, SETTING_FIELD(CameraTarget.x)),
-        slider(kParamTargetX + 1, SETTING_FIELD(CameraTarget.y)),
-        slider(kParamTargetX + 2, SETTING_FIELD(CameraTarget.z)),
-        slider(kParamEyeX, SETTING_FIELD(CameraEye.x)),
-        slider(kParamEyeX + 1, SETTING_FIELD(CameraEye.y)),
-        slider(kParamEyeX + 2, SETTING_FIELD(CameraEye.z)),
-        slider(kParamCameraRoll, SETTING_FIELD(CameraRoll)),
-        color(kParamLight1Color, SETTING_FIELD(Light1Color)),
-        slider(kParamLight1Color + 1, SETTING_FIELD(Light1Intensity)),
-        slider(kParamLight1Color + 2, SETTING_FIELD(Light1Direction)),
-        slider(kParamLight1Color + 3, SETTING_FIELD(Light1Elevation)),
-        color(kParamLight1Color + 4, SETTING_FIELD(Light2Color)),
-        slider(kParamLight1Color + 5, SETTING_FIELD(Light2Intensity)),
-        slider(kParamLight1Color + 6, SETTING_FIELD(Light2Direction)),
-        slider(kParamLight1Color + 7, SETTING_FIELD(Light2Elevation)),
-    };
-    rows.insert(rows.end(), cameraAndLights.begin(), cameraAndLights.end());
+    static_assert(kParamShowLights == kParamUseCompCamera + 2 && kParamCameraType == kParamUseCompCamera + 5 &&
+                      kParamTargetX == kParamUseCompCamera + 10 && kParamEyeX == kParamUseCompCamera + 13 &&
+                      kParamCameraRoll == kParamUseCompCamera + 16 && kParamLight1Color == kParamUseCompCamera + 19,
+                  "camera and light rows out of step");
+    addCameraAndLights(rows, kParamUseCompCamera);
     return rows;
 }
 
