@@ -174,15 +174,13 @@ bool lightEquals(const LightX& a, const LightX& b)
     // An ambient light lights by colour and intensity alone and a file keeps
     // only those: its range, cone and shadow values are not part of it (read
     // back, its range is whatever the camera's distance line gave).
-    if (a.type_ == LightBase::AMBIENT && b.type_ == LightBase::AMBIENT)
-        return a.flags_ == b.flags_ && close(a.color_.r, b.color_.r) && close(a.color_.g, b.color_.g) &&
+    bool lit = a.flags_ == b.flags_ && close(a.color_.r, b.color_.r) && close(a.color_.g, b.color_.g) &&
                close(a.color_.b, b.color_.b) && close(a.color_.a, b.color_.a) && close(a.intensity_, b.intensity_);
-    return a.flags_ == b.flags_ && a.type_ == b.type_ && a.falloff_ == b.falloff_ &&
-           a.shadowSoftness_ == b.shadowSoftness_ && close(a.color_.r, b.color_.r) &&
-           close(a.color_.g, b.color_.g) && close(a.color_.b, b.color_.b) && close(a.color_.a, b.color_.a) &&
-           close(a.intensity_, b.intensity_) && close(a.lightDistance_, b.lightDistance_) &&
-           close(a.innerCos_, b.innerCos_) && close(a.outerCos_, b.outerCos_) &&
-           close(a.shadowDarkness_, b.shadowDarkness_);
+    if (a.type_ == LightBase::AMBIENT && b.type_ == LightBase::AMBIENT)
+        return lit;
+    return lit && a.type_ == b.type_ && a.falloff_ == b.falloff_ && a.shadowSoftness_ == b.shadowSoftness_ &&
+           close(a.lightDistance_, b.lightDistance_) && close(a.innerCos_, b.innerCos_) &&
+           close(a.outerCos_, b.outerCos_) && close(a.shadowDarkness_, b.shadowDarkness_);
 }
 
 // ---------------------------------------------------------------------------
