@@ -80,12 +80,10 @@ public:
     // a renamed entry cleanly.
     void rebind(Registry& in, const char* name, void* value = nullptr)
     {
-        resolve();
         bind(in, name, value);
     }
     void reassign(const NameHandle& other)
     {
-        resolve();
         assign(other);
     }
     const char* name() const;
