@@ -16,9 +16,13 @@
 #include "document/scene_manager.h"
 #include "document/track_manager.h"
 #include "editor/startup_dialog.h"
+// The document builds and keeps the editor's main set-up window.
+#include "editor/setup_controller.h"
+#include "editor/setup_window.h"
 #include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "foundation/busy_cursor.h"
+#include "platform/win/win_api.h"
 #include "render/base_error.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
@@ -237,6 +241,8 @@ EffectApplication::EffectApplication(const char* name) : LumoApplication(name)
 
 EffectApplication::~EffectApplication()
 {
+    delete mainWindow;
+    mainWindow = nullptr;
     delete setupStash;
     setupStash = nullptr;
     delete effectStash;
@@ -261,4 +267,31 @@ int EffectApplication::run()
     if (!editorWindow)
         return 0;
     return 0;
+}
+
+SetupWindow* EffectApplication::showMainWindow(HWND owner, const qvRect& position, int reserved,
+                                               const qvColor* background)
+{
+    const bool built = mainWindow == nullptr;
+    if (built) {
+        qvWindow* parent =
+            mainWindowOwner ? static_cast<qvWindow*>(GetPropA(mainWindowOwner, kQvProp)) : nullptr;
+        mainWindow = new SetupWindow(position, parent, reserved, background);
+    }
+    // A window built for an owner is shown in it at once, as an existing one is.
+    if (owner != nullptr)
+        mainWindow->attachHandle(owner, position.left(), position.top());
+    SetupController* controller = mainWindow->controller;
+    setupController = controller;
+    controller->resetTools(currentDocumentScene());
+    controller->showTargetKind(!built);
+    controller->updateToolPalette(!built);
+    if (built) {
+        mainWindow->refreshViewsMenu();
+        if (compCameraOn)
+            mainWindow->setViewEditing(false);
+        if (compLightsOn)
+            mainWindow->setLightEditing(false);
+    }
+    return mainWindow;
 }

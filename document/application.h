@@ -30,6 +30,8 @@ class NamedObject;
 class ObjectSelection;
 class SceneX;
 class SetupController;
+class qvColor;
+class qvRect;
 class SetupWindow;
 class qvTextTable;
 class qvWindow;
@@ -116,8 +118,16 @@ public:
     // One modal use of the set-up window; without an editor main window
     // (never attached in this system) there is nothing to run and it answers 0.
     int run() override;
+    // The main set-up window: built on first use (under mainWindowOwner's
+    // window) and hosted at once in owner when one is given; an existing one
+    // is hosted again in owner (when given) at the position's x and y. Either
+    // way its controller becomes the document's, is pointed at the current
+    // scene and shows its target kind and tool, redrawn only when the window
+    // existed. A new window refills its views menu and locks camera or light
+    // editing while the effect follows the host composition's.
+    SetupWindow* showMainWindow(HWND owner, const qvRect& position, int reserved, const qvColor* background);
 
-    SetupWindow* mainWindow = nullptr;  // owned; never built here
+    SetupWindow* mainWindow = nullptr;  // owned
     SceneX* effectStash = nullptr;      // owned
     SceneX* setupStash = nullptr;       // owned
     HWND mainWindowOwner = nullptr;

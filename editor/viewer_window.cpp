@@ -188,7 +188,9 @@ void LumoViewerWindow::paintScene(qvEvent&)
     getClientRect(&client);
     if (client.width() <= 0 || client.height() <= 0)
         return;
-    if (drawInWindow) {
+    // A windowless viewer has no surface of its own for the window context,
+    // which would cover its whole host: it shows its offscreen picture.
+    if (drawInWindow && !isWindowless()) {
         // The paint context validates what is drawn now.
         qvPaintDC dc(this);
         if (controller && controller->editMode == 1) {

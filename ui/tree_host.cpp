@@ -26,6 +26,12 @@ qvTreeHost::qvTreeHost(qvWindow* tree, const char* title)
     root->attachHandle(windowHandle, 0, 0);
 }
 
+qvTreeHost::qvTreeHost(const qvRect& area, const char* title)
+    : qvWindow(qvRect(0, 0, area.width(), area.height()), nullptr, title, true, true, false, false)
+{
+    create();
+}
+
 qvTreeHost::~qvTreeHost()
 {
     if (root && root->windowHandle == windowHandle)
@@ -36,9 +42,11 @@ bool qvTreeHost::onPaint(qvEvent&)
 {
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(windowHandle, &paint);
-    root->hostDC = hdc;
-    paintDown(root);
-    root->hostDC = nullptr;
+    if (root) {
+        root->hostDC = hdc;
+        paintDown(root);
+        root->hostDC = nullptr;
+    }
     EndPaint(windowHandle, &paint);
     return true;
 }

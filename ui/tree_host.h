@@ -12,6 +12,9 @@ public:
     // A shown top-level popup of the root's size; the root (windowless, not
     // owned) is bound to it at (0, 0).
     qvTreeHost(qvWindow* root, const char* title);
+    // A shown top-level popup of the bounds' size carrying no tree yet: the
+    // caller binds a root to its handle and sets root.
+    qvTreeHost(const qvRect& bounds, const char* title);
     ~qvTreeHost() override;
 
     bool onPaint(qvEvent& event) override;
