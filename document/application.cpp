@@ -93,6 +93,7 @@ LumoApplication::~LumoApplication()
     // several, and the front end deletes them (an instance's own, or all of
     // them at set-down).
     delete editorWindow;
+    editorWindow = nullptr;  // the libraries below look for it as they go
     delete trackManager;
     delete textManager;
     // Swatches refer to the current scene's names: they go before the scenes.

@@ -3,7 +3,23 @@
 // main window. The window lives in the editor; callers reach it through the
 // document's editorWindow and do nothing when none is attached.
 
+#include <cstdint>
+
+#include "document/application.h"
 #include "ui/window.h"
+
+class SceneX;
+class SwatchItem;
+
+// The swatch palettes' scroll positions and whether the object-style
+// palette shows names.
+struct PaletteScrolls {
+    bool showStyleNames = false;
+    int32_t objectStyle = 0;
+    int32_t material = 0;
+    int32_t lighting = 0;
+    int32_t lightingStyle = 0;
+};
 
 class EditorWindowCalls {
 public:
@@ -12,10 +28,24 @@ public:
     virtual void refreshMaterialBin() = 0;
     // After the viewer's scene tool let go: the lights panel follows the edit.
     virtual void afterViewerEdit() = 0;
+    virtual PaletteScrolls paletteScrolls() const = 0;
+    // A library is about to delete the swatch: nothing in the window may
+    // show or edit it any longer.
+    virtual void forgetSwatch(SwatchItem* swatch) = 0;
+    // The scene is about to be deleted: swatches of the window that hold its
+    // names go first.
+    virtual void forgetScene(SceneX* scene) = 0;
 };
 
 // The attached window's calls, or null.
 inline EditorWindowCalls* editorWindowCalls(qvWindow* editorWindow)
 {
     return dynamic_cast<EditorWindowCalls*>(editorWindow);
+}
+
+// The current document's attached window's calls, or null.
+inline EditorWindowCalls* attachedEditorWindow()
+{
+    LumoApplication* document = theApplication();
+    return document ? editorWindowCalls(document->editorWindow) : nullptr;
 }

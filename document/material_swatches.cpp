@@ -15,6 +15,7 @@
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "scene/camera.h"
+#include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
@@ -25,6 +26,9 @@
 const char LumoMaterialStyle::kFreshName[] = "New Material.";
 
 namespace {
+
+// The colour well's colour when a swatch has no material.
+constexpr int kNoMaterialColor = 18;
 
 LumoMaterialStyle& styleOf(KeywordObject* object)
 {
@@ -84,6 +88,67 @@ Registry* LumoMaterialStyle::keywordRegistry()
 MaterialX* LumoMaterialStyle::material() const
 {
     return dynamic_cast<MaterialX*>(sceneObject());
+}
+
+qvColor LumoMaterialStyle::editorColor() const
+{
+    MaterialX* m = material();
+    if (m == nullptr)
+        return qvColor(kNoMaterialColor);
+    uint16_t channels[3];
+    m->diffuse().toRGB16(channels);
+    return qvColor(channels[0], channels[1], channels[2], 0);
+}
+
+double LumoMaterialStyle::specularSize() const
+{
+    MaterialX* m = material();
+    return m ? m->specularLevel : 20.0;
+}
+
+double LumoMaterialStyle::specularAmount() const
+{
+    MaterialX* m = material();
+    return m ? m->shininess : 0.5;
+}
+
+double LumoMaterialStyle::bumpPercent() const
+{
+    MaterialX* m = material();
+    return m ? m->bumpAmount() * 100.0 : 0.0;
+}
+
+double LumoMaterialStyle::transparencyPercent() const
+{
+    MaterialX* m = material();
+    return m ? m->transparency() * 100.0 : 0.0;
+}
+
+double LumoMaterialStyle::reflectivityPercent() const
+{
+    MaterialX* m = material();
+    return m ? m->reflectivity() * 100.0 : 0.0;
+}
+
+std::string LumoMaterialStyle::mapPath(int32_t slot) const
+{
+    MaterialX* m = material();
+    ImageMap* map = m ? m->map(slot) : nullptr;
+    const char* path = map ? map->imageFilePath() : nullptr;
+    return path ? path : "";
+}
+
+qvBitmap* LumoMaterialStyle::mapThumbnail(int32_t slot) const
+{
+    MaterialX* m = material();
+    ImageMap* map = m ? m->map(slot) : nullptr;
+    return map ? map->thumbnail() : nullptr;
+}
+
+bool LumoMaterialStyle::mapOn(int32_t slot) const
+{
+    MaterialX* m = material();
+    return m != nullptr && slot >= 0 && slot < kMapSlotCount && (m->channelFlags & MaterialX::channelOfSlot(slot)) != 0;
 }
 
 int LumoMaterialStyle::writeKeywords(SceneStream& stream)

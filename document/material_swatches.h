@@ -7,10 +7,13 @@
 // the scene's purge.
 
 #include <cstdint>
+#include <string>
 
 #include "document/swatch_item.h"
+#include "ui/color.h"
 
 class MaterialX;
+class qvBitmap;
 class qvRect;
 
 class LumoMaterialStyle : public SwatchItem {
@@ -41,6 +44,23 @@ public:
 
     // The material behind the name, or null.
     MaterialX* material() const;
+
+    // What the material editor shows, each with a fixed answer when there is
+    // no material: the diffuse colour (named colour 18); the specular level
+    // (20) and shininess (0.5); bump amount, transparency and reflectivity in
+    // percent (0).
+    qvColor editorColor() const;
+    double specularSize() const;
+    double specularAmount() const;
+    double bumpPercent() const;
+    double transparencyPercent() const;
+    double reflectivityPercent() const;
+    // Of the map in a slot (MaterialMapSlot): its image file's path (empty
+    // without one), the image file's thumbnail (null without a map), and
+    // whether the material's channel flags turn the map on.
+    std::string mapPath(int32_t slot) const;
+    qvBitmap* mapThumbnail(int32_t slot) const;
+    bool mapOn(int32_t slot) const;
 
 private:
     void registerMaterialKeywords();

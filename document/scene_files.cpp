@@ -11,6 +11,7 @@
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
+#include "document/editor_window_calls.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
@@ -243,6 +244,10 @@ void LumoSceneManager::makeDefaultScene()
 void LumoSceneManager::disposeScenes(SceneX* scene, SceneX* lightBin)
 {
     // Swatches hold names of these scenes: they go first.
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        for (SceneX* owner : {scene, lightBin})
+            if (owner)
+                window->forgetScene(owner);
     for (SwatchBin* bin : swatchBins())
         for (SceneX* owner : {scene, lightBin})
             if (owner)
@@ -466,12 +471,27 @@ void LumoSceneManager::moveOldOrigins()
 
 // ---- writing -------------------------------------------------------------------
 
+int LumoSceneManager::rememberPaletteScrolls()
+{
+    EditorWindowCalls* window = attachedEditorWindow();
+    if (!window)
+        return 0;
+    const PaletteScrolls scrolls = window->paletteScrolls();
+    showStyleNames = scrolls.showStyleNames ? 1 : 0;
+    objectStyleScroll = scrolls.objectStyle;
+    materialScroll = scrolls.material;
+    lightingScroll = scrolls.lighting;
+    lightingStyleScroll = scrolls.lightingStyle;
+    return 0;
+}
+
 int LumoSceneManager::writeSceneFile(const char* path)
 {
     if (!currentScene || !path)
         return -1;
     clearUndoHistory(currentScene);
     currentScene->purgeUnused(1);
+    rememberPaletteScrolls();
     currentScene->markUsed(!currentScene->settingsOnly);
     int result = writeFileReplacing(path, [this](BinaryFile& file) {
         FileStream stream(this);

@@ -88,6 +88,10 @@ public:
     // or -1 after its message.
     int writePrefsFile();
     void finishOpen(bool redrawPalettes);
+    // With the editor main window attached: its object-style palette's
+    // show-names flag and the four palettes' scroll positions become the
+    // settings written with the scene; without it nothing changes. 0.
+    int rememberPaletteScrolls();
 
     // The callback of scene loading for image files that cannot be opened:
     // 0 found (path and thumbnail set), -1 not found, -3 not found and the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "foundation/allocate.h"
@@ -325,9 +326,13 @@ SwatchBin::~SwatchBin()
 
 void SwatchBin::clear()
 {
-    for (int32_t i = 0; i < items.count; ++i)
+    EditorWindowCalls* window = attachedEditorWindow();
+    for (int32_t i = 0; i < items.count; ++i) {
         if (items[i]->markState() != 0 && markedCount > 0)
             --markedCount;
+        if (window)
+            window->forgetSwatch(items[i]);
+    }
     items.deleteAllAndFree();
     columnCount = 0;
 }
@@ -479,6 +484,8 @@ void SwatchBin::deleteAt(int32_t index, bool shrink)
     removeAt(index, 1, shrink);
     if (swatch->markState() != 0 && markedCount > 0)
         --markedCount;
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->forgetSwatch(swatch);
     delete swatch;
     recomputeColumns();
 }

@@ -5,6 +5,8 @@
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
+#include "document/scene_manager.h"
+#include "document/swatch_item.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ EditorMainWindow::EditorMainWindow(const qvRect& bounds, qvWindow* parent)
     primitivePanel = std::make_unique<PrimitivePanel>(*this);
 }
 
-EditorMainWindow::~EditorMainWindow() = default;
+EditorMainWindow::~EditorMainWindow()
+{
+    if (pendingScene != nullptr)
+        hostDisposeHandle(pendingScene);
+}
 
 void EditorMainWindow::showPage(int32_t page, bool force)
 {
@@ -72,4 +78,60 @@ LRESULT EditorMainWindow::sendCommand(WPARAM id, LPARAM value, int eventType)
         return 0;
     }
     return qvWindow::sendCommand(id, value, eventType);
+}
+
+PaletteScrolls EditorMainWindow::paletteScrolls() const
+{
+    PaletteScrolls scrolls;
+    scrolls.showStyleNames = objectStylePalette->showNames();
+    scrolls.objectStyle = objectStylePalette->scroll.position;
+    scrolls.material = materialPalette->scroll.position;
+    scrolls.lighting = lightPalette->scroll.position;
+    scrolls.lightingStyle = lightingStylePalette->scroll.position;
+    return scrolls;
+}
+
+void EditorMainWindow::forgetSwatch(SwatchItem* swatch)
+{
+    materialPalette->forgetSwatch(swatch);
+    objectStylePalette->forgetSwatch(swatch);
+    lightPalette->forgetSwatch(swatch);
+    lightingStylePalette->forgetSwatch(swatch);
+    materialBin->forgetSwatch(swatch);
+}
+
+void EditorMainWindow::forgetScene(SceneX* scene)
+{
+    // The light editor's swatch is its own and holds names of the scene its
+    // light lives in; a material editor swatch out of the bin likewise.
+    if (lightPalette->editedSwatch != nullptr && lightPalette->editedSwatch->owner() == scene)
+        lightPalette->clearEditedLight();
+    if (materialPalette->editorSwatch != nullptr && materialPalette->editorSwatch->owner() == scene)
+        materialPalette->forgetSwatch(materialPalette->editorSwatch);
+}
+
+int EditorMainWindow::openFreshScene()
+{
+    LumoApplication* document = theApplication();
+    if (document == nullptr || document->sceneManager == nullptr)
+        return -1;
+    return document->sceneManager->openScene(nullptr, true, false, false);
+}
+
+void EditorMainWindow::openPendingScene()
+{
+    if (pendingScene == nullptr)
+        return;
+    if (pendingDiscardOnly == 0) {
+        LumoApplication* document = theApplication();
+        LumoSceneManager* scenes = document ? document->sceneManager : nullptr;
+        if (scenes == nullptr || scenes->readSceneFromHandle(pendingScene, true, 0, false) != 0) {
+            const int result = openFreshScene();
+            if (result != 0)
+                throw result;
+        }
+    }
+    hostDisposeHandle(pendingScene);
+    pendingScene = nullptr;
+    pendingDiscardOnly = 0;
 }

@@ -11,6 +11,7 @@
 #include "editor/editor_panels.h"
 #include "editor/material_bin.h"
 #include "editor/swatch_palettes.h"
+#include "platform/host/host_api.h"
 #include "ui/window.h"
 
 class EditorMainWindow : public qvWindow, public EditorWindowCalls {
@@ -30,6 +31,7 @@ public:
     // the palettes look at the
     // libraries of the current document.
     EditorMainWindow(const qvRect& bounds, qvWindow* parent);
+    // A scene still pending goes back to the host.
     ~EditorMainWindow() override;
 
     // Shows a page (0..5). A request for page 0 or 3 while the first group
@@ -38,6 +40,15 @@ public:
     void showPage(int32_t page, bool force);
     void refreshMaterialBin() override;
     void afterViewerEdit() override { sceneLightsPanel->afterViewerEdit(); }
+    PaletteScrolls paletteScrolls() const override;
+    void forgetSwatch(SwatchItem* swatch) override;
+    void forgetScene(SceneX* scene) override;
+    // Opens the scene the host handed over, if any: read from the handle
+    // (a fresh scene when that fails), or only given back with the
+    // discard-only byte. The handle is then disposed of and forgotten. When
+    // the fresh scene fails too, its result is thrown as an int and the
+    // handle stays pending.
+    void openPendingScene();
     // The page command (10406, the page as value) shows that page; other
     // commands go the usual way.
     LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;
@@ -57,4 +68,11 @@ public:
     std::unique_ptr<LightingStylePalette> lightingStylePalette;
     std::unique_ptr<ObjectPanel> objectPanel;
     std::unique_ptr<PrimitivePanel> primitivePanel;
+
+    PF_Handle pendingScene = nullptr;  // a scene in host memory waiting to be opened
+    uint8_t pendingDiscardOnly = 0;    // give it back without opening it
+
+protected:
+    // A new default scene in place of the current one; the opening's result.
+    virtual int openFreshScene();
 };

@@ -118,6 +118,13 @@ bool MaterialBin::showsMaterial(MaterialX* material)
     return false;
 }
 
+void MaterialBin::forgetSwatch(SwatchItem* swatch)
+{
+    for (SwatchItem*& well : wells)
+        if (well == swatch)
+            well = nullptr;
+}
+
 void MaterialBin::swapPrimarySecondary()
 {
     int32_t primary = -1;

@@ -33,6 +33,9 @@ public:
     void deleteSelectedMaterials();
     // Whether the material is the current material of one of the parts.
     bool showsMaterial(MaterialX* material);
+    // The swatch is about to be deleted: the wells that show it are emptied
+    // (their parts keep their materials).
+    void forgetSwatch(SwatchItem* swatch);
 
     // The number of parts of a primitive type (material wells it uses).
     static int32_t partCount(int32_t primitiveType);

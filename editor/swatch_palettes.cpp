@@ -58,6 +58,11 @@ void SwatchGridPalette::redrawCells()
     redrawnCells += static_cast<int32_t>(cells.size());
 }
 
+void SwatchGridPalette::forgetSwatch(SwatchItem* swatch)
+{
+    std::replace(cells.begin(), cells.end(), swatch, static_cast<SwatchItem*>(nullptr));
+}
+
 void SwatchGridPalette::fillCells(int32_t columnStep, bool redraw)
 {
     updateScrollRange();
@@ -244,8 +249,65 @@ void MaterialPalette::setEditorSwatch(SwatchItem* swatch)
     if (MaterialX* material = materialOf(editorSwatch))
         material->keepFlag = 1;
     ++editorWellRedraws;
-    highlightedMapRow = -1;
-    nameField = editorSwatch->name();
+    highlightMapRow(nullptr);
+    showEditorFields();
+}
+
+void MaterialPalette::showEditorFields()
+{
+    auto* style = dynamic_cast<LumoMaterialStyle*>(editorSwatch);
+    nameField = editorSwatch ? editorSwatch->name() : "";
+    ++nameFieldRedraws;
+    if (style == nullptr) {
+        std::fill(std::begin(numberFields), std::end(numberFields), 0.0);
+        colorWell = qvColor();
+        for (MaterialMapRow& row : mapRows)
+            showMapRow(row, "", nullptr, false);
+    } else {
+        numberFields[kSpecularSizeField] = style->specularSize();
+        numberFields[kSpecularAmountField] = style->specularAmount() * 100.0;
+        numberFields[kBumpField] = style->bumpPercent();
+        numberFields[kTransparencyField] = style->transparencyPercent();
+        numberFields[kReflectivityField] = style->reflectivityPercent();
+        colorWell = style->editorColor();
+        static const struct {
+            MapRow row;
+            int32_t slot;
+        } rows[] = {{kColorMapRow, kColorMapSlot},
+                    {kSpecularMapRow, kSpecularMapSlot},
+                    {kBumpMapRow, kBumpMapSlot},
+                    {kTransparencyMapRow, kTransparencyMapSlot},
+                    {kReflectionMapRow, kReflectionMapSlot}};
+        for (const auto& r : rows)
+            if (r.row != kSpecularMapRow || hasSpecularRow)
+                showMapRow(mapRows[r.row], style->mapPath(r.slot), style->mapThumbnail(r.slot),
+                           style->mapOn(r.slot));
+    }
+    highlightMapRow(nullptr);
+}
+
+void MaterialPalette::showMapRow(MaterialMapRow& row, const std::string& path, const qvBitmap* thumbnail, bool on)
+{
+    row.path = path;
+    row.thumbnail.reset(thumbnail ? new qvBitmap(*thumbnail, 0, 0) : nullptr);
+    row.on = on && (path.empty() || path[0] != '|');
+}
+
+void MaterialPalette::highlightMapRow(const MaterialMapRow* row)
+{
+    for (MaterialMapRow& each : mapRows)
+        each.highlighted = &each == row;
+}
+
+void MaterialPalette::forgetSwatch(SwatchItem* swatch)
+{
+    SwatchGridPalette::forgetSwatch(swatch);
+    if (swatch == nullptr || swatch != editorSwatch)
+        return;
+    editorSwatch = nullptr;
+    fresh = false;
+    ++editorWellRedraws;
+    showEditorFields();
 }
 
 void MaterialPalette::newMaterial()

@@ -6,10 +6,13 @@
 // its own affair.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/color.h"
+#include "ui/bitmap.h"
+#include "ui/color.h"
 
 class SwatchBin;
 class SwatchItem;
@@ -39,6 +42,8 @@ public:
     virtual void redrawCells();
     // The swatch a cell shows, or null.
     SwatchItem* cell(int32_t column, int32_t row) const { return cells[static_cast<size_t>(column * rowCount + row)]; }
+    // The swatch is about to be deleted: the cells that show it show nothing.
+    virtual void forgetSwatch(SwatchItem* swatch);
 
     SwatchBin* bin;
     SwatchScroll scroll;
@@ -114,8 +119,36 @@ private:
     bool showNames_ = true;
 };
 
+// One map row of the material editor: the map control (the image file's
+// path and a copy of its thumbnail) and the on check box.
+struct MaterialMapRow {
+    std::string path;
+    std::unique_ptr<qvBitmap> thumbnail;
+    bool on = false;
+    bool highlighted = false;
+};
+
 class MaterialPalette : public SwatchGridPalette {
 public:
+    // The editor's map rows, top to bottom.
+    enum MapRow : int32_t {
+        kColorMapRow,
+        kSpecularMapRow,
+        kBumpMapRow,
+        kTransparencyMapRow,
+        kReflectionMapRow,
+        kMapRowCount,
+    };
+    // The number fields, in order.
+    enum NumberField : int32_t {
+        kSpecularSizeField,
+        kSpecularAmountField,  // percent
+        kBumpField,            // percent
+        kTransparencyField,    // percent
+        kReflectivityField,    // percent
+        kNumberFieldCount,
+    };
+
     explicit MaterialPalette(SwatchBin* bin) : SwatchGridPalette(bin, 3, 5, 2) {}
     // Fills the 15 cells; with showEditorName and an editor swatch the name
     // field shows the editor swatch's name.
@@ -130,10 +163,26 @@ public:
     void setEditorSwatch(SwatchItem* swatch);
     // A new material in the editor, then the cells refreshed.
     void newMaterial();
+    // The name field, the number fields, the colour well and the map rows
+    // show the editor swatch (an empty editor without one); no map row is
+    // highlighted afterwards.
+    void showEditorFields();
+    // The row's control shows the path and the thumbnail; its box is checked
+    // when on is set and the path does not name a host-supplied map ('|'
+    // first).
+    void showMapRow(MaterialMapRow& row, const std::string& path, const qvBitmap* thumbnail, bool on);
+    // Highlights the given row's control and no other (none: null).
+    void highlightMapRow(const MaterialMapRow* row);
+    // Also lets go of the editor swatch, leaving the editor empty.
+    void forgetSwatch(SwatchItem* swatch) override;
 
     SwatchItem* editorSwatch = nullptr;  // the material being edited
     bool fresh = false;                  // a new material the user has not kept
     std::string nameField;
+    int32_t nameFieldRedraws = 0;
     int32_t editorWellRedraws = 0;
-    int32_t highlightedMapRow = -1;  // none
+    double numberFields[kNumberFieldCount] = {};
+    qvColor colorWell;
+    MaterialMapRow mapRows[kMapRowCount];
+    bool hasSpecularRow = true;  // a palette may come without the specular map row
 };

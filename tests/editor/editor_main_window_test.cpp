@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,16 +15,21 @@
 #include "editor/material_bin.h"
 #include "scene/material.h"
 #include "editor/swatch_palettes.h"
+#include "host/host_memory.h"
+#include "host/host_session.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "objects/profile_m.h"
+#include "scene/image_file.h"
+#include "scene/image_map.h"
 #include "scene/light.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/editor/editor_fixtures.h"
+#include "ui/bitmap.h"
 
 namespace {
 
@@ -183,9 +189,12 @@ protected:
     }
     void TearDown() override
     {
+        document->editorWindow = nullptr;
         window.reset();
         OpenDocumentTest::TearDown();
     }
+    // The window becomes the document's editor window.
+    void attach() { document->editorWindow = window.get(); }
     std::unique_ptr<RecordingMainWindow> window;
 };
 
@@ -387,6 +396,233 @@ TEST_F(EditorMainWindowTest, TheMaterialEditorMakesNewMaterialsAndLetsUnkeptOnes
     EXPECT_FALSE(scriptHasSteps());
     EXPECT_EQ(gold->keepFlag, 0);
     EXPECT_STREQ(palette.editorSwatch->name(), "New Material.3");
+}
+
+TEST_F(EditorMainWindowTest, TheMaterialEditorShowsTheMaterialsValuesAndMaps)
+{
+    auto* wood = new MaterialX(&scene(), "Wood");
+    wood->setDiffuse(ColorRGBA(1.0f, 0.5f, 0.0f, 1));
+    wood->setSpecular(35, 0.25);
+    wood->setBumpAmount(0.4);
+    wood->setTransparency(0.1);
+    wood->setReflectivity(0.75);
+    struct Map {
+        const char* mapName;
+        const char* path;
+        int32_t slot;
+        bool on;
+    };
+    // The colour map is on; the bump map is on but the host supplies it; the
+    // transparency map is there but off; no specular or reflection map.
+    for (const Map& m : {Map{"grain", "/maps/grain.tga", kColorMapSlot, true},
+                         Map{"host", "|ExtMap1", kBumpMapSlot, true},
+                         Map{"veil", "/maps/veil.tga", kTransparencyMapSlot, false}}) {
+        auto* map = new ImageMap(&scene(), m.mapName);
+        map->setImageFile(m.path);
+        wood->setMap(m.slot, m.mapName);
+        if (m.on)
+            wood->channelFlags |= MaterialX::channelOfSlot(m.slot);
+    }
+    wood->colorMap()->imageFile()->setThumbnail(new qvBitmap(37, 32, 24), false);
+
+    MaterialPalette& palette = *window->materialPalette;
+    palette.highlightMapRow(&palette.mapRows[MaterialPalette::kBumpMapRow]);
+    EXPECT_TRUE(palette.mapRows[MaterialPalette::kBumpMapRow].highlighted);
+    palette.setEditorSwatch(document->materialManager->swatchForMaterial(wood));
+    EXPECT_EQ(palette.nameField, "Wood");
+    const double expected[] = {35, 25, 40, 10, 75};
+    for (int32_t f = 0; f < MaterialPalette::kNumberFieldCount; ++f)
+        EXPECT_NEAR(palette.numberFields[f], expected[f], 1e-9) << "field " << f;
+    EXPECT_EQ(palette.colorWell.red16(), 65535);
+    EXPECT_EQ(palette.colorWell.green16(), 32768);
+    EXPECT_EQ(palette.colorWell.blue16(), 0);
+
+    struct Row {
+        int32_t row;
+        const char* path;
+        bool thumbnail;
+        bool checked;
+    };
+    for (const Row& r : {Row{MaterialPalette::kColorMapRow, "/maps/grain.tga", true, true},
+                         Row{MaterialPalette::kSpecularMapRow, "", false, false},
+                         Row{MaterialPalette::kBumpMapRow, "|ExtMap1", false, false},
+                         Row{MaterialPalette::kTransparencyMapRow, "/maps/veil.tga", false, false},
+                         Row{MaterialPalette::kReflectionMapRow, "", false, false}}) {
+        const MaterialMapRow& row = palette.mapRows[r.row];
+        EXPECT_EQ(row.path, r.path) << "row " << r.row;
+        EXPECT_EQ(row.thumbnail != nullptr, r.thumbnail) << "row " << r.row;
+        EXPECT_EQ(row.on, r.checked) << "row " << r.row;
+        EXPECT_FALSE(row.highlighted) << "row " << r.row;
+    }
+    auto* style = static_cast<LumoMaterialStyle*>(palette.editorSwatch);
+    EXPECT_TRUE(style->mapOn(kBumpMapSlot));  // the '|' path alone unchecks the box
+    ASSERT_NE(palette.mapRows[0].thumbnail, nullptr);
+    EXPECT_EQ(palette.mapRows[0].thumbnail->width(), 37);
+
+    // Without a specular row that row is left alone.
+    palette.hasSpecularRow = false;
+    palette.mapRows[MaterialPalette::kSpecularMapRow].path = "untouched";
+    palette.showEditorFields();
+    EXPECT_EQ(palette.mapRows[MaterialPalette::kSpecularMapRow].path, "untouched");
+
+    // A swatch without a material shows the fixed values.
+    auto* bare = new LumoMaterialStyle(&scene());
+    ASSERT_TRUE(document->materialManager->bin.place(bare, 5, 0));
+    palette.setEditorSwatch(bare);
+    const double fixed[] = {20, 50, 0, 0, 0};
+    for (int32_t f = 0; f < MaterialPalette::kNumberFieldCount; ++f)
+        EXPECT_DOUBLE_EQ(palette.numberFields[f], fixed[f]) << "field " << f;
+    const qvColor named(18);
+    EXPECT_EQ(palette.colorWell.red16(), named.red16());
+    EXPECT_EQ(palette.colorWell.blue16(), named.blue16());
+    EXPECT_EQ(palette.mapRows[MaterialPalette::kColorMapRow].path, "");
+    EXPECT_FALSE(palette.mapRows[MaterialPalette::kColorMapRow].on);
+}
+
+TEST_F(EditorMainWindowTest, DeletedSwatchesLeaveTheWindowWithoutDanglingPointers)
+{
+    MaterialPalette& palette = *window->materialPalette;
+    LumoMaterialManager& materials = *document->materialManager;
+    ObjectP* cube = editor_fixtures::addCube(scene(), "Cube", Vec3(0, 0, 0));
+    auto* gold = new MaterialX(&scene(), "Gold");
+    cube->setSlotMaterial(1, "Gold", 1);
+    document->selection->currentObject = cube;
+    attach();
+
+    // A bin swatch shown in a cell, a well and the editor goes with a
+    // removal; the window lets go of it everywhere.
+    LumoMaterialStyle* swatch = materials.swatchForMaterial(gold);
+    swatch->setBinPosition(0, 0);
+    palette.refresh(false, false);
+    window->materialBin->showSelection();
+    palette.setEditorSwatch(swatch);
+    ASSERT_EQ(palette.cell(0, 0), swatch);
+    ASSERT_EQ(window->materialBin->wells[1], swatch);
+    int32_t index = -1;
+    ASSERT_NE(materials.bin.findByName("Gold", &index), nullptr);
+    materials.bin.deleteAt(index);
+    EXPECT_EQ(palette.editorSwatch, nullptr);
+    EXPECT_EQ(palette.cell(0, 0), nullptr);
+    EXPECT_EQ(window->materialBin->wells[1], nullptr);
+    EXPECT_EQ(palette.nameField, "");
+    EXPECT_STREQ(cube->materialSlot(1, 1)->name(), "Gold");
+
+    // Closing the scene clears the bin under a new material and drops the
+    // light editor's swatch, which holds names of the closing scene.
+    palette.newMaterial();
+    window->lightPalette->editLight(dynamic_cast<LightX*>(scene().child(2, 0)));
+    ASSERT_NE(window->lightPalette->editedSwatch, nullptr);
+    document->sceneManager->openScene(nullptr, false, false, false);
+    EXPECT_EQ(palette.editorSwatch, nullptr);
+    EXPECT_FALSE(palette.fresh);
+    EXPECT_EQ(window->lightPalette->editedSwatch, nullptr);
+
+    // The editor works on in the new scene.
+    palette.newMaterial();
+    EXPECT_STREQ(palette.editorSwatch->name(), "New Material.1");
+    document->editorWindow = nullptr;
+}
+
+TEST_F(EditorMainWindowTest, PaletteScrollsAreRememberedOnlyFromAnAttachedWindow)
+{
+    LumoSceneManager& scenes = *document->sceneManager;
+    window->objectStylePalette->setShowNames(true);
+    window->objectStylePalette->scroll.position = 4;
+    window->materialPalette->scroll.position = 3;
+    window->lightPalette->scroll.position = 2;
+    window->lightingStylePalette->scroll.position = 1;
+    scenes.materialScroll = 9;
+    EXPECT_EQ(scenes.rememberPaletteScrolls(), 0);
+    EXPECT_EQ(scenes.materialScroll, 9);
+    EXPECT_EQ(scenes.showStyleNames, 0);
+
+    attach();
+    EXPECT_EQ(scenes.rememberPaletteScrolls(), 0);
+    EXPECT_EQ(scenes.showStyleNames, 1);
+    EXPECT_EQ(scenes.objectStyleScroll, 4);
+    EXPECT_EQ(scenes.materialScroll, 3);
+    EXPECT_EQ(scenes.lightingScroll, 2);
+    EXPECT_EQ(scenes.lightingStyleScroll, 1);
+
+    // Writing a scene file remembers them too.
+    window->materialPalette->scroll.position = 0;
+    window->objectStylePalette->setShowNames(false);
+    ASSERT_EQ(scenes.writeSceneFile((root / "scrolls.qvp").c_str()), 0);
+    EXPECT_EQ(scenes.materialScroll, 0);
+    EXPECT_EQ(scenes.showStyleNames, 0);
+}
+
+// A window whose fresh scene can be made to fail.
+class FailingFreshSceneWindow : public RecordingMainWindow {
+public:
+    using RecordingMainWindow::RecordingMainWindow;
+    int freshResult = 0;
+
+protected:
+    int openFreshScene() override { return freshResult != 0 ? freshResult : RecordingMainWindow::openFreshScene(); }
+};
+
+TEST_F(EditorMainWindowTest, APendingSceneIsReadDiscardedOrReplacedByAFreshOne)
+{
+    HostSession session;
+    auto handleWith = [](const std::string& text) {
+        PF_Handle handle = hostNewHandle(text.size() + 1);
+        std::memcpy(hostLockHandle(handle), text.c_str(), text.size() + 1);
+        hostUnlockHandle(handle);
+        return handle;
+    };
+    const std::string good = "begin SceneX\nbegin ObjectP\nname \"FromHandle\"\nend ObjectP\nend SceneX\n"
+                             "**EndOfStream**\n";
+    const std::string bad = "begin NoSuchThing\n";
+    window.reset(new FailingFreshSceneWindow(qvRect(0, 0, 400, 300), nullptr));
+    auto& pending = static_cast<FailingFreshSceneWindow&>(*window);
+    attach();
+
+    // Nothing pending: nothing happens. (The scene that was open holds "Old".)
+    new ObjectP(&scene(), "Old");
+    window->openPendingScene();
+    EXPECT_NE(scene().findObject("Old"), nullptr);
+
+    struct Case {
+        const char* branch;
+        const std::string& text;
+        uint8_t discardOnly;
+        bool fromHandle;  // the scene read from the handle is current
+        bool replaced;    // the current scene was replaced
+    };
+    for (const Case& c : {Case{"discard only", good, 1, false, false}, Case{"read", good, 0, true, true},
+                          Case{"read fails", bad, 0, false, true}}) {
+        PF_Handle handle = handleWith(c.text);
+        if (scene().findObject("Old") == nullptr)
+            new ObjectP(&scene(), "Old");
+        window->pendingScene = handle;
+        window->pendingDiscardOnly = c.discardOnly;
+        window->openPendingScene();
+        EXPECT_EQ(window->pendingScene, nullptr) << c.branch;
+        EXPECT_EQ(window->pendingDiscardOnly, 0) << c.branch;
+        EXPECT_EQ(hostMemoryLockCount(handle), -1) << c.branch;  // disposed of
+        EXPECT_EQ(scene().findObject("Old") == nullptr, c.replaced) << c.branch;
+        EXPECT_EQ(scene().findObject("FromHandle") != nullptr, c.fromHandle) << c.branch;
+        EXPECT_EQ(scene().findCamera("dflt_cam") != nullptr, !c.fromHandle) << c.branch;
+    }
+
+    // Neither the read nor the fresh scene: the result is thrown and the
+    // handle stays pending.
+    PF_Handle handle = handleWith(bad);
+    window->pendingScene = handle;
+    pending.freshResult = -7;
+    int thrown = 0;
+    try {
+        window->openPendingScene();
+    } catch (int code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, -7);
+    EXPECT_EQ(window->pendingScene, handle);
+    EXPECT_GE(hostMemoryLockCount(handle), 0);
+    document->editorWindow = nullptr;
+    window.reset();  // gives the handle back
+    EXPECT_EQ(hostMemoryLockCount(handle), -1);
 }
 
 using ObjectPanelTest = EditorMainWindowTest;
