@@ -23,6 +23,8 @@
 #include "foundation/replace_file.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_base.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
@@ -464,9 +466,22 @@ void LumoSceneManager::finishOpen(bool)
 
 void LumoSceneManager::moveOldOrigins()
 {
-    // Files older than format 4 placed extruded objects by their front face;
-    // such objects ("ObjectX") are not part of the engine yet, so there is
-    // nothing to move.
+    // Files older than format 4 placed extruded objects by their front face:
+    // each moves back by half its scaled depth along its own z axis. The
+    // shift is taken before the object's own matrix, in its unscaled units,
+    // so the z scale counts once.
+    for (int32_t i = 0; i < currentScene->objectCount(); ++i) {
+        NamedObject* object = currentScene->object(i);
+        if (std::strcmp(object->className(), "ObjectX") != 0)
+            continue;
+        auto* extruded = static_cast<ObjectX*>(object);
+        ObjectXStyle* style = extruded->extrusionStyle();
+        if (!style)
+            continue;
+        TransformValue& transform = extruded->localTransform();
+        const Matrix4 shift = Matrix4::translation(0.0, 0.0, -style->depth() * 0.5);
+        transform.setMatrix(Matrix4::multiply(shift, transform.matrix()));
+    }
 }
 
 // ---- writing -------------------------------------------------------------------

@@ -560,9 +560,12 @@ private:
                 uint32_t index = 0;
                 for (size_t byte = 0; byte < width; ++byte)
                     index = (index << 8) | in_.u8();
-                if (index > 0)
+                // 0 is no corner; an index past the group's vertices is left out.
+                if (index > 0 && index <= uint32_t(vertices))
                     corners[n++] = int32_t(index - 1);
             }
+            if (n == 0)
+                continue;
             mesh.addPolygon(kMeshPolygon, 0, n, corners, textures ? n : 0, textures ? corners : nullptr,
                             normals ? n : 0, normals ? corners : nullptr);
         }

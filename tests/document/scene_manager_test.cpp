@@ -1,5 +1,6 @@
 #include "document/scene_manager.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/commdlg_api.h"
 #include "render/gl/gl_view_context.h"
@@ -162,6 +165,57 @@ TEST_F(SceneManager, WrittenScenesOpenAgainAndJoinTheRecentProjects)
     for (const auto& entry : fs::directory_iterator(root))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(SceneManager, FilesBeforeFormatFourMoveExtrudedObjectsBackByHalfTheirScaledDepth)
+{
+    open();
+    auto* style = static_cast<ObjectXStyle*>(scene()->findByName("defaultObjXStyle"));
+    ASSERT_NE(style, nullptr);
+    style->setDepth(20.0);
+    auto* extruded = new ObjectX(scene(), "Logo");
+    extruded->setStyle("defaultObjXStyle");
+    TransformValue& placed = extruded->localTransform();
+    placed.setTranslate(Vec3(10, 5, 0));
+    placed.setRotate(Vec3(0, 90, 0));
+    placed.setScale(Vec3(1, 1, 3));
+    new ObjectP(scene(), "Ball");
+    const Vec3 origin = extruded->worldOrigin();
+    const Vec3 axis = extruded->worldMatrix().axis(2);
+    const Vec3 ownZ = axis * (1.0 / std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z));
+    const std::string path = (root / "old.qvp").string();
+    ASSERT_EQ(manager().writeSceneFile(path.c_str()), 0);
+    const std::string written = readFile(path);
+    const std::string current = "Lumenforge WIN32 Scene Format 4.0";
+    ASSERT_NE(written.find(current), std::string::npos);
+
+    // Half of depth 20 times z scale 3 against the object's own z axis; the
+    // other objects and files of format 4 stay.
+    const struct {
+        const char* version;
+        double shift;
+    } cases[] = {
+        {"Lumenforge WIN32 Scene Format 2.5", 30.0},
+        {"Lumenforge Mac Scene Format 3.0", 30.0},
+        {"Lumenforge WIN32 Scene Format 4.0", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string text = written;
+        text.replace(text.find(current), current.size(), c.version);
+        writeFile(path, text);
+        ASSERT_EQ(manager().openScene(path.c_str(), false, false, false), 0);
+        auto* read = dynamic_cast<ObjectX*>(scene()->findObject("Logo"));
+        ASSERT_NE(read, nullptr);
+        const Vec3 moved = read->worldOrigin();
+        EXPECT_NEAR(moved.x, origin.x - c.shift * ownZ.x, 1e-6);
+        EXPECT_NEAR(moved.y, origin.y - c.shift * ownZ.y, 1e-6);
+        EXPECT_NEAR(moved.z, origin.z - c.shift * ownZ.z, 1e-6);
+        const Vec3 ball = static_cast<TransformNode*>(scene()->findObject("Ball"))->worldOrigin();
+        EXPECT_NEAR(ball.x, 0.0, 1e-9);
+        EXPECT_NEAR(ball.z, 0.0, 1e-9);
+        EXPECT_EQ(manager().formatMajor, 4);
+    }
 }
 
 TEST_F(SceneManager, PreferencesGiveEachObjectItsOwnPersistentByteBack)

@@ -53,3 +53,6 @@ target_compile_definitions(material_swatch_fuzz PRIVATE SWATCH_KIND=0)
 target_compile_definitions(object_style_swatch_fuzz PRIVATE SWATCH_KIND=1)
 target_compile_definitions(light_swatch_fuzz PRIVATE SWATCH_KIND=2)
 target_compile_definitions(lighting_style_swatch_fuzz PRIVATE SWATCH_KIND=3)
+# The material library's index file.
+engine_fuzz(swatch_index swatch_file_fuzz.cpp)
+target_compile_definitions(swatch_index_fuzz PRIVATE SWATCH_KIND=0 SWATCH_INDEX=1)
