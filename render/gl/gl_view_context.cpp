@@ -4,7 +4,6 @@
 #include "document/progress.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
-#include "editor/setup_controller.h"
 #include "foundation/allocate.h"
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
@@ -29,6 +28,7 @@
 #include <vector>
 
 uint8_t openGLRendering = 0;
+ProfileEditTool* (*profileViewToolHook)() = nullptr;
 
 namespace {
 
@@ -55,13 +55,6 @@ PIXELFORMATDESCRIPTOR offscreenDescriptor(BYTE depthBits)
     d.cGreenShift = 8;
     d.cBlueShift = 0;
     return d;
-}
-
-// The profile view draws the state of the set-up controller's profile edit tool.
-ProfileEditTool* documentProfileTool()
-{
-    LumoApplication* document = theApplication();
-    return document && document->setupController ? document->setupController->profileTool : nullptr;
 }
 
 // A DIB section of the rectangle's size; the bitmap throws the integer -1
@@ -324,7 +317,7 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         setViewportSize(client.width(), client.height());
         SceneX* drawn = currentDocumentScene();
         auto* camera = drawn ? static_cast<CameraBase*>(drawn->findCamera("profile_cam")) : nullptr;
-        drawProfileViewGL(drawn, camera, documentProfileTool(), *options);
+        drawProfileViewGL(drawn, camera, profileViewToolHook ? profileViewToolHook() : nullptr, *options);
     }
     SwapBuffers(windowDC->hdc());
 }

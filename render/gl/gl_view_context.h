@@ -19,6 +19,7 @@
 #include "platform/gl/gl_api.h"
 
 class ImageBuffer;
+class ProfileEditTool;
 class SceneX;
 class qvBitmap;
 class qvColor;
@@ -32,6 +33,11 @@ struct RenderSettings;
 // 1 while OpenGL renders, 0 while the software renderer does; the extrusion
 // mesher picks its quality parameters by it.
 extern uint8_t openGLRendering;
+
+// The profile edit tool whose state the window's profile view draws. The set-up
+// editor sets it when it builds a controller; unset or answering null, the
+// profile view draws only its clear.
+extern ProfileEditTool* (*profileViewToolHook)();
 
 // What a GL set-up failure throws, with the text "OpenGL Error. Unable to proceed.".
 class OpenGLSetupError : public std::runtime_error {
