@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -689,4 +690,32 @@ int32_t boundLayerId(EffectInstance& instance, int index)
     if (index == 0)
         return instance.plugin().composition().effectLayerId;
     return instance.layerBinding(index).compLayer;
+}
+
+namespace {
+
+const char* commandName(PF_Cmd cmd)
+{
+    static const char* const names[] = {
+        "ABOUT",          "GLOBAL_SETUP",      "UNUSED_0",        "GLOBAL_SETDOWN",
+        "PARAMS_SETUP",   "SEQUENCE_SETUP",    "SEQUENCE_RESETUP", "SEQUENCE_FLATTEN",
+        "SEQUENCE_SETDOWN", "DO_DIALOG",       "FRAME_SETUP",     "RENDER",
+        "FRAME_SETDOWN",  "USER_CHANGED_PARAM", "UPDATE_PARAMS_UI",
+    };
+    return cmd >= 0 && cmd < 15 ? names[cmd] : "?";
+}
+
+}  // namespace
+
+bool commandSucceeded(const CommandOutcome& outcome, PF_Cmd cmd)
+{
+    for (const std::string& fault : outcome.faults)
+        std::fprintf(stderr, "fxhost: warning: after %s: %s\n", commandName(cmd), fault.c_str());
+    if (outcome.result == PF_Err_NONE)
+        return true;
+    std::fprintf(stderr, "fxhost: the plug-in answered %d to %s", int(outcome.result), commandName(cmd));
+    if (outcome.out.return_msg[0])
+        std::fprintf(stderr, ": %s", outcome.out.return_msg);
+    std::fprintf(stderr, "\n");
+    return false;
 }

@@ -231,6 +231,10 @@ private:
 
 // ---- looking inside (tests, fxhost) ----
 
+// Prints the outcome's faults as warnings; false, with the plug-in's code and
+// message on standard error, when the command failed.
+bool commandSucceeded(const CommandOutcome& outcome, PF_Cmd cmd);
+
 // The host frame of a picture at 1/downsample size (each pixel the average
 // of its block), rows padded beyond 4 x width; the pixels live in storage.
 PF_LayerDef makeHostFrame(const HostPicture& picture, int32_t downsample, std::vector<uint8_t>& storage);

@@ -20,6 +20,15 @@
 //   fxhost options PLUGIN --project P [--script S] [--snapshot PNG]   the
 //                          effect's options dialog, run by the steps of S;
 //                          prints the settings that changed; saves.
+//   fxhost editor PLUGIN --project P -i IN|--size WxH [--time FRAME]
+//                          [--startup] [--script S] [--snapshot-dir D]   the
+//                          effect's set-up editor, run in this process by the
+//                          front end the plug-in file is built from: a draft
+//                          frame at FRAME, the start-up dialog when asked,
+//                          then the main set-up window while the steps of S
+//                          run (`snapshot NAME` writes D/NAME.png; D/main.png
+//                          comes at the end); prints the camera, the lights
+//                          and the selection; saves nothing.
 // Plug-ins get their answers and scripts through FXHOST_UI_SCRIPT (see
 // platform/win/ui_script.h); info --shift holds Shift while it asks.
 // Options of every plug-in command: --appl-id XXXX (host id, "FXTC"), --api
@@ -34,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <climits>
@@ -46,7 +56,10 @@
 #include "foundation/binary_file.h"
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
+#include "effects/quessary/quessary.h"
+#include "effects/torvalen/torvalen.h"
 #include "host/demo_scene.h"
+#include "host/editor_session.h"
 #include "host/effect_host.h"
 #include "host/host_session.h"
 #include "host/image_files.h"
@@ -71,7 +84,10 @@ const char* const kUsage =
     "       fxhost change PLUGIN (--project P | --new -o OUT) --param P=V [--answer yes|no|ok|cancel|name=TEXT]...\n"
     "                     [-o OUT] [--comp C] [--size WxH] [--appl-id XXXX] [--api M.N]\n"
     "       fxhost options PLUGIN (--project P | --new -o OUT) [--script S] [--snapshot PNG] [-o OUT] [--comp C]\n"
-    "                      [--size WxH] [--appl-id XXXX] [--api M.N]\n";
+    "                      [--size WxH] [--appl-id XXXX] [--api M.N]\n"
+    "       fxhost editor PLUGIN --project P -i IN|--size WxH [--time FRAME] [--startup] [--script S]\n"
+    "                     [--snapshot-dir D] [--downsample N] [--comp C] [--set P=V]... [--key P@FRAME=V]...\n"
+    "                     [--layer P=ID|FILE|none]... [--appl-id XXXX] [--api M.N]\n";
 
 int usage(const std::string& problem = std::string())
 {
@@ -160,33 +176,12 @@ int runDemo(const char* outPath)
 
 // ---- plug-in commands ----
 
-const char* commandName(PF_Cmd cmd)
-{
-    static const char* const names[] = {
-        "ABOUT",          "GLOBAL_SETUP",      "UNUSED_0",        "GLOBAL_SETDOWN",
-        "PARAMS_SETUP",   "SEQUENCE_SETUP",    "SEQUENCE_RESETUP", "SEQUENCE_FLATTEN",
-        "SEQUENCE_SETDOWN", "DO_DIALOG",       "FRAME_SETUP",     "RENDER",
-        "FRAME_SETDOWN",  "USER_CHANGED_PARAM", "UPDATE_PARAMS_UI",
-    };
-    return cmd >= 0 && cmd < 15 ? names[cmd] : "?";
-}
-
-// Prints the faults; false (with the plug-in's code and message on stderr)
-// when the command failed.
 bool succeeded(const CommandOutcome& outcome, PF_Cmd cmd)
 {
-    for (const std::string& fault : outcome.faults)
-        std::fprintf(stderr, "fxhost: warning: after %s: %s\n", commandName(cmd), fault.c_str());
-    if (outcome.result == PF_Err_NONE)
-        return true;
-    std::fprintf(stderr, "fxhost: the plug-in answered %d to %s", int(outcome.result), commandName(cmd));
-    if (outcome.out.return_msg[0])
-        std::fprintf(stderr, ": %s", outcome.out.return_msg);
-    std::fprintf(stderr, "\n");
-    return false;
+    return commandSucceeded(outcome, cmd);
 }
 
-enum class Command { Info, Project, Render, Change, Options };
+enum class Command { Info, Project, Render, Change, Options, Editor };
 
 struct Arguments {
     std::string plugin;
@@ -207,6 +202,10 @@ struct Arguments {
     std::string param;
     std::vector<std::string> answers;
     std::string script, snapshot;
+    // editor
+    int64_t frame = 0;
+    bool startup = false;
+    std::string snapshotDir;
     // info
     bool shift = false;
 };
@@ -274,6 +273,9 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
     const bool projectOptions = command != Command::Info;
     const bool renderOptions = command == Command::Render;
     const bool userOptions = command == Command::Change || command == Command::Options;
+    const bool editor = command == Command::Editor;
+    // The editor reads its input as render does.
+    const bool inputOptions = renderOptions || editor;
     args->plugin = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
@@ -283,6 +285,10 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
         }
         if (command == Command::Info && option == "--shift") {
             args->shift = true;
+            continue;
+        }
+        if (editor && option == "--startup") {
+            args->startup = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -303,7 +309,7 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 *problem = "an API version is MAJOR.MINOR";
                 return false;
             }
-        } else if (projectOptions && option == "-o") {
+        } else if (projectOptions && !editor && option == "-o") {
             args->output = value;
         } else if (projectOptions && option == "--project") {
             args->project = value;
@@ -315,7 +321,7 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
             args->keys.push_back(value);
         } else if (projectOptions && option == "--layer") {
             args->layers.push_back(value);
-        } else if (renderOptions && option == "-i") {
+        } else if (inputOptions && option == "-i") {
             args->input = value;
         } else if (renderOptions && option == "--quality") {
             if (value != "draft" && value != "best") {
@@ -339,7 +345,7 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 *problem = "a shutter phase is -360 to 360 degrees";
                 return false;
             }
-        } else if (renderOptions && option == "--downsample") {
+        } else if (inputOptions && option == "--downsample") {
             int64_t n;
             if (!parseWholeInt(value, &n) || n < 1 || n > 16) {
                 *problem = "downsampling is a whole number from 1 to 16";
@@ -355,7 +361,7 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 return false;
             }
             args->options.abortAfter = n;
-        } else if ((userOptions || renderOptions) && option == "--size") {
+        } else if ((userOptions || inputOptions) && option == "--size") {
             if (!parseSize(value, args)) {
                 *problem = "a size is WIDTHxHEIGHT, whole numbers from 1 to " + std::to_string(kMaxSide);
                 return false;
@@ -372,8 +378,15 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
                 return false;
             }
             args->answers.push_back(value);
-        } else if (command == Command::Options && option == "--script") {
+        } else if ((command == Command::Options || editor) && option == "--script") {
             args->script = value;
+        } else if (editor && option == "--time") {
+            if (!parseWholeInt(value, &args->frame) || args->frame < 0 || args->frame > kMaxFrame) {
+                *problem = "a time is a frame number from 0 to " + std::to_string(kMaxFrame);
+                return false;
+            }
+        } else if (editor && option == "--snapshot-dir") {
+            args->snapshotDir = value;
         } else if (command == Command::Options && option == "--snapshot") {
             args->snapshot = value;
         } else {
@@ -399,8 +412,16 @@ bool parseArguments(int argc, char** argv, Command command, Arguments* args, std
         *problem = "the project to write is missing (-o PROJECT)";
         return false;
     }
-    if (renderOptions) {
-        if ((args->input.empty() && args->width == 0) || args->output.empty()) {
+    if (editor && args->project.empty()) {
+        *problem = "the project to edit is missing (--project P)";
+        return false;
+    }
+    if (editor && args->input.empty() && args->width == 0) {
+        *problem = "the picture to read is missing (-i IN or --size WxH)";
+        return false;
+    }
+    if (inputOptions) {
+        if ((args->input.empty() && args->width == 0) || (renderOptions && args->output.empty())) {
             *problem = "the picture to read and the one to write are missing (-i IN -o OUT)";
             return false;
         }
@@ -442,6 +463,29 @@ std::unique_ptr<EffectPlugin> loadPlugin(const Arguments& args)
     return plugin;
 }
 
+// The editor runs the effect's front end in this process: the one the
+// plug-in file is built from, found by the file's match name.
+std::unique_ptr<EffectPlugin> loadFrontEnd(const Arguments& args)
+{
+    std::unique_ptr<EffectPlugin> file = loadPlugin(args);
+    if (!file)
+        return nullptr;
+    const std::string matchName = file->properties().match_name, path = file->path();
+    file.reset();
+    const struct {
+        const PF_PluginProperties* properties;
+        PF_EffectEntry entry;
+    } linked[] = {{&kTorvalenProperties, torvalenMain}, {&kQuessaryProperties, quessaryMain}};
+    for (const auto& frontEnd : linked) {
+        if (matchName != frontEnd.properties->match_name)
+            continue;
+        auto plugin = std::make_unique<EffectPlugin>(frontEnd.entry, *frontEnd.properties, path);
+        plugin->options = args.options;
+        return plugin;
+    }
+    std::fprintf(stderr, "fxhost: no set-up editor for the effect \"%s\"\n", matchName.c_str());
+    return nullptr;
+}
 
 // ---- answers and scripts for the plug-in's window layer ----
 
@@ -879,12 +923,30 @@ int runInstance(int argc, char** argv, Command command)
     if (!parseArguments(argc, argv, command, &args, &problem))
         return usage(problem);
     const bool rendering = command == Command::Render;
+    const bool editing = command == Command::Editor;
+    const bool takesInput = rendering || editing;
     const bool userCommand = command == Command::Change || command == Command::Options;
-    const std::string projectOut =
-        rendering ? args.saveProject : userCommand && args.output.empty() ? args.project : args.output;
+    const std::string projectOut = editing     ? std::string()
+                                   : rendering ? args.saveProject
+                                   : userCommand && args.output.empty() ? args.project
+                                                                        : args.output;
     PluginScript script;
-    if (int status = handSteps(args, script))
+    EditorSession session;
+    if (editing) {
+        // The editor's window layer is this process's own: the script goes
+        // to it directly, and one named in the environment is not read.
+        ::unsetenv(kUiScriptVariable);
+        session.frame = args.frame;
+        session.startup = args.startup;
+        session.snapshotDir = args.snapshotDir;
+        struct stat folder;
+        if (!args.snapshotDir.empty() && (::stat(args.snapshotDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+            return usage("the snapshot folder " + args.snapshotDir + " is not a folder");
+        if (!args.script.empty() && !readEditorScript(args.script, &session, &problem))
+            return usage(problem);
+    } else if (int status = handSteps(args, script)) {
         return status;
+    }
 
     Project project;
     HostFileError error;
@@ -901,16 +963,16 @@ int runInstance(int argc, char** argv, Command command)
         compPath = project.resolve(project.comp);
     }
     HostPicture input;
-    if (rendering && args.input.empty()) {
+    if (takesInput && args.input.empty()) {
         input.width = args.width;
         input.height = args.height;
         input.pixels.assign(size_t(input.width) * size_t(input.height), PF_Pixel{0, 0, 0, 0});
-    } else if (rendering && !readPictureFile(args.input, &input, &problem)) {
+    } else if (takesInput && !readPictureFile(args.input, &input, &problem)) {
         std::fprintf(stderr, "fxhost: %s: %s\n", args.input.c_str(), problem.c_str());
         return 1;
     }
 
-    std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
+    std::unique_ptr<EffectPlugin> plugin = editing ? loadFrontEnd(args) : loadPlugin(args);
     if (!plugin)
         return 1;
     if (!project.matchName.empty() && project.matchName != plugin->properties().match_name) {
@@ -926,7 +988,7 @@ int runInstance(int argc, char** argv, Command command)
             std::fprintf(stderr, "fxhost: %s\n", error.text().c_str());
             return 1;
         }
-    } else if (rendering) {
+    } else if (takesInput) {
         // Without a composition the picture fills one of its own size.
         comp->width = input.width;
         comp->height = input.height;
@@ -935,7 +997,7 @@ int runInstance(int argc, char** argv, Command command)
         comp->height = args.height;
     }
     plugin->setComposition(std::move(comp));
-    if (rendering)
+    if (takesInput)
         plugin->composition().effectLayer()->picture = std::move(input);
     if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
         !succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
@@ -971,6 +1033,8 @@ int runInstance(int argc, char** argv, Command command)
                     status = changeParameter(args, instance, &out);
                 else if (command == Command::Options)
                     status = showOptions(instance);
+                else if (editing)
+                    status = runEditorSession(instance, session, stdout);
                 if (status == 0 && !projectOut.empty()) {
                     out.hasFlat = false;
                     CommandOutcome saved = instance.flattenAndResetup(&out.flat);
@@ -1017,5 +1081,7 @@ int main(int argc, char** argv)
         return runInstance(argc, argv, Command::Change);
     if (command == "options" && argc >= 3)
         return runInstance(argc, argv, Command::Options);
+    if (command == "editor" && argc >= 3)
+        return runInstance(argc, argv, Command::Editor);
     return usage();
 }

@@ -64,6 +64,11 @@ qvWindow* qvTreeHost::targetAt(const qvPoint& point)
 
 bool qvTreeHost::onMouseDown(qvEvent& event)
 {
+    // The toolkit echoes every release as a press posted to the root window,
+    // without the button held: that one is the root's, not the child's under
+    // the point (which would take it for a new press).
+    if (root && !(event.wParam & MK_LBUTTON))
+        return root->onMouseDown(event);
     lastPointer = event.position;
     pressed = targetAt(event.position);
     return pressed->onMouseDown(event);

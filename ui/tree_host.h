@@ -3,7 +3,8 @@
 // tree into its client area and hands mouse and key events to the windowless
 // window under the point, in root coordinates (the host's client
 // coordinates); the window that took a press keeps the moves and the release
-// until the button goes up.
+// until the button goes up. The press the toolkit posts after each release
+// goes to the root alone.
 
 #include "ui/window.h"
 

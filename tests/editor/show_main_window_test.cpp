@@ -22,6 +22,7 @@
 #include "platform/win/ui_script.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
+#include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/ui/toolkit_fixture.h"
@@ -93,7 +94,9 @@ TEST_F(ShowMainWindowTest, BuildsOnceAndHostsAgainInTheOwnerGiven)
 }
 
 // Built for an owner, the window is hosted at once: it paints into its
-// top-level window and takes that window's clicks.
+// top-level window and takes that window's input. A drag in the viewer
+// tumbles the camera, and clicks after it reach the controls under them, not
+// the viewer (the press the toolkit posts after each release).
 TEST_F(ShowMainWindowTest, AWindowBuiltForAnOwnerIsHostedAtOnce)
 {
     host = hostMainWindow(*document, "Set-up");
@@ -110,14 +113,28 @@ TEST_F(ShowMainWindowTest, AWindowBuiltForAnOwnerIsHostedAtOnce)
     ToolPalette& palette = *window->controller->toolPalette;
     qvRect button;
     palette.button(ToolPalette::kObjectMode)->rectInRoot(&button);
-    std::vector<UiScriptStep> steps;
-    int line = 0;
-    std::string problem;
-    const std::string click = "click " + std::to_string((button.left() + button.right()) / 2) + " " +
-                              std::to_string((button.top() + button.bottom()) / 2) + "\n";
-    ASSERT_TRUE(parseUiScript(click, &steps, &line, &problem)) << problem;
-    queueUiScript(steps);
+    const std::string objectMode = std::to_string((button.left() + button.right()) / 2) + " " +
+                                   std::to_string((button.top() + button.bottom()) / 2);
+    auto* camera = static_cast<CameraBase*>(scene().findCamera("dflt_cam"));
+    double tumbled[2] = {0, 0};
+    auto queue = [](const std::string& text) {
+        std::vector<UiScriptStep> steps;
+        int line = 0;
+        std::string problem;
+        ASSERT_TRUE(parseUiScript(text, &steps, &line, &problem)) << problem;
+        queueUiScript(steps);
+    };
+    queue("drag 150 100 190 120\n");
+    scriptCall([&] {
+        tumbled[0] = camera->tumbleLeftRight();
+        tumbled[1] = camera->tumbleUpDown();
+    });
+    queue("click 315 230\nclick " + objectMode + "\n");
     runModalLoop(host->handle());
+    EXPECT_NE(tumbled[0], 0.0);
+    EXPECT_NE(tumbled[1], 0.0);
+    EXPECT_EQ(camera->tumbleLeftRight(), tumbled[0]);
+    EXPECT_EQ(camera->tumbleUpDown(), tumbled[1]);
     EXPECT_EQ(palette.currentMode, palette.button(ToolPalette::kObjectMode));
     EXPECT_EQ(window->controller->targetKind, SetupController::kObject);
     EXPECT_EQ(window->shownMenu, window->setMenu);

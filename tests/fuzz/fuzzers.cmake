@@ -39,6 +39,7 @@ target_compile_definitions(model_c4d_fuzz PRIVATE "MODEL_READER=read_c4d(path, p
 target_compile_definitions(model_fact_fuzz PRIVATE "MODEL_READER=read_fact(path, parent, objects)")
 engine_fuzz(obj_mesh obj_mesh_fuzz.cpp)
 engine_fuzz(ui_script ui_script_fuzz.cpp)
+target_link_libraries(ui_script_fuzz PRIVATE fxhostcore)
 engine_fuzz(extrusion extrusion_fuzz.cpp)
 # The vector artwork reader: its line reader, and its PDF container.
 engine_fuzz(ai_postscript ai_parser_fuzz.cpp)

@@ -535,3 +535,116 @@ TEST(Fxhost, AStartUpSceneBesideThePluginFillsTheMaterialLibrary)
     EXPECT_FALSE(exists(plugin + "/Kestrine Lumenforge Startup")) << "a start-up scene is used once";
     fs::remove_all(root);
 }
+
+// ---- the set-up editor ----
+
+namespace {
+
+// A Torvalen project for the editor: the composition of the tests, the
+// effect following the composition's camera or not.
+std::string editorProject(const std::string& name, bool compCamera)
+{
+    const std::string project = kOut + name;
+    EXPECT_EQ(run("project " + kPlugin + " -o '" + project + "' --comp '" + kData + "comp.txt' --set 'Use Comp Camera=" +
+                  (compCamera ? "1" : "0") + "'"),
+              0);
+    return project;
+}
+
+std::string editorRun(const std::string& project, const std::string& options, int* status,
+                      std::string* errors = nullptr)
+{
+    const std::string printed = kOut + "fxhost_editor_stdout_" + std::to_string(::getpid()) + ".txt";
+    *status = run("editor " + kPlugin + " --project '" + project + "' --size 64x48 " + options + " >'" + printed + "'",
+                  errors);
+    return printedValues(printed);
+}
+
+}  // namespace
+
+// Camera mode by its key, Front from the views menu, a tumble in the viewer,
+// the help window opened and closed, and the display style clicked three
+// times: the printed state matches its golden file, and a second run prints
+// the same bytes and the same picture. The project is not written.
+TEST(Fxhost, EditorRunsItsScriptAndPrintsTheState)
+{
+    const std::string project = editorProject("fxhost_editor.txt", false);
+    const std::string before = readFile(project);
+    const std::string folder = kOut + "fxhost_editor_shots";
+    std::filesystem::create_directories(folder);
+    const std::string script = kOut + "fxhost_editor_script.txt";
+    writeFile(script,
+              "key C\n"
+              "click 131 248\npick 10512\n"
+              "drag 150 100 190 120\n"
+              "snapshot tumbled\n"
+              "click 190 248\nclick 300 200\n"
+              "click 105 225\nwait 600\nclick 105 225\nsnapshot outlines\nwait 600\nclick 105 225\n");
+    int status = 0;
+    const std::string printed =
+        editorRun(project, "--script '" + script + "' --snapshot-dir '" + folder + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(printed, readFile(kData + "editor_script.txt"));
+    const std::string picture = readFile(folder + "/main.png");
+    EXPECT_EQ(picture.substr(1, 3), "PNG");
+    EXPECT_EQ(readFile(folder + "/tumbled.png").substr(1, 3), "PNG");
+    EXPECT_EQ(readFile(project), before);
+
+    EXPECT_EQ(editorRun(project, "--script '" + script + "' --snapshot-dir '" + folder + "'", &status), printed);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(folder + "/main.png"), picture);
+}
+
+// Following the composition's camera (host "FXTC"), the editor opens with
+// its camera parts locked; without a script it ends at once.
+TEST(Fxhost, EditorFollowingTheCompositionCameraLocksTheCameraParts)
+{
+    const std::string project = editorProject("fxhost_editor_comp_camera.txt", true);
+    const std::string folder = kOut + "fxhost_editor_comp_camera";
+    std::filesystem::create_directories(folder);
+    int status = 1;
+    const std::string printed = editorRun(project, "--appl-id FXTC --snapshot-dir '" + folder + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(printed.find("camera editing off, light editing on\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("viewer target 0 "), std::string::npos) << printed;
+    std::filesystem::copy_file(folder + "/main.png", kOut + "editor_main_comp_camera.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// With the start-up dialog first, Ctrl+P makes a primitive, which is then
+// the selection.
+TEST(Fxhost, EditorStartUpMakesAPrimitive)
+{
+    const std::string project = editorProject("fxhost_editor_startup.txt", false);
+    const std::string script = kOut + "fxhost_editor_startup_script.txt";
+    writeFile(script, "hold Control\nkey P\nrelease Control\n");
+    int status = 1;
+    const std::string printed = editorRun(project, "--startup --script '" + script + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(printed.find("selected \"Primitive.1\"\n"), std::string::npos) << printed;
+}
+
+// A script line that does not parse, a snapshot name that is a path, and a
+// snapshot without its folder are refused before anything runs.
+TEST(Fxhost, EditorRefusesABadScriptNamingItsLine)
+{
+    const std::string project = editorProject("fxhost_editor_bad.txt", false);
+    const std::string script = kOut + "fxhost_editor_bad_script.txt";
+    const struct {
+        const char* text;
+        const char* options;
+        const char* problem;
+    } cases[] = {
+        {"key C\nclick 1\n", "", "fxhost_editor_bad_script.txt:2: click takes X Y"},
+        {"key C\n\nsnapshot ../up\n", "--snapshot-dir /tmp", "fxhost_editor_bad_script.txt:3: a snapshot takes a plain name"},
+        {"snapshot shot\n", "", "fxhost_editor_bad_script.txt:1: a snapshot needs the folder"},
+    };
+    for (const auto& c : cases) {
+        writeFile(script, c.text);
+        std::string errors;
+        int status = 0;
+        editorRun(project, std::string("--script '") + script + "' " + c.options, &status, &errors);
+        EXPECT_EQ(status, 2) << c.text;
+        EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
+    }
+}
