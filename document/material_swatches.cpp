@@ -148,7 +148,8 @@ qvBitmap* LumoMaterialStyle::mapThumbnail(int32_t slot) const
 bool LumoMaterialStyle::mapOn(int32_t slot) const
 {
     MaterialX* m = material();
-    return m != nullptr && slot >= 0 && slot < kMapSlotCount && (m->channelFlags & MaterialX::channelOfSlot(slot)) != 0;
+    return m != nullptr && slot >= 0 && slot < kMapSlotCount &&
+           (m->channelFlags & MaterialX::channelOfSlot(slot)) != 0;
 }
 
 int LumoMaterialStyle::writeKeywords(SceneStream& stream)

@@ -89,8 +89,10 @@ public:
     int writePrefsFile();
     void finishOpen(bool redrawPalettes);
     // With the editor main window attached: its object-style palette's
-    // show-names flag and the four palettes' scroll positions become the
-    // settings written with the scene; without it nothing changes. 0.
+    // show-names flag and the four palettes' scroll positions are kept here
+    // (the palettes get them back after an opening); without it nothing
+    // changes. Called when a scene file is written and when a modal set-up
+    // ends. 0.
     int rememberPaletteScrolls();
 
     // The callback of scene loading for image files that cannot be opened:

@@ -258,30 +258,28 @@ void MaterialPalette::showEditorFields()
     auto* style = dynamic_cast<LumoMaterialStyle*>(editorSwatch);
     nameField = editorSwatch ? editorSwatch->name() : "";
     ++nameFieldRedraws;
-    if (style == nullptr) {
-        std::fill(std::begin(numberFields), std::end(numberFields), 0.0);
-        colorWell = qvColor();
-        for (MaterialMapRow& row : mapRows)
-            showMapRow(row, "", nullptr, false);
-    } else {
-        numberFields[kSpecularSizeField] = style->specularSize();
-        numberFields[kSpecularAmountField] = style->specularAmount() * 100.0;
-        numberFields[kBumpField] = style->bumpPercent();
-        numberFields[kTransparencyField] = style->transparencyPercent();
-        numberFields[kReflectivityField] = style->reflectivityPercent();
-        colorWell = style->editorColor();
-        static const struct {
-            MapRow row;
-            int32_t slot;
-        } rows[] = {{kColorMapRow, kColorMapSlot},
-                    {kSpecularMapRow, kSpecularMapSlot},
-                    {kBumpMapRow, kBumpMapSlot},
-                    {kTransparencyMapRow, kTransparencyMapSlot},
-                    {kReflectionMapRow, kReflectionMapSlot}};
-        for (const auto& r : rows)
-            if (r.row != kSpecularMapRow || hasSpecularRow)
-                showMapRow(mapRows[r.row], style->mapPath(r.slot), style->mapThumbnail(r.slot),
-                           style->mapOn(r.slot));
+    // An editor that lost its swatch shows nothing.
+    numberFields[kSpecularSizeField] = style ? style->specularSize() : 0.0;
+    numberFields[kSpecularAmountField] = style ? style->specularAmount() * 100.0 : 0.0;
+    numberFields[kBumpField] = style ? style->bumpPercent() : 0.0;
+    numberFields[kTransparencyField] = style ? style->transparencyPercent() : 0.0;
+    numberFields[kReflectivityField] = style ? style->reflectivityPercent() : 0.0;
+    colorWell = style ? style->editorColor() : qvColor();
+    static const struct {
+        MapRow row;
+        int32_t slot;
+    } rows[] = {{kColorMapRow, kColorMapSlot},
+                {kSpecularMapRow, kSpecularMapSlot},
+                {kBumpMapRow, kBumpMapSlot},
+                {kTransparencyMapRow, kTransparencyMapSlot},
+                {kReflectionMapRow, kReflectionMapSlot}};
+    for (const auto& r : rows) {
+        if (r.row == kSpecularMapRow && !hasSpecularRow)
+            continue;
+        if (style)
+            showMapRow(mapRows[r.row], style->mapPath(r.slot), style->mapThumbnail(r.slot), style->mapOn(r.slot));
+        else
+            showMapRow(mapRows[r.row], "", nullptr, false);
     }
     highlightMapRow(nullptr);
 }
