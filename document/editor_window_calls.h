@@ -35,6 +35,9 @@ public:
     // The scene is about to be deleted: swatches of the window that hold its
     // names go first.
     virtual void forgetScene(SceneX* scene) = 0;
+    // The current scene changed (opened, closed, view state restored): the
+    // lights panel lists its lights again.
+    virtual void refreshSceneLights() {}
 };
 
 // The attached window's calls, or null.

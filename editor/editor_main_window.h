@@ -49,6 +49,7 @@ public:
     // the fresh scene fails too, its result is thrown as an int and the
     // handle stays pending.
     void openPendingScene();
+    void refreshSceneLights() override { sceneLightsPanel->refresh(); }
     // The page command (10406, the page as value) shows that page; other
     // commands go the usual way.
     LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;

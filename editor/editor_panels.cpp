@@ -1,16 +1,26 @@
 #include "editor/editor_panels.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "document/application.h"
 #include "document/light_swatches.h"
 #include "document/object_selection.h"
+#include "document/scene_manager.h"
 #include "editor/editor_main_window.h"
+#include "editor/manipulate_tool.h"
+#include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
+#include "foundation/allocate.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
+#include "render/gl/gl_view_context.h"
+#include "scene/camera.h"
+#include "scene/light.h"
+#include "scene/scene_x.h"
 #include "ui/event.h"
 
 namespace {
@@ -298,9 +308,138 @@ void PrimitivePanel::refresh()
     flatRender = primitive ? primitive->flatRender() : 0;
 }
 
+// ---- SceneLightsPanel ------------------------------------------------------
+
+namespace {
+
+// Where the panel's controls go is the host's choice; they start at the
+// window's origin with a usable size.
+const qvRect kLightListBounds(0, 0, 160, 17);
+const qvRect kDirectionViewBounds(0, 0, 100, 100);
+
+const char* const kAmbientName = "Ambient";
+
+}  // namespace
+
+LightDirectionView::LightDirectionView(qvWindow* parent)
+    : qvWindow(kDirectionViewBounds, parent, "", true, false, true, false)
+{
+}
+
+void LightDirectionView::redraw()
+{
+    ++redraws;
+    qvWindow::redraw();
+}
+
+SceneLightsPanel::SceneLightsPanel(EditorMainWindow& owner) : window_(owner)
+{
+    list.reset(new (std::nothrow) qvMenuList(kLightListBounds, &owner, 0, false, false, false, nullptr, false));
+    directionView.reset(new (std::nothrow) LightDirectionView(&owner));
+    if (!list || !directionView)
+        throwBadAllocation();
+}
+
+SceneLightsPanel::~SceneLightsPanel() = default;
+
+void SceneLightsPanel::refresh()
+{
+    SceneX* scene = currentDocumentScene();
+    const int32_t count = scene ? scene->lightCount() : 0;
+    list->clearItems();
+    for (int32_t i = 0; i < count; ++i) {
+        NamedObject* light = scene->light(i);
+        list->addItem(light ? light->name() : "", kFirstLightCommand + i);
+    }
+    LumoApplication* document = theApplication();
+    const GLViewContext* view =
+        document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    shadowsBox = view && view->renderShadows == 0;
+    updateLightMarks();
+    window_.lightPalette->refresh(true);
+    rebuildDirectionView();
+    // The second light is the first one that turns; a scene with fewer
+    // lights shows what it has.
+    if (count >= 2)
+        selectLight(1);
+    else if (count == 1)
+        selectLight(0);
+    else
+        selectNoLight();
+}
+
+void SceneLightsPanel::selectLight(int32_t i)
+{
+    SceneX* scene = currentDocumentScene();
+    auto* light = scene && i >= 0 && i < scene->lightCount() ? dynamic_cast<LightX*>(scene->light(i)) : nullptr;
+    if (light == nullptr)
+        throwBadAllocation();
+    currentLight = i;
+    list->setCurrentIndex(i);
+    LumoApplication* document = theApplication();
+    ManipulateTool* sceneTool =
+        document && document->setupController ? document->setupController->sceneTool : nullptr;
+    RotateTool* tool = directionView->tool.get();
+    if (std::strcmp(light->name(), kAmbientName) != 0) {
+        if (sceneTool)
+            sceneTool->selectLight(i);
+        if (tool)
+            tool->setTarget(light);
+        directionView->active = true;
+        shadowsBoxEnabled = true;
+    } else {
+        if (sceneTool)
+            sceneTool->selectLight(0);
+        if (tool)
+            tool->setTarget(nullptr);
+        directionView->active = false;
+        shadowsBox = false;
+        shadowsBoxEnabled = false;
+    }
+    lightOnBox = light->isEnabled();
+    window_.lightPalette->editLight(light);
+    directionView->redraw();
+}
+
+void SceneLightsPanel::selectNoLight()
+{
+    currentLight = -1;
+    if (RotateTool* tool = directionView->tool.get())
+        tool->setTarget(nullptr);
+    directionView->active = false;
+    lightOnBox = false;
+    window_.lightPalette->clearEditedLight();
+    directionView->redraw();
+}
+
+void SceneLightsPanel::updateLightMarks()
+{
+    SceneX* scene = currentDocumentScene();
+    const int32_t count = scene ? std::min(scene->lightCount(), list->itemCount()) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* light = dynamic_cast<LightX*>(scene->light(i));
+        list->setItemStyle(i, false, light && !light->isEnabled(), light && light->castsShadow());
+    }
+}
+
+void SceneLightsPanel::rebuildDirectionView()
+{
+    directionView->tool.reset();
+    SceneX* scene = currentDocumentScene();
+    auto* camera = scene ? dynamic_cast<CameraBase*>(scene->findCamera("lighting_cam")) : nullptr;
+    qvRect client;
+    directionView->getClientRect(&client);
+    if (camera && client.height() > 0)
+        camera->setAspect(double(client.width()) / double(client.height()));
+    directionView->tool.reset(new (std::nothrow) RotateTool(camera, viewBoundsOf(directionView.get())));
+    if (!directionView->tool)
+        throwBadAllocation();
+    directionView->redraw();
+}
+
 void SceneLightsPanel::afterViewerEdit()
 {
-    ++directionViewRedraws;
+    directionView->redraw();
     LightPalette& lights = *window_.lightPalette;
     if (lights.editedSwatch != nullptr) {
         lights.editedSwatch->setThumbnailDirty(true);

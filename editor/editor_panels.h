@@ -1,12 +1,17 @@
 #pragma once
-// The editor main window's object panels: the object panel for extruded
-// objects and their style, the primitive panel for primitives and imported
-// models. They hold what their controls show and switch the window's page
-// between the two.
+// The editor main window's panels: the object panel for extruded objects
+// and their style, the primitive panel for primitives and imported models,
+// and the lights panel with its direction view. They hold what their
+// controls show and switch the window's page between the first two.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "editor/rotate_tool.h"
+#include "ui/menu_list.h"
+#include "ui/window.h"
 
 class EditorMainWindow;
 class NamedObject;
@@ -76,16 +81,55 @@ private:
     EditorMainWindow& window_;
 };
 
+// The lights panel's small view: it looks at the lights through the scene's
+// "lighting_cam" and turns the current light with its tool. Windowless, so
+// its client area is its bounds.
+class LightDirectionView : public qvWindow {
+public:
+    explicit LightDirectionView(qvWindow* parent);
+    void redraw() override;
+
+    std::unique_ptr<RotateTool> tool;
+    bool active = false;  // the tool turns a light
+    int32_t redraws = 0;
+};
+
 class SceneLightsPanel {
 public:
-    explicit SceneLightsPanel(EditorMainWindow& owner) : window_(owner) {}
+    // The first id of the list's items: light i has 10605 + i.
+    static constexpr int32_t kFirstLightCommand = 10605;
 
+    explicit SceneLightsPanel(EditorMainWindow& owner);
+    ~SceneLightsPanel();
+
+    // Lists the current scene's lights with their marks, shows the shadows
+    // setting, refreshes the light palette, remakes the direction view's
+    // tool and selects the second light (the only one, or none, when the
+    // scene has fewer).
+    void refresh();
+    // Light i of the current scene becomes the current light; throws "bad
+    // allocation" when the scene has no light i. "Ambient" cannot be turned:
+    // the viewer's tool aims at light 0 and the shadows box is cleared.
+    void selectLight(int32_t i);
+    // Each item marked when its light casts a shadow, in italics when the
+    // light is switched off.
+    void updateLightMarks();
+    // A new tool on "lighting_cam" (none when the scene lacks it) sized to
+    // the direction view.
+    void rebuildDirectionView();
     // The direction view is redrawn; the light editor's swatch gets a new
     // thumbnail on its next showing and its well is redrawn.
     void afterViewerEdit();
 
-    int32_t directionViewRedraws = 0;
+    std::unique_ptr<qvMenuList> list;
+    bool shadowsBox = false;
+    bool shadowsBoxEnabled = true;
+    bool lightOnBox = false;
+    int32_t currentLight = -1;  // -1: none
+    std::unique_ptr<LightDirectionView> directionView;
 
 private:
+    void selectNoLight();
+
     EditorMainWindow& window_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "document/application.h"
 #include "document/light_swatches.h"
@@ -97,7 +98,9 @@ void LightPalette::editLight(LightX* light)
     clearEditedLight();
     if (light == nullptr)
         return;
-    editedSwatch = new LumoLightStyle(currentDocumentScene(), light, 1);
+    editedSwatch = new (std::nothrow) LumoLightStyle(currentDocumentScene(), light, 1);
+    if (editedSwatch == nullptr)
+        throwBadAllocation();
     ++editorWellRedraws;
     nameField = light->name();
     colorWell = light->color();

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,11 +27,32 @@
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
+#include "editor/manipulate_tool.h"
+#include "editor/rotate_tool.h"
+#include "foundation/allocate.h"
+#include "render/gl/gl_view_context.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/editor/editor_fixtures.h"
 #include "ui/bitmap.h"
+
+// Allocations that may fail, made with new (std::nothrow), fail while this is
+// set; the others are served as usual.
+namespace {
+std::atomic<bool> failNothrowAllocations{false};
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (failNothrowAllocations)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -731,10 +754,160 @@ TEST_F(EditorMainWindowTest, TheLightEditorShowsALightAndDisablesAmbientsShadows
     static_cast<EditorWindowCalls*>(window.get())->afterViewerEdit();
     EXPECT_TRUE(palette.editedSwatch->thumbnailDirty());
     EXPECT_EQ(palette.editorWellRedraws, wellRedraws + 1);
-    EXPECT_EQ(window->sceneLightsPanel->directionViewRedraws, 1);
+    EXPECT_EQ(window->sceneLightsPanel->directionView->redraws, 1);
 
     palette.clearEditedLight();
     EXPECT_EQ(palette.editedSwatch, nullptr);
+}
+
+// ---- The lights panel ------------------------------------------------------
+
+// An attached main window beside a set-up controller whose scene tool turns
+// lights, both on the default scene (Ambient first, then six lights).
+class LightsPanelTest : public editor_fixtures::EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        window = std::make_unique<EditorMainWindow>(qvRect(0, 0, 400, 300), frame.get());
+        document->editorWindow = window.get();
+    }
+    void TearDown() override
+    {
+        document->editorWindow = nullptr;
+        window.reset();
+        EditorTest::TearDown();
+    }
+    SceneLightsPanel& panel() { return *window->sceneLightsPanel; }
+    LightX* light(int32_t i) { return dynamic_cast<LightX*>(scene().light(i)); }
+    TransformNode* sceneToolTarget() { return tool().rotateTool()->target(); }
+    std::unique_ptr<EditorMainWindow> window;
+};
+
+TEST_F(LightsPanelTest, RefreshListsTheLightsWithTheirMarksAndSelectsTheSecond)
+{
+    light(2)->setShadow(true);
+    light(3)->setFlags(true, TransformNode::kDisabled);
+    panel().directionView->setBounds(qvRect(0, 0, 120, 80));
+    GLViewContext& view = *document->sceneManager->viewContext;
+    view.renderShadows = 0;
+    static_cast<EditorWindowCalls*>(window.get())->refreshSceneLights();
+
+    qvMenuList& list = *panel().list;
+    ASSERT_EQ(list.itemCount(), scene().lightCount());
+    for (int32_t i = 0; i < list.itemCount(); ++i) {
+        char name[256];
+        list.itemName(i, name);
+        EXPECT_STREQ(name, light(i)->name());
+        EXPECT_EQ(list.keys[i], 10605 + i);
+        EXPECT_EQ(list.styleAt(i)->marked, light(i)->castsShadow()) << i;
+        EXPECT_EQ(list.styleAt(i)->italic, !light(i)->isEnabled()) << i;
+    }
+    EXPECT_TRUE(list.styleAt(2)->marked);
+    EXPECT_TRUE(list.styleAt(3)->italic);
+    EXPECT_TRUE(panel().shadowsBox);  // checked while the view renders no shadows
+
+    // The second light is current everywhere.
+    EXPECT_EQ(panel().currentLight, 1);
+    EXPECT_EQ(list.currentIndex, 1);
+    EXPECT_EQ(sceneToolTarget(), light(1));
+    EXPECT_EQ(window->lightPalette->nameField, "Light 1");
+    EXPECT_EQ(panel().lightOnBox, light(1)->isEnabled());
+    EXPECT_TRUE(panel().shadowsBoxEnabled);
+
+    // The direction view turns it through "lighting_cam", sized to the view.
+    RotateTool* tool = panel().directionView->tool.get();
+    ASSERT_NE(tool, nullptr);
+    auto* lighting = static_cast<CameraBase*>(scene().findCamera("lighting_cam"));
+    EXPECT_EQ(tool->camera(), lighting);
+    EXPECT_DOUBLE_EQ(lighting->aspect(), 1.5);
+    EXPECT_EQ(tool->bounds().right, 119);
+    EXPECT_EQ(tool->bounds().top, 79);
+    EXPECT_EQ(tool->target(), light(1));
+    EXPECT_TRUE(panel().directionView->active);
+
+    view.renderShadows = 1;
+    panel().refresh();
+    EXPECT_FALSE(panel().shadowsBox);
+}
+
+TEST_F(LightsPanelTest, AmbientCannotBeTurnedAndClearsTheShadowsBox)
+{
+    GLViewContext& view = *document->sceneManager->viewContext;
+    view.renderShadows = 0;
+    panel().refresh();
+    panel().selectLight(3);
+    EXPECT_EQ(sceneToolTarget(), light(3));
+    ASSERT_STREQ(light(0)->name(), "Ambient");
+
+    panel().selectLight(0);
+    EXPECT_EQ(panel().currentLight, 0);
+    EXPECT_EQ(sceneToolTarget(), light(0));
+    EXPECT_EQ(panel().directionView->tool->target(), nullptr);
+    EXPECT_FALSE(panel().directionView->active);
+    EXPECT_FALSE(panel().shadowsBox);
+    EXPECT_FALSE(panel().shadowsBoxEnabled);
+    EXPECT_EQ(window->lightPalette->nameField, "Ambient");
+
+    // A light the scene does not have: "bad allocation", nothing changes.
+    for (int32_t i : {-1, scene().lightCount()}) {
+        try {
+            panel().selectLight(i);
+            ADD_FAILURE() << i;
+        } catch (const BadAllocation& e) {
+            EXPECT_STREQ(e.what(), "bad allocation");
+        }
+        EXPECT_EQ(panel().currentLight, 0) << i;
+    }
+
+    panel().selectLight(2);
+    EXPECT_TRUE(panel().shadowsBoxEnabled);
+    EXPECT_TRUE(panel().directionView->active);
+    EXPECT_EQ(panel().directionView->tool->target(), light(2));
+}
+
+TEST_F(LightsPanelTest, AFailedAllocationThrowsBadAllocation)
+{
+    panel().refresh();
+    for (auto step : {+[](SceneLightsPanel& p) { p.rebuildDirectionView(); },
+                      +[](SceneLightsPanel& p) { p.selectLight(2); }}) {
+        failNothrowAllocations = true;
+        try {
+            step(panel());
+            ADD_FAILURE();
+        } catch (const BadAllocation& e) {
+            EXPECT_STREQ(e.what(), "bad allocation");
+        }
+        failNothrowAllocations = false;
+    }
+    panel().refresh();
+    EXPECT_NE(panel().directionView->tool, nullptr);
+    EXPECT_EQ(panel().currentLight, 1);
+}
+
+// Scenes with fewer lights than the panel's usual second one, and without
+// the direction view's camera.
+TEST_F(EditorMainWindowTest, TheLightsPanelCopesWithFewLightsAndNoLightingCamera)
+{
+    SceneLightsPanel& panel = *window->sceneLightsPanel;
+    delete scene().findCamera("lighting_cam");
+    while (scene().lightCount() > 1)
+        delete scene().light(scene().lightCount() - 1);
+    ASSERT_EQ(scene().lightCount(), 1);  // "Ambient"
+
+    panel.refresh();
+    ASSERT_NE(panel.directionView->tool, nullptr);
+    EXPECT_EQ(panel.directionView->tool->camera(), nullptr);
+    EXPECT_EQ(panel.currentLight, 0);
+    EXPECT_EQ(panel.list->itemCount(), 1);
+    EXPECT_EQ(window->lightPalette->nameField, "Ambient");
+
+    delete scene().light(0);
+    panel.refresh();
+    EXPECT_EQ(panel.currentLight, -1);
+    EXPECT_EQ(panel.list->itemCount(), 0);
+    EXPECT_EQ(window->lightPalette->editedSwatch, nullptr);
+    EXPECT_FALSE(panel.directionView->active);
 }
 
 }  // namespace
