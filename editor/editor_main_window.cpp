@@ -108,6 +108,7 @@ void EditorMainWindow::forgetScene(SceneX* scene)
         lightPalette->clearEditedLight();
     if (materialPalette->editorSwatch != nullptr && materialPalette->editorSwatch->owner() == scene)
         materialPalette->forgetSwatch(materialPalette->editorSwatch);
+    sceneLightsPanel->forgetScene(scene);
 }
 
 int EditorMainWindow::openFreshScene()

@@ -446,3 +446,18 @@ void SceneLightsPanel::afterViewerEdit()
         ++lights.editorWellRedraws;
     }
 }
+
+void SceneLightsPanel::forgetScene(SceneX* scene)
+{
+    RotateTool* tool = directionView->tool.get();
+    if (tool == nullptr)
+        return;
+    const bool shown = (tool->camera() && tool->camera()->scene() == scene) ||
+                       (tool->target() && tool->target()->scene() == scene);
+    if (!shown)
+        return;
+    directionView->tool.reset();
+    directionView->active = false;
+    currentLight = -1;
+    list->clearItems();
+}

@@ -16,6 +16,7 @@
 class EditorMainWindow;
 class NamedObject;
 class ProfileBase;
+class SceneX;
 
 // The page command the panels send their window: the value is the page.
 constexpr int32_t kShowPageCommand = 10406;
@@ -120,6 +121,9 @@ public:
     // The direction view is redrawn; the light editor's swatch gets a new
     // thumbnail on its next showing and its well is redrawn.
     void afterViewerEdit();
+    // The scene is about to be deleted: when the panel shows its lights, the
+    // list empties and the direction view's tool goes.
+    void forgetScene(SceneX* scene);
 
     std::unique_ptr<qvMenuList> list;
     bool shadowsBox = false;

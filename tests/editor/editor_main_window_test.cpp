@@ -910,4 +910,22 @@ TEST_F(EditorMainWindowTest, TheLightsPanelCopesWithFewLightsAndNoLightingCamera
     EXPECT_FALSE(panel.directionView->active);
 }
 
+TEST_F(EditorMainWindowTest, ClosingTheSceneDropsTheLightsPanelsHoldOnIt)
+{
+    SceneLightsPanel& panel = *window->sceneLightsPanel;
+    document->editorWindow = window.get();
+    panel.refresh();
+    ASSERT_NE(panel.directionView->tool->target(), nullptr);
+    document->sceneManager->openScene(nullptr, false, false, false);
+    EXPECT_EQ(panel.directionView->tool, nullptr);
+    EXPECT_EQ(panel.currentLight, -1);
+    EXPECT_EQ(panel.list->itemCount(), 0);
+
+    // The next refresh shows the new scene.
+    panel.refresh();
+    EXPECT_EQ(panel.directionView->tool->camera(), scene().findCamera("lighting_cam"));
+    EXPECT_EQ(panel.directionView->tool->target(), scene().light(1));
+    document->editorWindow = nullptr;
+}
+
 }  // namespace
