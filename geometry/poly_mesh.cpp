@@ -486,9 +486,17 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
     const int32_t* polygonOf = corners.polygon.data;
     for (int32_t v = 0; v < vertices_.count; ++v) {
         const int32_t first = corners.start[v], end = corners.start[v + 1];
+        // A vertex's corners come in polygon order: further corners of the
+        // same polygon (a polygon that meets the vertex more than once) join
+        // nothing new, and passing over them keeps such a polygon from
+        // costing the square of its corners.
         for (int32_t f = first; f < end; ++f) {
+            if (f > first && polygonOf[f] == polygonOf[f - 1])
+                continue;
             const Vec3& firstNormal = faceNormals[polygonOf[f]];
             for (int32_t l = f + 1; l < end; ++l) {
+                if (polygonOf[l] == polygonOf[l - 1])
+                    continue;
                 if (firstNormal.dot(faceNormals[polygonOf[l]]) < threshold)
                     continue;
                 int32_t a = root(polygonOf[f]);
