@@ -272,7 +272,7 @@ namespace {
 void reintern(NameHandle& h, const NameHandle& source, SceneX* scene)
 {
     if (source.registry == &defaultNameRegistry())
-        h.reassign(NameHandle());
+        h.assign(NameHandle());
     else
         anim::bindByText(h, scene, source.name());
 }
@@ -295,9 +295,9 @@ void AnimElementCache::copySharing(const AnimElementCache& source)
 {
     if (this == &source)
         return;
-    group_.reassign(source.group_);
-    object_.reassign(source.object_);
-    camera_.reassign(source.camera_);
+    group_.assign(source.group_);
+    object_.assign(source.object_);
+    camera_.assign(source.camera_);
     copyValues(source);
     clearRecorded();
     for (const TransformValue& t : source.recorded_)

@@ -159,7 +159,7 @@ AnimGroup& AnimGroup::assign(const AnimGroup& source)
     if (TransformNode* sourceNode = source.groupNode()) {
         if (scene_->nameRegistry().find(nodeName)) {
             if (source.scene_ == scene_)
-                node_.reassign(source.node_);
+                node_.assign(source.node_);
             else
                 anim::bindByText(node_, scene_, nodeName);
         } else {

@@ -99,14 +99,14 @@ int ignoredNumberKeyword(SceneStream& stream, KeywordObject*)
 void bindReference(NameHandle& h, const NamedObject* object)
 {
     if (object)
-        h.reassign(object->nameHandle());
+        h.assign(object->nameHandle());
     else
-        h.reassign(NameHandle());
+        h.assign(NameHandle());
 }
 
 void bindByText(NameHandle& h, SceneX* scene, const char* name)
 {
-    h.rebind(scene->nameRegistry(), name);
+    h.bind(scene->nameRegistry(), name);
 }
 
 NamedObject* referenced(const NameHandle& h)
@@ -122,7 +122,7 @@ bool sameEntry(const NameHandle& a, const NameHandle& b)
 void clearHandles(GrowArray<NameHandle>& handles)
 {
     for (NameHandle& h : handles)
-        h.reassign(NameHandle());
+        h.assign(NameHandle());
     handles.count = 0;
 }
 

@@ -71,6 +71,18 @@ SceneX* currentDocumentScene()
     return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
 }
 
+GLViewContext* currentDocumentViewContext()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+}
+
+CameraViewList* currentDocumentCameraViews()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->cameraViews : nullptr;
+}
+
 CameraX* activeCamera()
 {
     SceneX* scene = currentDocumentScene();

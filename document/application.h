@@ -19,6 +19,7 @@
 
 class CameraViewList;
 class CameraX;
+class GLViewContext;
 class LumoLightManager;
 class LumoLightingStyleManager;
 class LumoMaterialManager;
@@ -142,8 +143,12 @@ void setTheApplication(LumoApplication* document);
 // The first camera of the current document's current scene, or none.
 CameraX* activeCamera();
 
-// The current document's scene; null when there is no document or scene manager.
+// The current document's scene and view context; null when there is no
+// document or scene manager.
 SceneX* currentDocumentScene();
+GLViewContext* currentDocumentViewContext();
+// The current document's camera views; null without a document.
+CameraViewList* currentDocumentCameraViews();
 
 // The guard's reserve block while run runs, else null.
 void* guardReserve();

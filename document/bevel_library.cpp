@@ -314,11 +314,13 @@ void defaultStyleLines(std::vector<std::string>& lines)
     addLine(lines, "load");
     addLine(lines, "end ProfileL");
 
-    // The sample face: a rounded tile with a notched top, 47 segments, drawn
-    // 70 x 64 and scaled down below.
+    // The sample face: a rounded tile with a notched top, drawn 70 x 64 and
+    // scaled down below. Its straight bottom edge is drawn in 22 pieces, so
+    // that the outline has 47 segments.
     Pen p;
     p.at = Vec2(10, 0);
-    p.line(60, 0);
+    for (int i = 1; i <= 22; ++i)
+        p.line(10 + 50.0 * i / 22, 0);
     p.arc(Vec2(60, 10), M_PI / 2);
     p.line(70, 60);
     for (int i = 0; i < 20; ++i)
@@ -326,8 +328,6 @@ void defaultStyleLines(std::vector<std::string>& lines)
     p.arc(Vec2(10, 60), M_PI / 2);
     p.line(0, 10);
     p.arc(Vec2(10, 10), M_PI / 2);
-    while (p.shape.size() < 47)
-        p.shape.insert(p.shape.begin() + 1, Segment{false, {Vec2(60, 0), Vec2(60, 0)}});
     // Sized for the style preview's fixed camera and centred where the sample
     // object's origin says.
     const double scale = 0.2;

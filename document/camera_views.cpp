@@ -56,18 +56,6 @@ int writeQuoted(SceneStream& stream, const char* keyword, const char* text)
     return stream.writeLine();
 }
 
-CameraViewList* documentViews()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->cameraViews : nullptr;
-}
-
-SceneX* currentScene()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
-}
-
 }  // namespace
 
 // The name, at most 255 characters. The first Name line lists the view in
@@ -325,7 +313,7 @@ void fitCameraAspects(int32_t width, int32_t height)
         bottom = height;
     }
     const double aspect = right / bottom;
-    SceneX* scene = currentScene();
+    SceneX* scene = currentDocumentScene();
     if (!scene)
         return;
     for (const char* name : {"dflt_cam", "profile_cam"})

@@ -69,9 +69,9 @@ int ObjectSelection::importIllustratorFile(bool undo, bool layersDefault, HWND p
     objectsAdded(hadNoObjects);
     if (centre) {
         centreSelection(true);
-        LumoApplication* document = theApplication();
-        if (hadNoObjects && document && document->cameraViews)
-            document->cameraViews->selectView(4, false);
+        CameraViewList* views = currentDocumentCameraViews();
+        if (hadNoObjects && views)
+            views->selectView(4, false);
     }
     if (undo)
         recordObjectsAdded(added);

@@ -212,7 +212,7 @@ void LumoMaterialManager::refreshBin()
 bool LumoMaterialManager::dropOnView(LumoMaterialStyle* swatch, int32_t x, int32_t y, const qvRect& view)
 {
     LumoApplication* document = theApplication();
-    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    SceneX* scene = currentDocumentScene();
     if (swatch == nullptr || swatch->material() == nullptr || scene == nullptr || document->selection == nullptr)
         return false;
     auto* camera = dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam"));
@@ -264,8 +264,7 @@ LumoMaterialStyle* LumoMaterialManager::swatchOfMaterial(MaterialX* material)
 
 LumoMaterialStyle* LumoMaterialManager::swatchForMaterial(MaterialX* material)
 {
-    LumoApplication* document = theApplication();
-    SceneX* scene = document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    SceneX* scene = currentDocumentScene();
     if (scene == nullptr)
         throwBadAllocation();
     auto* swatch = new LumoMaterialStyle(scene, material, kNamingUnique, &bin);

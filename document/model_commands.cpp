@@ -174,9 +174,9 @@ int ObjectSelection::importModelFile(SceneX* given, const char* path, int32_t* f
         objectsAdded(hadNoObjects);
         if (modelImportSettings().centreAfterImport) {
             centreSelection(false);
-            LumoApplication* document = theApplication();
-            if (hadNoObjects && document && document->cameraViews)
-                document->cameraViews->selectView(4, false);
+            CameraViewList* views = currentDocumentCameraViews();
+            if (hadNoObjects && views)
+                views->selectView(4, false);
         }
     }
     double factor = modelImportSettings().importScale;

@@ -17,8 +17,6 @@
 #include "document/camera_views.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
-#include "document/scene_merge.h"
-#include "document/object_style_swatches.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
@@ -92,7 +90,6 @@ void selectionList(SceneX* scene, GrowArray<NamedObject*>& out)
         out.append(scene->selected(i));
 }
 
-// An undo step for every object of the scene's selection list.
 // The object as an ObjectX, or null.
 ObjectX* extruded(NamedObject* object)
 {
@@ -115,6 +112,7 @@ void markStyleForUpdate(NamedObject* style)
         document->objectStyleManager->markForUpdate(style->name());
 }
 
+// An undo step for every object of the scene's selection list.
 void recordSelectionChange(SceneX* scene)
 {
     GrowArray<NamedObject*> selection;
@@ -333,8 +331,7 @@ void ObjectSelection::objectsAdded(bool hadNoObjects)
     selectionChanged();
     if (!hadNoObjects)
         return;
-    LumoApplication* document = theApplication();
-    if (CameraViewList* views = document ? document->cameraViews : nullptr) {
+    if (CameraViewList* views = currentDocumentCameraViews()) {
         views->setLensPreset(3, false);
         views->selectView(4, false);
     }
@@ -374,6 +371,9 @@ int ObjectSelection::newPrimitive(SceneX* given, bool place)
         s->select(nullptr);
         s->addToSelection(object);
         selectionChanged();
+        LumoApplication* document = theApplication();
+        if (document && document->setupController)
+            document->setupController->redrawViewer();
     }
     restoreArrowCursor();
     return 0;

@@ -57,11 +57,6 @@ ObjectSelection* selection()
     return document() ? document()->selection : nullptr;
 }
 
-CameraViewList* cameraViews()
-{
-    return document() ? document()->cameraViews : nullptr;
-}
-
 void clearCurrentObject()
 {
     if (ObjectSelection* s = selection()) {
@@ -286,7 +281,7 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
     if (purgeLibraries)
         for (SwatchBin* bin : swatchBins())
             bin->clear();
-    if (CameraViewList* views = cameraViews())
+    if (CameraViewList* views = currentDocumentCameraViews())
         views->clearViews();
     SceneX* scene = currentScene;
     SceneX* lightBin = lightBinScene;
@@ -315,7 +310,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
         keptLightBin = lightBinScene;
         currentScene = nullptr;
         lightBinScene = nullptr;
-        if (CameraViewList* views = cameraViews())
+        if (CameraViewList* views = currentDocumentCameraViews())
             views->swapViews(keptViews);
     }
 
@@ -370,7 +365,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
             closeScene(true);
             currentScene = keptScene;
             lightBinScene = keptLightBin;
-            if (CameraViewList* views = cameraViews())
+            if (CameraViewList* views = currentDocumentCameraViews())
                 views->swapViews(keptViews);
             viewContext->setScene(currentScene, 0);
             if (ObjectSelection* s = selection())
@@ -419,7 +414,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
         loadSwatchLibraries(true);
     finishOpen(redrawPalettes);
     if (!withPath)
-        if (CameraViewList* views = cameraViews())
+        if (CameraViewList* views = currentDocumentCameraViews())
             views->selectView(4, false);
     return result;
 }
@@ -453,7 +448,7 @@ void LumoSceneManager::finishOpen(bool)
     // The off-screen window check and the palettes need the editor main
     // window, which is never attached here.
     viewContext->options->backgroundColor = background;
-    if (CameraViewList* views = cameraViews())
+    if (CameraViewList* views = currentDocumentCameraViews())
         views->refreshViews();
     if (ObjectSelection* s = selection())
         s->reset();

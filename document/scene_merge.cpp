@@ -513,10 +513,8 @@ bool pickObject(CameraBase* camera, int32_t width, int32_t height, int32_t x, in
     double u = viewFraction(x, width);
     double v = viewFraction(y, height);
     RenderSettings defaults;
-    LumoApplication* document = theApplication();
-    const RenderSettings& settings = document && document->sceneManager && document->sceneManager->viewContext
-                                         ? *document->sceneManager->viewContext->settings
-                                         : defaults;
+    GLViewContext* view = currentDocumentViewContext();
+    const RenderSettings& settings = view ? *view->settings : defaults;
     const int32_t rw = int32_t(settings.width);
     const int32_t rh = int32_t(settings.height);
     const double remembered = camera->aspect();

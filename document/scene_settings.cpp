@@ -294,9 +294,8 @@ void shadowQuality(KeywordObject* object, int32_t v)
         return;
     if (SwatchRenderer* prefs = preferences())
         prefs->shadowQuality = v;
-    LumoApplication* document = theApplication();
-    if (document && document->sceneManager && document->sceneManager->viewContext)
-        document->sceneManager->viewContext->settings->shadowMapSize = v;
+    if (GLViewContext* documentView = currentDocumentViewContext())
+        documentView->settings->shadowMapSize = v;
     view(object).settings->shadowMapSize = v;
 }
 
@@ -666,8 +665,7 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
     }
     if (currentScene->writeObject(stream) != 0)
         return -1;
-    LumoApplication* document = theApplication();
-    CameraViewList* views = document ? document->cameraViews : nullptr;
+    CameraViewList* views = currentDocumentCameraViews();
     for (int32_t i = 0; views && i < views->viewCount(); ++i)
         if (views->view(i)->writeObject(stream) != 0)
             return -1;

@@ -51,7 +51,7 @@ int SwatchItem::writeKeywords(SceneStream& stream)
 
 void SwatchItem::setName(const NameHandle& name, SceneX* newOwner)
 {
-    name_.reassign(name);
+    name_.assign(name);
     if (newOwner != nullptr)
         owner_ = newOwner;
 }
@@ -214,8 +214,7 @@ void SwatchItem::compositeRender(qvBitmap& thumbnail, GLViewContext& view, const
 
 qvBitmap* SwatchItem::renderDocumentThumbnail(int32_t width, int32_t height, int32_t antiAliasCode)
 {
-    LumoApplication* document = theApplication();
-    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    GLViewContext* view = currentDocumentViewContext();
     if (view == nullptr) {
         setThumbnail(nullptr);
         return nullptr;

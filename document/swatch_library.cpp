@@ -78,9 +78,9 @@ bool hasCell(const SwatchItem* swatch)
     return swatch->binColumn() >= 0 && swatch->binRow() >= 0;
 }
 
-int writeSwatchFile(const PathString& path, SwatchItem* swatch)
+int writeSwatchFile(FileReplacements& files, const PathString& path, SwatchItem* swatch)
 {
-    return writeFileReplacing(path.c_str(), [swatch](BinaryFile& file) {
+    return files.write(path.c_str(), [swatch](BinaryFile& file) {
         FileStream stream(swatch);
         if (stream.setOutput(&file) != 0)
             return -1;
@@ -89,12 +89,15 @@ int writeSwatchFile(const PathString& path, SwatchItem* swatch)
     });
 }
 
+// The swatch files and then the index are replaced together: one sync puts
+// them all on the disk before any is renamed.
 int saveLibrary(LumoSceneManager& manager, const SwatchKind& kind, SwatchBin& bin, SwatchItem* only, bool indexOnly,
                 bool (*hasContent)(SwatchItem*))
 {
     PathString indexPath;
     if (!manager.swatchFilePath(kind.folder, kind.index, indexPath))
         return -1;
+    FileReplacements files;
     int result = 0;
     std::string index;
     for (int32_t i = 0; i < bin.count(); ++i) {
@@ -103,16 +106,18 @@ int saveLibrary(LumoSceneManager& manager, const SwatchKind& kind, SwatchBin& bi
             continue;
         if (!indexOnly && (only == nullptr || only == swatch)) {
             PathString path;
-            if (!swatchPath(manager, kind, swatch->name(), path) || writeSwatchFile(path, swatch) != 0)
+            if (!swatchPath(manager, kind, swatch->name(), path) || writeSwatchFile(files, path, swatch) != 0)
                 result = -1;
         }
         index += swatch->name();
         index += '\n';
     }
-    const int written = writeFileReplacing(indexPath.c_str(), [&index](BinaryFile& file) {
+    const int written = files.write(indexPath.c_str(), [&index](BinaryFile& file) {
         return file.write(index.data(), index.size()) == index.size() ? 0 : -1;
     });
-    return written != 0 ? -1 : result;
+    if (written != 0)
+        return -1;
+    return files.commit() != 0 ? -1 : result;
 }
 
 bool materialHasContent(SwatchItem* swatch)

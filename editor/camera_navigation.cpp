@@ -317,7 +317,7 @@ void ManipulateTool::bandPick(bool groupPick, int32_t* groupNumberOut, bool useR
     double vB = std::fmin(v0, v1), vT = std::fmax(v0, v1);
 
     const double remembered = camera_->aspect();
-    GLViewContext* view = editorViewContext();
+    GLViewContext* view = currentDocumentViewContext();
     if (const RenderSettings* settings = view ? view->settings : nullptr) {
         int32_t rw = int32_t(settings->width), rh = int32_t(settings->height);
         if (rw > 0 && rh > 0) {

@@ -8,22 +8,15 @@
 #include "document/scene_manager.h"
 #include "render/gl/gl_view_context.h"
 
-inline GLViewContext* editorViewContext()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
-}
-
 inline GLRenderOptions* editorRenderOptions()
 {
-    GLViewContext* view = editorViewContext();
+    GLViewContext* view = currentDocumentViewContext();
     return view ? view->options : nullptr;
 }
 
 // The active camera into the current view of the camera views.
 inline void storeCurrentCameraView()
 {
-    LumoApplication* document = theApplication();
-    if (document && document->cameraViews)
-        document->cameraViews->storeCurrentView();
+    if (CameraViewList* views = currentDocumentCameraViews())
+        views->storeCurrentView();
 }

@@ -470,8 +470,8 @@ bool ToolPalette::onCommand(qvEvent& event)
             if (!isWindowless())
                 controller->redrawViewer();
         } else if (detail == 1 && id == kZoom) {
-            if (document && document->cameraViews)
-                document->cameraViews->frameAll(true);
+            if (CameraViewList* views = currentDocumentCameraViews())
+                views->frameAll(true);
             if (!isWindowless() && controller)
                 controller->redrawViewer();
         } else {

@@ -90,7 +90,7 @@ void SetupController::resetTools(SceneX*)
     profileViewTool = new ManipulateTool(sceneCamera(scene, "profile_cam"), bounds, nullptr, nullptr);
     profileTool = new ProfileEditTool(sceneCamera(scene, "profile_cam"), bounds);
     activeTool = kSceneTool;
-    if (GLViewContext* view = editorViewContext(); view && view->options) {
+    if (GLViewContext* view = currentDocumentViewContext(); view && view->options) {
         ColorRGBA kept = view->options->backgroundColor;
         viewer->resetDisplay();
         view->options->backgroundColor = kept;

@@ -220,9 +220,9 @@ void SetupWindow::showViewsMenu(bool force)
 
 void SetupWindow::refreshViewsMenu()
 {
-    LumoApplication* document = theApplication();
-    if (viewsMenu && document && document->cameraViews)
-        document->cameraViews->fillViewMenu(*viewsMenu);
+    CameraViewList* views = currentDocumentCameraViews();
+    if (viewsMenu && views)
+        views->fillViewMenu(*viewsMenu);
 }
 
 void SetupWindow::setViewEditing(bool on)
@@ -287,8 +287,7 @@ void SetupWindow::afterCommand(bool refresh)
 
 void SetupWindow::runViewsCommand(int item)
 {
-    LumoApplication* document = theApplication();
-    CameraViewList* views = document ? document->cameraViews : nullptr;
+    CameraViewList* views = currentDocumentCameraViews();
     // Ids that are no item of the menu (a stale user view, a notice) do nothing.
     if (!views || viewsMenu->isDisabled() || viewsMenu->indexOfKey(item) < 0)
         return;

@@ -118,7 +118,7 @@ LumoViewerWindow::LumoViewerWindow(const qvRect& bounds, qvWindow* parent, Setup
 
 LumoViewerWindow::~LumoViewerWindow()
 {
-    if (GLViewContext* view = editorViewContext())
+    if (GLViewContext* view = currentDocumentViewContext())
         view->releaseWindowContext();
 }
 
@@ -143,7 +143,7 @@ void LumoViewerWindow::redraw()
 
 void LumoViewerWindow::resetDisplay()
 {
-    if (GLViewContext* view = editorViewContext()) {
+    if (GLViewContext* view = currentDocumentViewContext()) {
         if (view->options)
             view->options->shadingMode = 2;
         view->setBackgroundColor(qvColor(0));
@@ -168,7 +168,7 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
 {
     if (viewerPainting)
         return true;
-    GLViewContext* view = editorViewContext();
+    GLViewContext* view = currentDocumentViewContext();
     PaintGuard guard(view);
     if (!view || !view->options || !view->settings)
         return true;
@@ -183,7 +183,7 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
 
 void LumoViewerWindow::paintScene(qvEvent&)
 {
-    GLViewContext* view = editorViewContext();
+    GLViewContext* view = currentDocumentViewContext();
     qvRect client;
     getClientRect(&client);
     if (client.width() <= 0 || client.height() <= 0)

@@ -76,16 +76,6 @@ public:
     RegEntry* resolve() const;
     // Interns name (with value, when given) into a registry and refers to it.
     void bind(Registry& in, const char* name, void* value = nullptr);
-    // bind and assign under the names their older callers use: both let go of
-    // a renamed entry cleanly.
-    void rebind(Registry& in, const char* name, void* value = nullptr)
-    {
-        bind(in, name, value);
-    }
-    void reassign(const NameHandle& other)
-    {
-        assign(other);
-    }
     const char* name() const;
     // The usual entry, not renamed since, is read without resolving.
     void* value() const { return entry && !entry->alias ? entry->value : resolvedValue(); }

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 namespace {
 
 // "<folder>/.<name>.XXXXXX" for the target "<folder>/<name>".
@@ -19,14 +17,17 @@ std::string temporaryPattern(const char* path)
     return pattern + ".XXXXXX";
 }
 
-}  // namespace
-
-int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& fill)
+// Makes the temporary file beside path and fills it; toDisk also waits until
+// its bytes are on the disk. Answers as writeFileReplacing; on failure (or an
+// exception) no temporary file is left and *temporary is empty.
+int fillTemporary(const char* path, const std::function<int(BinaryFile&)>& fill, bool toDisk,
+                  std::string* temporary)
 {
+    temporary->clear();
     if (!path || !*path)
         return -1;
-    std::string temporary = temporaryPattern(path);
-    int fd = ::mkstemp(&temporary[0]);
+    std::string name = temporaryPattern(path);
+    int fd = ::mkstemp(&name[0]);
     if (fd < 0)
         return -1;
     // The new file keeps the old one's permissions; a new one is readable by all.
@@ -36,18 +37,88 @@ int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& 
 
     int result = -1;
     try {
-        BinaryFile file(temporary.c_str());
+        BinaryFile file(name.c_str());
         if (file.openWrite() == 0)
             result = fill(file);
-        if (result == 0 && (file.flushToDisk() != 0 || file.close() != 0))
+        if (result == 0 && ((toDisk && file.flushToDisk() != 0) || file.close() != 0))
             result = -1;
     } catch (...) {
-        ::unlink(temporary.c_str());
+        ::unlink(name.c_str());
         throw;
     }
-    if (result == 0 && ::rename(temporary.c_str(), path) != 0)
-        result = -1;
     if (result != 0)
+        ::unlink(name.c_str());
+    else
+        *temporary = name;
+    return result;
+}
+
+}  // namespace
+
+int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& fill)
+{
+    std::string temporary;
+    int result = fillTemporary(path, fill, true, &temporary);
+    if (result == 0 && ::rename(temporary.c_str(), path) != 0) {
         ::unlink(temporary.c_str());
+        result = -1;
+    }
+    return result;
+}
+
+FileReplacements::~FileReplacements()
+{
+    for (const Pending& p : pending_)
+        ::unlink(p.temporary.c_str());
+}
+
+int FileReplacements::write(const char* path, const std::function<int(BinaryFile&)>& fill)
+{
+    std::string temporary;
+    const int result = fillTemporary(path, fill, false, &temporary);
+    if (result == 0) {
+        try {
+            pending_.push_back(Pending{temporary, path});
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
+    return result;
+}
+
+int FileReplacements::commit()
+{
+    // One sync for each file system the temporary files lie on.
+    std::vector<dev_t> synced;
+    bool onDisk = true;
+    for (const Pending& p : pending_) {
+        struct stat s;
+        if (::stat(p.temporary.c_str(), &s) != 0) {
+            onDisk = false;
+            break;
+        }
+        bool seen = false;
+        for (dev_t d : synced)
+            seen = seen || d == s.st_dev;
+        if (seen)
+            continue;
+        const int fd = ::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok) {
+            onDisk = false;
+            break;
+        }
+        synced.push_back(s.st_dev);
+    }
+    int result = onDisk ? 0 : -1;
+    for (const Pending& p : pending_)
+        if (!onDisk || ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+            ::unlink(p.temporary.c_str());
+            result = -1;
+        }
+    pending_.clear();
     return result;
 }

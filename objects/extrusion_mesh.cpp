@@ -23,10 +23,12 @@ bool positiveFinite(double v)
     return std::isfinite(v) && v > 0.0;
 }
 
-// The whole loop through start, as positions.
+// The whole loop through start, as positions. The limit is above the entry
+// count: a read that stopped at the limit would leave the shape resuming
+// there, and its copies would hand out a stale empty piece later.
 void loopPoints(PolyShape2& shape, int32_t start, GrowArray<int32_t>& ids, GrowArray<Vec2>& points)
 {
-    shape.extractLoopAt(start, ids, shape.prec.count);
+    shape.extractLoopAt(start, ids, shape.prec.count + 1);
     points.setCount(ids.count);
     for (int32_t k = 0; k < ids.count; ++k)
         points[k] = shape.vertices[ids[k]];
@@ -324,7 +326,7 @@ int ObjectX::extractSweepPolygons(PolyShape2 W, double d, PolyMesh& K)
         if (W.extractPolygon(list, 256) <= 0) {
             std::printf("extractPolygon exception, extractLoop called.\n");
             // The rest is capped with whole loops, however long.
-            if (W.extractLoop(list, std::max<int32_t>(W.prec.count, 1)) <= 0)
+            if (W.extractLoop(list, W.prec.count + 1) <= 0)
                 break;
         }
         const int32_t n = list.count;

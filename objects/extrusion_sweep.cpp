@@ -210,7 +210,7 @@ int ObjectX::sweepBevels(int mode, const PolyShape2& region)
         for (int32_t l = 0; l < starts.count; ++l) {
             if ((depths[l] == 0) != perimeter)
                 continue;
-            copy.extractLoopAt(starts[l], ids, copy.prec.count);
+            copy.extractLoopAt(starts[l], ids, copy.prec.count + 1);
             const int32_t Q = ids.count;
             if (Q < 2)
                 continue;

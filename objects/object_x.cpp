@@ -236,7 +236,7 @@ bool ObjectX::isTextCharacter() const
 
 void ObjectX::bindName(NameHandle& handle, const char* name)
 {
-    handle.rebind(scene()->nameRegistry(), name);
+    handle.bind(scene()->nameRegistry(), name);
 }
 
 int ObjectX::setFace(const char* name)

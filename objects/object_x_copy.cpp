@@ -70,7 +70,7 @@ void ObjectX::copyFace(const ObjectX& source, int32_t how)
         if (held && sameScene) {
             face_ = source.face_;
         } else if (held && held->kindCode() == kKindProfile && sameClassAs(held, from)) {
-            assignProfileFrom(*static_cast<ProfileBase*>(held), *from);
+            assignProfile(*static_cast<ProfileBase*>(held), *from);
             bindName(face_, held->name());
         } else {
             newCopy(kNamingKeep);

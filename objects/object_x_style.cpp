@@ -139,8 +139,8 @@ ObjectXStyle::ObjectXStyle(SceneX* scene, const char* name, uint16_t partBits)
     : NamedObject(scene, kKindObjectStyle, name), partBits_(partBits)
 {
     registerKeywords();
-    perim_.rebind(scene->nameRegistry(), "unnamed");
-    hole_.reassign(perim_);
+    perim_.bind(scene->nameRegistry(), "unnamed");
+    hole_.assign(perim_);
     initLists();
     perimProperties_.reset();
     holeProperties_.reset();
@@ -151,8 +151,8 @@ ObjectXStyle::ObjectXStyle(SceneX* scene, const char* name, const ObjectXStyle& 
 {
     registerKeywords();
     copySettings(source);
-    perim_.reassign(source.perim_);
-    hole_.reassign(source.hole_);
+    perim_.assign(source.perim_);
+    hole_.assign(source.hole_);
     frontMaterials_.assign(source.frontMaterials_);
     backMaterials_.assign(source.backMaterials_);
 }
@@ -161,8 +161,8 @@ ObjectXStyle::ObjectXStyle(SceneX* scene, const ObjectXStyle& source, int32_t na
     : NamedObject(scene, kKindObjectStyle, source, namingMode)
 {
     registerKeywords();
-    perim_.rebind(scene->nameRegistry(), "unnamed");
-    hole_.reassign(perim_);
+    perim_.bind(scene->nameRegistry(), "unnamed");
+    hole_.assign(perim_);
     initLists();
     copySettings(source);
     copyReferences(source, namingMode);
@@ -273,7 +273,7 @@ void ObjectXStyle::copyReferences(const ObjectXStyle& source, int32_t how)
         if (!profile)
             continue;  // the reference stays as it was
         if (const NameHandle* previous = already(profile)) {
-            to.reassign(*previous);
+            to.assign(*previous);
             continue;
         }
         copyProfileReference(scene(), profile, how, to);
@@ -286,11 +286,11 @@ void ObjectXStyle::copyReferences(const ObjectXStyle& source, int32_t how)
         for (int32_t slot = 0; slot < kMaterialSlots && slot < from.count && slot < to.count; ++slot) {
             MaterialX* material = boundMaterial(from[slot]);
             if (!material) {
-                to[slot].rebind(names, "defaultMtl");
+                to[slot].bind(names, "defaultMtl");
                 continue;
             }
             if (const NameHandle* previous = already(material)) {
-                to[slot].reassign(*previous);
+                to[slot].assign(*previous);
                 continue;
             }
             copyMaterialReference(scene(), material, how, to[slot]);
@@ -417,21 +417,21 @@ void ObjectXStyle::setMaterial(int32_t slot, const char* name, bool front)
     if (slot < 0 || slot >= list.count)
         return;
     Registry& names = scene()->nameRegistry();
-    list[slot].rebind(names, name ? name : "");
+    list[slot].bind(names, name ? name : "");
     if (!list[slot].value())
-        list[slot].rebind(names, "defaultMtl");
+        list[slot].bind(names, "defaultMtl");
     bumpStyle();
     bumpBevel();
 }
 
 void ObjectXStyle::setPerimProfile(const char* name)
 {
-    perim_.rebind(scene()->nameRegistry(), name ? name : "");
+    perim_.bind(scene()->nameRegistry(), name ? name : "");
     perimOutlineCounter_ = 0;
     if (hasPart(kPerimPart))
         bumpBevel();
     if (trackProfile_) {
-        hole_.reassign(perim_);
+        hole_.assign(perim_);
         holeOutlineCounter_ = 0;
         if (hasPart(kHolePart))
             bumpBevel();
@@ -442,7 +442,7 @@ void ObjectXStyle::setHoleProfile(const char* name)
 {
     if (trackProfile_)
         return;
-    hole_.rebind(scene()->nameRegistry(), name ? name : "");
+    hole_.bind(scene()->nameRegistry(), name ? name : "");
     holeOutlineCounter_ = 0;
     if (hasPart(kHolePart))
         bumpBevel();
@@ -451,7 +451,7 @@ void ObjectXStyle::setHoleProfile(const char* name)
 void ObjectXStyle::setTrackProfile(bool on)
 {
     trackProfile_ = on ? 1 : 0;
-    hole_.reassign(perim_);
+    hole_.assign(perim_);
     if (!on && trackProperties_)
         setTrackProperties(false);
     bumpBevel();
@@ -634,7 +634,7 @@ bool ObjectXStyle::hasMissingMaps()
         for (NameHandle& name : *list) {
             MaterialX* material = boundMaterial(name);
             if (!material) {
-                name.rebind(names, "defaultMtl");
+                name.bind(names, "defaultMtl");
                 material = boundMaterial(name);
             }
             if (material && material->hasMissingMap())

@@ -152,7 +152,7 @@ void ProfileM::copyNames(const ProfileM& source, int32_t how)
         if (ProfileBase* profile = boundProfile(from))
             copyProfileReference(scene(), profile, how, to);
         else
-            to.rebind(names, "defaultProfileI");
+            to.bind(names, "defaultProfileI");
     }
     names_ = std::move(rebuilt);
 }

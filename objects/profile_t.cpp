@@ -115,7 +115,7 @@ ProfileT::ProfileT(SceneX* scene, const ProfileT& source, int32_t namingMode)
     : CurveProfile(scene, source, namingMode), charIndex_(source.charIndex_)
 {
     registerKeywords();
-    textBlock_.rebind(scene->nameRegistry(), source.textBlock_.name());
+    textBlock_.bind(scene->nameRegistry(), source.textBlock_.name());
 }
 
 void ProfileT::registerKeywords()
@@ -146,7 +146,7 @@ void ProfileT::assign(const ProfileT& source)
 
 void ProfileT::setTextBlock(TextBlock* block)
 {
-    textBlock_.rebind(scene()->nameRegistry(), block ? block->name() : "unnamed");
+    textBlock_.bind(scene()->nameRegistry(), block ? block->name() : "unnamed");
 }
 
 TextBlock* ProfileT::textBlock() const

@@ -31,19 +31,6 @@ bool sameClass(NamedObject* a, NamedObject* b)
     return std::strcmp(a->className(), b->className()) == 0 && typeid(*a) == typeid(*b);
 }
 
-// Copies source's contents over target, whose class matches.
-void assignProfile(ProfileBase& target, ProfileBase& source)
-{
-    if (auto* i = dynamic_cast<ProfileI*>(&target))
-        i->assign(static_cast<ProfileI&>(source));
-    else if (auto* l = dynamic_cast<ProfileL*>(&target))
-        l->assign(static_cast<ProfileL&>(source));
-    else if (auto* m = dynamic_cast<ProfileM*>(&target))
-        m->assign(static_cast<ProfileM&>(source));
-    else if (auto* t = dynamic_cast<ProfileT*>(&target))
-        t->assign(static_cast<ProfileT&>(source));
-}
-
 // The shared rule; copy makes a new copy in a mode, assign copies over an
 // object of the same class.
 template <class T, class Copy, class Assign>
@@ -52,7 +39,7 @@ void copyReference(SceneX* scene, T* source, int32_t how, NameHandle& target, Co
 {
     Registry& names = scene->nameRegistry();
     if (NamedObject* underWay = CopyInProgress::copyOf(source)) {
-        target.rebind(names, underWay->name());
+        target.bind(names, underWay->name());
         return;
     }
     char name[256];
@@ -93,10 +80,22 @@ void copyReference(SceneX* scene, T* source, int32_t how, NameHandle& target, Co
     default:
         return;
     }
-    target.rebind(names, made ? made->name() : name);
+    target.bind(names, made ? made->name() : name);
 }
 
 }  // namespace
+
+void assignProfile(ProfileBase& target, ProfileBase& source)
+{
+    if (auto* i = dynamic_cast<ProfileI*>(&target))
+        i->assign(static_cast<ProfileI&>(source));
+    else if (auto* l = dynamic_cast<ProfileL*>(&target))
+        l->assign(static_cast<ProfileL&>(source));
+    else if (auto* m = dynamic_cast<ProfileM*>(&target))
+        m->assign(static_cast<ProfileM&>(source));
+    else if (auto* t = dynamic_cast<ProfileT*>(&target))
+        t->assign(static_cast<ProfileT&>(source));
+}
 
 CopyInProgress::CopyInProgress(const NamedObject* source, NamedObject* copy)
 {
@@ -157,9 +156,4 @@ void copyMaterialReference(SceneX* scene, MaterialX* source, int32_t how, NameHa
         scene, source, how, target,
         [scene](MaterialX& s, int32_t mode) -> NamedObject* { return new MaterialX(scene, s, mode); },
         [](MaterialX& into, MaterialX& from) { into.assign(from); }, isDefault);
-}
-
-void assignProfileFrom(ProfileBase& target, ProfileBase& source)
-{
-    assignProfile(target, source);
 }

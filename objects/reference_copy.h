@@ -62,4 +62,4 @@ public:
 };
 
 // Copies source's contents over target by their class (which must match).
-void assignProfileFrom(ProfileBase& target, ProfileBase& source);
+void assignProfile(ProfileBase& target, ProfileBase& source);

@@ -138,28 +138,28 @@ ImageMap::ImageMap(SceneX* scene, const ImageMap& source, int32_t namingMode)
 
     ImageFile* file = source.imageFile();
     if (namingMode == kNamingUniqueNamesOnly) {
-        imageFile_.reassign(source.imageFile_);
+        imageFile_.assign(source.imageFile_);
         return;
     }
     Registry& names = scene->nameRegistry();
     if (!file) {
-        imageFile_.rebind(names, "unnamed");
+        imageFile_.bind(names, "unnamed");
         return;
     }
     RegEntry* entry = names.find(file->name());
     if (!entry) {
         referToCopyOf(*file, kNamingKeep);
     } else if (scene == source.scene()) {
-        imageFile_.rebind(names, file->name());
+        imageFile_.bind(names, file->name());
     } else if (ImageFile* held = imageFileOf(entry)) {
         if (namingMode != kNamingUniqueNewCopies && std::strcmp(held->path(), file->path()) == 0) {
             held->assign(*file);
-            imageFile_.rebind(names, held->name());
+            imageFile_.bind(names, held->name());
         } else {
             char name[256] = "ImageFile";
             scene->makeNameUnique(name);
             new ImageFile(scene, name, *file);
-            imageFile_.rebind(names, name);
+            imageFile_.bind(names, name);
         }
     } else {
         // Bound to nothing, or held by another kind of object: never used as a file.
@@ -214,7 +214,7 @@ void ImageMap::copySettings(const ImageMap& source)
 void ImageMap::referToCopyOf(const ImageFile& file, int32_t namingMode)
 {
     auto* copy = new ImageFile(scene(), file, namingMode);
-    imageFile_.rebind(scene()->nameRegistry(), copy->name());
+    imageFile_.bind(scene()->nameRegistry(), copy->name());
     MediaLibrary::invalidateLookups();
 }
 
@@ -226,14 +226,14 @@ void ImageMap::assign(const ImageMap& other)
     Registry& names = scene()->nameRegistry();
     ImageFile* file = other.imageFile();
     if (!file) {
-        imageFile_.rebind(names, "unnamed");
+        imageFile_.bind(names, "unnamed");
     } else if (RegEntry* entry = names.find(file->name()); !entry) {
         referToCopyOf(*file, kNamingKeep);
     } else if (scene() == other.scene()) {
-        imageFile_.rebind(names, file->name());
+        imageFile_.bind(names, file->name());
     } else if (ImageFile* held = imageFileOf(entry)) {
         held->assign(*file);
-        imageFile_.rebind(names, held->name());
+        imageFile_.bind(names, held->name());
     } else {
         referToCopyOf(*file, entry->value ? kNamingUnique : kNamingKeep);
     }
@@ -252,9 +252,9 @@ void ImageMap::mergeFrom(const ImageMap& other)
     Registry& names = scene()->nameRegistry();
     ImageFile* file = other.imageFile();
     if (!file)
-        imageFile_.rebind(names, "unnamed");
+        imageFile_.bind(names, "unnamed");
     else if (imageFileOf(names.find(file->name())))
-        imageFile_.rebind(names, file->name());
+        imageFile_.bind(names, file->name());
     else
         referToCopyOf(*file, kNamingUnique);
     MediaLibrary::invalidateLookups();
@@ -270,9 +270,9 @@ void ImageMap::markInUse()
 void ImageMap::setImageFileName(const char* name)
 {
     if (name)
-        imageFile_.rebind(scene()->nameRegistry(), name);
+        imageFile_.bind(scene()->nameRegistry(), name);
     else
-        imageFile_.rebind(defaultNameRegistry(), "unnamed");
+        imageFile_.bind(defaultNameRegistry(), "unnamed");
     MediaLibrary::invalidateLookups();
 }
 
@@ -314,7 +314,7 @@ void ImageMap::setImageFile(const char* path)
         auto* file = dynamic_cast<ImageFile*>(files[i]);
         if (file && std::strcmp(file->path(), path) == 0) {
             file->setMissing(0);
-            imageFile_.rebind(names, file->name());
+            imageFile_.bind(names, file->name());
             MediaLibrary::invalidateLookups();
             return;
         }
@@ -323,7 +323,7 @@ void ImageMap::setImageFile(const char* path)
     scene()->makeNameUnique(name);
     auto* file = new ImageFile(scene(), name);
     file->setPath(path);
-    imageFile_.rebind(names, file->name());
+    imageFile_.bind(names, file->name());
     MediaLibrary::invalidateLookups();
 }
 

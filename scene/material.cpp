@@ -283,9 +283,9 @@ void MaterialX::setMap(int32_t slot, const char* name)
     if (slot < 0 || slot >= kMapSlotCount)
         return;
     if (name) {
-        maps_[slot].rebind(scene()->nameRegistry(), name);
+        maps_[slot].bind(scene()->nameRegistry(), name);
     } else {
-        maps_[slot].rebind(defaultNameRegistry(), "unnamed");
+        maps_[slot].bind(defaultNameRegistry(), "unnamed");
         channelFlags &= ~channelOfSlot(slot);
     }
 }
@@ -299,7 +299,7 @@ ImageMap* MaterialX::map(int32_t slot) const
 
 void MaterialX::bindUnnamed(int32_t slot)
 {
-    maps_[slot].rebind(scene()->nameRegistry(), "unnamed");
+    maps_[slot].bind(scene()->nameRegistry(), "unnamed");
 }
 
 void MaterialX::markInUse()
@@ -341,7 +341,7 @@ void MaterialX::destroyFillCompanion()
 void MaterialX::setHiddenFillColor(const ColorRGBA& c)
 {
     destroyFillCompanion();
-    fillCompanion_.rebind(scene()->nameRegistry(), "");
+    fillCompanion_.bind(scene()->nameRegistry(), "");
     hiddenFillColor_ = c;
 }
 
@@ -357,7 +357,7 @@ MaterialX* MaterialX::hiddenFillMaterial()
         companion = new MaterialX(scene(), name);
         companion->setDiffuse(ColorRGBA(hiddenFillColor_.r, hiddenFillColor_.g, hiddenFillColor_.b, 0.0f));
         companion->style = ABSOLUTE;
-        fillCompanion_.rebind(scene()->nameRegistry(), companion->name());
+        fillCompanion_.bind(scene()->nameRegistry(), companion->name());
     }
     return companion;
 }

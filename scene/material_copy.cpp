@@ -38,7 +38,7 @@ MaterialX::MaterialX(SceneX* scene, const char* name, const MaterialX& source) :
     construct();
     copyValues(source, true);
     for (int32_t slot = 0; slot < kMapSlotCount; ++slot)
-        maps_[slot].reassign(source.maps_[slot]);
+        maps_[slot].assign(source.maps_[slot]);
 }
 
 MaterialX::MaterialX(SceneX* scene, const MaterialX& source, int32_t namingMode)
@@ -48,7 +48,7 @@ MaterialX::MaterialX(SceneX* scene, const MaterialX& source, int32_t namingMode)
     copyValues(source, true);
     if (namingMode == kNamingUniqueNamesOnly) {
         for (int32_t slot = 0; slot < kMapSlotCount; ++slot)
-            maps_[slot].reassign(source.maps_[slot]);
+            maps_[slot].assign(source.maps_[slot]);
         return;
     }
     Registry& names = scene->nameRegistry();
@@ -63,12 +63,12 @@ MaterialX::MaterialX(SceneX* scene, const MaterialX& source, int32_t namingMode)
             bindToCopyOf(slot, *from, namingMode);
         } else if (namingMode != kNamingKeep) {
             // Modes 1, 3 and 4 name the target's entry and leave its map alone.
-            maps_[slot].rebind(names, from->name());
+            maps_[slot].bind(names, from->name());
         } else if (source.scene() == scene) {
-            maps_[slot].reassign(source.maps_[slot]);
+            maps_[slot].assign(source.maps_[slot]);
         } else if (ImageMap* held = imageMapOf(entry)) {
             held->assign(*from);
-            maps_[slot].rebind(names, held->name());
+            maps_[slot].bind(names, held->name());
         } else {
             bindToCopyOf(slot, *from, modeBeside(entry));
         }
@@ -78,7 +78,7 @@ MaterialX::MaterialX(SceneX* scene, const MaterialX& source, int32_t namingMode)
 void MaterialX::bindToCopyOf(int32_t slot, const ImageMap& source, int32_t namingMode)
 {
     auto* copy = new ImageMap(scene(), source, namingMode);
-    maps_[slot].rebind(scene()->nameRegistry(), copy->name());
+    maps_[slot].bind(scene()->nameRegistry(), copy->name());
 }
 
 void MaterialX::assign(const MaterialX& other)
@@ -89,7 +89,7 @@ void MaterialX::assign(const MaterialX& other)
     shading = other.shading;
     destroyFillCompanion();
     Registry& names = scene()->nameRegistry();
-    fillCompanion_.rebind(names, "");
+    fillCompanion_.bind(names, "");
     for (int32_t slot = 0; slot < kMapSlotCount; ++slot) {
         ImageMap* from = other.map(slot);
         if (!from) {
@@ -99,10 +99,10 @@ void MaterialX::assign(const MaterialX& other)
         RegEntry* entry = names.find(from->name());
         if (ImageMap* held = imageMapOf(entry)) {
             if (scene() == other.scene()) {
-                maps_[slot].reassign(other.maps_[slot]);
+                maps_[slot].assign(other.maps_[slot]);
             } else {
                 held->assign(*from);
-                maps_[slot].rebind(names, held->name());
+                maps_[slot].bind(names, held->name());
             }
         } else {
             bindToCopyOf(slot, *from, modeBeside(entry));
@@ -122,7 +122,7 @@ void MaterialX::mergeFrom(const MaterialX& other)
         if (!from)
             bindUnnamed(slot);
         else if (imageMapOf(names.find(from->name())))
-            maps_[slot].rebind(names, from->name());
+            maps_[slot].bind(names, from->name());
         else
             bindToCopyOf(slot, *from, kNamingUnique);
     }

@@ -28,18 +28,11 @@ std::vector<SettingField> gridFields()
         slider(kGridBottomEdge, SETTING_FIELD(SizeBottom)),
         count(kGridDraftDetail, SETTING_FIELD(DraftGeometryDivisions)),
         count(kGridBestDetail, SETTING_FIELD(BestGeometryDivisions)),
-        slider(kGridXCenter, SETTING_FIELD(TransCenter.x)),
-        slider(kGridXCenter + 1, SETTING_FIELD(TransCenter.y)),
-        slider(kGridXCenter + 2, SETTING_FIELD(TransCenter.z)),
-        slider(kGridXPosition, SETTING_FIELD(TransPos.x)),
-        slider(kGridXPosition + 1, SETTING_FIELD(TransPos.y)),
-        slider(kGridXPosition + 2, SETTING_FIELD(TransPos.z)),
-        slider(kGridXRotation, SETTING_FIELD(TransRot.x)),
-        slider(kGridXRotation + 1, SETTING_FIELD(TransRot.y)),
-        slider(kGridXRotation + 2, SETTING_FIELD(TransRot.z)),
-        slider(kGridXScale, SETTING_FIELD(TransScale.x), 0.01, 100.0),
-        slider(kGridXScale + 1, SETTING_FIELD(TransScale.y), 0.01, 100.0),
-        slider(kGridXScale + 2, SETTING_FIELD(TransScale.z), 0.01, 100.0),
+    };
+    static_assert(kGridXPosition == kGridXCenter + 3 && kGridXRotation == kGridXCenter + 6 && kGridXScale == kGridXCenter + 9,
+                  "transform rows out of step");
+    addTransform(rows, kGridXCenter);
+    const std::vector<SettingField> surface = {
         choice(kGridLineLayout, SETTING_FIELD(LineLayout)),
         slider(kGridHLineWidth, SETTING_FIELD(LineWidth.x)),
         slider(kGridHLineSpacing, SETTING_FIELD(LineSpacing.x)),
@@ -63,6 +56,7 @@ std::vector<SettingField> gridFields()
         slider(kGridHighlightSharpness, SETTING_FIELD(SpecularSharpness)),
         slider(kGridHighlightBrightness, SETTING_FIELD(SpecularBrightness), 0.01, 100.0),
     };
+    rows.insert(rows.end(), surface.begin(), surface.end());
     addWarpGroup<0>(rows, gridWarpGroupStart(1));
     addWarpGroup<1>(rows, gridWarpGroupStart(2));
     addWarpGroup<2>(rows, gridWarpGroupStart(3));

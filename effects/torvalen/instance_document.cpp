@@ -27,12 +27,6 @@ EffectApplication* newEffectDocument(const char* product)
 
 InstanceDocumentMaker documentMaker = newEffectDocument;
 
-GLViewContext* documentViewOrNone()
-{
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
-}
-
 }  // namespace
 
 void setInstanceDocumentMaker(InstanceDocumentMaker maker)
@@ -127,19 +121,17 @@ CameraBase* documentActiveCamera()
 
 SceneX* documentCurrentScene()
 {
-    LumoApplication* document = theApplication();
-    return document && document->sceneManager ? document->sceneManager->currentScene : nullptr;
+    return currentDocumentScene();
 }
 
 CameraViewList* documentCameraViews()
 {
-    LumoApplication* document = theApplication();
-    return document ? document->cameraViews : nullptr;
+    return currentDocumentCameraViews();
 }
 
 GLViewContext* documentView()
 {
-    GLViewContext* view = documentViewOrNone();
+    GLViewContext* view = currentDocumentViewContext();
     if (!view)
         throwBadAllocation();
     return view;
@@ -147,7 +139,7 @@ GLViewContext* documentView()
 
 void enableDocumentShadows(int32_t shadowMapSize)
 {
-    GLViewContext* view = documentViewOrNone();
+    GLViewContext* view = currentDocumentViewContext();
     if (!view)
         return;
     view->renderShadows = 1;

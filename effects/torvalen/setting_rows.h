@@ -43,6 +43,27 @@ inline SettingField opacity(int32_t index, ColorRGBA& (*field)(WarpUnit&))
     return SettingField{index, FieldKind::Opacity, 0.01, 100.0, nullptr, nullptr, nullptr, field};
 }
 
+// The twelve transform rows (centre, position, rotation, scale, each X, Y,
+// Z), laid out alike in both plug-ins from the X centre at parameter b.
+inline void addTransform(std::vector<SettingField>& rows, int32_t b)
+{
+    const std::vector<SettingField> transform = {
+        slider(b, SETTING_FIELD(TransCenter.x)),
+        slider(b + 1, SETTING_FIELD(TransCenter.y)),
+        slider(b + 2, SETTING_FIELD(TransCenter.z)),
+        slider(b + 3, SETTING_FIELD(TransPos.x)),
+        slider(b + 4, SETTING_FIELD(TransPos.y)),
+        slider(b + 5, SETTING_FIELD(TransPos.z)),
+        slider(b + 6, SETTING_FIELD(TransRot.x)),
+        slider(b + 7, SETTING_FIELD(TransRot.y)),
+        slider(b + 8, SETTING_FIELD(TransRot.z)),
+        slider(b + 9, SETTING_FIELD(TransScale.x), 0.01, 100.0),
+        slider(b + 10, SETTING_FIELD(TransScale.y), 0.01, 100.0),
+        slider(b + 11, SETTING_FIELD(TransScale.z), 0.01, 100.0),
+    };
+    rows.insert(rows.end(), transform.begin(), transform.end());
+}
+
 // The twelve rows of warp slot K, whose group starts at parameter b.
 template <int K>
 void addWarpGroup(std::vector<SettingField>& rows, int32_t b)

@@ -21,18 +21,11 @@ std::vector<SettingField> torvalenFields()
     std::vector<SettingField> rows = {
         count(kParamDraftDetail, SETTING_FIELD(DraftGeometryDivisions)),
         count(kParamBestDetail, SETTING_FIELD(BestGeometryDivisions)),
-        slider(kParamXCenter, SETTING_FIELD(TransCenter.x)),
-        slider(kParamXCenter + 1, SETTING_FIELD(TransCenter.y)),
-        slider(kParamXCenter + 2, SETTING_FIELD(TransCenter.z)),
-        slider(kParamXPosition, SETTING_FIELD(TransPos.x)),
-        slider(kParamXPosition + 1, SETTING_FIELD(TransPos.y)),
-        slider(kParamXPosition + 2, SETTING_FIELD(TransPos.z)),
-        slider(kParamXRotation, SETTING_FIELD(TransRot.x)),
-        slider(kParamXRotation + 1, SETTING_FIELD(TransRot.y)),
-        slider(kParamXRotation + 2, SETTING_FIELD(TransRot.z)),
-        slider(kParamXScale, SETTING_FIELD(TransScale.x), 0.01, 100.0),
-        slider(kParamXScale + 1, SETTING_FIELD(TransScale.y), 0.01, 100.0),
-        slider(kParamXScale + 2, SETTING_FIELD(TransScale.z), 0.01, 100.0),
+    };
+    static_assert(kParamXPosition == kParamXCenter + 3 && kParamXRotation == kParamXCenter + 6 && kParamXScale == kParamXCenter + 9,
+                  "transform rows out of step");
+    addTransform(rows, kParamXCenter);
+    const std::vector<SettingField> surface = {
         choice(kParamMaterialShading, SETTING_FIELD(RenderingShading)),
         slider(kParamReflectivity, SETTING_FIELD(Reflectivity), 0.01, 100.0),
         slider(kParamHighlightSharpness, SETTING_FIELD(SpecularSharpness)),
@@ -44,6 +37,7 @@ std::vector<SettingField> torvalenFields()
         onOff(kParamBlackTransparent, SETTING_FIELD(DisplacementRemovePixels)),
         slider(kParamBlackTolerance, SETTING_FIELD(DisplacementRemoveTolerance), 0.01, 100.0),
     };
+    rows.insert(rows.end(), surface.begin(), surface.end());
     addWarpGroup<0>(rows, warpGroupStart(1));
     addWarpGroup<1>(rows, warpGroupStart(2));
     addWarpGroup<2>(rows, warpGroupStart(3));

@@ -148,7 +148,7 @@ bool MediaEntry::hasVideoTrack() const
 
 void MediaEntry::assignName(const NameHandle& handle)
 {
-    name.reassign(handle);
+    name.assign(handle);
 }
 
 unsigned char* toLengthPrefixedString(const char* text)

@@ -121,3 +121,31 @@ TEST_F(ReplaceFileTest, AThrowingWriterLeavesNoTemporaryFile)
     EXPECT_EQ(readFile(target), "old contents\n");
     EXPECT_EQ(otherEntries(), 0);
 }
+
+// Files replaced together appear only at the commit; those never committed
+// (a failed write, a save abandoned) leave their targets and no temporaries.
+TEST_F(ReplaceFileTest, ReplacementsTogetherAppearOnlyAtTheCommit)
+{
+    const std::string second = folder + "/second.txt";
+    {
+        FileReplacements files;
+        EXPECT_EQ(files.write(target.c_str(), [](BinaryFile& f) { return writeText(f, "first\n"); }), 0);
+        EXPECT_EQ(files.write((folder + "/missing/x.txt").c_str(), [](BinaryFile&) { return 0; }), -1);
+        EXPECT_EQ(files.write(second.c_str(), [](BinaryFile& f) { return writeText(f, "half") == 0 ? 5 : 0; }), 5);
+        EXPECT_EQ(files.write(second.c_str(), [](BinaryFile& f) { return writeText(f, "second\n"); }), 0);
+        EXPECT_EQ(readFile(target), "old contents\n");
+        EXPECT_FALSE(fs::exists(second));
+        EXPECT_EQ(files.commit(), 0);
+        EXPECT_EQ(files.commit(), 0);  // nothing left to replace
+    }
+    EXPECT_EQ(readFile(target), "first\n");
+    EXPECT_EQ(readFile(second), "second\n");
+    EXPECT_EQ(otherEntries(), 1);
+
+    {
+        FileReplacements abandoned;
+        EXPECT_EQ(abandoned.write(target.c_str(), [](BinaryFile& f) { return writeText(f, "lost\n"); }), 0);
+    }
+    EXPECT_EQ(readFile(target), "first\n");
+    EXPECT_EQ(otherEntries(), 1);
+}

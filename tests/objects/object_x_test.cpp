@@ -134,7 +134,10 @@ TEST(ObjectXMesh, FlatSidedSquareEnclosesTheOffsetVolume)
     Extrusion e;
     testing::internal::CaptureStdout();
     PolyMesh* mesh = e.object->mesh(1);
-    testing::internal::GetCapturedStdout();
+    // The caps drop the four doubled hard corners, and the extraction reports
+    // the used-up region once.
+    EXPECT_EQ("4 duplicate vertices.\n0 duplicate vertices.\nextractPolygon exception, extractLoop called.\n",
+              testing::internal::GetCapturedStdout());
     ASSERT_NE(nullptr, mesh);
     EXPECT_NEAR(100.06 * 100.06 * 20.0, signedVolume(*mesh), 1e-6 * 100.06 * 100.06 * 20.0);
     const Box3 b = e.object->bounds();
