@@ -21,6 +21,7 @@
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
+#include "scene/transform_node.h"
 #include "ui/event.h"
 
 namespace {
@@ -211,6 +212,12 @@ std::string controlName(const std::string& name)
 void ObjectPanel::refresh()
 {
     ObjectSelection* selection = panelSelection();
+    // A scene that opens with a group of objects shows the group's first.
+    SceneX* scene = currentDocumentScene();
+    TransformNode* root = scene ? scene->rootNode() : nullptr;
+    TransformNode* first = root && root->childCount() > 0 ? root->child(0) : nullptr;
+    if (selection && first && first->kindCode() == kKindGroup && first->childCount() > 0)
+        selection->currentObject = first->child(0);
     NamedObject* object = selection ? selection->currentObject : nullptr;
     if (auto* extruded = dynamic_cast<ObjectX*>(object))
         if (ObjectXStyle* style = extruded->extrusionStyle())

@@ -731,6 +731,28 @@ TEST_F(ObjectPanelTest, ExtrudedObjectsShowTheirStyleAndFaceKind)
     }
 }
 
+TEST_F(ObjectPanelTest, TheFirstObjectOfTheScenesFirstGroupBecomesCurrent)
+{
+    ObjectSelection& selection = *document->selection;
+    TransformNode* first = scene().rootNode()->child(0);
+    ASSERT_EQ(first->kindCode(), kKindGroup);
+    ObjectP* loose = editor_fixtures::addCube(scene(), "Loose", Vec3(0, 0, 0));
+    selection.currentObject = loose;
+    selection.currentStyle = nullptr;
+    window->objectPanel->refresh();  // an empty group changes nothing
+    EXPECT_EQ(selection.currentObject, loose);
+
+    new ProfileL(&scene(), "Semicircle");
+    auto* style = new ObjectXStyle(&scene(), "Style", ObjectXStyle::kFrontPart);
+    auto* grouped = new ObjectX(&scene(), "Grouped");
+    grouped->setStyle("Style");
+    ASSERT_EQ(grouped->setParentByName(first->name()), 0);
+    window->objectPanel->refresh();
+    EXPECT_EQ(selection.currentObject, grouped);
+    EXPECT_EQ(selection.currentStyle, style);
+    EXPECT_EQ(window->objectPanel->objectDisplay, grouped);
+}
+
 TEST_F(EditorMainWindowTest, TheLightEditorShowsALightAndDisablesAmbientsShadows)
 {
     LightPalette& palette = *window->lightPalette;
