@@ -10,6 +10,8 @@ std::unique_ptr<qvTreeHost> hostMainWindow(EffectApplication& document, const ch
     host->root = window;
     // Built hidden: shown, it takes the clicks its host hands on.
     window->show();
+    // Its keys (the modes and tools by letter) come through the host.
+    host->setFocus(nullptr);
     host->invalidate();
     return host;
 }

@@ -96,7 +96,12 @@ bool qvTreeHost::onDoubleClick(qvEvent& event)
 
 bool qvTreeHost::onKeyDown(qvEvent& event)
 {
-    return (pressed ? pressed : targetAt(lastPointer))->onKeyDown(event);
+    // The window under the pointer first, then its parents up to the root,
+    // until one takes the key.
+    for (qvWindow* w = pressed ? pressed : targetAt(lastPointer); w != nullptr; w = w == root ? nullptr : w->parent())
+        if (w->onKeyDown(event))
+            return true;
+    return false;
 }
 
 bool qvTreeHost::onKeyUp(qvEvent& event)

@@ -4,7 +4,8 @@
 // window under the point, in root coordinates (the host's client
 // coordinates); the window that took a press keeps the moves and the release
 // until the button goes up. The press the toolkit posts after each release
-// goes to the root alone.
+// goes to the root alone. A key the window under the pointer does not take
+// goes on to its parents, up to the root.
 
 #include "ui/window.h"
 

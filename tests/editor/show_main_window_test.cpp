@@ -94,9 +94,10 @@ TEST_F(ShowMainWindowTest, BuildsOnceAndHostsAgainInTheOwnerGiven)
 }
 
 // Built for an owner, the window is hosted at once: it paints into its
-// top-level window and takes that window's input. A drag in the viewer
-// tumbles the camera, and clicks after it reach the controls under them, not
-// the viewer (the press the toolkit posts after each release).
+// top-level window and takes that window's input: the mode keys (also with
+// the pointer over a control), a drag in the viewer that tumbles the camera,
+// and clicks after it that reach the controls under them, not the viewer
+// (the press the toolkit posts after each release).
 TEST_F(ShowMainWindowTest, AWindowBuiltForAnOwnerIsHostedAtOnce)
 {
     host = hostMainWindow(*document, "Set-up");
@@ -124,20 +125,33 @@ TEST_F(ShowMainWindowTest, AWindowBuiltForAnOwnerIsHostedAtOnce)
         ASSERT_TRUE(parseUiScript(text, &steps, &line, &problem)) << problem;
         queueUiScript(steps);
     };
-    queue("drag 150 100 190 120\n");
+    int32_t kindByKey = -1;
+    queue("key L\n");
+    scriptCall([&] { kindByKey = window->controller->targetKind; });
+    queue("key C\ndrag 150 100 190 120\n");
     scriptCall([&] {
         tumbled[0] = camera->tumbleLeftRight();
         tumbled[1] = camera->tumbleUpDown();
     });
     queue("click 315 230\nclick " + objectMode + "\n");
+    int32_t kindByClick = -1;
+    qvMenuList* menuByClick = nullptr;
+    scriptCall([&] {
+        kindByClick = window->controller->targetKind;
+        menuByClick = window->shownMenu;
+    });
+    // The button under the pointer does not take the key: the window does.
+    queue("key L\n");
     runModalLoop(host->handle());
+    EXPECT_EQ(kindByKey, SetupController::kLight);
     EXPECT_NE(tumbled[0], 0.0);
     EXPECT_NE(tumbled[1], 0.0);
     EXPECT_EQ(camera->tumbleLeftRight(), tumbled[0]);
     EXPECT_EQ(camera->tumbleUpDown(), tumbled[1]);
-    EXPECT_EQ(palette.currentMode, palette.button(ToolPalette::kObjectMode));
-    EXPECT_EQ(window->controller->targetKind, SetupController::kObject);
-    EXPECT_EQ(window->shownMenu, window->setMenu);
+    EXPECT_EQ(kindByClick, SetupController::kObject);
+    EXPECT_EQ(menuByClick, window->setMenu);
+    EXPECT_EQ(window->controller->targetKind, SetupController::kLight);
+    EXPECT_EQ(palette.currentMode, palette.button(ToolPalette::kLightMode));
 }
 
 // Following the host composition's camera or lights locks their controls in

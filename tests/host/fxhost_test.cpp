@@ -562,10 +562,11 @@ std::string editorRun(const std::string& project, const std::string& options, in
 
 }  // namespace
 
-// Camera mode by its key, Front from the views menu, a tumble in the viewer,
-// the help window opened and closed, and the display style clicked three
-// times: the printed state matches its golden file, and a second run prints
-// the same bytes and the same picture. The project is not written.
+// Light mode, then camera mode by their keys, Front from the views menu, a
+// tumble in the viewer (of the camera, so C was taken), the help window
+// opened and closed, and the display style clicked three times: the printed
+// state matches its golden file, and a second run prints the same bytes and
+// the same picture. The project is not written.
 TEST(Fxhost, EditorRunsItsScriptAndPrintsTheState)
 {
     const std::string project = editorProject("fxhost_editor.txt", false);
@@ -574,7 +575,7 @@ TEST(Fxhost, EditorRunsItsScriptAndPrintsTheState)
     std::filesystem::create_directories(folder);
     const std::string script = kOut + "fxhost_editor_script.txt";
     writeFile(script,
-              "key C\n"
+              "key L\nkey C\n"
               "click 131 248\npick 10512\n"
               "drag 150 100 190 120\n"
               "snapshot tumbled\n"
