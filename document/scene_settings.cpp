@@ -472,10 +472,10 @@ int beginKey(SceneStream& stream, KeywordObject* object)
     }
     if (std::strcmp(tag, "LumoCameraView") == 0) {
         // The view joins the document's list when its Name line is read.
-        LumoApplication* document = theApplication();
-        if (!document || !document->cameraViews)
+        CameraViewList* views = currentDocumentCameraViews();
+        if (!views)
             return -1;
-        stream.pushObject(document->cameraViews->beginView());
+        stream.pushObject(views->beginView());
         return 0;
     }
     LumoApplication* document = theApplication();

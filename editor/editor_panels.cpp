@@ -358,9 +358,7 @@ void SceneLightsPanel::refresh()
         NamedObject* light = scene->light(i);
         list->addItem(light ? light->name() : "", kFirstLightCommand + i);
     }
-    LumoApplication* document = theApplication();
-    const GLViewContext* view =
-        document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    const GLViewContext* view = currentDocumentViewContext();
     shadowsBox = view && view->renderShadows == 0;
     updateLightMarks();
     window_.lightPalette->refresh(true);
