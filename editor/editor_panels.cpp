@@ -239,6 +239,7 @@ void ObjectPanel::refresh()
             caption = textOf(kVectorObjectText);
             faceView = kNoFaceView;
         }
+        faceViewProfile = faceView != kNoFaceView ? face : nullptr;
         enableControls(true);
         showPartFlags();
         showStyleValues();
@@ -264,6 +265,7 @@ void ObjectPanel::refresh()
     sendPage(window_, EditorMainWindow::kPrimitivePage, EditorMainWindow::kObjectPage);
     objectDisplay = nullptr;
     faceView = kNoFaceView;
+    faceViewProfile = nullptr;
     enableControls(false);
     caption.clear();
 }

@@ -44,6 +44,7 @@ public:
     NamedObject* objectDisplay = nullptr;
     std::string caption;
     int32_t faceView = kNoFaceView;
+    ProfileBase* faceViewProfile = nullptr;  // what the shown face view shows
     bool controlsEnabled = false;
     bool partFlags[4] = {};
     double styleValues[6] = {};

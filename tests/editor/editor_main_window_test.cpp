@@ -718,6 +718,7 @@ TEST_F(ObjectPanelTest, ExtrudedObjectsShowTheirStyleAndFaceKind)
         EXPECT_EQ(selection.currentStyle, style);
         EXPECT_EQ(panel.caption, c.caption);
         EXPECT_EQ(panel.faceView, c.faceView);
+        EXPECT_EQ(panel.faceViewProfile, c.faceView == ObjectPanel::kNoFaceView ? nullptr : object->faceProfile());
         EXPECT_EQ(window->commands, (std::vector<RecordingMainWindow::Command>{{10406, 0, 19}}));
         EXPECT_EQ(window->pageIndex, 0);
         EXPECT_TRUE(panel.controlsEnabled);
