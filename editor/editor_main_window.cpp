@@ -5,6 +5,9 @@
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
+#include "editor/manipulate_tool.h"
+#include "editor/rotate_tool.h"
+#include "editor/setup_controller.h"
 #include "document/scene_manager.h"
 #include "document/swatch_item.h"
 
@@ -64,6 +67,16 @@ void EditorMainWindow::showPage(int32_t page, bool force)
     if (subPanel != shownSubPanel || force)
         shownSubPanel = subPanel;
     pageIndex = page;
+}
+
+void EditorMainWindow::afterViewerEdit()
+{
+    LumoApplication* document = theApplication();
+    SetupController* controller = document ? document->setupController : nullptr;
+    RotateTool* directionTool = sceneLightsPanel->directionView->tool.get();
+    if (controller && controller->sceneTool && directionTool)
+        directionTool->matchCamera(controller->sceneTool->camera());
+    sceneLightsPanel->afterViewerEdit();
 }
 
 void EditorMainWindow::refreshMaterialBin()

@@ -39,7 +39,9 @@ public:
     // above 5 (or below 0) keeps the shown page.
     void showPage(int32_t page, bool force);
     void refreshMaterialBin() override;
-    void afterViewerEdit() override { sceneLightsPanel->afterViewerEdit(); }
+    // The direction view looks from where the viewer's camera now looks;
+    // then the lights panel follows the edit.
+    void afterViewerEdit() override;
     PaletteScrolls paletteScrolls() const override;
     void forgetSwatch(SwatchItem* swatch) override;
     void forgetScene(SceneX* scene) override;

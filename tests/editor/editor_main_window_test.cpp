@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -852,6 +853,21 @@ TEST_F(LightsPanelTest, RefreshListsTheLightsWithTheirMarksAndSelectsTheSecond)
     view.renderShadows = 1;
     panel().refresh();
     EXPECT_FALSE(panel().shadowsBox);
+}
+
+TEST_F(LightsPanelTest, TheViewersEditsTurnTheDirectionViewsCameraWithIt)
+{
+    panel().refresh();
+    const int32_t redraws = panel().directionView->redraws;
+    drag(0, 100, 150, 60);  // a camera tumble
+    const Vec3 d = camera().eye() - camera().target();
+    const Vec3 expected = d * (9.0 / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    auto* lighting = static_cast<CameraBase*>(scene().findCamera("lighting_cam"));
+    EXPECT_NEAR(lighting->eye().x, expected.x, 1e-9);
+    EXPECT_NEAR(lighting->eye().y, expected.y, 1e-9);
+    EXPECT_NEAR(lighting->eye().z, expected.z, 1e-9);
+    EXPECT_DOUBLE_EQ(lighting->tumbleLeftRight(), camera().tumbleLeftRight());
+    EXPECT_EQ(panel().directionView->redraws, redraws + 1);
 }
 
 TEST_F(LightsPanelTest, AmbientCannotBeTurnedAndClearsTheShadowsBox)
