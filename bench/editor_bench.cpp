@@ -3,8 +3,11 @@
 // takes their start matrices and pivot; a 640 x 480 repaint of the viewer
 // showing the default scene and a textured plane, in its window and
 // offscreen in a hosted tree (goal: at most 25 ms each); a band pick over
-// 5,000 objects (goal: at most 20 ms).
+// 5,000 objects (goal: at most 20 ms); 200 drag steps in the viewer of the
+// hosted main set-up window, each from the input to the window's pixels
+// (goal: at most 30 ms a step).
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -13,8 +16,11 @@
 
 #include "document/application.h"
 #include "document/scene_manager.h"
+#include "editor/main_window_host.h"
 #include "editor/manipulate_tool.h"
 #include "editor/setup_controller.h"
+#include "editor/palettes.h"
+#include "editor/setup_window.h"
 #include "editor/viewer_window.h"
 #include "objects/object_p.h"
 #include "platform/win/win_api.h"
@@ -220,3 +226,108 @@ void bandPick(benchmark::State& state)
 
 BENCHMARK(viewerRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bandPick)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// ---- the main set-up window ----
+
+namespace {
+
+constexpr int kDragSteps = 200;
+constexpr double kDragStepGoal = 0.030;  // seconds
+
+void dispatchWaiting()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// The main set-up window hosted in a top-level window, its controller
+// current, over the document's default scene with sixteen cubes.
+struct HostedSetupWindow {
+    HostedSetupWindow()
+    {
+        resetWindowLayer();
+        document.initialize(false);
+        setTheApplication(&document);
+        document.sceneManager->ensureScenes();
+        document.sceneManager->openScene(nullptr, false, false, false);
+        SceneX* scene = document.sceneManager->currentScene;
+        for (int i = 0; i < 16; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "cube.%d", i);
+            auto* o = new ObjectP(scene, name);
+            o->setPrimitiveType(ObjectP::kCube);
+            o->setPrimVal1(6.0);
+            o->setPrimVal2(6.0);
+            o->setPrimVal3(6.0);
+            o->localTransform().setTranslate(Vec3(i % 4 * 10.0 - 15.0, i / 4 * 10.0 - 15.0, 0.0));
+            o->markDirty(ObjectP::kRebuildPrimitive);
+            if (i == 5)
+                scene->select(o);
+        }
+        host = hostMainWindow(document, "Set-up");
+        window = document.mainWindow;
+        blit();  // builds the meshes and the display arrays
+    }
+    ~HostedSetupWindow()
+    {
+        host.reset();
+        setTheApplication(nullptr);
+        resetWindowLayer();
+    }
+
+    void blit() { UpdateWindow(host->handle()); }
+    // A screen point of the viewer, from its centre.
+    POINT viewerPoint(int dx, int dy)
+    {
+        POINT p{9 + 150 + dx, 4 + 100 + dy};
+        ClientToScreen(host->handle(), &p);
+        return p;
+    }
+
+    EffectApplication document{"Torvalen"};
+    SetupWindow* window = nullptr;  // the document's
+    std::unique_ptr<qvTreeHost> host;
+};
+
+// 200 drag steps in the viewer of the hosted main set-up window, each a
+// mouse move dispatched and the window painted: range 0 tumbles the camera,
+// range 1 tumbles the selected cube in object mode. ms_per_step against the
+// goal of 30 ms (ratio_to_goal at most 1).
+void setupWindowDragStep(benchmark::State& state)
+{
+    HostedSetupWindow s;
+    const bool object = state.range(0) == 1;
+    if (object)
+        s.window->controller->toolPalette->runCommand(ToolPalette::kObjectMode, true, false);
+    s.window->controller->toolPalette->runCommand(ToolPalette::kTumble, true, false);
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        POINT p = s.viewerPoint(0, 0);
+        injectMouseMove(p.x, p.y);
+        injectMouseButton(0, true, p.x, p.y);
+        dispatchWaiting();
+        for (int i = 1; i <= kDragSteps; ++i) {
+            // Out and back along a slanted line, 60 pixels each way.
+            const int d = i % 120 < 60 ? i % 120 : 120 - i % 120;
+            p = s.viewerPoint(d - 30, (d - 30) / 2);
+            injectMouseMove(p.x, p.y);
+            dispatchWaiting();
+            s.blit();
+        }
+        injectMouseButton(0, false, p.x, p.y);
+        dispatchWaiting();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double step = total / double(state.iterations()) / kDragSteps;
+    state.counters["ms_per_step"] = step * 1000.0;
+    state.counters["ratio_to_goal"] = step / kDragStepGoal;
+    state.SetLabel(object ? "object tumble" : "camera tumble");
+}
+
+}  // namespace
+
+BENCHMARK(setupWindowDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

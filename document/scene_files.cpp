@@ -17,6 +17,7 @@
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_merge.h"
+#include "editor/setup_controller.h"
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/folders.h"
@@ -448,6 +449,15 @@ void LumoSceneManager::finishOpen(bool)
     // The off-screen window check and the palettes need the editor main
     // window, which is never attached here.
     viewContext->options->backgroundColor = background;
+    // The set-up controller's tools hold the cameras of the scene that went:
+    // they are rebuilt on this one, with tweaking off, as showing the main
+    // set-up window rebuilds them.
+    if (SetupController* controller = document() ? document()->setupController : nullptr) {
+        controller->setTweakMode(false);
+        controller->resetTools(currentScene);
+        controller->showTargetKind(true);
+        controller->updateToolPalette(true);
+    }
     if (CameraViewList* views = currentDocumentCameraViews())
         views->refreshViews();
     if (ObjectSelection* s = selection())

@@ -433,7 +433,18 @@ BOOL FileDialog::run()
             break;
         }
         if (answer.call) {
-            answer.call(box);
+            try {
+                answer.call(box);
+            } catch (...) {
+                // A call that throws ends the dialog: its window (and with it
+                // the hook's, whose state lives in the caller's frame) goes
+                // before the exception leaves.
+                RemovePropA(box, "qvFileDialog");
+                DestroyWindow(box);
+                hooks().erase(items);
+                DeleteObject(font);
+                throw;
+            }
         } else if (answer.button == kAnswerSelect) {
             select(answer.text);
         } else if (answer.button == kAnswerType) {

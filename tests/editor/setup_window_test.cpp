@@ -322,6 +322,24 @@ TEST_F(SetupWindowTest, ACancelledImportLeavesTheSetMenuAndRunRefreshesIt)
     EXPECT_EQ(window->currentSet, 1);
 }
 
+// Another scene opened while the window is up: the controller's tools are
+// rebuilt on its cameras (the old ones went with the old scene), tweaking off.
+TEST_F(SetupWindowTest, OpeningAnotherSceneRebuildsTheToolsOnIt)
+{
+    SetupController& controller = *window->controller;
+    controller.setTweakMode(true);
+    document->sceneManager->openScene(nullptr, false, false, false);
+    ASSERT_NE(controller.sceneTool, nullptr);
+    EXPECT_EQ(controller.sceneTool->scene(), &scene());
+    EXPECT_EQ(controller.sceneTool->camera(), &camera());
+    EXPECT_EQ(controller.tweakMode, 0);
+    const double before = camera().tumbleLeftRight();
+    controller.sceneTool->mouseDown(150, 100, false, false, false);
+    controller.sceneTool->drag(190, 100, false, false, false, false);
+    controller.sceneTool->mouseUp(false, nullptr, false, false, false);
+    EXPECT_NE(camera().tumbleLeftRight(), before);
+}
+
 TEST_F(SetupWindowTest, TheHelpButtonRunsTheHelpWindow)
 {
     std::vector<UiScriptStep> steps;
