@@ -38,6 +38,11 @@ public:
     // The current scene changed (opened, closed, view state restored): the
     // lights panel lists its lights again.
     virtual void refreshSceneLights() {}
+    // The offline banner's texture in the current GL context (made on the
+    // first call) and its size in pixels.
+    virtual uint32_t bannerTexture() = 0;
+    virtual int32_t bannerWidth() = 0;
+    virtual int32_t bannerHeight() = 0;
 };
 
 // The attached window's calls, or null.

@@ -331,6 +331,10 @@ void ObjectSelection::objectsAdded(bool hadNoObjects)
     selectionChanged();
     if (!hadNoObjects)
         return;
+    // An offline viewer keeps the camera the user left it with.
+    LumoApplication* document = theApplication();
+    if (document && document->sceneManager && document->sceneManager->viewerOffline)
+        return;
     if (CameraViewList* views = currentDocumentCameraViews()) {
         views->setLensPreset(3, false);
         views->selectView(4, false);

@@ -63,7 +63,8 @@ public:
     // The first stored object alone selected, the others added after it.
     void restoreSelection();
     // The scene had no objects before when hadNoObjects is set: the camera
-    // then takes the 50 mm lens and the High Right view (no undo).
+    // then takes the 50 mm lens and the High Right view (no undo), unless the
+    // editor's viewer is offline.
     void objectsAdded(bool hadNoObjects);
     // Whether every selected style has the first one's bevel profiles and
     // material intervals; true with fewer than two.

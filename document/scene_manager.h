@@ -170,6 +170,9 @@ public:
     uint8_t windowsReset = 0;
     uint8_t outerRectRead = 0;
     uint8_t offscreenChecked = 0;
+    // The editor's viewer is offline: the view's overlay marks it, and
+    // objects added to an empty scene leave the camera as it is.
+    uint8_t viewerOffline = 0;
     uint8_t showStyleNames = 0;
     int32_t objectStyleScroll = 0;
     int32_t materialScroll = 0;

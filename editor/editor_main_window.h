@@ -56,12 +56,29 @@ public:
     // commands go the usual way.
     LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;
 
+    // The viewer offline and back (viewer_offline.cpp): nothing without the
+    // set-up controller's viewer. Offline sends 10306 (value 0 when quiet,
+    // else 111) unless the viewer was offline already; online sends it when
+    // the viewer was offline; force sends it either way. With disable the
+    // viewer ends up disabled after going online.
+    void setViewerOffline(bool offline, bool disable, bool force, bool quiet);
+    // Bitmap 1198 as a texture of the current GL context, made once; its
+    // width and height are -1 when the bitmap has no pixels.
+    uint32_t bannerTexture() override;
+    int32_t bannerWidth() override { return bannerSize[0]; }
+    int32_t bannerHeight() override { return bannerSize[1]; }
+    // Deletes the banner texture and the view options' background texture
+    // (both to 0) in the current GL context.
+    void releaseTextures();
+
     bool perPartBox = false;  // the material bin shows only the current primitive's parts
     int32_t pageIndex = 0;
     PageGroup groups[2];
     bool pageShown[kPageCount] = {};
     int32_t tabBarRedraws = 0;
     int32_t shownSubPanel = -1;  // the page whose sub-panel is shown; -1 none
+    uint32_t banner = 0;  // texture name; 0 none
+    int32_t bannerSize[2] = {0, 0};
 
     std::unique_ptr<SceneLightsPanel> sceneLightsPanel;
     std::unique_ptr<MaterialBin> materialBin;

@@ -255,9 +255,22 @@ void LumoViewerWindow::beginTemporaryTool()
     temporaryTool = true;
 }
 
+void LumoViewerWindow::setEnabled(bool on)
+{
+    enabled = on;
+    if (!isWindowless() && windowHandle)
+        EnableWindow(windowHandle, on ? TRUE : FALSE);
+}
+
+void LumoViewerWindow::setOffline(bool on)
+{
+    offline = on;
+    invalidate();
+}
+
 bool LumoViewerWindow::onMouseDown(qvEvent& event)
 {
-    if (!controller)
+    if (!controller || !enabled)
         return false;
     if (controller->activeTool == SetupController::kSceneTool && controller->toolPalette) {
         if (controller->targetKind == SetupController::kCamera && !controller->toolPalette->cameraToolsAllowed)

@@ -48,6 +48,10 @@ public:
     void resetDisplay();
     // At each press: the space bar held lends the mouse to the camera.
     void beginTemporaryTool();
+    // A disabled viewer takes no presses.
+    void setEnabled(bool on);
+    // Switches the offline state and repaints.
+    void setOffline(bool on);
 
     SetupController* controller = nullptr;  // not owned
     qvPoint pressPoint;
@@ -64,6 +68,8 @@ public:
     int32_t droppedWell = -1;
     int32_t borrowedWell = -1;
     bool drawInWindow = true;
+    bool enabled = true;
+    bool offline = false;
 
 private:
     // The event point in own coordinates (a windowless viewer gets root ones).

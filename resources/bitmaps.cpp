@@ -1,5 +1,6 @@
 #include "resources/dialog_resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -416,19 +417,130 @@ void paintGlyph(HDC dc, ButtonGlyph glyph, COLORREF ink, COLORREF face)
     DeleteObject(hollow);
 }
 
+// A button face with a one-pixel bevel: raised, or pressed in with a blue face.
+COLORREF bevelledFace(HDC dc, int width, int height, bool in)
+{
+    const COLORREF face = in ? RGB(176, 196, 228) : RGB(214, 214, 210);
+    const COLORREF light = RGB(255, 255, 255), dark = RGB(96, 96, 96);
+    fillBox(dc, 0, 0, width, height, face);
+    fillBox(dc, 0, 0, width, 1, in ? dark : light);
+    fillBox(dc, 0, 0, 1, height, in ? dark : light);
+    fillBox(dc, 0, height - 1, width, height, in ? light : dark);
+    fillBox(dc, width - 1, 0, width, height, in ? light : dark);
+    return face;
+}
+
 // The button face with its bevel (raised, or pressed in with a blue face when
 // latched) and the glyph, grey when disabled.
 void paintToolButton(HDC dc, const ButtonArt& art)
 {
     const bool in = art.state == 1;
-    const COLORREF face = in ? RGB(176, 196, 228) : RGB(214, 214, 210);
-    fillBox(dc, 0, 0, 24, 22, face);
-    const COLORREF light = RGB(255, 255, 255), dark = RGB(96, 96, 96);
-    fillBox(dc, 0, 0, 24, 1, in ? dark : light);
-    fillBox(dc, 0, 0, 1, 22, in ? dark : light);
-    fillBox(dc, 0, 21, 24, 22, in ? light : dark);
-    fillBox(dc, 23, 0, 24, 22, in ? light : dark);
+    const COLORREF face = bevelledFace(dc, 24, 22, in);
     paintGlyph(dc, art.glyph, art.state == 2 ? RGB(150, 150, 150) : in ? RGB(16, 32, 96) : RGB(24, 24, 24), face);
+}
+
+// ---- the set-up window's bottom row ---------------------------------------
+
+// Glyphs of the 18 x 16 buttons, one row a line: 'x' ink, 'o' the glyph's
+// own colour (grey when disabled), anything else the face.
+const char* const kHelpGlyph[16] = {
+    "..................", "..................", ".......xxxx.......", "......xx..xx......",
+    "......xx..xx......", "..........xx......", ".........xx.......", "........xx........",
+    "........xx........", "........xx........", "..................", "........xx........",
+    "........xx........", "..................", "..................", "..................",
+};
+const char* const kCameraGlyph[16] = {
+    "..................", "..................", "..................", "...xxx............",
+    "..xxxxxxxxxx...x..", "..xxxxxxxxxx..xx..", "..xxx...xxxx.xxx..", "..xx.ooo.xxxxxxx..",
+    "..xx.ooo.xxxxxxx..", "..xx.ooo.xxxxxxx..", "..xxx...xxxx.xxx..", "..xxxxxxxxxx..xx..",
+    "..xxxxxxxxxx...x..", "..................", "..................", "..................",
+};
+const char* const kLightGlyph[16] = {
+    "..................", "..................", ".......xxxx.......", ".....xxooooxx.....",
+    "....xoooooooox....", "....xoooooooox....", "....xoooooooox....", ".....xoooooox.....",
+    "......xoooox......", ".......xoox.......", ".......xxxx.......", ".......xxxx.......",
+    ".......xxxx.......", "........xx........", "..................", "..................",
+};
+const char* const kRunGlyph[16] = {
+    "..................", "..................", "......xxxxx..x....", "....xx.....xxx....",
+    "...x.......xxx....", "...x......xxxx....", "..x...............", "..x......o.....x..",
+    "..x......oo....x..", "...............x..", "....xxxx......x...", "....xxx.......x...",
+    "....xxx.....xx....", "....x..xxxxx......", "..................", "..................",
+};
+
+struct SmallButtonArt {
+    int id;
+    const char* const* glyph;
+    int state;  // 0 up, 1 pressed in, 2 disabled
+};
+
+const SmallButtonArt kSmallButtonArt[] = {
+    {326, kHelpGlyph, 0},   {325, kHelpGlyph, 1},                          // help
+    {327, kCameraGlyph, 0}, {328, kCameraGlyph, 1}, {355, kCameraGlyph, 2}, // restore camera
+    {329, kLightGlyph, 0},  {330, kLightGlyph, 1},  {336, kLightGlyph, 2},  // restore lights
+    {337, kRunGlyph, 0},    {338, kRunGlyph, 1},                            // run the operation
+};
+
+void paintSmallButton(HDC dc, const SmallButtonArt& art)
+{
+    bevelledFace(dc, 18, 16, art.state == 1);
+    const bool grey = art.state == 2;
+    const COLORREF ink = grey ? RGB(150, 150, 150) : art.state == 1 ? RGB(16, 32, 96) : RGB(24, 24, 24);
+    const COLORREF own = grey ? RGB(190, 190, 190) : art.glyph == kLightGlyph ? RGB(250, 220, 60)
+                                                                              : RGB(40, 120, 220);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 17; ++x)
+            if (art.glyph[y][x] == 'x' || art.glyph[y][x] == 'o')
+                SetPixel(dc, x, y, art.glyph[y][x] == 'x' ? ink : own);
+}
+
+// The import button, 72 x 17: an arrow into a tray and "Import".
+void paintImportButton(HDC dc, bool in)
+{
+    bevelledFace(dc, 72, 17, in);
+    const COLORREF ink = in ? RGB(16, 32, 96) : RGB(24, 24, 24);
+    const int shift = in ? 1 : 0;
+    fillBox(dc, 9 + shift, 3 + shift, 11 + shift, 10 + shift, RGB(40, 120, 220));
+    for (int i = 0; i < 4; ++i)
+        fillBox(dc, 7 + i + shift, 7 + i + shift, 13 - i + shift, 8 + i + shift, RGB(40, 120, 220));
+    fillBox(dc, 5 + shift, 10 + shift, 6 + shift, 14 + shift, ink);
+    fillBox(dc, 14 + shift, 10 + shift, 15 + shift, 14 + shift, ink);
+    fillBox(dc, 5 + shift, 13 + shift, 15 + shift, 14 + shift, ink);
+    text(dc, 22 + shift, 2 + shift, 12, true, ink, "Import");
+}
+
+// A chevron of two-pixel strokes, its tip at (tipX, middle), pointing right
+// (dx 1) or left (dx -1), four pixels deep and ten high.
+void chevron(HDC dc, int tipX, int middle, int dx, COLORREF colour)
+{
+    for (int i = 0; i < 5; ++i) {
+        const int x = tipX - dx * (4 - i);
+        fillBox(dc, std::min(x, x + dx), middle - 5 + i, std::max(x, x + dx) + 1, middle - 4 + i, colour);
+        fillBox(dc, std::min(x, x + dx), middle + 4 - i, std::max(x, x + dx) + 1, middle + 5 - i, colour);
+    }
+}
+
+// The offline viewer's banner, 128 x 16: the word OFFLINE in white on a deep
+// red card, a double chevron on each side pointing at it.
+void paintOfflineBanner(HDC dc)
+{
+    fillBox(dc, 0, 0, 128, 16, RGB(150, 0, 0));
+    fillBox(dc, 1, 1, 127, 2, RGB(200, 60, 60));
+    fillBox(dc, 1, 14, 127, 15, RGB(100, 0, 0));
+    const COLORREF white = RGB(255, 255, 255);
+    const char* word = "OFFLINE";
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, word, int(std::strlen(word)), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    const int left = (128 - int(size.cx)) / 2;
+    text(dc, left, 2, 12, true, white, word);
+    chevron(dc, left - 14, 8, 1, white);
+    chevron(dc, left - 8, 8, 1, white);
+    chevron(dc, left + int(size.cx) + 7, 8, -1, white);
+    chevron(dc, left + int(size.cx) + 13, 8, -1, white);
 }
 
 }  // namespace
@@ -450,11 +562,19 @@ const ResourceEntry* bitmapResources(int* count)
     static const std::vector<ResourceEntry> all = [] {
         static std::vector<std::vector<uint8_t>> buttons;
         std::vector<ResourceEntry> list(std::begin(entries), std::end(entries));
-        buttons.reserve(sizeof kButtonArt / sizeof kButtonArt[0]);
-        for (const ButtonArt& art : kButtonArt) {
-            buttons.push_back(drawnForm(24, 22, [&art](HDC dc) { paintToolButton(dc, art); }));
-            list.push_back({kResourceBitmap, art.id, buttons.back().data(), uint32_t(buttons.back().size())});
-        }
+        const size_t total = std::size(kButtonArt) + std::size(kSmallButtonArt) + 3;
+        buttons.reserve(total);
+        auto add = [&list](int id, std::vector<uint8_t> form) {
+            buttons.push_back(std::move(form));
+            list.push_back({kResourceBitmap, id, buttons.back().data(), uint32_t(buttons.back().size())});
+        };
+        for (const ButtonArt& art : kButtonArt)
+            add(art.id, drawnForm(24, 22, [&art](HDC dc) { paintToolButton(dc, art); }));
+        for (const SmallButtonArt& art : kSmallButtonArt)
+            add(art.id, drawnForm(18, 16, [&art](HDC dc) { paintSmallButton(dc, art); }));
+        add(334, drawnForm(72, 17, [](HDC dc) { paintImportButton(dc, false); }));
+        add(335, drawnForm(72, 17, [](HDC dc) { paintImportButton(dc, true); }));
+        add(kOfflineBannerBitmap, drawnForm(128, 16, paintOfflineBanner));
         return list;
     }();
     *count = int(all.size());

@@ -41,6 +41,8 @@ enum : int {
     kStartupBackdropBitmap = 1023,
     // The set-up editor's help picture, 633 x 376.
     kHelpPictureBitmap = 1077,
+    // The banner of the set-up editor's offline viewer, 128 x 16.
+    kOfflineBannerBitmap = 1198,
 };
 
 // Item templates of the file dialogs: the open prompt, "Locate file", the

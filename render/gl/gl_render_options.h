@@ -38,6 +38,7 @@ struct GLRenderOptions {
     int32_t checkerWidth = 0;
     int32_t checkerHeight = 0;
     uint32_t checkerTexture = 0;  // of the GL context that made it; 0 none
+    uint32_t backgroundTexture = 0;  // a GL texture name the editor may release; 0 none
     uint8_t objectAxes = 0;
     uint8_t alphaCheckers = 0;
     uint8_t actionSafe = 0;

@@ -1,6 +1,7 @@
 #include "render/gl/gl_view_context.h"
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/progress.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
@@ -55,6 +56,18 @@ PIXELFORMATDESCRIPTOR offscreenDescriptor(BYTE depthBits)
     d.cGreenShift = 8;
     d.cBlueShift = 0;
     return d;
+}
+
+// While the editor's viewer is offline: the red bars and the editor window's
+// banner over the finished frame.
+void drawOfflineOverlay()
+{
+    LumoApplication* document = theApplication();
+    if (!document || !document->sceneManager || !document->sceneManager->viewerOffline)
+        return;
+    EditorWindowCalls* editor = editorWindowCalls(document->editorWindow);
+    const uint32_t banner = editor ? editor->bannerTexture() : 0;
+    drawOfflineOverlayGL(banner, editor ? editor->bannerWidth() : 0, editor ? editor->bannerHeight() : 0);
 }
 
 // A DIB section of the rectangle's size; the bitmap throws the integer -1
@@ -311,6 +324,7 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         }
         drawRenderAreaMaskGL(*options);
         drawViewerGuidesGL(*options);
+        drawOfflineOverlay();
         settings->width = std::trunc(settings->width);
     } else if (viewKind == kProfileView) {
         options->pixelAspect = 1.0f;
@@ -397,6 +411,8 @@ void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, 
         drawSceneGL(drawn, *options, &probe);
         if (renderAreaMode)
             drawRenderAreaMaskGL(*options);
+        if (context == viewerContext)
+            drawOfflineOverlay();
         glFinish();
         drew = wglGetCurrentContext() == context;
     }

@@ -180,3 +180,43 @@ void drawViewerGuidesGL(const GLRenderOptions& options)
         glEnd();
     }
 }
+
+void drawOfflineOverlayGL(unsigned int bannerTexture, int bannerWidth, int bannerHeight)
+{
+    constexpr int kBar = 6;          // the side and bottom bars
+    constexpr int kBannerMargin = 2; // above and below the banner in the top bar
+    const bool banner = bannerTexture != 0 && bannerWidth > 0 && bannerHeight > 0;
+    PixelSpace space(true);
+    const int x = space.viewport[0], y = space.viewport[1], w = space.viewport[2], h = space.viewport[3];
+    const int top = banner ? bannerHeight + 2 * kBannerMargin : kBar;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.85f, 0.0f, 0.0f, 0.45f);
+    glRecti(x, y + h - top, x + w, y + h);                   // top
+    glRecti(x, y, x + w, y + kBar);                           // bottom
+    glRecti(x, y + kBar, x + kBar, y + h - top);              // left
+    glRecti(x + w - kBar, y + kBar, x + w, y + h - top);      // right
+    if (!banner)
+        return;
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, bannerTexture);
+    GLint envMode = GL_MODULATE;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const int left = x + (w - bannerWidth) / 2, bottom = y + h - kBannerMargin - bannerHeight;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2i(left, bottom);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2i(left + bannerWidth, bottom);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2i(left + bannerWidth, bottom + bannerHeight);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2i(left, bottom + bannerHeight);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

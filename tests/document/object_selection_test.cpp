@@ -102,6 +102,18 @@ TEST_F(Selection, PrimitivesAreNamedInTurnAndTheFirstSetsTheCamera)
     EXPECT_EQ(undoable(), 2);
 }
 
+TEST_F(Selection, AnOfflineViewerKeepsTheCameraOfAnEmptyScene)
+{
+    document->sceneManager->viewerOffline = 1;
+    CameraX* camera = activeCamera();
+    camera->setLens(85);
+    camera->setEye(Vec3(1, 2, 3));
+    EXPECT_EQ(selection().newPrimitive(nullptr, true), 0);
+    EXPECT_EQ(scene().objectCount(), 1);
+    EXPECT_EQ(camera->lens(), 85.0);
+    EXPECT_EQ(camera->eye(), Vec3(1, 2, 3));
+}
+
 TEST_F(Selection, TheWalkSeesGroupMembersFromASnapshot)
 {
     ObjectP* a = cube("A", Vec3(0, 0, 0));
