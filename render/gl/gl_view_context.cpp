@@ -65,7 +65,7 @@ void drawOfflineOverlay()
     LumoApplication* document = theApplication();
     if (!document || !document->sceneManager || !document->sceneManager->viewerOffline)
         return;
-    EditorWindowCalls* editor = editorWindowCalls(document->editorWindow);
+    EditorWindowCalls* editor = attachedEditorWindow();
     const uint32_t banner = editor ? editor->bannerTexture() : 0;
     drawOfflineOverlayGL(banner, editor ? editor->bannerWidth() : 0, editor ? editor->bannerHeight() : 0);
 }
