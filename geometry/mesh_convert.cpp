@@ -154,6 +154,11 @@ int splitConcavePolygons(const PolyMesh& source, PolyMesh& target)
         shape.clear();
         shape.addLoop(flat, flat);
         shape.buildPointGrid();
+        // n - 3 diagonals (two entries each) split any polygon of n corners,
+        // and the pieces stop once the entries pass three times n anyway: a
+        // polygon the diagonals cannot resolve (a corner far out of scale)
+        // does not bridge on up to the general room in one call.
+        shape.setDiagonalRoom(2 * n);
         const int64_t limit = 3 * static_cast<int64_t>(shape.prec.count);
         while (shape.prec.count <= limit) {
             if (shape.extractPolygon(piece, 256) != 1) {

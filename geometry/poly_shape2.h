@@ -74,6 +74,10 @@ public:
     // 1 with one convex counter-clockwise piece of at most n corners, 0 when
     // no piece can be cut, -1 when a walk met a deleted entry or no successor.
     int extractPolygon(GrowArray<int32_t>& out, int32_t n);
+    // The entries the diagonals of one extraction call may add, and the
+    // restarts it may spend; buildPointGrid sets the general room.
+    static constexpr int32_t kDiagonalRoom = 10240;
+    void setDiagonalRoom(int32_t entries) { diagonalRoom_ = entries; }
     void insertDiagonal(int32_t from, int32_t to);
     int32_t findPredecessor(int32_t e) const;
     int extractLoop(GrowArray<int32_t>& out, int32_t n);
@@ -128,6 +132,7 @@ private:
     // Extraction: how many entries buildPointGrid filed, and where the loop
     // hand-out resumes.
     int32_t filedEntries_ = 0;
+    int32_t diagonalRoom_ = kDiagonalRoom;
     // Per position in gridEntries: the point filed there.
     GrowArray<Vec2> gridPoints_{0, 20};
     // Per entry: the next entry a diagonal made on the same vertex, or -1.

@@ -12,7 +12,6 @@
 namespace {
 
 // Diagonals beyond the filed entries after which holes are no longer bridged.
-const int32_t kRestartEntries = 10240;
 
 // Points closer than this are one point met twice (the ends of a diagonal, or
 // the crossings of two cut lines computed from different edges), never a
@@ -76,6 +75,7 @@ int PolyShape2::buildPointGrid()
             points.append(vertexOf(i));
         }
     filedEntries_ = gridEntries.count;
+    diagonalRoom_ = kDiagonalRoom;
     // Cells of about two points each, shaped to the region (at least 50 x 50):
     // a long row of letters in a 50 x 50 grid files hundreds of points per
     // cell. The bridge search picks the same vertex whatever the grid.
@@ -365,10 +365,10 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
     GrowArray<Line2> lines(0, 20);
     GrowArray<int32_t> found(0, 20);
     int32_t startPos = 0;
-    const int32_t restartLimit = filedEntries_ + kRestartEntries;
+    const int32_t restartLimit = filedEntries_ + diagonalRoom_;
     // Joins add no entries; every restart counts against this bound.
     int32_t restarts = 0;
-    const int32_t restartBound = prec.count + kRestartEntries;
+    const int32_t restartBound = prec.count + diagonalRoom_;
 
     for (;;) {
         // An attempt: the first live entry from the start position is the apex.
