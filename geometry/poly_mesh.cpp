@@ -404,7 +404,10 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
             Vec3 sum = startNormal;
             const int32_t index = normals_.count;
             polygons_[polygonOf[f]].normalIndices[positionOf[f]] = index;
-            for (int32_t l = f + 1; l < end; ++l) {
+            // A polygon without a normal (its corners on one line) draws no
+            // later corner to it while the threshold is above 0.
+            const bool drawsNone = threshold > 0.0 && startNormal == Vec3::zero();
+            for (int32_t l = f + 1; l < end && !drawsNone; ++l) {
                 if (used[l - first])
                     continue;
                 const Vec3& laterNormal = faceNormals[polygonOf[l]];
@@ -486,10 +489,10 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
     const int32_t* polygonOf = corners.polygon.data;
     for (int32_t v = 0; v < vertices_.count; ++v) {
         const int32_t first = corners.start[v], end = corners.start[v + 1];
-        // A vertex's corners come in polygon order: further corners of the
-        // same polygon (a polygon that meets the vertex more than once) join
-        // nothing new, and passing over them keeps such a polygon from
-        // costing the square of its corners.
+        // A corner whose polygon is that of the corner before it joins
+        // nothing that one did not (one polygon, one normal): passing over it
+        // keeps a polygon that meets the vertex many times from costing the
+        // square of its corners.
         for (int32_t f = first; f < end; ++f) {
             if (f > first && polygonOf[f] == polygonOf[f - 1])
                 continue;
