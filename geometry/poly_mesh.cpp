@@ -45,6 +45,9 @@ struct SmoothingScratch {
     GrowArray<Vec3> vertexSums;
     GrowArray<int32_t> parent;
     GrowArray<uint8_t> used;
+    // Per polygon: the last vertex it was listed at; the distinct polygons of one vertex.
+    GrowArray<int32_t> listedAt;
+    GrowArray<int32_t> polygonsAt;
 };
 
 SmoothingScratch& smoothingScratch()
@@ -487,23 +490,27 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
     CornersByVertex& corners = cornerScratch();
     groupCornersByVertex(corners);
     const int32_t* polygonOf = corners.polygon.data;
+    // Each polygon at a vertex is paired once, however many of its corners
+    // meet there (one polygon, one normal): a polygon that meets a vertex
+    // many times does not cost the square of its corners.
+    GrowArray<int32_t>& listedAt = smoothingScratch().listedAt;
+    listedAt.setCount(polygons_.count);
+    std::fill(listedAt.begin(), listedAt.end(), -1);
+    GrowArray<int32_t>& at = smoothingScratch().polygonsAt;
     for (int32_t v = 0; v < vertices_.count; ++v) {
-        const int32_t first = corners.start[v], end = corners.start[v + 1];
-        // A corner whose polygon is that of the corner before it joins
-        // nothing that one did not (one polygon, one normal): passing over it
-        // keeps a polygon that meets the vertex many times from costing the
-        // square of its corners.
-        for (int32_t f = first; f < end; ++f) {
-            if (f > first && polygonOf[f] == polygonOf[f - 1])
-                continue;
-            const Vec3& firstNormal = faceNormals[polygonOf[f]];
-            for (int32_t l = f + 1; l < end; ++l) {
-                if (polygonOf[l] == polygonOf[l - 1])
+        at.count = 0;
+        for (int32_t c = corners.start[v]; c < corners.start[v + 1]; ++c)
+            if (listedAt[polygonOf[c]] != v) {
+                listedAt[polygonOf[c]] = v;
+                at.append(polygonOf[c]);
+            }
+        for (int32_t f = 0; f < at.count; ++f) {
+            const Vec3& firstNormal = faceNormals[at[f]];
+            for (int32_t l = f + 1; l < at.count; ++l) {
+                if (firstNormal.dot(faceNormals[at[l]]) < threshold)
                     continue;
-                if (firstNormal.dot(faceNormals[polygonOf[l]]) < threshold)
-                    continue;
-                int32_t a = root(polygonOf[f]);
-                int32_t b = root(polygonOf[l]);
+                int32_t a = root(at[f]);
+                int32_t b = root(at[l]);
                 if (a < b)
                     parent[b] = a;
                 else if (b < a)
