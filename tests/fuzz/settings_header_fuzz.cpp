@@ -1,7 +1,8 @@
 // Scene and preferences files from outside: any bytes read as a settings
-// header with the scene blocks that follow, into a quiet document, then the
-// header and scene written back. Run with -close_fd_mask=2: every problem is
-// also shown in a message box, which goes to standard error.
+// header with the scene blocks that follow, into a quiet document, opened
+// as the scene manager ends every opening, then the header and scene written
+// back. Run with -close_fd_mask=2: every problem is also shown in a message
+// box, which goes to standard error.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sceneVersionFlag != 0)
         __builtin_trap();  // a read must never leave the four-byte flag set
     manager.ensureScenes();
+    // The end of every opening: a file older than format 4 moves its extruded objects.
+    manager.finishOpen(false);
 
     static int out = -1;
     std::string written = fuzz_scene_io::emptyMemoryFile("settings-out", out);
