@@ -192,3 +192,15 @@ TEST_F(ControllerTest, TheProfilePaletteShowsTheProfileTool)
     EXPECT_TRUE(palette.snap->isSelected());
     EXPECT_EQ(controller->profileTool->flags, ProfileEditTool::kSnapToPoints | ProfileEditTool::kShowIntervals);
 }
+
+// A primitive placed by the object command shows in the viewer at once: the
+// command redraws it (and shows a hidden one).
+TEST_F(ControllerTest, APlacedPrimitiveRedrawsTheViewer)
+{
+    controller->viewer->hide();
+    ASSERT_TRUE(controller->viewer->isHidden());
+    EXPECT_EQ(document->selection->newPrimitive(nullptr, false), 0);
+    EXPECT_TRUE(controller->viewer->isHidden());
+    EXPECT_EQ(document->selection->newPrimitive(nullptr, true), 0);
+    EXPECT_FALSE(controller->viewer->isHidden());
+}
