@@ -89,8 +89,7 @@ void EditorMainWindow::releaseTextures()
         deleteGLTexture(banner);
     banner = 0;
     bannerSize[0] = bannerSize[1] = 0;
-    LumoApplication* document = theApplication();
-    GLViewContext* view = document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+    GLViewContext* view = currentDocumentViewContext();
     if (view && view->options && view->options->backgroundTexture != 0) {
         deleteGLTexture(view->options->backgroundTexture);
         view->options->backgroundTexture = 0;
