@@ -111,6 +111,23 @@ TEST_F(ViewerOfflineTest, ADisabledViewerTakesNoPresses)
     EXPECT_NE(camera().tumbleLeftRight(), before);
 }
 
+// The viewer painting through its own window's GL context draws the bars
+// too; without an attached editor window there is no banner to draw.
+TEST_F(ViewerOfflineTest, TheWindowPaintDrawsTheBars)
+{
+    auto reddish = [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 60 && GetRValue(c) > GetBValue(c) + 60; };
+    const HWND h = viewer().handle();
+    for (uint8_t offline : {1, 0}) {
+        offlineByte() = offline;
+        InvalidateRect(h, nullptr, FALSE);
+        UpdateWindow(h);
+        EXPECT_EQ(reddish(windowPixel(h, 2, 100)), offline != 0);
+        EXPECT_EQ(reddish(windowPixel(h, 150, 197)), offline != 0);
+        EXPECT_EQ(reddish(windowPixel(h, 150, 2)), offline != 0);
+        EXPECT_FALSE(reddish(windowPixel(h, 150, 100)));
+    }
+}
+
 // The banner in a GL context of its own: made once from bitmap 1198, nearest
 // filters, its rows bottom first; released with the view's background texture.
 TEST_F(ViewerOfflineTest, TheBannerIsMadeOnceAndReleasedWithTheBackgroundTexture)
