@@ -317,7 +317,21 @@ protected:
     {
         EditorMainWindow& w = *editor;
         SwatchBin& materials = document->materialManager->bin;
-        switch (pick(14)) {
+        switch (pick(17)) {
+        case 14:
+            w.materialPalette->showEditorFields();
+            w.materialPalette->highlightMapRow(pick(3) ? &w.materialPalette->mapRows[pick(MaterialPalette::kMapRowCount)]
+                                                       : nullptr);
+            break;
+        case 15:
+            w.sceneLightsPanel->refresh();
+            w.sceneLightsPanel->updateLightMarks();
+            break;
+        case 16:
+            if (scene().lightCount() > 0)
+                w.sceneLightsPanel->selectLight(pick(scene().lightCount()));
+            w.sceneLightsPanel->rebuildDirectionView();
+            break;
         case 0:
             w.showPage(pick(9) - 2, pick(2));
             break;
