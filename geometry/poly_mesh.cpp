@@ -492,25 +492,37 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
     const int32_t* polygonOf = corners.polygon.data;
     // Each polygon at a vertex is paired once, however many of its corners
     // meet there (one polygon, one normal): a polygon that meets a vertex
-    // many times does not cost the square of its corners.
+    // many times does not cost the square of its corners. The few corners
+    // of an ordinary vertex are paired as they are.
+    const int32_t kPairedAsListed = 16;
     GrowArray<int32_t>& listedAt = smoothingScratch().listedAt;
-    listedAt.setCount(polygons_.count);
-    std::fill(listedAt.begin(), listedAt.end(), -1);
+    listedAt.count = 0;
     GrowArray<int32_t>& at = smoothingScratch().polygonsAt;
     for (int32_t v = 0; v < vertices_.count; ++v) {
-        at.count = 0;
-        for (int32_t c = corners.start[v]; c < corners.start[v + 1]; ++c)
-            if (listedAt[polygonOf[c]] != v) {
-                listedAt[polygonOf[c]] = v;
-                at.append(polygonOf[c]);
+        const int32_t first = corners.start[v], end = corners.start[v + 1];
+        const int32_t* list = polygonOf + first;
+        int32_t count = end - first;
+        if (count > kPairedAsListed) {
+            if (listedAt.count != polygons_.count) {
+                listedAt.setCount(polygons_.count);
+                std::fill(listedAt.begin(), listedAt.end(), -1);
             }
-        for (int32_t f = 0; f < at.count; ++f) {
-            const Vec3& firstNormal = faceNormals[at[f]];
-            for (int32_t l = f + 1; l < at.count; ++l) {
-                if (firstNormal.dot(faceNormals[at[l]]) < threshold)
+            at.count = 0;
+            for (int32_t c = first; c < end; ++c)
+                if (listedAt[polygonOf[c]] != v) {
+                    listedAt[polygonOf[c]] = v;
+                    at.append(polygonOf[c]);
+                }
+            list = at.data;
+            count = at.count;
+        }
+        for (int32_t f = 0; f < count; ++f) {
+            const Vec3& firstNormal = faceNormals[list[f]];
+            for (int32_t l = f + 1; l < count; ++l) {
+                if (firstNormal.dot(faceNormals[list[l]]) < threshold)
                     continue;
-                int32_t a = root(at[f]);
-                int32_t b = root(at[l]);
+                int32_t a = root(list[f]);
+                int32_t b = root(list[l]);
                 if (a < b)
                     parent[b] = a;
                 else if (b < a)
