@@ -9,12 +9,15 @@
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
+#include "document/editor_window_calls.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "document/track_manager.h"
+#include "editor/setup_controller.h"
+#include "editor/setup_window.h"
 #include "editor/startup_dialog.h"
 // The document builds and keeps the editor's main set-up window.
 #include "editor/setup_controller.h"
@@ -25,6 +28,7 @@
 #include "platform/win/win_api.h"
 #include "render/base_error.h"
 #include "scene/camera.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
 #include "ui/event.h"
@@ -221,8 +225,25 @@ int LumoApplication::runStartupDialog(HWND owner)
 
 void LumoApplication::saveViewState()
 {
-    // The controller's and the editor window's state would be copied here;
-    // neither is ever attached in this system.
+    if (setupController) {
+        viewerMode = setupController->targetKind;
+        viewerTool = setupController->dragTool;
+        axisMode = setupController->tweakMode;
+    }
+    EditorWindowCalls* window = editorWindowCalls(editorWindow);
+    if (!window)
+        return;
+    editorPage = window->page();
+    auto* edited = dynamic_cast<LumoMaterialStyle*>(window->editorSwatch());
+    MaterialX* material = edited ? edited->material() : nullptr;
+    if (!material) {
+        hasRememberedMaterial = 0;
+        return;
+    }
+    std::snprintf(rememberedMaterial, sizeof rememberedMaterial, "%s", material->name());
+    hasRememberedMaterial = 1;
+    // Spared by the purge of objects nothing uses.
+    material->mark = 1;
 }
 
 NamedObject* LumoApplication::markRememberedMaterial()
@@ -237,7 +258,28 @@ NamedObject* LumoApplication::markRememberedMaterial()
 
 void LumoApplication::restoreViewState()
 {
-    // Needs both the set-up controller and the editor main window.
+    EditorWindowCalls* window = editorWindowCalls(editorWindow);
+    if (!window)
+        return;
+    if (setupController) {
+        // The scene tool, which the viewer drives, takes mode and tool from these.
+        setupController->setTargetKind(viewerMode);
+        setupController->setDragTool(viewerTool);
+        setupController->setTweakMode(axisMode != 0);
+    }
+    window->refreshObjectPanel();
+    if (viewerMode != SetupController::kLight)
+        window->showPage(editorPage, false);
+    window->refreshPalettes(EditorWindowCalls::kLightPalette, true);
+    SceneX* scene = sceneManager ? sceneManager->currentScene : nullptr;
+    auto* material = hasRememberedMaterial && scene ? dynamic_cast<MaterialX*>(scene->findMaterial(rememberedMaterial))
+                                                    : nullptr;
+    if (!material || !materialManager)
+        return;
+    SwatchItem* swatch = materialManager->swatchOfMaterial(material);
+    if (!swatch)
+        swatch = materialManager->swatchForMaterial(material);
+    window->editSwatch(swatch);
 }
 
 void LumoApplication::clearRememberedMaterial()
@@ -276,10 +318,96 @@ bool EffectApplication::initialize(bool showMessages)
 
 int EffectApplication::run()
 {
-    // One modal use of the set-up window needs the editor main window.
-    if (!editorWindow)
-        return 0;
-    return 0;
+    EditorWindowCalls* window = editorWindowCalls(editorWindow);
+    if (!window)
+        return -1;
+    SetupController* editor = window->controller();
+
+    window->refreshPalettes(EditorWindowCalls::kAllPalettes, true);
+    if (editor) {
+        editor->setEditMode(0, true);
+        editorWindow->invalidate();
+        editor->updateToolPalette(false);
+    }
+
+    // The effect's own camera and lights wait aside while the set-up runs.
+    if (!compCameraOn && cameraViews)
+        cameraViews->copyActiveCameraTo(effectStash);
+    if (!compLightsOn && lightManager)
+        lightManager->stashLights(effectStash);
+
+    window->refreshViewsMenu();
+    SetupController* previous = setupController;
+    setupController = editor;
+    if (selection) {
+        selection->currentObject = nullptr;
+        selection->currentStyle = nullptr;
+        selection->selectionChanged();
+    }
+    if (editor) {
+        editor->resetTools(nullptr);
+        editor->setEditMode(0, false);
+    }
+
+    // Those of the last set-up come back.
+    if (cameraViews)
+        cameraViews->restoreActiveCamera(setupStash);
+    if (lightManager)
+        lightManager->restoreLights(setupStash);
+
+    CameraX* camera = activeCamera();
+    if (camera && camera->mode() == CameraBase::TRANSFORM) {
+        camera->setDefaults();
+        camera->frameAllObjects(0.1);
+    }
+
+    SetFocus(nullptr);
+    markRememberedMaterial();
+    editorWindow->invalidate();
+    fitCameraAspects(0, 0);
+    restoreViewState();
+    editorWindow->show();
+    editorWindow->setFocus(editorWindow);
+    const int result = static_cast<int>(runModalLoop(editorWindow->handle()));
+
+    if (sceneManager) {
+        sceneManager->rememberPaletteScrolls();
+        sceneManager->writePrefsFile();
+    }
+    saveViewState();
+    qvRect bounds;
+    editorWindow->getBounds(&bounds);
+    editorWindow->hide();
+    if (selection) {
+        selection->selectionChanged();
+        selection->currentObject = nullptr;
+        selection->currentStyle = nullptr;
+    }
+
+    if (window->keepSetup()) {
+        if (cameraViews)
+            cameraViews->copyActiveCameraTo(setupStash);
+        if (lightManager)
+            lightManager->stashLights(setupStash);
+    }
+
+    if (sceneManager) {
+        sceneManager->rescanSwatchLibraries();
+        if (sceneManager->currentScene)
+            sceneManager->currentScene->purgeUnused(1);
+    }
+    setupController = mainWindow ? mainWindow->controller : previous;
+    if (sceneManager)
+        sceneManager->setOptionsWindowRect(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+
+    if (cameraViews)
+        cameraViews->restoreActiveCamera(effectStash);
+    if (lightManager)
+        lightManager->restoreLights(effectStash);
+
+    const qvColor background(6);
+    showMainWindow(nullptr, qvRect(), 0, &background);
+    return result;
 }
 
 SetupWindow* EffectApplication::showMainWindow(HWND owner, const qvRect& position, int reserved,

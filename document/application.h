@@ -9,8 +9,8 @@
 // effects, adds the two stash scenes for the camera and the lights and the
 // two switches that lock them to the host composition.
 //
-// The editor main window and the set-up controller are never attached in
-// this system; every operation that would refresh them tests for them.
+// No document attaches an editor main window of its own; every operation
+// that would refresh it, or the set-up controller, tests for it.
 
 #include <cstdint>
 
@@ -75,10 +75,14 @@ public:
     // and carries out the choice: 0 when that succeeded and a scene is
     // current, else -1. What the choice throws passes on.
     virtual int runStartupDialog(HWND owner);
+    // Keeps the controller's target kind, tool and tweak mode and, with an
+    // editor main window attached, its page and the material in its editor.
     virtual void saveViewState();
     // Sets the in-use mark of the remembered material of the current scene;
     // answers it, or null.
     virtual NamedObject* markRememberedMaterial();
+    // With an editor main window attached: the controller takes the kept
+    // state back, the window its page and its editor the kept material.
     virtual void restoreViewState();
     virtual void clearRememberedMaterial();
 
@@ -89,7 +93,7 @@ public:
     uint8_t hasRememberedMaterial = 0;
     char rememberedMaterial[256] = {};
     SwatchRenderer* preferences = nullptr;    // owned
-    qvWindow* editorWindow = nullptr;         // owned; never attached here
+    qvWindow* editorWindow = nullptr;         // owned; none unless attached
     LumoSceneManager* sceneManager = nullptr;  // owned
     LumoMaterialManager* materialManager = nullptr;  // owned
     LumoObjectStyleManager* objectStyleManager = nullptr;  // owned
@@ -116,8 +120,9 @@ public:
 
     // The base, then the two stash scenes; the busy cursor meanwhile.
     bool initialize(bool showMessages) override;
-    // One modal use of the set-up window; without an editor main window
-    // (never attached in this system) there is nothing to run and it answers 0.
+    // One modal use of the editor main window: the effect's camera and lights
+    // wait in effectStash while those of the last set-up (setupStash) are
+    // used. The modal loop's result; -1 at once without an editor window.
     int run() override;
     // The main set-up window: built on first use (under mainWindowOwner's
     // window) and hosted at once in owner when one is given; an existing one

@@ -7,7 +7,9 @@
 #include "document/default_scenes.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
+#include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
+#include "editor/viewer_window.h"
 #include "foundation/name_registry.h"
 #include "foundation/scene_stream.h"
 #include "scene/camera.h"
@@ -306,13 +308,22 @@ void CameraViewList::restoreActiveCamera(SceneX* scene)
 
 void fitCameraAspects(int32_t width, int32_t height)
 {
-    // The set-up controller's viewer is never attached in this system.
-    double right = 100.0, bottom = 100.0;
-    if (width != 0 && height != 0) {
+    double left = 0.0, top = 0.0, right = 100.0, bottom = 100.0;
+    LumoApplication* document = theApplication();
+    SetupController* controller = document ? document->setupController : nullptr;
+    qvRect client;
+    if (controller && controller->viewer)
+        controller->viewer->getClientRect(&client);
+    if (client.width() > 0 && client.height() > 0) {
+        left = client.left();
+        top = client.top();
+        right = client.right();
+        bottom = client.bottom();
+    } else if (width != 0 && height != 0) {
         right = width;
         bottom = height;
     }
-    const double aspect = right / bottom;
+    const double aspect = (right - left) / (bottom - top);
     SceneX* scene = currentDocumentScene();
     if (!scene)
         return;

@@ -8,7 +8,9 @@
 #include "document/application.h"
 #include "ui/window.h"
 
+class MaterialX;
 class SceneX;
+class SetupController;
 class SwatchItem;
 
 // The swatch palettes' scroll positions and whether the object-style
@@ -23,6 +25,15 @@ struct PaletteScrolls {
 
 class EditorWindowCalls {
 public:
+    // The swatch palettes, as bits of refreshPalettes.
+    enum : int32_t {
+        kMaterialPalette = 1,
+        kObjectStylePalette = 2,
+        kLightPalette = 4,
+        kLightingStylePalette = 8,
+        kAllPalettes = 15,
+    };
+
     virtual ~EditorWindowCalls() = default;
     // The material bin shows the current selection.
     virtual void refreshMaterialBin() = 0;
@@ -43,6 +54,32 @@ public:
     virtual uint32_t bannerTexture() = 0;
     virtual int32_t bannerWidth() = 0;
     virtual int32_t bannerHeight() = 0;
+
+    // The named palettes fill again from their libraries.
+    virtual void refreshPalettes(int32_t which, bool redraw) = 0;
+    // The object panel (or the primitive panel) shows the current object.
+    virtual void refreshObjectPanel() = 0;
+    // The object-style palette shows whether the swatch's picture is out of date.
+    virtual void updateObjectStyleCell(SwatchItem* swatch) = 0;
+    // The current scene is closing: the light editor lets go of its light.
+    virtual void sceneClosing() = 0;
+    // The palettes take scroll positions the scene manager kept.
+    virtual void applyPaletteScrolls(const PaletteScrolls& scrolls) = 0;
+    // Whether a material is the current material of one of the selection's
+    // parts, which the material bin shows.
+    virtual bool showsMaterial(MaterialX* material) = 0;
+    // The swatch in the material editor, or null.
+    virtual SwatchItem* editorSwatch() = 0;
+    // The material editor takes the swatch.
+    virtual void editSwatch(SwatchItem* swatch) = 0;
+
+    // The window's own set-up controller, or null.
+    virtual SetupController* controller() = 0;
+    virtual void refreshViewsMenu() = 0;
+    // The user asked to keep the camera and lights of this set-up for the next.
+    virtual bool keepSetup() = 0;
+    virtual int32_t page() = 0;
+    virtual void showPage(int32_t page, bool force) = 0;
 };
 
 // The attached window's calls, or null.

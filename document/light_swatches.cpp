@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/default_scenes.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
+#include "editor/setup_controller.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "render/gl/gl_view_context.h"
@@ -305,6 +307,8 @@ void LumoLightManager::removeSwatches(bool markedOnly, bool deleteFiles)
         if (scenes)
             scenes->saveLightSwatches(nullptr, true);
     }
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshPalettes(EditorWindowCalls::kLightPalette, true);
 }
 
 void LumoLightManager::stashLights(SceneX* scene)
@@ -366,5 +370,10 @@ bool LumoLightingStyleManager::applyToScene(SwatchItem* swatch, SceneX* scene)
     recordObjectsChange(lights, 0);
     for (int32_t i = 0; i < lights.count; ++i)
         copyObjectToScene(scene, lighting->light(i), kNamingKeep);
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshSceneLights();
+    LumoApplication* document = theApplication();
+    if (document && document->setupController)
+        document->setupController->redrawViewer();
     return true;
 }

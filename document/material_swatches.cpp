@@ -204,8 +204,7 @@ int LumoMaterialStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
 
 void LumoMaterialManager::refreshBin()
 {
-    LumoApplication* document = theApplication();
-    if (EditorWindowCalls* window = document ? editorWindowCalls(document->editorWindow) : nullptr)
+    if (EditorWindowCalls* window = attachedEditorWindow())
         window->refreshMaterialBin();
 }
 
@@ -248,6 +247,8 @@ bool LumoMaterialManager::offerToKeepEditorMaterial(LumoMaterialStyle* swatch)
     if (showMessageDialog(document->editorWindow, text, "Yes", "No", nullptr, "") != 1)
         return false;
     bin.place(swatch, SwatchItem::kUnplaced, SwatchItem::kUnplaced);
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshPalettes(EditorWindowCalls::kMaterialPalette, true);
     scenes->saveMaterialSwatches(swatch, false);
     return true;
 }
@@ -282,17 +283,29 @@ void LumoMaterialManager::removeSwatches(bool markedOnly, bool deleteFiles)
 {
     LumoApplication* document = theApplication();
     LumoSceneManager* scenes = document ? document->sceneManager : nullptr;
+    EditorWindowCalls* window = attachedEditorWindow();
     for (int32_t i = bin.count() - 1; i >= 0; --i) {
         auto* swatch = static_cast<LumoMaterialStyle*>(bin[i]);
         if (markedOnly && swatch->markState() == 0)
             continue;
-        // Without the editor window every swatch counts as in use: it leaves
-        // the library but keeps its material.
+        MaterialX* m = swatch->material();
+        // Without the editor window every swatch counts as in use; with it,
+        // those its wells or its material editor show.
+        const bool edited = window && window->editorSwatch() == swatch;
+        if (window && !edited && !(m && window->showsMaterial(m))) {
+            if (deleteFiles && scenes)
+                scenes->deleteMaterialSwatchFile(swatch);
+            bin.deleteAt(i, true);
+            continue;
+        }
+        // In use: it leaves the library but stays in the bin.
         swatch->setBinPosition(SwatchItem::kTakenOut, SwatchItem::kTakenOut);
-        if (MaterialX* m = swatch->material())
-            m->keepFlag = 1;
-        if (deleteFiles && scenes)
-            scenes->deleteMaterialSwatchFile(swatch);
+        if (!window || edited) {
+            if (m)
+                m->keepFlag = 1;
+            if (deleteFiles && scenes)
+                scenes->deleteMaterialSwatchFile(swatch);
+        }
         if (swatch->markState() != 0 && bin.markedCount > 0)
             --bin.markedCount;
         swatch->clearMark();
@@ -307,6 +320,10 @@ void LumoMaterialManager::removeSwatches(bool markedOnly, bool deleteFiles)
         bin.sortByPosition();
         if (scenes)
             scenes->saveMaterialSwatches(nullptr, true);
+    }
+    if (window) {
+        window->refreshPalettes(EditorWindowCalls::kMaterialPalette, true);
+        window->refreshMaterialBin();
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "document/application.h"
 #include "document/camera_views.h"
+#include "document/editor_window_calls.h"
+#include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
 #include "editor/profile_edit_tool.h"
@@ -196,12 +198,27 @@ void ObjectSelection::collectSelected(GrowArray<NamedObject*>& out)
 
 void ObjectSelection::selectionChanged()
 {
-    // The set-up window, which would show the selection, is never attached.
     currentStyle = nullptr;
     currentObject = firstSelected();
     if (ObjectX* x = extruded(currentObject))
         currentStyle = x->extrusionStyle();
+    if (EditorWindowCalls* window = attachedEditorWindow()) {
+        window->refreshObjectPanel();
+        if (LumoMaterialManager* materials = currentMaterialManager())
+            materials->refreshBin();
+    }
 }
+
+namespace {
+
+// An attached editor window's object panel shows the current object.
+void refreshObjectPanel()
+{
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshObjectPanel();
+}
+
+}  // namespace
 
 NamedObject* ObjectSelection::nextSelectedStyle(int32_t& iterator)
 {
@@ -307,6 +324,7 @@ void ObjectSelection::reset()
     storedSelection.count = 0;
     currentObject = nullptr;
     currentStyle = nullptr;
+    refreshObjectPanel();
     selectionChanged();
 }
 
@@ -328,6 +346,7 @@ void ObjectSelection::restoreSelection()
 
 void ObjectSelection::objectsAdded(bool hadNoObjects)
 {
+    refreshObjectPanel();
     selectionChanged();
     if (!hadNoObjects)
         return;

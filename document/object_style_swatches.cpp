@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
@@ -203,8 +204,12 @@ void LumoObjectStyle::cutOldThumbnail()
 
 void LumoObjectStyleManager::markForUpdate(const char* styleName)
 {
-    if (auto* swatch = static_cast<LumoObjectStyle*>(bin.findByName(styleName ? styleName : "")))
-        swatch->needsUpdate = 1;
+    auto* swatch = static_cast<LumoObjectStyle*>(bin.findByName(styleName ? styleName : ""));
+    if (swatch == nullptr)
+        return;
+    swatch->needsUpdate = 1;
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->updateObjectStyleCell(swatch);
 }
 
 bool LumoObjectStyleManager::applyToSelection(SwatchItem* swatch, bool shared)
@@ -259,4 +264,6 @@ void LumoObjectStyleManager::removeSwatches(bool markedOnly, bool deleteFiles)
         if (scenes)
             scenes->saveObjectStyleSwatches(nullptr, true);
     }
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshPalettes(EditorWindowCalls::kObjectStylePalette, true);
 }

@@ -35,9 +35,12 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"
+#include "platform/win/win_api.h"
 #include "ui/color.h"
 #include "ui/event.h"
 #include "ui/file_helper.h"
+#include "ui/message_dialog.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -275,6 +278,9 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
     formatMinor = 0;
     viewContext->releaseOffscreenContext();
     viewContext->useBackgroundMedia = 0;
+    EditorWindowCalls* window = attachedEditorWindow();
+    if (window)
+        window->sceneClosing();
     // The material bin is emptied at every close, the others with the
     // libraries; swatches whose names live in the scenes go with them anyway.
     if (LumoMaterialManager* materials = currentMaterialManager())
@@ -289,6 +295,8 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
     disposeScenes(scene, lightBin);
     currentScene = nullptr;
     lightBinScene = nullptr;
+    if (window)
+        window->refreshPalettes(EditorWindowCalls::kAllPalettes, true);
 }
 
 int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool loadLibrariesAfterStartup,
@@ -405,14 +413,21 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
     }
 
     clearCurrentObject();
-    // The editor's palettes would take the stored scroll positions here.
+    EditorWindowCalls* window = attachedEditorWindow();
+    const PaletteScrolls stored{showStyleNames != 0, objectStyleScroll, materialScroll, lightingScroll,
+                                lightingStyleScroll};
     bool librariesLoaded = false;
     if (loadLibrariesAfterStartup && startupFound) {
         loadSwatchLibraries(true);
         librariesLoaded = true;
     }
-    if (loadLibraries && !librariesLoaded)
+    if (loadLibrariesAfterStartup && window)
+        window->applyPaletteScrolls(stored);
+    if (loadLibraries && !librariesLoaded) {
         loadSwatchLibraries(true);
+        if (window)
+            window->applyPaletteScrolls(stored);
+    }
     finishOpen(redrawPalettes);
     if (!withPath)
         if (CameraViewList* views = currentDocumentCameraViews())
@@ -437,7 +452,7 @@ bool LumoSceneManager::chooseAndOpenScene(qvFileHelper* dialog, bool loadLibrari
     return openScene(chosen.c_str(), true, true, loadLibraries) == 0;
 }
 
-void LumoSceneManager::finishOpen(bool)
+void LumoSceneManager::finishOpen(bool redrawPalettes)
 {
     if (!currentScene)
         return;
@@ -446,13 +461,14 @@ void LumoSceneManager::finishOpen(bool)
     const ColorRGBA background = viewContext->options->backgroundColor;
     if (ImageMap* map = backgroundImageMap())
         map->keepFlag = 1;
-    // The off-screen window check and the palettes need the editor main
-    // window, which is never attached here.
+    if (LumoApplication* app = document(); app && app->editorWindow)
+        checkOffscreenWindow(*app->editorWindow);
     viewContext->options->backgroundColor = background;
     // The set-up controller's tools hold the cameras of the scene that went:
     // they are rebuilt on this one, with tweaking off, as showing the main
     // set-up window rebuilds them.
-    if (SetupController* controller = document() ? document()->setupController : nullptr) {
+    SetupController* controller = document() ? document()->setupController : nullptr;
+    if (controller) {
         controller->setTweakMode(false);
         controller->resetTools(currentScene);
         controller->showTargetKind(true);
@@ -463,10 +479,53 @@ void LumoSceneManager::finishOpen(bool)
     if (ObjectSelection* s = selection())
         s->reset();
     viewContext->setScene(currentScene, 0);
+    if (EditorWindowCalls* window = attachedEditorWindow(); window && redrawPalettes) {
+        window->refreshPalettes(EditorWindowCalls::kAllPalettes, true);
+        window->refreshSceneLights();
+        if (controller)
+            controller->setEditMode(0, false);
+    }
     if (formatMajor <= 3)
         moveOldOrigins();
     formatMajor = 4;
     formatMinor = 0;
+}
+
+void LumoSceneManager::checkOffscreenWindow(qvWindow& window)
+{
+    SwatchRenderer* prefs = preferences();
+    if (prefs && prefs->alertUsersOfOffscreenWindows && !offscreenChecked) {
+        offscreenChecked = 1;
+        const int32_t* r = optionsWindowRect_;
+        qvRect place(r[0], r[1], r[0] + r[2], r[1] + r[3]);
+        if (r[0] == 0 && r[1] == 0 && r[2] == 0 && r[3] == 0)
+            window.getBounds(&place);
+        const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        const bool offscreen = place.left() > screenWidth - 25 || place.right() < 25 ||
+                               place.top() > screenHeight - 25 || place.bottom() < 25;
+        if (place.left() > -10000 && place.left() < 10000 && offscreen) {
+            const int answer = showMessageDialog(&window,
+                                                 "One or more windows may be offscreen.\r\rWould you like to "
+                                                 "Continue, Reset the Window Sizes, or Stop Showing This Alert?",
+                                                 "Continue", "Reset", "Stop Asking", 3, "Offscreen Windows");
+            if (answer == 2) {
+                window.setBounds(qvRect(10, 10, 10 + 960, 10 + 607));
+                // The stored place follows, or it would move the window off again.
+                setOptionsWindowRect(10, 10, 960, 607);
+                windowsReset = 1;
+            } else if (answer == 3) {
+                prefs->alertUsersOfOffscreenWindows = 0;
+                showAttention("You can always reset the windows by holding down the Control key while a project "
+                              "is loading.");
+            }
+        }
+    }
+    if (windowsReset) {
+        const int32_t* r = optionsWindowRect_;
+        if (r[2] > 0 && r[3] > 0)
+            window.setBounds(qvRect(r[0], r[1], r[0] + r[2], r[1] + r[3]));
+        windowsReset = 0;
+    }
 }
 
 void LumoSceneManager::moveOldOrigins()

@@ -32,6 +32,7 @@ class GLViewContext;
 class ImageMap;
 class NamedObject;
 class SceneX;
+class qvWindow;
 class SwatchItem;
 class qvBitmap;
 class qvFileHelper;
@@ -200,6 +201,9 @@ private:
     static void deleteBackgroundImageMap(SceneX* scene);
     // Moves extruded objects of files older than format 4.
     void moveOldOrigins();
+    // Offers to bring an attached editor window back on screen, then gives it
+    // the stored place when asked to.
+    void checkOffscreenWindow(qvWindow& window);
 };
 
 // The loader the scene's image-file check calls after a read: the image

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "document/application.h"
+#include "document/editor_window_calls.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
@@ -405,6 +406,13 @@ void loadLibrary(LumoSceneManager& manager, const LibraryLoad& load, int32_t* co
     sceneVersionFlag = 0;
 }
 
+// An attached editor window's palette of the kind shows the loaded library.
+void refreshEditorPalette(int32_t which)
+{
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->refreshPalettes(which, true);
+}
+
 // The scratch scene's first object of a kind list becomes the swatch's.
 template <int32_t Kind>
 bool adoptFirst(SwatchItem& loaded, SceneX& scratch)
@@ -524,6 +532,7 @@ int LumoSceneManager::loadMaterialSwatches(int32_t* count, bool clear, bool matc
         mergeMaterial,
     };
     loadLibrary(*this, load, count, clear, match, [materials] { materials->removeSwatches(false, false); });
+    refreshEditorPalette(EditorWindowCalls::kMaterialPalette);
     if (currentScene)
         currentScene->purgeUnused(1);
     return 0;
@@ -554,6 +563,7 @@ int LumoSceneManager::loadObjectStyleSwatches(int32_t* count, bool clear, bool m
         mergeObjectStyle,
     };
     loadLibrary(*this, load, count, clear, match, [styles] { styles->removeSwatches(false, false); });
+    refreshEditorPalette(EditorWindowCalls::kObjectStylePalette);
     return 0;
 }
 
@@ -572,6 +582,7 @@ int LumoSceneManager::loadLightSwatches(int32_t* count, bool clear, bool match)
         mergeLight,
     };
     loadLibrary(*this, load, count, clear, match, [lights] { lights->removeSwatches(false, false); });
+    refreshEditorPalette(EditorWindowCalls::kLightPalette);
     return 0;
 }
 
@@ -590,6 +601,7 @@ int LumoSceneManager::loadLightingStyleSwatches(int32_t* count, bool clear, bool
         mergeLightingStyle,
     };
     loadLibrary(*this, load, count, clear, match, [styles] { styles->bin.clear(); });
+    refreshEditorPalette(EditorWindowCalls::kLightingStylePalette);
     return 0;
 }
 

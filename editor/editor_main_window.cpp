@@ -82,6 +82,28 @@ void EditorMainWindow::afterViewerEdit()
 void EditorMainWindow::refreshMaterialBin()
 {
     materialBin->showSelection();
+    materialBin->redrawWells();
+}
+
+void EditorMainWindow::refreshPalettes(int32_t which, bool redraw)
+{
+    if (which & kMaterialPalette)
+        materialPalette->refresh(redraw, false);
+    if (which & kObjectStylePalette)
+        objectStylePalette->refresh(redraw);
+    if (which & kLightPalette)
+        lightPalette->refresh(redraw);
+    if (which & kLightingStylePalette)
+        lightingStylePalette->refresh();
+}
+
+void EditorMainWindow::applyPaletteScrolls(const PaletteScrolls& scrolls)
+{
+    objectStylePalette->setShowNames(scrolls.showStyleNames);
+    objectStylePalette->scroll.position = scrolls.objectStyle;
+    materialPalette->scroll.position = scrolls.material;
+    lightPalette->scroll.position = scrolls.lighting;
+    lightingStylePalette->scroll.position = scrolls.lightingStyle;
 }
 
 LRESULT EditorMainWindow::sendCommand(WPARAM id, LPARAM value, int eventType)

@@ -10,6 +10,7 @@
 #include "document/editor_window_calls.h"
 #include "editor/editor_panels.h"
 #include "editor/material_bin.h"
+#include "editor/setup_controller.h"
 #include "editor/swatch_palettes.h"
 #include "platform/host/host_api.h"
 #include "ui/window.h"
@@ -37,7 +38,7 @@ public:
     // Shows a page (0..5). A request for page 0 or 3 while the first group
     // shows neither becomes page 0 with a current style, else page 3; a page
     // above 5 (or below 0) keeps the shown page.
-    void showPage(int32_t page, bool force);
+    void showPage(int32_t page, bool force) override;
     void refreshMaterialBin() override;
     // The direction view looks from where the viewer's camera now looks;
     // then the lights panel follows the edit.
@@ -52,6 +53,19 @@ public:
     // handle stays pending.
     void openPendingScene();
     void refreshSceneLights() override { sceneLightsPanel->refresh(); }
+    // The material palette keeps its name field; the others show their names.
+    void refreshPalettes(int32_t which, bool redraw) override;
+    void refreshObjectPanel() override { objectPanel->refresh(); }
+    void updateObjectStyleCell(SwatchItem* swatch) override { objectStylePalette->updateCell(swatch); }
+    void sceneClosing() override { lightPalette->clearEditedLight(); }
+    void applyPaletteScrolls(const PaletteScrolls& scrolls) override;
+    bool showsMaterial(MaterialX* material) override { return materialBin->showsMaterial(material); }
+    SwatchItem* editorSwatch() override { return materialPalette->editorSwatch; }
+    void editSwatch(SwatchItem* swatch) override { materialPalette->setEditorSwatch(swatch); }
+    SetupController* controller() override { return editorController.get(); }
+    void refreshViewsMenu() override { ++viewsMenuRefreshes; }
+    bool keepSetup() override { return keepSetupFlag; }
+    int32_t page() override { return pageIndex; }
     // The page command (10406, the page as value) shows that page; other
     // commands go the usual way.
     LRESULT sendCommand(WPARAM id, LPARAM value, int eventType) override;
@@ -91,6 +105,11 @@ public:
 
     PF_Handle pendingScene = nullptr;  // a scene in host memory waiting to be opened
     uint8_t pendingDiscardOnly = 0;    // give it back without opening it
+    // The window's own viewer and tool palette; whoever lays the window out
+    // makes it. Goes before the window.
+    std::unique_ptr<SetupController> editorController;
+    bool keepSetupFlag = false;  // keep this set-up's camera and lights for the next
+    int32_t viewsMenuRefreshes = 0;
 
 protected:
     // A new default scene in place of the current one; the opening's result.
