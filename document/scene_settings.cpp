@@ -15,6 +15,7 @@
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
+#include "editor/setup_controller.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_base.h"
@@ -28,6 +29,7 @@
 #include "scene/undo_history.h"
 #include "ui/event.h"
 #include "ui/realtime_sliders.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -75,10 +77,22 @@ bool controlHeld()
     return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
 }
 
-bool editorAttached()
+qvWindow* attachedEditor()
 {
     LumoApplication* document = theApplication();
-    return document && document->editorWindow;
+    return document ? document->editorWindow : nullptr;
+}
+
+bool editorAttached()
+{
+    return attachedEditor() != nullptr;
+}
+
+// The set-up controller that takes the viewer keys, or null.
+SetupController* viewerController()
+{
+    LumoApplication* document = theApplication();
+    return document && document->editorWindow ? document->setupController : nullptr;
 }
 
 // ---- value readers: 0, or -1 with nothing stored ----
@@ -190,8 +204,8 @@ int versionKey(SceneStream& stream, KeywordObject* object)
     return -2;
 }
 
-// A name of a table; only an attached editor would take it.
-template <const char* const* names, int count>
+// A name of a table; only an attached editor takes it, by its index.
+template <const char* const* names, int count, void (*apply)(SetupController&, int32_t)>
 int namedKey(SceneStream& stream, KeywordObject*)
 {
     char text[256];
@@ -200,9 +214,28 @@ int namedKey(SceneStream& stream, KeywordObject*)
     if (!editorAttached())
         return 0;
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(text, names[i]) == 0)
+        if (std::strcmp(text, names[i]) == 0) {
+            if (SetupController* controller = viewerController())
+                apply(*controller, i);
             return 0;
+        }
     return -1;
+}
+
+void applyTargetKind(SetupController& controller, int32_t kind)
+{
+    controller.setTargetKind(kind);
+}
+
+void applyDragTool(SetupController& controller, int32_t tool)
+{
+    controller.setDragTool(tool);
+}
+
+void objectAxisMode(KeywordObject*, int32_t value)
+{
+    if (SetupController* controller = viewerController())
+        controller->setTweakMode(value != 0);
 }
 
 int renderSizeKey(SceneStream& stream, KeywordObject* object)
@@ -359,16 +392,32 @@ void hardShadingAngle(KeywordObject*, double v)
 
 // Window positions and sizes: the Control key held while a file loads keeps
 // the stored ones.
+// An attached editor window goes there at once; the stored rectangle
+// follows, so that the opening's end puts it in the same place.
 void optionsWindowPos(KeywordObject* object, double x, double y)
 {
-    if (!controlHeld())
-        managerOf(object).setOptionsWindowRect(pixels(x), pixels(y), -1000000, -1000000);
+    if (controlHeld())
+        return;
+    LumoSceneManager& scenes = managerOf(object);
+    if (qvWindow* editor = attachedEditor()) {
+        editor->moveTo(pixels(x), pixels(y));
+        scenes.windowsReset = 1;
+    }
+    scenes.setOptionsWindowRect(pixels(x), pixels(y), -1000000, -1000000);
 }
 
 void optionsWindowSize(KeywordObject* object, double w, double h)
 {
-    if (!controlHeld())
-        managerOf(object).setOptionsWindowRect(-1000000, -1000000, pixels(w), pixels(h));
+    if (controlHeld())
+        return;
+    LumoSceneManager& scenes = managerOf(object);
+    if (qvWindow* editor = attachedEditor()) {
+        qvRect bounds;
+        editor->getBounds(&bounds);
+        editor->setBounds(qvRect(bounds.left(), bounds.top(), bounds.left() + pixels(w), bounds.top() + pixels(h)));
+        scenes.windowsReset = 1;
+    }
+    scenes.setOptionsWindowRect(-1000000, -1000000, pixels(w), pixels(h));
 }
 
 void animationWindowPos(KeywordObject* object, double x, double y)
@@ -512,9 +561,9 @@ Registry* LumoSceneManager::keywordRegistry()
 void LumoSceneManager::registerKeys()
 {
     registerKeyword("Version", versionKey);
-    registerKeyword("ViewerMode", namedKey<kViewerModes, 3>);
-    registerKeyword("ViewerTool", namedKey<kViewerTools, 7>);
-    registerKeyword("ObjectAxisMode", intKey<ignoreInt>);
+    registerKeyword("ViewerMode", namedKey<kViewerModes, 3, applyTargetKind>);
+    registerKeyword("ViewerTool", namedKey<kViewerTools, 7, applyDragTool>);
+    registerKeyword("ObjectAxisMode", intKey<objectAxisMode>);
     registerKeyword("RenderSize", renderSizeKey);
     registerKeyword("RenderResolution", intKey<renderResolution>);
     registerKeyword("RenderWhat", intKey<renderWhat>);
@@ -596,7 +645,14 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
 
     if (!settingsOnly)
         line("Version \"%s\"", kWrittenVersion);
-    // The viewer lines belong to an attached editor, which this system has not.
+    if (SetupController* controller = viewerController()) {
+        const int32_t kind = controller->targetKind, tool = controller->dragTool;
+        if (kind >= 0 && kind < 3)
+            line("ViewerMode \"%s\"", kViewerModes[kind]);
+        if (tool >= 0 && tool < 7)
+            line("ViewerTool \"%s\"", kViewerTools[tool]);
+        line("ObjectAxisMode \"%d\"", controller->tweakMode ? 1 : 0);
+    }
     double width = 0.0, height = 0.0;
     context.renderSize(&width, &height);
     line("RenderSize %f %f", width, height);
@@ -648,6 +704,12 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
     line("SaveMode %d", int(prefs.saveMode));
     line("RealtimeSliders %d", prefs.realtimeSliders ? 1 : 0);
     line("AlertUsersOfOffscreenWindows %d", prefs.alertUsersOfOffscreenWindows ? 1 : 0);
+    qvWindow* editor = attachedEditor();
+    if (editor && IsWindowVisible(editor->handle())) {
+        qvRect bounds;
+        editor->getBounds(&bounds);
+        setOptionsWindowRect(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    }
     if (optionsWindowRect_[2] != 0 && optionsWindowRect_[3] != 0) {
         line("OptionsWindowPos %d %d", int(optionsWindowRect_[0]), int(optionsWindowRect_[1]));
         line("OptionsWindowSize %d %d", int(optionsWindowRect_[2]), int(optionsWindowRect_[3]));

@@ -423,6 +423,52 @@ TEST_F(AttachedEditor, AWindowOffTheScreenIsOfferedBack)
     EXPECT_EQ(bounds.left(), 5000);
 }
 
+// A scene file carries the viewer's kind, tool and tweak mode and the window's
+// place for an attached editor, and gives them back; without one the viewer
+// keys are read and change nothing.
+TEST_F(AttachedEditor, SceneFilesCarryTheViewerStateOfAnAttachedEditor)
+{
+    EditorMainWindow& window = attachWindow(true);
+    SetupController& controller = *window.editorController;
+    controller.resetTools(nullptr);
+    document->setupController = &controller;
+    controller.setTargetKind(SetupController::kLight);
+    controller.setDragTool(SetupController::kDolly);
+    controller.setTweakMode(true);
+    window.setBounds(qvRect(40, 50, 40 + 500, 50 + 320));
+    window.show();
+    const std::string path = (root / "viewer.qvp").string();
+    ASSERT_EQ(document->sceneManager->writeSceneFile(path.c_str()), 0);
+    const std::string text = document_fixtures::readFile(path);
+    for (const char* line : {"ViewerMode \"LIGHT\"\n", "ViewerTool \"DOLLY\"\n", "ObjectAxisMode \"1\"\n",
+                             "OptionsWindowPos 40 50\n", "OptionsWindowSize 500 320\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    controller.setTargetKind(SetupController::kCamera);
+    controller.setDragTool(SetupController::kTumble);
+    controller.setTweakMode(false);
+    window.setBounds(qvRect(0, 0, 100, 100));
+    ASSERT_EQ(document->sceneManager->openScene(path.c_str(), false, false, false), 0);
+    EXPECT_EQ(controller.targetKind, SetupController::kLight);
+    EXPECT_EQ(controller.dragTool, SetupController::kDolly);
+    EXPECT_EQ(controller.tweakMode, 0) << "every opening ends with tweak mode off";
+    qvRect bounds;
+    window.getBounds(&bounds);
+    EXPECT_EQ((std::vector<int>{bounds.left(), bounds.top(), bounds.width(), bounds.height()}),
+              (std::vector<int>{40, 50, 500, 320}));
+
+    // A mode the table does not have fails the read while a window is attached.
+    std::string bad = text;
+    bad.replace(bad.find("LIGHT"), 5, "SIDEWAYS");
+    document_fixtures::writeFile(path, bad);
+    EXPECT_EQ(document->sceneManager->openScene(path.c_str(), false, false, false), -1);
+    document->editorWindow = nullptr;
+    controller.setTargetKind(SetupController::kObject);
+    EXPECT_EQ(document->sceneManager->openScene(path.c_str(), false, false, false), 0);
+    EXPECT_EQ(controller.targetKind, SetupController::kObject);
+    document->editorWindow = &window;
+}
+
 // The viewer reaches an attached window after a drop and after its scene tool
 // lets go.
 class AttachedViewer : public editor_fixtures::EditorTest {};
