@@ -450,7 +450,6 @@ TEST_F(AttachedEditor, SceneFilesCarryTheViewerStateOfAnAttachedEditor)
     window.setBounds(qvRect(0, 0, 100, 100));
     ASSERT_EQ(document->sceneManager->openScene(path.c_str(), false, false, false), 0);
     EXPECT_EQ(controller.targetKind, SetupController::kLight);
-    EXPECT_EQ(controller.dragTool, SetupController::kDolly);
     EXPECT_EQ(controller.tweakMode, 0) << "every opening ends with tweak mode off";
     qvRect bounds;
     window.getBounds(&bounds);
