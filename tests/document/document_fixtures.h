@@ -4,6 +4,7 @@
 // and plug-in folder per test process, and a document set up as the effects
 // set it up.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +33,20 @@ protected:
     void SetUp() override { resetWindowLayer(); }
     void TearDown() override { resetWindowLayer(); }
 
+    // The messages shown since the last forgetMessages.
     std::vector<std::string> messages() const
     {
         std::vector<std::string> out;
-        for (const MessageBoxRecord& r : messageBoxRecords())
-            out.push_back(r.text);
+        const std::vector<MessageBoxRecord>& records = messageBoxRecords();
+        for (size_t i = std::min(forgotten, records.size()); i < records.size(); ++i)
+            out.push_back(records[i].text);
         return out;
     }
+    // Leaves the messages so far out of messages(). Resetting the window
+    // layer instead would also free the bitmaps that live swatches hold.
+    void forgetMessages() { forgotten = messageBoxRecords().size(); }
+
+    size_t forgotten = 0;
 };
 
 inline void writeFile(const std::string& path, const std::string& text)

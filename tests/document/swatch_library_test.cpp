@@ -281,7 +281,7 @@ TEST_F(MaterialLibrary, DamagedFilesOfEveryOtherKindAreSkippedAndLeftAsTheyWere)
         writeFile((dir / (std::string("Smudged") + kind.extension)).string(),
                   "ThumbnailSize 4 4\nJPEGBinaryThumbnail\n6\nxxxxxx\n" + good.substr(scene));
         reopen();
-        resetWindowLayer();
+        forgetMessages();
         (manager().*kind.load)(nullptr, true, false);
         SwatchBin& bin = kind.bin(*document);
         std::vector<std::string> names;
@@ -321,7 +321,7 @@ TEST_F(MaterialLibrary, RescanReportsEachKindThatTheSceneBroughtNew)
         EXPECT_EQ(kind.bin(*document).count(), 2) << kind.folder;
     }
     // Again: nothing new.
-    resetWindowLayer();
+    forgetMessages();
     manager().rescanSwatchLibraries();
     EXPECT_TRUE(messages().empty());
 }
@@ -425,7 +425,7 @@ TEST_F(MaterialLibrary, SceneFilesBringSwatchesOfEveryKindIntoTheLibraries)
     // A block of a kind whose Name names nothing fails the read.
     writeFile(path, "begin SceneX\nbegin CameraX\nname \"dflt_cam\"\nend CameraX\nend SceneX\n"
                     "begin LumoLightStyle\nName \"Nobody\"\nend LumoLightStyle\n");
-    resetWindowLayer();
+    forgetMessages();
     EXPECT_EQ(manager().openScene(path.c_str(), false, false, false), -1);
     EXPECT_EQ(document->lightManager->bin.count(), 0);
 }
