@@ -46,6 +46,26 @@ const size_t kReserveSize = 1000;
 // The movie layer is tried once per process; this platform has none.
 bool movieLayerTried = false;
 
+// Makes a document current while it is deleted: what it deletes (the viewer
+// releasing its window context, the libraries looking for the editor window)
+// reaches the current document, and must find this one rather than another
+// instance's. Afterwards the pointer names what it named before, or nothing
+// when that was this document, so that it never dangles.
+class CurrentWhileDeleted {
+public:
+    explicit CurrentWhileDeleted(LumoApplication* document) : document_(document), before_(currentDocument)
+    {
+        currentDocument = document;
+    }
+    ~CurrentWhileDeleted() { currentDocument = before_ == document_ ? nullptr : before_; }
+    CurrentWhileDeleted(const CurrentWhileDeleted&) = delete;
+    CurrentWhileDeleted& operator=(const CurrentWhileDeleted&) = delete;
+
+private:
+    LumoApplication* document_;
+    LumoApplication* before_;
+};
+
 void dropReserve()
 {
     freeBlock(reserve);
@@ -104,6 +124,7 @@ LumoApplication::LumoApplication(const char* name)
 
 LumoApplication::~LumoApplication()
 {
+    CurrentWhileDeleted current(this);
     clearRememberedMaterial();
     // The host maps stay: they belong to the effect instances, which may be
     // several, and the front end deletes them (an instance's own, or all of
@@ -122,8 +143,6 @@ LumoApplication::~LumoApplication()
     delete preferences;
     delete sceneManager;
     delete textCatalogue;
-    if (currentDocument == this)
-        currentDocument = nullptr;
 }
 
 void LumoApplication::setViewerDefaults()
@@ -296,6 +315,7 @@ EffectApplication::EffectApplication(const char* name) : LumoApplication(name)
 
 EffectApplication::~EffectApplication()
 {
+    CurrentWhileDeleted current(this);
     delete mainWindow;
     mainWindow = nullptr;
     delete setupStash;

@@ -44,8 +44,9 @@ public:
     // Every manager null, the viewer state at its defaults. Nothing else is
     // made until initialize.
     explicit LumoApplication(const char* productName);
-    // Deletes what exists. The current-document pointer is cleared when it
-    // names this document, so that it never dangles.
+    // Deletes what exists, current meanwhile, so that what reaches the
+    // current document as it goes finds this one. Afterwards the pointer
+    // names the document it named before, or none when that was this one.
     virtual ~LumoApplication();
     LumoApplication(const LumoApplication&) = delete;
     LumoApplication& operator=(const LumoApplication&) = delete;
@@ -115,7 +116,8 @@ class EffectApplication : public LumoApplication {
 public:
     // Builds the document with every manager null and makes it current.
     explicit EffectApplication(const char* productName);
-    // Deletes the main window and the two stash scenes first.
+    // Deletes the main window and the two stash scenes first (current
+    // meanwhile, as the base).
     ~EffectApplication() override;
 
     // The base, then the two stash scenes; the busy cursor meanwhile.

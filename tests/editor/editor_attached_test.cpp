@@ -18,10 +18,12 @@
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
+#include "document/scene_manager.h"
 #include "editor/editor_main_window.h"
 #include "editor/setup_controller.h"
 #include "editor/setup_window.h"
 #include "editor/viewer_window.h"
+#include "render/gl/gl_view_context.h"
 #include "resources/dialog_resources.h"
 #include "scene/camera.h"
 #include "scene/light.h"
@@ -500,6 +502,43 @@ TEST_F(AttachedViewer, DropsAndEditsReachTheWindow)
     recorder->calls.clear();
     click(150, 100);
     EXPECT_TRUE(recorder->sawInOrder({"afterViewerEdit", "objectPanel", "materialBin"})) << recorder->seen();
+}
+
+// Two effect instances' documents, each with an editor window whose viewer
+// drew through its own window context: either document is deleted while the
+// other is current, leaves the other's context alone, and the other still
+// draws and is deleted in turn.
+TEST_F(AttachedEditor, EitherOfTwoDocumentsIsDeletedWhileTheOtherIsCurrent)
+{
+    auto openWithWindow = [&] {
+        document = openDocument();
+        attachWindow(true);
+        return std::move(document);
+    };
+    auto windowContext = [](EffectApplication& of) { return of.sceneManager->viewContext->windowContext; };
+    auto drawViewer = [&](EffectApplication& of) {
+        setTheApplication(&of);
+        editorWindowCalls(of.editorWindow)->controller()->viewer->redraw();
+        return windowContext(of) != nullptr;
+    };
+    for (bool olderFirst : {true, false}) {
+        SCOPED_TRACE(olderFirst ? "older deleted first" : "newer deleted first");
+        document.reset();
+        std::unique_ptr<EffectApplication> older = openWithWindow();
+        std::unique_ptr<EffectApplication> newer = openWithWindow();
+        ASSERT_TRUE(drawViewer(*older));
+        ASSERT_TRUE(drawViewer(*newer));
+        std::unique_ptr<EffectApplication>& goes = olderFirst ? older : newer;
+        std::unique_ptr<EffectApplication>& stays = olderFirst ? newer : older;
+        const HGLRC kept = windowContext(*stays);
+        setTheApplication(stays.get());
+        goes.reset();
+        EXPECT_EQ(theApplication(), stays.get());
+        EXPECT_EQ(windowContext(*stays), kept);
+        EXPECT_TRUE(drawViewer(*stays));
+        stays.reset();
+        EXPECT_EQ(theApplication(), nullptr);
+    }
 }
 
 }  // namespace
