@@ -436,6 +436,26 @@ protected:
         drain();
     }
 
+    // A modal run of the editor window over a few lines of input; the loop
+    // ends when they run dry. The main window is current again after it.
+    void modalRun()
+    {
+        std::string lines;
+        for (int i = pick(4); i > 0; --i)
+            lines += inputLine() + "\n";
+        std::vector<UiScriptStep> steps;
+        int line = 0;
+        std::string problem;
+        ASSERT_TRUE(parseUiScript(lines, &steps, &line, &problem)) << problem;
+        queueUiScript(steps);
+        document->run();
+        for (int vk : kModifiers)
+            holdKey(vk, false);
+        drain();
+        profileStation = false;
+        makeCurrent(false);
+    }
+
     // Both top-level windows painted for real.
     void paint()
     {
@@ -486,8 +506,10 @@ TEST_F(EditorRandomScript, ThreeThousandStepsOnEveryWindowAndPopup)
             editorCommand();
         else if (roll < 99)
             sceneCommand();
-        else
+        else if (pick(2))
             startupDialog();
+        else
+            modalRun();
         if (HasFatalFailure())
             return;
         if (step % 50 == 49)
