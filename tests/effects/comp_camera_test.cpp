@@ -134,6 +134,7 @@ TEST_F(CompCameraTest, TheOwnCameraAppliesWithoutAShowingCompositionCamera)
         SCOPED_TRACE(c.what);
         if (instance)
             instance->sequenceSetdown();
+        instance.reset();  // it refers to the plug-in that goes
         reloadPlugin();
         useComposition(c.layers);
         instance->setValue(kParamCameraType, value(3));
@@ -267,6 +268,7 @@ TEST_F(CompCameraTest, TheOwnLightsWhenNoCompositionLightApplies)
         SCOPED_TRACE(layers);
         if (instance)
             instance->sequenceSetdown();
+        instance.reset();  // it refers to the plug-in that goes
         reloadPlugin();
         useComposition(layers);
         instance->setValue(kParamLight1Color, value(255, 0, 51));
@@ -343,6 +345,7 @@ TEST_F(CompCameraTest, CompositionCameraFailures)
     EXPECT_NEAR(s.camera->localTransform().translate().z, kZoom, 1e-9);
 
     instance->sequenceSetdown();
+    instance.reset();
     reloadPlugin();
     useComposition("layer 5 camera\nfail AEGP_GetLayerToWorldXform 6 5\n");
     long thrown = 0;
