@@ -414,7 +414,7 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
                 if (used[l - first])
                     continue;
                 const Vec3& laterNormal = faceNormals[polygonOf[l]];
-                if (smoothAll || startNormal.dot(laterNormal) >= threshold) {
+                if (startNormal.dot(laterNormal) >= threshold) {
                     sum = sum + laterNormal;
                     polygons_[polygonOf[l]].normalIndices[positionOf[l]] = index;
                     used[l - first] = 1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Diagonals beyond the filed entries after which holes are no longer bridged.
-
 // Points closer than this are one point met twice (the ends of a diagonal, or
 // the crossings of two cut lines computed from different edges), never a
 // vertex to bridge to.
