@@ -60,9 +60,12 @@ std::vector<SettingField> gridFields()
     addWarpGroup<0>(rows, gridWarpGroupStart(1));
     addWarpGroup<1>(rows, gridWarpGroupStart(2));
     addWarpGroup<2>(rows, gridWarpGroupStart(3));
-    static_assert(kGridShowLights == kGridUseCompCamera + 2 && kGridCameraType == kGridUseCompCamera + 5 &&
-                      kGridTargetX == kGridUseCompCamera + 10 && kGridEyeX == kGridUseCompCamera + 13 &&
-                      kGridCameraRoll == kGridUseCompCamera + 16 && kGridLight1Color == kGridUseCompCamera + 19,
+    static_assert(kGridUseCompLights == kGridUseCompCamera + 1 && kGridShowLights == kGridUseCompCamera + 2 &&
+                      kGridCameraType == kGridUseCompCamera + 5 && kGridCameraLens == kGridUseCompCamera + 6 &&
+                      kGridTumbleLeft == kGridUseCompCamera + 7 && kGridTumbleUp == kGridUseCompCamera + 8 &&
+                      kGridCameraDistance == kGridUseCompCamera + 9 && kGridTargetX == kGridUseCompCamera + 10 &&
+                      kGridEyeX == kGridUseCompCamera + 13 && kGridCameraRoll == kGridUseCompCamera + 16 &&
+                      kGridLight1Color == kGridUseCompCamera + 19,
                   "camera and light rows out of step");
     addCameraAndLights(rows, kGridUseCompCamera);
     return rows;

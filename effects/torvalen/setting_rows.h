@@ -83,7 +83,7 @@ void addWarpGroup(std::vector<SettingField>& rows, int32_t b)
 }
 
 // The camera and light rows, laid out alike in both plug-ins from the
-// "use comp camera" switch at parameter b.
+// Use Comp Camera check box at parameter b.
 inline void addCameraAndLights(std::vector<SettingField>& rows, int32_t b)
 {
     const std::vector<SettingField> cameraAndLights = {

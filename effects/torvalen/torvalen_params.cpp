@@ -41,9 +41,12 @@ std::vector<SettingField> torvalenFields()
     addWarpGroup<0>(rows, warpGroupStart(1));
     addWarpGroup<1>(rows, warpGroupStart(2));
     addWarpGroup<2>(rows, warpGroupStart(3));
-    static_assert(kParamShowLights == kParamUseCompCamera + 2 && kParamCameraType == kParamUseCompCamera + 5 &&
-                      kParamTargetX == kParamUseCompCamera + 10 && kParamEyeX == kParamUseCompCamera + 13 &&
-                      kParamCameraRoll == kParamUseCompCamera + 16 && kParamLight1Color == kParamUseCompCamera + 19,
+    static_assert(kParamUseCompLights == kParamUseCompCamera + 1 && kParamShowLights == kParamUseCompCamera + 2 &&
+                      kParamCameraType == kParamUseCompCamera + 5 && kParamCameraLens == kParamUseCompCamera + 6 &&
+                      kParamTumbleLeft == kParamUseCompCamera + 7 && kParamTumbleUp == kParamUseCompCamera + 8 &&
+                      kParamCameraDistance == kParamUseCompCamera + 9 && kParamTargetX == kParamUseCompCamera + 10 &&
+                      kParamEyeX == kParamUseCompCamera + 13 && kParamCameraRoll == kParamUseCompCamera + 16 &&
+                      kParamLight1Color == kParamUseCompCamera + 19,
                   "camera and light rows out of step");
     addCameraAndLights(rows, kParamUseCompCamera);
     return rows;
