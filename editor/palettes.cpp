@@ -72,17 +72,17 @@ const ToolButtonRow kToolButtons[10] = {
 const int kToolIds[7] = {ToolPalette::kTumble, ToolPalette::kRoll,      ToolPalette::kTrack, ToolPalette::kDolly,
                          ToolPalette::kSelection, ToolPalette::kZoom, ToolPalette::kScale};
 
-void setEnabled(qvPictureButton* button, bool on)
+}  // namespace
+
+void setEnabled(qvControl* control, bool on)
 {
-    if (!button)
+    if (!control)
         return;
     if (on)
-        button->enable();
+        control->enable();
     else
-        button->disable();
+        control->disable();
 }
-
-}  // namespace
 
 // ---- LumoTabBase ----
 

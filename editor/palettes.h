@@ -13,10 +13,14 @@
 class SetupController;
 class qvCaption;
 class qvColor;
+class qvControl;
 class qvFill;
 class qvMenuList;
 class qvPictureButton;
 class qvToggleButton;
+
+// Enables or disables the control; none, nothing.
+void setEnabled(qvControl* control, bool on);
 
 class LumoTabBase : public qvPaletteWindow {
 public:

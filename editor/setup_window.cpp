@@ -69,16 +69,6 @@ qvMenuList* sharedPlaceMenu(qvWindow* parent, int id, const qvColor& colour)
                           false);
 }
 
-void setEnabled(qvControl* control, bool on)
-{
-    if (!control)
-        return;
-    if (on)
-        control->enable();
-    else
-        control->disable();
-}
-
 }  // namespace
 
 ItemListWindow::ItemListWindow(const qvRect& bounds, qvWindow* parent)
