@@ -69,6 +69,13 @@ qvMenuList* sharedPlaceMenu(qvWindow* parent, int id, const qvColor& colour)
                           false);
 }
 
+template <class Part>
+void deleteOwned(Part*& part)
+{
+    delete part;
+    part = nullptr;
+}
+
 }  // namespace
 
 ItemListWindow::ItemListWindow(const qvRect& bounds, qvWindow* parent)
@@ -135,8 +142,7 @@ void SetupWindow::build(const qvColor*)
     setMenu = sharedPlaceMenu(this, kSetMenu, background);
     setMenu->hide();
     setMenu->addItem("None selected", kNoneSelected);
-    // The sets are the scene's marker groups; only set 0 (none) exists here.
-    const int32_t markerGroupCount = 1;
+    // The sets are the scene's marker groups.
     for (int32_t n = 1; n < markerGroupCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "Set %d", static_cast<int>(n));
@@ -165,13 +171,14 @@ void SetupWindow::deleteParts()
         theApplication()->setupController = nullptr;
     delete controller;
     controller = nullptr;
-    for (qvWindow** part : {reinterpret_cast<qvWindow**>(&importButton), reinterpret_cast<qvWindow**>(&viewsMenu),
-                            reinterpret_cast<qvWindow**>(&setMenu), reinterpret_cast<qvWindow**>(&lightMenu),
-                            reinterpret_cast<qvWindow**>(&helpButton), reinterpret_cast<qvWindow**>(&restoreCamera),
-                            reinterpret_cast<qvWindow**>(&restoreLights), reinterpret_cast<qvWindow**>(&runButton)}) {
-        delete *part;
-        *part = nullptr;
-    }
+    deleteOwned(importButton);
+    deleteOwned(viewsMenu);
+    deleteOwned(setMenu);
+    deleteOwned(lightMenu);
+    deleteOwned(helpButton);
+    deleteOwned(restoreCamera);
+    deleteOwned(restoreLights);
+    deleteOwned(runButton);
     shownMenu = nullptr;
 }
 

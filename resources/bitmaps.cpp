@@ -124,7 +124,8 @@ void paintShadowCatcherSwatch(int x, int y, uint8_t* bgr)
 template <class Paint>
 std::vector<uint8_t> drawnForm(int width, int height, Paint paint)
 {
-    std::vector<uint8_t> data = storedForm(width, height, [](int, int, uint8_t* bgr) { bgr[0] = bgr[1] = bgr[2] = 0; });
+    // The header only: the section's rows replace the (zeroed) pixels.
+    std::vector<uint8_t> data = storedForm(width, height, [](int, int, uint8_t*) {});
     BITMAPINFO info{};
     std::memcpy(&info.bmiHeader, data.data(), sizeof(BITMAPINFOHEADER));
     void* bits = nullptr;
@@ -176,11 +177,17 @@ void panel(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLO
     DeleteObject(pen);
 }
 
-// A line of text in the sans-serif face, height in pixels, top-left at x, y.
+// The sans-serif face of the art's texts, height in pixels.
+HFONT artFont(int height, bool bold)
+{
+    return CreateFontA(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                       NONANTIALIASED_QUALITY, 0, "Arial");
+}
+
+// A line of text in the art's face, top-left at x, y.
 void text(HDC dc, int x, int y, int height, bool bold, COLORREF colour, const char* line)
 {
-    HFONT font = CreateFontA(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                             NONANTIALIASED_QUALITY, 0, "Arial");
+    HFONT font = artFont(height, bold);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
@@ -529,7 +536,7 @@ void paintOfflineBanner(HDC dc)
     fillBox(dc, 1, 14, 127, 15, RGB(100, 0, 0));
     const COLORREF white = RGB(255, 255, 255);
     const char* word = "OFFLINE";
-    HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    HFONT font = artFont(12, true);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{0, 0};
     GetTextExtentPoint32A(dc, word, int(std::strlen(word)), &size);
