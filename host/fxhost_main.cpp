@@ -176,11 +176,6 @@ int runDemo(const char* outPath)
 
 // ---- plug-in commands ----
 
-bool succeeded(const CommandOutcome& outcome, PF_Cmd cmd)
-{
-    return commandSucceeded(outcome, cmd);
-}
-
 enum class Command { Info, Project, Render, Change, Options, Editor };
 
 struct Arguments {
@@ -589,12 +584,12 @@ int runInfo(int argc, char** argv)
     std::unique_ptr<EffectPlugin> plugin = loadPlugin(args);
     if (!plugin)
         return 1;
-    if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP))
+    if (!commandSucceeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP))
         return 1;
     CommandOutcome about = plugin->about();
-    if (!succeeded(about, PF_Cmd_ABOUT))
+    if (!commandSucceeded(about, PF_Cmd_ABOUT))
         return 1;
-    if (!succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
+    if (!commandSucceeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
         return 1;
     std::string text = describePlugin(*plugin, about.out.return_msg);
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -602,7 +597,7 @@ int runInfo(int argc, char** argv)
         std::fprintf(stderr, "fxhost: cannot write to standard output: %s\n", std::strerror(errno));
         return 1;
     }
-    return succeeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) ? 0 : 1;
+    return commandSucceeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) ? 0 : 1;
 }
 
 // ---- project ----
@@ -788,7 +783,7 @@ int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& in
         std::vector<uint8_t> storage;
         PF_LayerDef output =
             makeOutputFrame(downsampledSide(input.width, n), downsampledSide(input.height, n), storage);
-        if (!succeeded(instance.render(&output), PF_Cmd_RENDER))
+        if (!commandSucceeded(instance.render(&output), PF_Cmd_RENDER))
             return 1;
         const std::string path = frameFileName(args, frame);
         std::string problem;
@@ -849,7 +844,7 @@ int changeParameter(const Arguments& args, EffectInstance& instance, Project* ou
 
     PF_UserChangedParamExtra extra{index};
     CommandOutcome changed = instance.command(PF_Cmd_USER_CHANGED_PARAM, &extra);
-    if (!succeeded(changed, PF_Cmd_USER_CHANGED_PARAM))
+    if (!commandSucceeded(changed, PF_Cmd_USER_CHANGED_PARAM))
         return 1;
     for (size_t i = 1; i < params.size() && i < changed.params.size(); ++i) {
         const PF_ParamDef& def = changed.params[i];
@@ -866,7 +861,7 @@ int changeParameter(const Arguments& args, EffectInstance& instance, Project* ou
         std::printf("value %d \"%s\" %s\n", int(params[i].def.id), params[i].def.name,
                     valueText(params[i], taken).c_str());
     }
-    if (!succeeded(instance.command(PF_Cmd_UPDATE_PARAMS_UI), PF_Cmd_UPDATE_PARAMS_UI))
+    if (!commandSucceeded(instance.command(PF_Cmd_UPDATE_PARAMS_UI), PF_Cmd_UPDATE_PARAMS_UI))
         return 1;
     for (size_t i = 1; i < params.size(); ++i)
         if (instance.uiFlags(int(i)) != params[i].def.ui_flags)
@@ -895,9 +890,9 @@ std::vector<std::string> textLines(const std::string& text)
 int showOptions(EffectInstance& instance)
 {
     std::string before, after;
-    if (!succeeded(instance.flattenAndResetup(&before), PF_Cmd_SEQUENCE_FLATTEN) ||
-        !succeeded(instance.command(PF_Cmd_DO_DIALOG), PF_Cmd_DO_DIALOG) ||
-        !succeeded(instance.flattenAndResetup(&after), PF_Cmd_SEQUENCE_FLATTEN))
+    if (!commandSucceeded(instance.flattenAndResetup(&before), PF_Cmd_SEQUENCE_FLATTEN) ||
+        !commandSucceeded(instance.command(PF_Cmd_DO_DIALOG), PF_Cmd_DO_DIALOG) ||
+        !commandSucceeded(instance.flattenAndResetup(&after), PF_Cmd_SEQUENCE_FLATTEN))
         return 1;
     const std::vector<std::string> was = textLines(before), now = textLines(after);
     auto binary = [](const std::string& line) {
@@ -999,8 +994,8 @@ int runInstance(int argc, char** argv, Command command)
     plugin->setComposition(std::move(comp));
     if (takesInput)
         plugin->composition().effectLayer()->picture = std::move(input);
-    if (!succeeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
-        !succeeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
+    if (!commandSucceeded(plugin->globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
+        !commandSucceeded(plugin->paramsSetup(), PF_Cmd_PARAMS_SETUP))
         return 1;
 
     Project out = project;
@@ -1017,7 +1012,7 @@ int runInstance(int argc, char** argv, Command command)
         } else {
             CommandOutcome setup = project.hasFlat ? instance.resetupFrom(project.flat) : instance.sequenceSetup();
             const PF_Cmd setupCmd = project.hasFlat ? PF_Cmd_SEQUENCE_RESETUP : PF_Cmd_SEQUENCE_SETUP;
-            if (!succeeded(setup, setupCmd)) {
+            if (!commandSucceeded(setup, setupCmd)) {
                 if (project.hasFlat) {
                     HostFileError refused{kFileRefused,
                                           "the effect refused the flattened data (code " +
@@ -1038,17 +1033,17 @@ int runInstance(int argc, char** argv, Command command)
                 if (status == 0 && !projectOut.empty()) {
                     out.hasFlat = false;
                     CommandOutcome saved = instance.flattenAndResetup(&out.flat);
-                    if (!succeeded(saved, PF_Cmd_SEQUENCE_FLATTEN))
+                    if (!commandSucceeded(saved, PF_Cmd_SEQUENCE_FLATTEN))
                         status = 1;
                     else
                         out.hasFlat = !out.flat.empty();
                 }
             }
-            if (!succeeded(instance.sequenceSetdown(), PF_Cmd_SEQUENCE_SETDOWN))
+            if (!commandSucceeded(instance.sequenceSetdown(), PF_Cmd_SEQUENCE_SETDOWN))
                 status = 1;
         }
     }
-    if (!succeeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) && status == 0)
+    if (!commandSucceeded(plugin->globalSetdown(), PF_Cmd_GLOBAL_SETDOWN) && status == 0)
         status = 1;
     if (status != 0 || projectOut.empty())
         return status;
