@@ -1,7 +1,5 @@
 #include "document/material_swatches.h"
 
-#include "document/editor_window_calls.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +22,7 @@
 #include "ui/rect.h"
 
 const char LumoMaterialStyle::kFreshName[] = "New Material.";
+const char LumoMaterialStyle::kDefaultMaterialName[] = "defaultMtl";
 
 namespace {
 

@@ -19,6 +19,8 @@ class qvRect;
 class LumoMaterialStyle : public SwatchItem {
 public:
     static const char kFreshName[];  // "New Material."
+    // The scene's fallback material, which no swatch of the bin stands for.
+    static const char kDefaultMaterialName[];  // "defaultMtl"
 
     // A fresh swatch: a unique name from "New Material." made safe as a file
     // name, with no material behind it.

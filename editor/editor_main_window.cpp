@@ -63,9 +63,7 @@ void EditorMainWindow::showPage(int32_t page, bool force)
         group.shownPage = page;
         ++tabBarRedraws;
     }
-    const int32_t subPanel = hasSubPanel(page) ? page : -1;
-    if (subPanel != shownSubPanel || force)
-        shownSubPanel = subPanel;
+    shownSubPanel = hasSubPanel(page) ? page : -1;
     pageIndex = page;
 }
 

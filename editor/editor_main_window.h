@@ -29,8 +29,7 @@ public:
     };
 
     // A windowless window under a parent (a window of its own without one);
-    // the palettes look at the
-    // libraries of the current document.
+    // the palettes look at the libraries of the current document.
     EditorMainWindow(const qvRect& bounds, qvWindow* parent);
     // A scene still pending goes back to the host.
     ~EditorMainWindow() override;

@@ -326,8 +326,6 @@ namespace {
 const qvRect kLightListBounds(0, 0, 160, 17);
 const qvRect kDirectionViewBounds(0, 0, 100, 100);
 
-const char* const kAmbientName = "Ambient";
-
 }  // namespace
 
 LightDirectionView::LightDirectionView(qvWindow* parent)
@@ -387,7 +385,7 @@ void SceneLightsPanel::selectLight(int32_t i)
     ManipulateTool* sceneTool =
         document && document->setupController ? document->setupController->sceneTool : nullptr;
     RotateTool* tool = directionView->tool.get();
-    if (std::strcmp(light->name(), kAmbientName) != 0) {
+    if (!isAmbientLight(*light)) {
         if (sceneTool)
             sceneTool->selectLight(i);
         if (tool)

@@ -17,7 +17,6 @@
 
 namespace {
 
-const char kDefaultMaterial[] = "defaultMtl";
 constexpr int32_t kSwapNeedsBothText = 245;
 
 ObjectSelection* editorSelection()
@@ -65,7 +64,8 @@ void MaterialBin::showSelection()
     for (int32_t i = 0; i < kWellCount; ++i) {
         MaterialX* material = partMaterial(i);
         SwatchItem* swatch = nullptr;
-        if (material != nullptr && std::strcmp(material->name(), kDefaultMaterial) != 0 && manager != nullptr) {
+        if (material != nullptr && manager != nullptr &&
+            std::strcmp(material->name(), LumoMaterialStyle::kDefaultMaterialName) != 0) {
             swatch = manager->bin.findByName(material->name());
             if (dynamic_cast<LumoMaterialStyle*>(swatch) == nullptr)
                 swatch = manager->swatchForMaterial(material);
@@ -96,7 +96,7 @@ void MaterialBin::applyWell(int32_t well)
     ObjectSelection* selection = editorSelection();
     if (well < 0 || well >= kWellCount || selection == nullptr)
         return;
-    const char* name = kDefaultMaterial;
+    const char* name = LumoMaterialStyle::kDefaultMaterialName;
     if (SwatchItem* swatch = wells[well]) {
         auto* style = dynamic_cast<LumoMaterialStyle*>(swatch);
         MaterialX* material = style ? style->material() : nullptr;
@@ -152,7 +152,7 @@ void MaterialBin::deleteSelectedMaterials()
     ObjectSelection* selection = editorSelection();
     for (int32_t i = 0; i < kWellCount; ++i)
         if (wells[i] != nullptr && wells[i]->markState() != 0 && selection != nullptr)
-            selection->applyMaterialToSelection(i, kDefaultMaterial);
+            selection->applyMaterialToSelection(i, LumoMaterialStyle::kDefaultMaterialName);
     LumoApplication* document = theApplication();
     if (LumoMaterialManager* manager = document ? document->materialManager : nullptr) {
         for (int32_t i = 0; i < manager->bin.count(); ++i)

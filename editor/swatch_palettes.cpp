@@ -76,6 +76,11 @@ void SwatchGridPalette::fillCells(int32_t columnStep, bool redraw)
         }
 }
 
+bool isAmbientLight(const LightX& light)
+{
+    return std::strcmp(light.name(), "Ambient") == 0;
+}
+
 void LightPalette::refresh(bool redraw)
 {
     fillCells(1, redraw);
@@ -107,7 +112,7 @@ void LightPalette::editLight(LightX* light)
     numberFields[0] = light->intensity() * 100;
     numberFields[1] = light->shadowDarkness() * 100;
     numberFields[2] = light->shadowSoftness();
-    const bool ambient = std::strcmp(light->name(), "Ambient") == 0;
+    const bool ambient = isAmbientLight(*light);
     nameFieldEnabled = !ambient;
     castsShadowEnabled = !ambient;
     castsShadowBox = !ambient && light->castsShadow();
@@ -199,8 +204,6 @@ void MaterialPalette::redrawCells()
 
 namespace {
 
-const char kDefaultMaterial[] = "defaultMtl";
-
 MaterialX* materialOf(SwatchItem* swatch)
 {
     auto* style = dynamic_cast<LumoMaterialStyle*>(swatch);
@@ -228,16 +231,16 @@ void MaterialPalette::setEditorSwatch(SwatchItem* swatch)
                 old->keepFlag = 0;
         }
     }
+    auto* defaultMaterial =
+        scene ? dynamic_cast<MaterialX*>(scene->findMaterial(LumoMaterialStyle::kDefaultMaterialName)) : nullptr;
     if (swatch != nullptr) {
         if (swatch != editorSwatch && !sameName) {
             MaterialX* material = materialOf(swatch);
-            auto* defaultMaterial = scene ? dynamic_cast<MaterialX*>(scene->findMaterial(kDefaultMaterial)) : nullptr;
             if (!(material && defaultMaterial && material->materialEquals(*defaultMaterial)))
                 fresh = false;
             editorSwatch = swatch;
         }
     } else {
-        auto* defaultMaterial = scene ? dynamic_cast<MaterialX*>(scene->findMaterial(kDefaultMaterial)) : nullptr;
         if (scene == nullptr || defaultMaterial == nullptr || manager == nullptr)
             throwBadAllocation();
         char name[256];

@@ -63,6 +63,10 @@ private:
 class LightX;
 class LumoLightStyle;
 
+// Whether the light is the scene's "Ambient" light, which has no direction
+// to turn and casts no shadow.
+bool isAmbientLight(const LightX& light);
+
 class LightPalette : public SwatchGridPalette {
 public:
     explicit LightPalette(SwatchBin* bin) : SwatchGridPalette(bin, 3, 5, 2) {}
