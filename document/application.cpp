@@ -19,9 +19,6 @@
 #include "editor/setup_controller.h"
 #include "editor/setup_window.h"
 #include "editor/startup_dialog.h"
-// The document builds and keeps the editor's main set-up window.
-#include "editor/setup_controller.h"
-#include "editor/setup_window.h"
 #include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "foundation/busy_cursor.h"
@@ -99,6 +96,12 @@ GLViewContext* currentDocumentViewContext()
 {
     LumoApplication* document = theApplication();
     return document && document->sceneManager ? document->sceneManager->viewContext : nullptr;
+}
+
+bool currentDocumentViewerOffline()
+{
+    LumoApplication* document = theApplication();
+    return document && document->sceneManager && document->sceneManager->viewerOffline;
 }
 
 CameraViewList* currentDocumentCameraViews()

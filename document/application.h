@@ -154,6 +154,9 @@ CameraX* activeCamera();
 // document or scene manager.
 SceneX* currentDocumentScene();
 GLViewContext* currentDocumentViewContext();
+// Whether the current document's viewer is offline; false without a
+// document or scene manager.
+bool currentDocumentViewerOffline();
 // The current document's camera views; null without a document.
 CameraViewList* currentDocumentCameraViews();
 

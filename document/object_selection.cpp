@@ -351,8 +351,7 @@ void ObjectSelection::objectsAdded(bool hadNoObjects)
     if (!hadNoObjects)
         return;
     // An offline viewer keeps the camera the user left it with.
-    LumoApplication* document = theApplication();
-    if (document && document->sceneManager && document->sceneManager->viewerOffline)
+    if (currentDocumentViewerOffline())
         return;
     if (CameraViewList* views = currentDocumentCameraViews()) {
         views->setLensPreset(3, false);

@@ -283,11 +283,12 @@ void LumoSceneManager::closeScene(bool purgeLibraries)
         window->sceneClosing();
     // The material bin is emptied at every close, the others with the
     // libraries; swatches whose names live in the scenes go with them anyway.
-    if (LumoMaterialManager* materials = currentMaterialManager())
-        materials->bin.clear();
-    if (purgeLibraries)
+    if (purgeLibraries) {
         for (SwatchBin* bin : swatchBins())
             bin->clear();
+    } else if (LumoMaterialManager* materials = currentMaterialManager()) {
+        materials->bin.clear();
+    }
     if (CameraViewList* views = currentDocumentCameraViews())
         views->clearViews();
     SceneX* scene = currentScene;

@@ -494,7 +494,6 @@ void SwatchBin::deleteOwnedBy(SceneX* owner)
     for (int32_t i = items.count - 1; i >= 0; --i)
         if (owner == nullptr || items[i]->owner() == owner)
             deleteAt(i);
-    recomputeColumns();
 }
 
 void SwatchBin::bringToFront(SwatchItem* swatch)

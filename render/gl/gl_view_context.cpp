@@ -62,8 +62,7 @@ PIXELFORMATDESCRIPTOR offscreenDescriptor(BYTE depthBits)
 // banner over the finished frame.
 void drawOfflineOverlay()
 {
-    LumoApplication* document = theApplication();
-    if (!document || !document->sceneManager || !document->sceneManager->viewerOffline)
+    if (!currentDocumentViewerOffline())
         return;
     EditorWindowCalls* editor = attachedEditorWindow();
     const uint32_t banner = editor ? editor->bannerTexture() : 0;

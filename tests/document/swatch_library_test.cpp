@@ -187,10 +187,12 @@ TEST_F(MaterialLibrary, UnsafeNamesStayInTheFolderAndFailedWritesKeepTheOldFile)
     gold->material()->setDiffuse(kChrome);
     const int result = manager().saveMaterialSwatches(gold, false);
     fs::permissions(folder(), fs::perms::owner_all);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(result, -1);
-    if (result == -1)
+    }
+    if (result == -1) {
         EXPECT_EQ(readFile((folder() / "Gold.qvm").string()), before);
+    }
 }
 
 TEST_F(MaterialLibrary, RescanAddsTheSwatchesTheLibraryLacksAndReportsThem)
