@@ -47,6 +47,7 @@ int run(const std::string& arguments, std::string* errors = nullptr, std::string
     int status = std::system(command.c_str());
     if (errors)
         *errors = readFile(errorFile);
+    std::remove(errorFile.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -557,7 +558,9 @@ std::string editorRun(const std::string& project, const std::string& options, in
     const std::string printed = kOut + "fxhost_editor_stdout_" + std::to_string(::getpid()) + ".txt";
     *status = run("editor " + kPlugin + " --project '" + project + "' --size 64x48 " + options + " >'" + printed + "'",
                   errors);
-    return printedValues(printed);
+    std::string values = printedValues(printed);
+    std::remove(printed.c_str());
+    return values;
 }
 
 }  // namespace
