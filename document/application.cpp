@@ -104,6 +104,12 @@ bool currentDocumentViewerOffline()
     return document && document->sceneManager && document->sceneManager->viewerOffline;
 }
 
+SetupController* currentDocumentSetupController()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->setupController : nullptr;
+}
+
 CameraViewList* currentDocumentCameraViews()
 {
     LumoApplication* document = theApplication();

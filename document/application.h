@@ -157,8 +157,10 @@ GLViewContext* currentDocumentViewContext();
 // Whether the current document's viewer is offline; false without a
 // document or scene manager.
 bool currentDocumentViewerOffline();
-// The current document's camera views; null without a document.
+// The current document's camera views and set-up controller; null without a
+// document (or without a controller).
 CameraViewList* currentDocumentCameraViews();
+SetupController* currentDocumentSetupController();
 
 // The guard's reserve block while run runs, else null.
 void* guardReserve();

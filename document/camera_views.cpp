@@ -309,8 +309,7 @@ void CameraViewList::restoreActiveCamera(SceneX* scene)
 void fitCameraAspects(int32_t width, int32_t height)
 {
     double left = 0.0, top = 0.0, right = 100.0, bottom = 100.0;
-    LumoApplication* document = theApplication();
-    SetupController* controller = document ? document->setupController : nullptr;
+    SetupController* controller = currentDocumentSetupController();
     qvRect client;
     if (controller && controller->viewer)
         controller->viewer->getClientRect(&client);

@@ -102,8 +102,8 @@ ObjectX* extruded(NamedObject* object)
 // The set-up controller's profile edit tool, or null.
 ProfileEditTool* profileEditor()
 {
-    LumoApplication* document = theApplication();
-    return document && document->setupController ? document->setupController->profileTool : nullptr;
+    SetupController* controller = currentDocumentSetupController();
+    return controller ? controller->profileTool : nullptr;
 }
 
 // The style's swatch is drawn again when the object-style bin next shows.
@@ -393,9 +393,8 @@ int ObjectSelection::newPrimitive(SceneX* given, bool place)
         s->select(nullptr);
         s->addToSelection(object);
         selectionChanged();
-        LumoApplication* document = theApplication();
-        if (document && document->setupController)
-            document->setupController->redrawViewer();
+        if (SetupController* controller = currentDocumentSetupController())
+            controller->redrawViewer();
     }
     restoreArrowCursor();
     return 0;

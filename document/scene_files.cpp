@@ -468,7 +468,7 @@ void LumoSceneManager::finishOpen(bool redrawPalettes)
     // The set-up controller's tools hold the cameras of the scene that went:
     // they are rebuilt on this one, with tweaking off, as showing the main
     // set-up window rebuilds them.
-    SetupController* controller = document() ? document()->setupController : nullptr;
+    SetupController* controller = currentDocumentSetupController();
     if (controller) {
         controller->setTweakMode(false);
         controller->resetTools(currentScene);
