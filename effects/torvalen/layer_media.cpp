@@ -82,7 +82,7 @@ void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTab
             std::memcpy(&v, in + size_t(x) * 4, 16);
             v = (v >> 8) | (v << 24);
             if (Mirror)
-                v = __builtin_shuffle(v, Word4{3, 2, 1, 0});
+                v = Word4{v[3], v[2], v[1], v[0]};
             std::memcpy(out + at(Mirror ? x + 3 : x), &v, 16);
         }
         for (; x < end; ++x) {
