@@ -4,6 +4,8 @@
 
 #include "document/model_commands.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +77,7 @@ int ObjectSelection::importByFormat(int32_t format, char* typeName, const char* 
                                     GrowArray<NamedObject*>& objects)
 {
     std::snprintf(typeName, 64, "%s", modelFormatName(format));
+    clearImportNote();
     float crease = float(ObjectBase::defaultHardShadingAngle());
     int result;
     switch (format) {
@@ -113,6 +116,27 @@ int ObjectSelection::importByFormat(int32_t format, char* typeName, const char* 
     return result;
 }
 
+namespace {
+
+const char* const kArtworkIsNoModel =
+    "This is a vector artwork file, not a 3D model.\rOpen it with Open Vector Artwork File.";
+const char* const kNoModelType =
+    "This file is not of a 3D model type that can be imported\r(.qvo, .fac, .c4d, .obj, .dxf, .lwo, .3ds).";
+
+// The extensions of the vector artwork that the artwork import reads.
+bool isArtworkPath(const char* path)
+{
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot || std::strchr(dot, '/'))
+        return false;
+    for (const char* e : {".ai", ".eps", ".ps", ".pdf"})
+        if (::strcasecmp(dot, e) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int ObjectSelection::chooseImportFile(char* path, int32_t* format)
 {
     static const int32_t kModelTypes[] = {18, 12, 13, 14, 15, 16, 17, 25};
@@ -120,8 +144,11 @@ int ObjectSelection::chooseImportFile(char* path, int32_t* format)
     if (!files.openFile(int32_t(sizeof kModelTypes / sizeof kModelTypes[0]), kModelTypes, "Import object(s) from:"))
         return 209;
     int32_t chosen = modelFormatOfPath(files.path(), true);
-    if (chosen < 0)
+    if (chosen < 0) {
+        // Any file can be typed into the dialog: say why nothing comes of it.
+        showAttention(isArtworkPath(files.path()) ? kArtworkIsNoModel : kNoModelType);
         return -1;
+    }
     std::snprintf(path, qvFileHelper::kPathSize, "%s", files.path());
     *format = chosen;
     return 0;
@@ -154,11 +181,15 @@ int ObjectSelection::importModelFile(SceneX* given, const char* path, int32_t* f
         restoreArrowCursor();
         return result;
     }
+    // What the importer had to say about the file comes first; with nothing
+    // read it says more than the general text.
     if (added.count == 0) {
-        showAttention(uiText(252));
+        showAttention(importNote().empty() ? uiText(252) : importNote().c_str());
         restoreArrowCursor();
         return -1;
     }
+    if (!importNote().empty())
+        showAttention(importNote().c_str());
 
     GrowArray<NamedObject*> undo;
     if (!given) {

@@ -1,6 +1,7 @@
 #include "document/object_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "document/application.h"
@@ -10,6 +11,7 @@
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/replace_file.h"
+#include "formats/model/model_file.h"
 #include "foundation/scene_stream.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
@@ -62,9 +64,10 @@ int renameEveryClash(NamedObject*, NamedObject*)
 
 // Runs the file's commands on the scene until its block ends, a command
 // fails or the data end: 0 or the failing result. Data that end inside an
-// object's block fail too (a cut file). Scene messages are shown as they
-// come unless the document is quiet.
-int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet)
+// object's block (a cut file) keep the blocks read whole: the one cut short
+// is dropped where the scene can drop it, and endsEarly is set. Scene
+// messages are shown as they come unless the document is quiet.
+int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet, bool* endsEarly)
 {
     const int32_t depth = stream.depth();
     stream.pushObject(scene);
@@ -80,11 +83,22 @@ int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet)
         if (result != 0)
             break;
     }
+    // A command that fails on the last, cut-off line of a block is the cut.
+    char token[64];
+    if (result != 0 && result != -3 && stream.depth() > depth + 1 && stream.readToken(token, sizeof token) == -3)
+        result = -3;
     sceneMessage()[0] = 0;
-    if (result == -3)
-        result = stream.depth() > depth + 1 ? -1 : 0;
+    KeywordObject* partial = nullptr;
+    if (result == -3) {
+        *endsEarly = stream.depth() > depth + 1;
+        if (*endsEarly)
+            partial = stream.objectStack[depth + 1];
+        result = 0;
+    }
     while (stream.depth() > depth)
         stream.popObject();
+    if (auto* named = dynamic_cast<NamedObject*>(partial))
+        scene->destroyChild(named);
     return result;
 }
 
@@ -117,6 +131,7 @@ int writeObjectFile(const char* path, GrowArray<NamedObject*> objects, int32_t)
 
 int readObjectFile(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
 {
+    clearImportNote();
     LumoSceneManager* manager = sceneManager();
     SceneX* target = manager ? manager->currentScene : nullptr;
     if (!path || !target)
@@ -128,12 +143,19 @@ int readObjectFile(const char* path, TransformNode* parent, GrowArray<NamedObjec
     FileStream stream(scratch.get());
     if (stream.setInput(&file) != 0)
         return -1;
-    int result = readObjectBlocks(stream, scratch.get(), manager->quiet != 0);
+    bool endsEarly = false;
+    int result = readObjectBlocks(stream, scratch.get(), manager->quiet != 0, &endsEarly);
     if (result != 0) {
         restoreArrowCursor();
         return result;
     }
     file.close();
+    // A file cut short before its first whole object brings nothing.
+    if (endsEarly && scratch->objectCount() == 0) {
+        noteFileEndsEarly(0);
+        restoreArrowCursor();
+        return 0;
+    }
     resolveMissingImages(scratch.get(), locateImageFile, nullptr, true);
 
     const int32_t first = target->objectCount();
@@ -144,6 +166,10 @@ int readObjectFile(const char* path, TransformNode* parent, GrowArray<NamedObjec
         if (parent)
             static_cast<TransformNode*>(added)->setParent(NameHandle(target->nameRegistry(), parent->name()));
         auto* object = static_cast<ObjectBase*>(added);
+        // An extruded object builds its mesh from the angle the file gave it
+        // (a different angle would give it other outlines and vertices).
+        if (std::strcmp(object->className(), "ObjectX") == 0)
+            continue;
         PolyMesh* preview = object->mesh(0);
         // Normals stored in the file stay as they are: re-smoothing would
         // replace them.
@@ -152,6 +178,8 @@ int readObjectFile(const char* path, TransformNode* parent, GrowArray<NamedObjec
         else
             object->setHardShadingAngle(ObjectBase::defaultHardShadingAngle(), 1);
     }
+    if (endsEarly)
+        noteFileEndsEarly(target->objectCount() - first);
     scratch.reset();
     if (LumoApplication* document = theApplication())
         if (document->selection)

@@ -193,10 +193,9 @@ int ObjectBase::writeKeywords(SceneStream& stream)
         if (r != 0)
             result = -1;
     };
-    if (hardShadingAngle_ >= 0.0)
-        line(writeFormattedLine(stream, "hardShadingAngle %lf\n", hardShadingAngle_));
-    else
-        line(writeFormattedLine(stream, "hardShadingAngle -1.0\n"));
+    // Every negative angle means the same (the file's normals stay); it is
+    // written as -1 with the six decimals of every other number.
+    line(writeFormattedLine(stream, "hardShadingAngle %lf\n", hardShadingAngle_ >= 0.0 ? hardShadingAngle_ : -1.0));
     line(writeFormattedLine(stream, "mapAutoFit %d\n", mapAutoFit ? 1 : 0));
     if (mapType >= 0 && mapType <= MAP_TYPE_CUBIC)
         line(writeFormattedLine(stream, "mapType \"%s\"\n", kMapTypeNames[mapType]));

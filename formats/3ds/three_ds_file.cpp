@@ -12,6 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 const char* const kThreeDSSizeWarning =
     "Warning: This export contains more data per object than the file format supports. Use settings that "
@@ -79,7 +83,10 @@ public:
         if (!header(in_.size(), &top) || (top.id != kMain && top.id != kEditor))
             return;
         editor(top, 0);
+        int32_t before = target_.objects->count;
         build();
+        if (endsEarly_)
+            noteFileEndsEarly(target_.objects->count - before);
     }
 
 private:
@@ -100,6 +107,7 @@ private:
             if (parentEnd != in_.size())
                 return false;
             length = uint32_t(parentEnd - c->start);
+            endsEarly_ = true;
         }
         c->end = c->start + length;
         if (++chunks_ % 50 == 0)
@@ -212,7 +220,7 @@ private:
             char unique[256];
             std::snprintf(unique, sizeof unique, "%s", objectName.c_str());
             makeImportNameUnique(target_.scene(), unique, true);
-            std::snprintf(r.name, sizeof r.name, "%.31s", unique);
+            r.name = unique;
             triangleMesh(c, r);
         });
     }
@@ -281,6 +289,7 @@ private:
     MaterialNameTable materials_;
     BusyCursor cursor_;
     int64_t chunks_ = 0;
+    bool endsEarly_ = false;  // a chunk runs past the end of the file
 };
 
 // ---- Writing ---------------------------------------------------------------
@@ -320,11 +329,11 @@ void writePercent(ChunkBuffer& b, uint32_t id, double value)
     b.end(at);
 }
 
-void writeMaterial(ChunkBuffer& b, MaterialX* m)
+void writeMaterial(ChunkBuffer& b, MaterialX* m, const char* name)
 {
     size_t entry = b.begin(kMaterialEntry);
     size_t at = b.begin(kMaterialName);
-    b.name(m->name());
+    b.name(name);
     b.end(at);
     const ColorRGBA& d = m->diffuse();
     writeColour24(b, kDiffuse, d.r * 255.0, d.g * 255.0, d.b * 255.0);
@@ -336,12 +345,50 @@ void writeMaterial(ChunkBuffer& b, MaterialX* m)
     b.end(entry);
 }
 
+// The names the file gives the materials. 3DS keeps material names of at
+// most 16 characters: each name is cut once, and a cut that an earlier
+// material already has ends in ".N" within the 16 characters instead, so
+// that every material keeps an entry of its own. Face groups name the cut.
+class MaterialNames {
+public:
+    static constexpr size_t kLength = 16;
+
+    void add(MaterialX* m)
+    {
+        if (cut_.count(m->name()))
+            return;
+        std::string name(m->name());
+        if (name.size() > kLength)
+            name.resize(kLength);
+        for (int32_t n = 1; taken_.count(name); ++n) {
+            std::string suffix = formatText(".%d", n);
+            name = std::string(m->name()).substr(0, kLength - suffix.size()) + suffix;
+        }
+        taken_.insert(name);
+        cut_.emplace(m->name(), name);
+        written_.push_back(m);
+    }
+    // The written name of a material of that name; null when none was written.
+    const char* of(const char* fullName) const
+    {
+        auto at = cut_.find(fullName);
+        return at == cut_.end() ? nullptr : at->second.c_str();
+    }
+    const std::vector<MaterialX*>& written() const { return written_; }
+
+private:
+    std::map<std::string, std::string> cut_;
+    std::set<std::string> taken_;
+    std::vector<MaterialX*> written_;
+};
+
 bool tooLarge(const PolyMesh& mesh)
 {
     return mesh.polygonCount() > 65534 || mesh.vertexCount() > 65534 || mesh.texCoordCount() > 65534;
 }
 
-void writeObject(ChunkBuffer& b, const ExportItem& item, const PolyMesh& mesh, uint8_t bakeTransforms)
+void writeObject(ChunkBuffer& b, const ExportItem& item, const PolyMesh& mesh, uint8_t bakeTransforms,
+                 const MaterialNames& materials)
 {
     ObjectBase* object = item.object;
     char suffix[16];
@@ -396,10 +443,11 @@ void writeObject(ChunkBuffer& b, const ExportItem& item, const PolyMesh& mesh, u
     }
     for (int32_t slot = 0; slot < 6; ++slot) {
         MaterialX* m = object->slotMaterialName(slot, 1);
-        if (inSlot[slot].empty() || !m)
+        const char* name = m ? materials.of(m->name()) : nullptr;
+        if (inSlot[slot].empty() || !name)
             continue;
         size_t at = b.begin(kFaceMaterial);
-        b.name(m->name());
+        b.name(name);
         b.out.u16le(uint32_t(inSlot[slot].size()));
         for (uint32_t f : inSlot[slot])
             b.out.u16le(f);
@@ -425,6 +473,7 @@ void writeObject(ChunkBuffer& b, const ExportItem& item, const PolyMesh& mesh, u
 
 int read_3ds(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects, float* creaseAngle)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;
@@ -447,9 +496,12 @@ int write_3ds(const char* path, const GrowArray<NamedObject*>& objects, float /*
 
     MaterialNameTable table(20000);
     collectSlotMaterials(objects, table, false);
+    MaterialNames materials;
     for (int32_t i = 0; i < table.count(); ++i)
         if (MaterialX* m = findExportMaterial(objects, table.name(i)))
-            writeMaterial(b, m);
+            materials.add(m);
+    for (MaterialX* m : materials.written())
+        writeMaterial(b, m, materials.of(m->name()));
 
     // Sizes are checked on the triangles actually written, frame by frame.
     bool overflow = false;
@@ -460,7 +512,7 @@ int write_3ds(const char* path, const GrowArray<NamedObject*>& objects, float /*
             overflow = true;
             return 1;
         }
-        writeObject(b, item, triangles, bakeTransforms);
+        writeObject(b, item, triangles, bakeTransforms, materials);
         return 0;
     });
     restoreArrowCursor();

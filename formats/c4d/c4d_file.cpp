@@ -47,6 +47,7 @@ enum ChunkId : uint32_t {
 struct Header {
     uint32_t id;
     size_t end;
+    bool cut;  // its length runs past the limit
 };
 
 // A chunk header within [.., limit): false at the end marker or when no
@@ -59,7 +60,8 @@ bool readHeader(ByteCursor& in, size_t limit, Header* h)
     uint32_t length = in.u32be();
     if (h->id == kEnd)
         return false;
-    h->end = length > limit - in.position() ? limit : in.position() + length;
+    h->cut = length > limit - in.position();
+    h->end = h->cut ? limit : in.position() + length;
     return true;
 }
 
@@ -87,8 +89,19 @@ public:
 
     void read()
     {
+        const int32_t before = target_.objects->count;
         Header h;
-        while (readHeader(in_, in_.size(), &h)) {
+        // The chunks end at the end marker; a file without it, or with a
+        // chunk that runs past its end, was cut short.
+        bool endsEarly = false;
+        for (;;) {
+            if (in_.remaining() < 8) {
+                endsEarly = true;
+                break;
+            }
+            if (!readHeader(in_, in_.size(), &h))
+                break;
+            endsEarly = endsEarly || h.cut;
             if (++chunks_ % 20 == 0)
                 cursor_.step(1);
             if (h.id == kObject)
@@ -97,6 +110,8 @@ public:
                 material(h.end);
             in_.seek(h.end);
         }
+        if (endsEarly)
+            noteFileEndsEarly(target_.objects->count - before);
     }
 
 private:
@@ -438,6 +453,7 @@ uint32_t writeSection(ChunkWriter& w, const PolyMesh& mesh, const std::string& n
 
 int read_c4d(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;
@@ -466,7 +482,7 @@ int write_c4d(const char* path, GrowArray<NamedObject*> objects, float hardShadi
     uint32_t sum = 0;
     for (NamedObject* named : objects) {
         auto* object = dynamic_cast<ObjectBase*>(named);
-        if (!isExtrudedObject(object))
+        if (!object)
             continue;
         for (int32_t slot = 0; slot < 6; ++slot) {
             MaterialX* m = object->slotMaterialName(slot, 1);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ namespace {
 
 class DxfReader {
 public:
-    DxfReader(const ImportTarget& target) : target_(target), layers_(10000), materials_(10000), cursor_(true) {}
+    // The tables take every layer the file names.
+    DxfReader(const ImportTarget& target) : target_(target), layers_(0), materials_(0), cursor_(true) {}
 
     // 0, or -1 for a damaged file.
     int read(TextLines& lines)
@@ -113,13 +115,16 @@ public:
             if (act(code, value) != 0)
                 return -1;
         }
-        if ((faceOpen_ && due_ != 0) || inEntities_)
-            return -1;
+        // A file that ends inside a section keeps the faces read whole.
+        endsEarly_ = inSection_ || (faceOpen_ && due_ != 0);
+        if (faceOpen_ && due_ == 0)
+            closeFace();
         return 0;
     }
 
     void build()
     {
+        const int32_t before = target_.objects->count;
         GroupedPolygons grouped(mesh_, layers_.count());
         for (int32_t layer = 0; layer < layers_.count(); ++layer) {
             if (!grouped.has(layer))
@@ -131,6 +136,15 @@ public:
             build.pass = ImportBuild::kWeld;
             build.creaseAngle = ObjectBase::defaultHardShadingAngle();
             buildImportedObject(target_, grouped, layer, build);
+        }
+        if (endsEarly_) {
+            noteFileEndsEarly(target_.objects->count - before);
+        } else if (faces_ == 0 && !unread_.empty()) {
+            std::string kinds;
+            for (const std::string& kind : unread_)
+                kinds += (kinds.empty() ? "" : ", ") + kind;
+            setImportNote("The file holds only entity kinds that are not read: " + kinds +
+                          ". Only 3DFACE entities are imported.");
         }
     }
 
@@ -157,11 +171,17 @@ private:
                 if (faceOpen_ && closeFace() != 0)
                     return -1;
                 inSection_ = inEntities_ = false;
-            } else if (inEntities_ && std::strcmp(v, "3DFACE") == 0) {
+            } else if (inEntities_) {
+                // Every entity ends the face before it; entities of other
+                // kinds are passed over wherever they stand.
                 if (faceOpen_ && closeFace() != 0)
                     return -1;
-                faceOpen_ = true;
-                due_ = 12;
+                if (std::strcmp(v, "3DFACE") == 0) {
+                    faceOpen_ = true;
+                    due_ = 12;
+                } else if (unread_.size() < 8) {
+                    unread_.insert(v);
+                }
             }
             break;
         case 2:
@@ -170,7 +190,7 @@ private:
             break;
         case 8:
             if (face) {
-                layer_ = nameSlotIndex(layers_, layerName(v).c_str());
+                layer_ = nameSlotIndex(layers_, v);
                 if (layer_ < 0)
                     layer_ = layers_.add(v);
             }
@@ -212,15 +232,6 @@ private:
         return 0;
     }
 
-    // The name as the table stores it (cut to 31 characters).
-    static std::string layerName(const char* v)
-    {
-        std::string s(v);
-        if (s.size() > 31)
-            s.resize(31);
-        return s;
-    }
-
     // Adds the open face when its 12 values came; -1 when they did not.
     int closeFace()
     {
@@ -232,6 +243,7 @@ private:
             mesh_.addVertex(c);
         int32_t v[4] = {base, base + 1, base + 2, base + 3};
         mesh_.addPolygon(kMeshPolygon, layer_, 4, v, 0, nullptr, 0, nullptr);
+        ++faces_;
         return 0;
     }
 
@@ -274,12 +286,16 @@ private:
     int32_t layer_ = 0;
     Vec3 corners_[4] = {};
     int64_t codes_ = 0;
+    int64_t faces_ = 0;
+    bool endsEarly_ = false;
+    std::set<std::string> unread_;  // entity kinds passed over (the first few)
 };
 
 }  // namespace
 
 int read_dxf(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;

@@ -383,6 +383,8 @@ public:
             uint32_t id = in_.u32be();
             size_t length = in_.u32be();
             size_t start = in_.position();
+            // Every chunk and form lies within the file unless it was cut short.
+            endsEarly_ = endsEarly_ || length > in_.remaining();
             if (++chunks_ % 1000 == 0)
                 cursor_.step(1);
             if (id == fourCC("FORM")) {
@@ -564,7 +566,7 @@ private:
                 if (index > 0 && index <= uint32_t(vertices))
                     corners[n++] = int32_t(index - 1);
             }
-            if (n == 0)
+            if (n < 3)
                 continue;
             mesh.addPolygon(kMeshPolygon, 0, n, corners, textures ? n : 0, textures ? corners : nullptr,
                             normals ? n : 0, normals ? corners : nullptr);
@@ -573,6 +575,8 @@ private:
 
     void finish()
     {
+        if (endsEarly_ || in_.remaining() > 0)
+            noteFileEndsEarly(target_.objects->count - first_);
         for (int32_t i = first_; i < target_.objects->count; ++i) {
             auto* object = static_cast<ObjectP*>((*target_.objects)[i]);
             PolyMesh* mesh = object->mesh(1);
@@ -593,12 +597,14 @@ private:
     int32_t counter_ = 1;
     int32_t first_ = 0;
     int64_t chunks_ = 0;
+    bool endsEarly_ = false;
 };
 
 }  // namespace
 
 int read_fact(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;

@@ -67,7 +67,7 @@ void AIParser::reset()
     groupB_ = groupF_ = layerB_ = layerF_ = false;
     inCrops_ = skipLayer_ = false;
     noLayerNameYet_ = true;
-    clipGroup_ = unpaintedKept_ = ignoreSegments_ = false;
+    clipGroup_ = unpaintedKept_ = clipPath_ = ignoreSegments_ = false;
     layerName_[0] = 0;
     item_ = nullptr;
     profile_ = nullptr;
@@ -426,6 +426,7 @@ void AIParser::classifyOperator(const char* line)
             if (words_[0][0] == '%') {
                 endCurve();
                 unpaintedKept_ = noLayerNameYet_;
+                clipPath_ = false;
                 ignoreSegments_ = true;
                 return;
             }
@@ -435,6 +436,7 @@ void AIParser::classifyOperator(const char* line)
             endCurve();
             setPendingPoint(v[0], v[1], true);
             unpaintedKept_ = noLayerNameYet_;
+            clipPath_ = false;
             ignoreSegments_ = false;
             return;
         case 'l':
@@ -473,7 +475,11 @@ void AIParser::classifyOperator(const char* line)
             return;
         case 'N':
         case 'n':
-            if (unpaintedKept_ || clipGroup_) {
+            // A clipping path that is not painted draws nothing of its own
+            // ("W n" may share a line).
+            for (int32_t i = 0; i + 1 < wordCount_; ++i)
+                clipPath_ = clipPath_ || std::strcmp(words_[i], "W") == 0 || std::strcmp(words_[i], "W*") == 0;
+            if (!clipPath_ && (unpaintedKept_ || clipGroup_)) {
                 groupB_ = layerB_ = true;
                 paintPath(kPaintBoth, true);
             } else {
@@ -482,6 +488,9 @@ void AIParser::classifyOperator(const char* line)
             return;
         case '*':
             paintPath(kPaintBoth, false);
+            return;
+        case 'W':
+            clipPath_ = true;
             return;
         case 'q':
             clipGroup_ = true;
@@ -541,6 +550,8 @@ void AIParser::classifyOperator(const char* line)
             --depth_;
             finishObject(kCompound, false);
         }
+    } else if (std::strcmp(op, "W*") == 0) {
+        clipPath_ = true;
     } else if (std::strcmp(op, "Xa") == 0 || std::strcmp(op, "Xx") == 0) {
         if (readRGB(fillColour_))
             fillSet_ = true;

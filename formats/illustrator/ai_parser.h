@@ -194,6 +194,7 @@ private:
     bool noLayerNameYet_ = true;
     bool clipGroup_ = false;
     bool unpaintedKept_ = false;   // copied from noLayerNameYet_ at each moveto
+    bool clipPath_ = false;        // W came since the moveto: a path left unpainted only clips
     bool ignoreSegments_ = false;  // after a moveto whose first word starts with '%'
     char layerName_[256] = "";
 

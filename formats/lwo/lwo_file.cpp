@@ -60,6 +60,7 @@ public:
             size_t length = in_.u32be();
             size_t start = in_.position();
             size_t end = length > in_.remaining() ? in_.size() : start + length;
+            endsEarly_ = endsEarly_ || length > in_.remaining();
             if (++chunks_ % 200 == 0)
                 cursor_.step(1);
             if (id == fourCC("FORM")) {
@@ -73,14 +74,17 @@ public:
             }
             in_.seek(end);
         }
+        int32_t before = target_.objects->count;
         build();
+        if (endsEarly_)
+            noteFileEndsEarly(target_.objects->count - before);
     }
 
 private:
     ImportMeshRecord& newRecord(const char* name)
     {
         records_.push_back(std::make_unique<ImportMeshRecord>());
-        std::snprintf(records_.back()->name, sizeof records_.back()->name, "%s", name);
+        records_.back()->name = name;
         return *records_.back();
     }
     // Data that comes before any layer starts a record of its own.
@@ -98,8 +102,7 @@ private:
             std::snprintf(unique, sizeof unique, "%s", name.c_str());
             if (unique[0])
                 makeImportNameUnique(target_.scene(), unique, true);
-            newRecord("LWO group");
-            std::snprintf(records_.back()->name, 32, "%.31s", unique);
+            newRecord(unique);
         } else if (id == fourCC("PNTS")) {
             PolyMesh& mesh = (lwo2_ ? current() : newRecord("LWO group")).mesh;
             while (in_.position() + 12 <= end) {
@@ -232,6 +235,7 @@ private:
     BusyCursor cursor_;
     bool lwo2_ = true;
     int64_t chunks_ = 0;
+    bool endsEarly_ = false;  // a chunk runs past the end of the file
 };
 
 // ---- Writing ---------------------------------------------------------------
@@ -287,6 +291,7 @@ bool slotHasPolygons(const PolyMesh& mesh, int32_t slot)
 
 int read_lwo(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects, float* creaseAngle)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;
@@ -307,7 +312,6 @@ int write_lwo(const char* path, GrowArray<NamedObject*> objects, float hardShadi
     w.out.raw("LWO2", 4);
 
     MaterialNameTable table(20000);
-    size_t tags = w.begin("TAGS");
     bool defaultAdded = false;
     for (NamedObject* named : objects) {
         auto* object = dynamic_cast<ObjectBase*>(named);
@@ -323,11 +327,19 @@ int write_lwo(const char* path, GrowArray<NamedObject*> objects, float hardShadi
             if (table.add(m->name()) < 0)
                 continue;
             defaultAdded = defaultAdded || std::strcmp(m->name(), "defaultMtl") == 0;
-            w.s0(table.name(table.count() - 1));
         }
     }
-    w.end(tags);
 
+    // The layers go to a buffer of their own: a section without a material
+    // of the table shows the default material, whose tag is added when first
+    // needed, and TAGS comes before them in the file.
+    IffWriter layers;
+    auto tagOf = [&](MaterialX* material) {
+        int32_t tag = material ? nameSlotIndex(table, material->name()) : -1;
+        if (tag < 0)
+            tag = nameSlotIndex(table, "defaultMtl");
+        return tag >= 0 ? tag : table.add("defaultMtl");
+    };
     uint32_t layerNumber = 0;
     int64_t written = 0;
     PolyMesh piece, unified;
@@ -340,79 +352,82 @@ int write_lwo(const char* path, GrowArray<NamedObject*> objects, float hardShadi
             extractGroupMesh(*item.mesh, piece, group);
             unifyCornerIndices(piece, unified);
             std::string name = exportSectionName(SectionNaming::kLWO, item.object->name(), item.frame, group);
-            MaterialX* material = sectionMaterial(item.object, group);
-            int32_t tag = material ? nameSlotIndex(table, material->name()) : 0;
-            if (tag < 0)
-                tag = 0;
+            int32_t tag = std::max(tagOf(sectionMaterial(item.object, group)), 0);
 
-            size_t layr = w.begin("LAYR");
-            w.out.u16be(layerNumber++);
-            w.out.u16be(0);
-            w.out.f32be(float(pivot.x));
-            w.out.f32be(float(pivot.y));
-            w.out.f32be(float(-pivot.z));
-            w.s0(name.c_str());
-            w.out.u16be(0xFFFF);
-            w.end(layr);
+            size_t layr = layers.begin("LAYR");
+            layers.out.u16be(layerNumber++);
+            layers.out.u16be(0);
+            layers.out.f32be(float(pivot.x));
+            layers.out.f32be(float(pivot.y));
+            layers.out.f32be(float(-pivot.z));
+            layers.s0(name.c_str());
+            layers.out.u16be(0xFFFF);
+            layers.end(layr);
 
             Box3 box;
-            size_t pnts = w.begin("PNTS");
+            size_t pnts = layers.begin("PNTS");
             for (int32_t i = 0; i < unified.vertexCount(); ++i) {
                 Vec3 v = unified.vertex(i);
                 if (bakeTransforms)
                     v = world.transformPoint(v);
-                w.out.f32be(float(v.x));
-                w.out.f32be(float(v.y));
-                w.out.f32be(float(-v.z));
+                layers.out.f32be(float(v.x));
+                layers.out.f32be(float(v.y));
+                layers.out.f32be(float(-v.z));
                 box.x.include(v.x);
                 box.y.include(v.y);
                 box.z.include(v.z);
             }
-            w.end(pnts);
-            size_t bbox = w.begin("BBOX");
+            layers.end(pnts);
+            size_t bbox = layers.begin("BBOX");
             for (double d : {box.x.min, box.y.min, -box.z.max, box.x.max, box.y.max, -box.z.min})
-                w.out.f32be(float(d));
-            w.end(bbox);
+                layers.out.f32be(float(d));
+            layers.end(bbox);
 
-            size_t pols = w.begin("POLS");
-            w.out.raw("FACE", 4);
+            size_t pols = layers.begin("POLS");
+            layers.out.raw("FACE", 4);
             for (int32_t i = 0; i < unified.polygonCount(); ++i) {
                 const MeshPolygon& p = unified.polygonRecord(i);
                 if (p.kind != kMeshPolygon)
                     continue;
-                w.out.u16be(uint32_t(p.cornerCount));
+                layers.out.u16be(uint32_t(p.cornerCount));
                 for (int32_t k = p.cornerCount - 1; k >= 0; --k)
-                    w.vx(uint32_t(p.vertexIndices[k]));
+                    layers.vx(uint32_t(p.vertexIndices[k]));
                 if (++written % 5000 == 0)
                     cursor.step(1);
             }
-            w.end(pols);
+            layers.end(pols);
 
-            size_t ptag = w.begin("PTAG");
-            w.out.raw("SURF", 4);
+            size_t ptag = layers.begin("PTAG");
+            layers.out.raw("SURF", 4);
             uint32_t index = 0;
             for (int32_t i = 0; i < unified.polygonCount(); ++i) {
                 if (unified.polygonRecord(i).kind != kMeshPolygon)
                     continue;
-                w.vx(index++);
-                w.out.u16be(uint32_t(tag));
+                layers.vx(index++);
+                layers.out.u16be(uint32_t(tag));
             }
-            w.end(ptag);
+            layers.end(ptag);
 
-            size_t vmap = w.begin("VMAP");
-            w.out.raw("TXUV", 4);
-            w.out.u16be(2);
-            w.s0((name + ".UVs").c_str());
+            size_t vmap = layers.begin("VMAP");
+            layers.out.raw("TXUV", 4);
+            layers.out.u16be(2);
+            layers.s0((name + ".UVs").c_str());
             for (int32_t i = 0; i < unified.texCoordCount(); ++i) {
                 Vec3 t = unified.texCoord(i);
-                w.vx(uint32_t(i));
-                w.out.f32be(float(t.x));
-                w.out.f32be(float(t.y));
+                layers.vx(uint32_t(i));
+                layers.out.f32be(float(t.x));
+                layers.out.f32be(float(t.y));
             }
-            w.end(vmap);
+            layers.end(vmap);
         }
         return 0;
     });
+
+    size_t tags = w.begin("TAGS");
+    for (int32_t i = 0; i < table.count(); ++i)
+        w.s0(table.name(i));
+    w.end(tags);
+    w.out.raw(layers.out.bytes.data(), layers.out.size());
 
     for (int32_t i = 0; i < table.count(); ++i) {
         MaterialX* m = findExportMaterial(objects, table.name(i));

@@ -60,32 +60,47 @@ int32_t modelFormatOfPath(const char* path, bool ignoreCase)
 
 // ---- Material names --------------------------------------------------------
 
-MaterialNameTable::MaterialNameTable(int32_t slots)
-    : bytes_(new char[static_cast<size_t>(slots) * kSlotBytes]), slots_(slots)
-{
-    clear();
-}
+MaterialNameTable::MaterialNameTable(int32_t slots) : slots_(slots > 0 ? slots : INT32_MAX) {}
 
 void MaterialNameTable::clear()
 {
-    std::memset(bytes_.get(), 0, static_cast<size_t>(slots_) * kSlotBytes);
+    names_.clear();
+    first_.clear();
     count_ = 0;
 }
 
 const char* MaterialNameTable::name(int32_t slot) const
 {
-    return slot >= 0 && slot < slots_ ? bytes_.get() + static_cast<size_t>(slot) * kSlotBytes : "";
+    return slot >= 0 && size_t(slot) < names_.size() ? names_[size_t(slot)].c_str() : "";
 }
 
 void MaterialNameTable::set(int32_t slot, const char* name)
 {
     if (slot < 0 || slot >= slots_)
         return;
-    char* s = bytes_.get() + static_cast<size_t>(slot) * kSlotBytes;
-    std::snprintf(s, kSlotBytes, "%s", name ? name : "");
+    if (size_t(slot) >= names_.size())
+        names_.resize(size_t(slot) + 1);
+    std::string& held = names_[size_t(slot)];
+    auto old = first_.find(held);
+    if (!held.empty() && old != first_.end() && old->second == slot) {
+        // The next slot holding the old name becomes its first.
+        first_.erase(old);
+        for (size_t i = size_t(slot) + 1; i < names_.size(); ++i)
+            if (names_[i] == held) {
+                first_.emplace(held, int32_t(i));
+                break;
+            }
+    }
+    held = name ? name : "";
+    if (!held.empty()) {
+        auto at = first_.emplace(held, slot);
+        if (!at.second && at.first->second > slot)
+            at.first->second = slot;
+    }
     // The count runs to the first empty slot.
-    count_ = 0;
-    while (count_ < slots_ && this->name(count_)[0])
+    if (held.empty() && slot < count_)
+        count_ = slot;
+    while (size_t(count_) < names_.size() && !names_[size_t(count_)].empty())
         ++count_;
 }
 
@@ -98,12 +113,15 @@ int32_t MaterialNameTable::add(const char* name)
     return slot;
 }
 
+int32_t MaterialNameTable::find(const char* name) const
+{
+    auto at = name ? first_.find(name) : first_.end();
+    return at != first_.end() && at->second < count_ ? at->second : -1;
+}
+
 int32_t nameSlotIndex(const MaterialNameTable& table, const char* name)
 {
-    for (int32_t i = 0; i < table.count(); ++i)
-        if (std::strcmp(table.name(i), name) == 0)
-            return i;
-    return -1;
+    return table.find(name);
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -255,6 +273,36 @@ SceneX* ImportTarget::scene() const
     return parent->scene();
 }
 
+namespace {
+
+std::string& importNoteText()
+{
+    static std::string note;
+    return note;
+}
+
+}  // namespace
+
+void clearImportNote()
+{
+    importNoteText().clear();
+}
+
+void setImportNote(const std::string& note)
+{
+    importNoteText() = note;
+}
+
+const std::string& importNote()
+{
+    return importNoteText();
+}
+
+void noteFileEndsEarly(int32_t objectsRead)
+{
+    setImportNote(formatText("The file ends early; %d objects were read.", objectsRead));
+}
+
 void makeImportNameUnique(SceneX* scene, char* name, bool dotRule)
 {
     if (!scene->nameRegistry().contains(name))
@@ -299,14 +347,22 @@ void GroupedPolygons::extract(int32_t group, PolyMesh& target)
         const bool present[3] = {true, hasT, hasN};
         for (GrowArray<int32_t>& l : lists)
             l.count = 0;
-        for (int32_t k = 0; k < n; ++k) {
-            // A corner with an index outside its list is dropped.
-            bool inside = true;
+        // A corner with an index outside its list is dropped.
+        auto inside = [&](int32_t k) {
             for (int a = 0; a < 3; ++a) {
                 int32_t index = present[a] ? (*source[a])[k] : 0;
-                inside = inside && (!present[a] || (index >= 0 && index < counts[a]));
+                if (present[a] && (index < 0 || index >= counts[a]))
+                    return false;
             }
-            if (!inside)
+            return true;
+        };
+        int32_t kept = 0;
+        for (int32_t k = 0; k < n; ++k)
+            kept += inside(k) ? 1 : 0;
+        if (p.kind == kMeshPolygon && kept < 3)
+            continue;
+        for (int32_t k = 0; k < n; ++k) {
+            if (!inside(k))
                 continue;
             for (int a = 0; a < 3; ++a) {
                 if (!present[a])
@@ -402,7 +458,7 @@ void buildRecordObjects(const ImportTarget& target, const ImportMeshRecords& rec
             char fallback[32];
             std::snprintf(fallback, sizeof fallback, "Object %d", counter++);
             ImportBuild build;
-            build.name = record->name[0] ? record->name : fallback;
+            build.name = record->name.empty() ? fallback : record->name.c_str();
             const char* material = materials.name(m);
             build.material = material[0] ? material : nullptr;
             build.pass = ImportBuild::kSplitConcave;
@@ -548,7 +604,9 @@ std::string exportSectionName(SectionNaming naming, const char* objectName, int3
 
 MaterialX* sectionMaterial(ObjectBase* object, int32_t group)
 {
-    if (group < 0 || !isExtrudedObject(object))
+    // Every object's polygons of group g show the material of its slot g,
+    // an imported mesh's as well as an extruded object's.
+    if (group < 0 || !object)
         return nullptr;
     return object->slotMaterialName(group, 1);
 }

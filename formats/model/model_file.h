@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/color.h"
@@ -53,11 +54,13 @@ int32_t modelFormatOfPath(const char* path, bool ignoreCase);
 
 // ---- Material names --------------------------------------------------------
 
-// Fixed slots of 32 bytes; the first empty slot ends the table. Names are cut
-// to 31 characters; a full table takes no more names.
+// Material (and layer) names by slot, filled from slot 0 upwards; the first
+// empty slot ends the table. Names are kept whole: a name cut to fit a slot
+// would no longer find the material it names. A full table takes no more
+// names.
 class MaterialNameTable {
 public:
-    static constexpr int32_t kSlotBytes = 32;
+    // slots: the most names the table takes; 0 takes any number.
     explicit MaterialNameTable(int32_t slots);
     void clear();
     int32_t capacity() const { return slots_; }
@@ -69,9 +72,12 @@ public:
     int32_t add(const char* name);
     // Overwrites one slot (the DXF reader keeps names by layer).
     void set(int32_t slot, const char* name);
+    // The first slot before the first empty one that holds exactly name; -1.
+    int32_t find(const char* name) const;
 
 private:
-    std::unique_ptr<char[]> bytes_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, int32_t> first_;  // the lowest slot of each name
     int32_t slots_;
     int32_t count_ = 0;
 };
@@ -84,7 +90,7 @@ int32_t nameSlotIndex(const MaterialNameTable& table, const char* name);
 // One object as the 3DS and LightWave readers collect it.
 struct ImportMeshRecord {
     PolyMesh mesh;
-    char name[32] = {0};
+    std::string name;
     float smoothingAngle = -1.0f;
 };
 using ImportMeshRecords = std::vector<std::unique_ptr<ImportMeshRecord>>;
@@ -150,6 +156,16 @@ struct ImportTarget {
     SceneX* scene() const;
 };
 
+// What an importer has to tell the user about the file beside its objects
+// (a file that ends early, entity kinds it does not read); empty when it has
+// nothing to say. Every importer clears it when it starts; the import
+// command shows it.
+void clearImportNote();
+void setImportNote(const std::string& note);
+const std::string& importNote();
+// "The file ends early; N objects were read."
+void noteFileEndsEarly(int32_t objectsRead);
+
 // Makes name (a buffer of 256 bytes) unique in the scene when it is taken;
 // with dotRule a trailing digit first gets a "." after it.
 void makeImportNameUnique(SceneX* scene, char* name, bool dotRule);
@@ -172,7 +188,9 @@ struct ImportBuild {
 // The polygons of a reading mesh by group, found in one pass, and the
 // extraction of one group's polygons with only what they use, renumbered in
 // order of first use (as extractGroupMesh does), in time of the group's size:
-// a file of many groups is not scanned once per group.
+// a file of many groups is not scanned once per group. A polygon left with
+// fewer than 3 corners (out-of-range corners are dropped) is not extracted;
+// lines and points are.
 class GroupedPolygons {
 public:
     // Groups 0 to groups - 1; polygons of other groups are left out.
@@ -244,7 +262,7 @@ enum class SectionNaming { kC4D, kDXF, kLWO, kOBJ };
 // The section's name by the writer's rules ("Lumo Export" for group -1).
 std::string exportSectionName(SectionNaming naming, const char* objectName, int32_t frame, int32_t group);
 
-// The slot's material for an extruded object's section, else null.
+// The material of the object's slot for a section of group 0 to 5, else null.
 MaterialX* sectionMaterial(ObjectBase* object, int32_t group);
 // The material's diffuse colour, or grey 0.5.
 ColorRGBA sectionColour(MaterialX* material);

@@ -190,6 +190,7 @@ struct ObjReading {
 
 int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
 {
+    clearImportNote();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes))
         return -1;

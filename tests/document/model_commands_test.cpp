@@ -68,8 +68,27 @@ TEST_F(ModelCommands, ChoosingAFile)
     EXPECT_EQ(selection().chooseImportFile(chosen, &format), 0);
     EXPECT_EQ(format, kModel3DS);
     EXPECT_EQ(std::string(chosen), path("upper.3DS"));
-    scriptAnswer(IDOK, writeModel("picture.tga", "x"));
-    EXPECT_EQ(selection().chooseImportFile(chosen, &format), -1);
+    // A file of no model type says why nothing comes of it; vector artwork
+    // is sent to its own command.
+    struct Other {
+        const char* file;
+        const char* message;
+    } others[] = {
+        {"picture.tga",
+         "This file is not of a 3D model type that can be imported\r(.qvo, .fac, .c4d, .obj, .dxf, .lwo, .3ds)."},
+        {"logo.eps", "This is a vector artwork file, not a 3D model.\rOpen it with Open Vector Artwork File."},
+        {"logo.AI", "This is a vector artwork file, not a 3D model.\rOpen it with Open Vector Artwork File."},
+    };
+    for (const Other& o : others) {
+        size_t before = messages().size();
+        scriptAnswer(IDOK, writeModel(o.file, "%!PS-Adobe-3.0 EPSF-3.0\n"));
+        EXPECT_EQ(selection().chooseImportFile(chosen, &format), -1) << o.file;
+        ASSERT_EQ(messages().size(), before + 1) << o.file;
+        EXPECT_EQ(messages().back(), o.message) << o.file;
+    }
+    scriptAnswer(IDOK, writeModel("logo.eps", "%!PS-Adobe-3.0 EPSF-3.0\n"));
+    EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(scene().objectCount(), 0);
 }
 
 TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
@@ -133,6 +152,25 @@ TEST_F(ModelCommands, FailuresAndEmptyImportsAreReported)
     EXPECT_EQ(selection().importModelFile(nullptr, good.c_str(), nullptr), -1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(messages().size(), 3u);  // the format stays the chosen one's
+}
+
+TEST_F(ModelCommands, WhatAnImporterSaysIsShown)
+{
+    // A DXF cut inside its faces: the whole faces come in, and the user is
+    // told that the file ends early.
+    std::string face = "  0\n3DFACE\n  8\nTop\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n1\n 22\n1\n 32\n0\n"
+                       " 13\n1\n 23\n1\n 33\n0\n";
+    scriptAnswer(IDOK, writeModel("cut.dxf", "  0\nSECTION\n  2\nENTITIES\n" + face + face.substr(0, 30)));
+    ASSERT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(scene().objectCount(), 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The file ends early; 1 objects were read.");
+
+    // Nothing read: the importer's word stands in for the general text.
+    scriptAnswer(IDOK, writeModel("lines.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n  0\nENDSEC\n  0\nEOF\n"));
+    EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1], "The file holds only entity kinds that are not read: LINE. Only 3DFACE entities are imported.");
 }
 
 TEST_F(ModelCommands, ExportsByObjectSetWithTheRootScaleRestored)
@@ -217,10 +255,19 @@ TEST_F(ModelCommands, ObjectFilesGoOutAndComeBackThroughBothCommands)
     EXPECT_EQ(messages().size(), 0u);
 
     // A file that is no object file: text 253 with the type name.
-    scriptAnswer(IDOK, writeModel("bad.qvo", "begin ObjectP\nname \"Cut\"\n"));
+    scriptAnswer(IDOK, writeModel("bad.qvo", "begin NoSuchClass\nend NoSuchClass\n"));
     EXPECT_NE(selection().importModelFile(nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].rfind("This QVO file was unable to be imported.", 0), 0u);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().rfind("This QVO file was unable to be imported.", 0), 0u);
+    EXPECT_EQ(scene().objectCount(), 2);
+
+    // One cut inside its first object: nothing comes in, and the user is
+    // told why.
+    const size_t shown = messages().size();
+    scriptAnswer(IDOK, writeModel("cut.qvo", "begin ObjectP\nname \"Cut\"\n"));
+    EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
+    ASSERT_EQ(messages().size(), shown + 1);
+    EXPECT_EQ(messages().back(), "The file ends early; 0 objects were read.");
     EXPECT_EQ(scene().objectCount(), 2);
 }
 

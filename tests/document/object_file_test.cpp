@@ -11,6 +11,7 @@
 #include "document/builtin_library.h"
 #include "document/object_file.h"
 #include "document/scene_merge.h"
+#include "formats/model/model_file.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
@@ -117,16 +118,30 @@ std::vector<std::string> blockTags(const std::string& text)
     return tags;
 }
 
-// The object's block as the scene writer writes it, without the line that a
-// read sets anew.
+// The object's block as the scene writer writes it.
 std::string blockOf(NamedObject* object)
 {
-    std::string text =
-        fixtures::writeText(object->scene(), "object_block.txt", [&](SceneStream& s) { object->writeObject(s); });
-    const size_t at = text.find("hardShadingAngle");
-    if (at != std::string::npos)
-        text.erase(at, text.find('\n', at) - at);
-    return text;
+    return fixtures::writeText(object->scene(), "object_block.txt", [&](SceneStream& s) { object->writeObject(s); });
+}
+
+// A disc of the given radius: four Bezier quarters.
+CompositeCurve2 disc(double radius)
+{
+    const double k = 0.5522847498 * radius;
+    const Vec2 points[13] = {{radius, 0},  {radius, k},   {k, radius},   {0, radius},   {-k, radius},
+                             {-radius, k}, {-radius, 0},  {-radius, -k}, {-k, -radius}, {0, -radius},
+                             {k, -radius}, {radius, -k},  {radius, 0}};
+    CompositeCurve2 outline;
+    for (int q = 0; q < 4; ++q) {
+        Curve2 c;
+        c.type = Curve2::Bezier;
+        for (int i = 0; i < 4; ++i)
+            c.addPoint(points[3 * q + i]);
+        c.computeLength();
+        outline.segments.append(c);
+    }
+    outline.flags |= CompositeCurve2::kClosed;
+    return outline;
 }
 
 class ObjectFileTest : public OpenDocumentTest {
@@ -261,7 +276,6 @@ TEST_F(ObjectFileTest, DamagedFilesChangeNothing)
         bool exists;
     } cases[] = {
         {"missing", "", false},
-        {"cut inside a block", good.substr(0, good.find("end ObjectP")), true},
         {"bad value", good.substr(0, good.find("begin ObjectP")) + "begin ObjectP\n primVal1 wide\nend ObjectP\n",
          true},
         {"unknown class", "begin NoSuchClass\nend NoSuchClass\n", true},
@@ -331,4 +345,95 @@ TEST_F(ObjectFileTest, RoundTripIntoAnEmptySceneGivesEqualObjects)
     reader.reset();
     setTheApplication(writer);
     document.reset(writer);
+}
+
+TEST_F(ObjectFileTest, ExtrudedObjectsComeBackAsWritten)
+{
+    // Discs with bevelled sides, at the default angle and at 25 degrees:
+    // the angle and every vertex of both meshes come back, and the file
+    // writes every angle with six decimals.
+    style(scene(), "round");
+    std::vector<ObjectX*> discs;
+    for (const char* name : {"Disc", "Disc25"}) {
+        const std::string face = std::string(name) + "_face";
+        auto* profile = new ProfileI(&scene(), face.c_str());
+        profile->curveSet()->outlines.append(disc(50.0));
+        auto* object = new ObjectX(&scene(), name);
+        object->setFace(face.c_str());
+        object->setStyle("round");
+        discs.push_back(object);
+    }
+    discs[1]->setHardShadingAngle(25.0, 1);
+    material(scene(), "Gold", 1.0f);
+    ObjectP* tri = triangle(scene(), "tri", "Gold", true);
+    ASSERT_EQ(0, write("discs.qvo", {discs[0], discs[1], tri}));
+    const std::string file = readFile(path("discs.qvo"));
+    EXPECT_NE(std::string::npos, file.find("hardShadingAngle 40.000000"));
+    EXPECT_NE(std::string::npos, file.find("hardShadingAngle 25.000000"));
+    EXPECT_NE(std::string::npos, file.find("hardShadingAngle -1.000000"));
+    EXPECT_EQ(std::string::npos, file.find("hardShadingAngle -1.0\n"));
+
+    EffectApplication* writer = document.release();
+    std::unique_ptr<EffectApplication> reader = openDocument();
+    setTheApplication(reader.get());
+    SceneX& read = *reader->sceneManager->currentScene;
+    GrowArray<NamedObject*> added;
+    ASSERT_EQ(0, readObjectFile(path("discs.qvo").c_str(), nullptr, added));
+    ASSERT_EQ(3, added.count);
+    const double angles[] = {40.0, 25.0};
+    for (int i = 0; i < 2; ++i) {
+        auto* copy = dynamic_cast<ObjectX*>(read.findObject(discs[size_t(i)]->name()));
+        ASSERT_NE(nullptr, copy);
+        EXPECT_EQ(angles[i], copy->hardShadingAngle());
+        for (int mode : {0, 1}) {
+            const PolyMesh* a = discs[size_t(i)]->mesh(mode);
+            const PolyMesh* b = copy->mesh(mode);
+            ASSERT_TRUE(a && b && a->vertexCount() > 100) << i << " " << mode;
+            EXPECT_EQ(a->vertexCount(), b->vertexCount()) << i << " " << mode;
+            EXPECT_EQ(a->polygonCount(), b->polygonCount()) << i << " " << mode;
+        }
+    }
+    EXPECT_EQ(-1.0, static_cast<ObjectP*>(read.findObject("tri"))->hardShadingAngle());
+    reader.reset();
+    setTheApplication(writer);
+    document.reset(writer);
+}
+
+TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
+{
+    material(scene(), "Gold", 1.0f);
+    for (const char* name : {"a", "b", "c", "d"})
+        triangle(scene(), name, "Gold", true);
+    ASSERT_EQ(0, write("four.qvo", {scene().findObject("a"), scene().findObject("b"), scene().findObject("c"),
+                                    scene().findObject("d")}));
+    const std::string good = readFile(path("four.qvo"));
+    const size_t third = good.find("name \"c\"");
+    ASSERT_NE(std::string::npos, third);
+
+    document = openDocument(false);
+    struct Case {
+        const char* what;
+        size_t cut;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"inside the third object", third + 10, {"a", "b"}},
+        {"inside the material", good.find("begin ObjectP") / 2, {}},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("cut.qvo"), good.substr(0, c.cut));
+        const int32_t objects = scene().objectCount(), materials = scene().materialCount();
+        GrowArray<NamedObject*> added;
+        EXPECT_EQ(0, readObjectFile(path("cut.qvo").c_str(), nullptr, added)) << c.what;
+        std::vector<std::string> names;
+        for (NamedObject* o : added)
+            names.push_back(o->name());
+        EXPECT_EQ(c.names, names) << c.what;
+        EXPECT_EQ(objects + int32_t(c.names.size()), scene().objectCount()) << c.what;
+        EXPECT_EQ("The file ends early; " + std::to_string(c.names.size()) + " objects were read.", importNote())
+            << c.what;
+        if (c.names.empty())
+            EXPECT_EQ(materials, scene().materialCount()) << c.what;
+        for (NamedObject* o : added)
+            EXPECT_EQ(1, static_cast<ObjectP*>(o)->mesh(1)->polygonCount()) << c.what;
+    }
 }

@@ -70,6 +70,12 @@ TEST(AIParser, PaintOperatorsDecideWhichPathsBecomeItems)
         {"unpainted, no layer", square + "N\n", false, {"Object 1"}, 2, 1},
         {"unpainted after a layer name", "(Layer 1) Ln\n" + square + "N\n", false, {}, 0, 0},
         {"clipping path inside q ... Q", "(Layer 1) Ln\nq\n" + square + "n\nQ\n", false, {"Object 1"}, 2, 1},
+        // A path that only clips (W, then no paint) draws nothing: the
+        // filled path it clips is the one item, in a clip group or not.
+        {"clip path W n, then a fill", "q\n" + square + "W n\n" + square + "f\nQ\n", false, {"Object 1"}, 1, 1},
+        {"clip path W n without a layer", square + "W\nn\n" + square + "f\n", false, {"Object 1"}, 1, 1},
+        {"clip path in a group", "u\n" + square + "W n\n" + square + "f\nU\n", false, {"Group 5"}, 1, 1},
+        {"clip path that is filled too", square + "W\nf\n", false, {"Object 1"}, 1, 1},
         {"a lone *", square + "*\n", false, {}, 0, 0},
         {"group of three filled", "u\n" + square + "f\n" + square + "f\n" + square + "f\nU\n", false, {"Group 5"}, 1, 3},
         {"group dismantled", "u\n" + square + "f\n" + square + "f\n" + square + "f\nU\n", true,

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "formats/3ds/three_ds_file.h"
 #include "formats/dxf/dxf_file.h"
 #include "formats/lwo/lwo_file.h"
 #include "formats/obj/obj_file.h"
+#include "objects/object_base.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
 
@@ -39,17 +42,33 @@ std::string run(const std::string& command)
 }
 
 struct Info {
+    int meshes = -1;
     int faces = -1;
     Vec3 min{0, 0, 0}, max{0, 0, 0};
+    std::set<std::string> materials;
+    std::set<std::string> meshNames;  // the nodes that hold a mesh
 };
 
 Info info(const std::string& path)
 {
     std::string text = run(std::string(kAssimp) + " info '" + path + "' -r");
     Info i;
-    size_t at = text.find("Faces:");
+    size_t at = text.find("Meshes:");
+    if (at != std::string::npos)
+        i.meshes = std::atoi(text.c_str() + at + 7);
+    at = text.find("Faces:");
     if (at != std::string::npos)
         i.faces = std::atoi(text.c_str() + at + 6);
+    std::istringstream lines(text);
+    const std::string branch = "\xE2\x95\xB4";  // the tree's last drawing character before a name
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("    '", 0) == 0 && line.find("' (prop)") != std::string::npos)
+            i.materials.insert(line.substr(5, line.find("' (prop)") - 5));
+        size_t mesh = line.find(" (mesh ");
+        size_t name = line.rfind(branch, mesh);
+        if (mesh != std::string::npos && name != std::string::npos)
+            i.meshNames.insert(line.substr(name + branch.size(), mesh - name - branch.size()));
+    }
     at = text.find("Minimum point");
     if (at != std::string::npos)
         std::sscanf(text.c_str() + at, "Minimum point (%lf %lf %lf)", &i.min.x, &i.min.y, &i.min.z);
@@ -155,5 +174,52 @@ TEST(AssimpPeer, ReadsOurFilesAndWritesFilesWeRead)
         theirs.x.min = own.min.x, theirs.y.min = own.min.y, theirs.z.min = own.min.z;
         theirs.x.max = own.max.x, theirs.y.max = own.max.y, theirs.z.max = own.max.z;
         expectBox(boundsOf(objects), theirs, e.path);
+    }
+}
+
+TEST(AssimpPeer, SeesTheSharedSceneAsWeWroteIt)
+{
+    // The scene of three coloured boxes (one material named with 40
+    // characters) and an extruded square, in each format the peer reads:
+    // one mesh per object, the faces, the scene's bounds, the materials the
+    // file names (3DS keeps 16 characters of a name; DXF and OBJ files name
+    // none, so the peer shows its default) and the objects' names.
+    if (::access(kAssimp, X_OK) != 0)
+        GTEST_SKIP() << "the assimp command is not installed";
+    SharedScene shared;
+    Box3 bounds;
+    for (NamedObject* o : shared.objects) {
+        Box3 b = static_cast<ObjectBase*>(o)->worldBoundsOfMode(1);
+        bounds.x.include(b.x.min), bounds.y.include(b.y.min), bounds.z.include(b.z.min);
+        bounds.x.include(b.x.max), bounds.y.include(b.y.max), bounds.z.include(b.z.max);
+    }
+    const std::string longName = SharedScene::kLongName;
+    const std::set<std::string> none{"DefaultMaterial"};
+    struct Row {
+        const char* file;
+        int faces;
+        std::set<std::string> materials;
+        std::set<std::string> names;  // empty: the peer names its meshes itself
+    } rows[] = {
+        {"peer-shared.obj", 24, none, {"Red_box-Section_1", "Blue_box-Section_1", "Green_box-Section_1", "Logo-Section_1"}},
+        {"peer-shared.3ds", 48, {"Red", "defaultMtl", longName.substr(0, 16), "Green", "Gold"}, {}},
+        {"peer-shared.dxf", 24, none, {"Red_box-Sec_1", "Blue_box-Sec_1", "Green_box-Sec_1", "Logo-Sec_1"}},
+        {"peer-shared.lwo", 24, {"Red", longName, "Green", "Gold"},
+         {"Red box-Section 1", "Blue box-Section 1", "Green box-Section 1", "Logo-Section 1"}},
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(write_obj(outputPath(rows[0].file).c_str(), shared.objects, 1, 1, "\r\n"), 0);
+    ASSERT_EQ(write_3ds(outputPath(rows[1].file).c_str(), shared.objects, 40.0f, 1, 1), 0);
+    ASSERT_EQ(write_dxf(outputPath(rows[2].file).c_str(), shared.objects, 1, 1, "\r\n"), 0);
+    ASSERT_EQ(write_lwo(outputPath(rows[3].file).c_str(), shared.objects, 40.0f, 1, 1), 0);
+    testing::internal::GetCapturedStdout();
+    for (const Row& row : rows) {
+        Info i = info(outputPath(row.file));
+        EXPECT_EQ(i.meshes, shared.objects.count) << row.file;
+        EXPECT_EQ(i.faces, row.faces) << row.file;
+        expectBox(i.min, i.max, bounds, row.file);
+        EXPECT_EQ(i.materials, row.materials) << row.file;
+        if (!row.names.empty())
+            EXPECT_EQ(i.meshNames, row.names) << row.file;
     }
 }

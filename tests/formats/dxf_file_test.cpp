@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/dxf/dxf_file.h"
+#include "formats/model/model_file.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
 
@@ -131,19 +132,9 @@ TEST(Dxf, ReadingLayersColoursAndFailures)
     EXPECT_EQ(unnamed.result, 0);
     EXPECT_EQ(unnamed.objects.count, 0);
 
-    struct Bad {
-        const char* what;
-        std::string text;
-    } bad[] = {
-        {"LINE after a face", entities(face("A", 1) + "  0\nLINE\n 10\n0.0\n 20\n0.0\n 30\n0.0\n")},
-        {"short face", entities("  0\n3DFACE\n  8\nA\n 10\n1.0\n")},
-        {"no ENDSEC", "  0\nSECTION\n  2\nENTITIES\n" + face("A", 1)},
-    };
-    for (const Bad& c : bad) {
-        Import in(c.text);
-        EXPECT_EQ(in.result, -1) << c.what;
-        EXPECT_EQ(in.objects.count, 0) << c.what;
-    }
+    Import shortFace(entities("  0\n3DFACE\n  8\nA\n 10\n1.0\n"));
+    EXPECT_EQ(shortFace.result, -1);
+    EXPECT_EQ(shortFace.objects.count, 0);
 
     // A made-unique entry stands for its own colour only.
     SceneX scene;
@@ -184,4 +175,74 @@ TEST(Dxf, RoundTrip)
     EXPECT_NEAR(b.z.max, 4.0, 1e-6);
     Vec3 pivot = back.object(0)->localTransform().origin();
     EXPECT_NEAR(pivot.x, 1.5, 1e-6);
+}
+
+namespace {
+
+// A polyface mesh of one triangle, as other programs write their meshes by
+// default: a POLYLINE, its VERTEX entities (three points, one face record)
+// and SEQEND.
+std::string polyface(const std::string& layer)
+{
+    std::string s = "  0\nPOLYLINE\n  8\n" + layer + "\n 66\n1\n 70\n64\n 71\n3\n 72\n1\n";
+    const double points[3][3] = {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}};
+    for (const auto& p : points)
+        s += "  0\nVERTEX\n  8\n" + layer + "\n 10\n" + std::to_string(p[0]) + "\n 20\n" + std::to_string(p[1]) +
+             "\n 30\n" + std::to_string(p[2]) + "\n 70\n192\n";
+    s += "  0\nVERTEX\n  8\n" + layer + "\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n 71\n1\n 72\n2\n 73\n3\n";
+    return s + "  0\nSEQEND\n";
+}
+
+}  // namespace
+
+TEST(Dxf, EntitiesOfOtherKindsArePassedOverWhereverTheyStand)
+{
+    const std::string line = "  0\nLINE\n  8\nL\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n1.0\n";
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"polyface after the faces", face("A", 1) + face("B", 2) + polyface("P")},
+        {"polyface before the faces", polyface("P") + face("A", 1) + face("B", 2)},
+        {"a line between the faces", face("A", 1) + line + face("B", 2)},
+        {"a line after the faces", face("A", 1) + face("B", 2) + line},
+    };
+    for (const Case& c : cases) {
+        Import in(entities(c.body));
+        EXPECT_EQ(in.result, 0) << c.what;
+        EXPECT_EQ(namesOf(in.objects), (std::vector<std::string>{"A", "B"})) << c.what;
+        EXPECT_EQ(importNote(), "") << c.what;
+        for (int i = 0; i < in.objects.count; ++i)
+            EXPECT_EQ(in.object(i)->mesh(1)->polygonCount(), 1) << c.what;
+    }
+
+    // Nothing but kinds that are not read: no object, and the note says why.
+    Import only(entities(polyface("P")));
+    EXPECT_EQ(only.result, 0);
+    EXPECT_EQ(only.objects.count, 0);
+    EXPECT_EQ(importNote(),
+              "The file holds only entity kinds that are not read: POLYLINE, SEQEND, VERTEX. Only 3DFACE entities "
+              "are imported.");
+}
+
+TEST(Dxf, EveryLayerIsTakenAndAFileEndingEarlyKeepsItsFaces)
+{
+    std::string body;
+    for (int i = 0; i < 10050; ++i)
+        body += face("L" + std::to_string(i), 1 + i % 7, double(i));
+    Import many(entities(body));
+    ASSERT_EQ(many.result, 0);
+    ASSERT_EQ(many.objects.count, 10050);
+    EXPECT_STREQ(many.object(10049)->name(), "L10049");
+    EXPECT_EQ(many.object(10049)->mesh(1)->polygonCount(), 1);
+    EXPECT_EQ(importNote(), "");
+
+    // Cut inside the section (after two faces and inside a third): the whole
+    // faces come in, and the note says the file ends early.
+    std::string cut = "  0\nSECTION\n  2\nENTITIES\n" + face("A", 1) + face("B", 1) + face("C", 1);
+    cut.resize(cut.size() - 20);
+    Import early(cut);
+    EXPECT_EQ(early.result, 0);
+    EXPECT_EQ(namesOf(early.objects), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(importNote(), "The file ends early; 2 objects were read.");
 }

@@ -274,24 +274,26 @@ TEST(Fact, ReadingDoublesNamesAndDamagedFiles)
     std::string stray = form("3DFL", chunk("CORD", single.s) + chunk("ELEM", Bytes().u8(0).u8(1).u32be(1000).s) +
                                          form("GRUP", chunk("CORD", single.s) +
                                                           chunk("ELEM", Bytes().u8(0).u8(7).u32be(0xFFFFFFF0u).s)));
-    // Corners past the group's three vertices are left out: a record of
-    // (2, 9, 3) gives a triangle's worth of two corners, one of (9, 9, 9) nothing.
+    // Corners past the group's three vertices are left out, and a polygon
+    // left with fewer than three corners is not made: a record of (2, 9, 3)
+    // gives nothing, nor does one of (9, 9, 9); (1, 2, 3, 9) gives a triangle.
     std::string past = chunk("ELEM", Bytes().u8(0).u8(0).u8(255).zero(3).u8(2).u8(9).u8(3).u8(0).s +
-                                         Bytes().u8(0).u8(0).u8(255).zero(3).u8(9).u8(9).u8(9).u8(0).s);
+                                         Bytes().u8(0).u8(0).u8(255).zero(3).u8(9).u8(9).u8(9).u8(0).s +
+                                         Bytes().u8(0).u8(0).u8(255).zero(3).u8(1).u8(2).u8(3).u8(9).s);
     Import outside(form("3DFL", form("GRUP", chunk("CORD", single.s) + past)));
     ASSERT_EQ(outside.objects.count, 1);
     PolyMesh* cut = outside.object(0)->mesh(1);
     ASSERT_EQ(cut->polygonCount(), 1);
     PolygonCopy corners;
     cut->polygon(0, corners);
-    ASSERT_EQ(corners.vertexIndices.count, 2);
-    EXPECT_EQ(corners.vertexIndices[0], 1);
-    EXPECT_EQ(corners.vertexIndices[1], 2);
+    EXPECT_EQ(corners.vertexIndices.count, 3);
+    EXPECT_EQ(importNote(), "");
 
     Import damaged(stray + "FORM\0\0");
     EXPECT_EQ(namesOf(damaged.objects), (std::vector<std::string>{"FACT group1"}));
     EXPECT_EQ(damaged.object(0)->mesh(1)->vertexCount(), 3);
     EXPECT_EQ(damaged.object(0)->mesh(1)->polygonCount(), 0);
+    EXPECT_EQ(importNote(), "The file ends early; 1 objects were read.");
     EXPECT_EQ(Import("").result, 0);
     SceneX empty;
     GrowArray<NamedObject*> none;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/lwo/lwo_file.h"
+#include "formats/model/model_file.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
 
@@ -194,4 +195,62 @@ TEST(LwoWrite, RoundTrip)
         if (mesh.polygonNormal(i).z * before < -0.5)
             ++turned;
     EXPECT_EQ(turned, 1);
+}
+
+TEST(LwoWrite, EachObjectsOwnMaterialBecomesItsSurface)
+{
+    // Meshes as a 3DS import leaves them: all polygons in group 0, the
+    // object's material in slot 0. A mesh whose polygons carry no group
+    // shows the default material, not the first of the file's tags.
+    SceneX scene;
+    addMaterial(scene, "defaultMtl", 0.8f, 0.8f, 0.8f);
+    struct Part {
+        const char* object;
+        const char* material;
+        float r, g, b;
+    } parts[] = {{"Box", "Red_3", 1, 0, 0}, {"Cylinder", "Blue_2", 0, 0, 1}, {"Cone", "Green_1", 0, 1, 0}};
+    GrowArray<NamedObject*> list;
+    for (const Part& p : parts) {
+        addMaterial(scene, p.material, p.r, p.g, p.b);
+        auto* o = new ObjectP(&scene, p.object);
+        addCube(o->storedMesh(), 0, Vec3(list.count * 3, 0, 0));
+        o->setSlotMaterial(0, p.material, 1);
+        o->updateMesh(1);
+        list.append(o);
+    }
+    auto* plain = new ObjectP(&scene, "Plain");
+    addCube(plain->storedMesh(), -1, Vec3(10, 0, 0));
+    plain->updateMesh(1);
+    list.append(plain);
+
+    std::string path = outputPath("own.lwo");
+    ASSERT_EQ(write_lwo(path.c_str(), list, 40.0f, 1, 1), 0);
+    Import back(readFile(path));
+    ASSERT_EQ(back.objects.count, 4);
+    const char* expected[] = {"Red_3", "Blue_2", "Green_1", "defaultMtl"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(back.object(i)->materialSlot(0, 1)->name(), expected[i]) << i;
+        MaterialX* m = back.object(i)->slotMaterialName(0, 1);
+        ASSERT_NE(m, nullptr);
+        if (i < 3) {
+            EXPECT_FLOAT_EQ(m->diffuse().r, parts[i].r) << i;
+            EXPECT_FLOAT_EQ(m->diffuse().b, parts[i].b) << i;
+        }
+    }
+}
+
+TEST(LwoRead, AFileEndingEarlyKeepsWhatItHolds)
+{
+    // Two layers of one triangle each; the file stops inside the second
+    // layer's polygons.
+    std::string layer = chunk("LAYR", Bytes().u16be(0).u16be(0).zero(12).s + s0("A"));
+    std::string second = chunk("LAYR", Bytes().u16be(1).u16be(0).zero(12).s + s0("B"));
+    std::string tags = chunk("TAGS", s0("Mat"));
+    std::string whole = form("LWO2", tags + layer + points() + triangle2() + second + points(1) + triangle2());
+    Import all(whole);
+    EXPECT_EQ(namesOf(all.objects), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(importNote(), "");
+    Import cut(whole.substr(0, whole.size() - 5));
+    EXPECT_EQ(namesOf(cut.objects), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(importNote(), "The file ends early; 1 objects were read.");
 }

@@ -33,12 +33,15 @@ TEST(ModelFile, TypeTableAndExtensions)
     EXPECT_EQ(modelFormatOfPath("dir.obj/x", true), -1);
 }
 
-TEST(ModelFile, MaterialNameTableCutsAndMatchesExactly)
+TEST(ModelFile, MaterialNameTableKeepsWholeNamesAndMatchesExactly)
 {
     MaterialNameTable table(3);
     EXPECT_EQ(table.add("Brass"), 0);
-    EXPECT_EQ(table.add("a-name-of-forty-characters-long-enough!!"), 1);
-    EXPECT_STREQ(table.name(1), "a-name-of-forty-characters-long");  // 31 kept
+    const char* forty = "a-name-of-forty-characters-long-enough!!";
+    EXPECT_EQ(table.add(forty), 1);
+    EXPECT_STREQ(table.name(1), forty);
+    EXPECT_EQ(nameSlotIndex(table, forty), 1);
+    EXPECT_EQ(nameSlotIndex(table, "a-name-of-forty-characters-long"), -1);
     EXPECT_EQ(nameSlotIndex(table, "Brass"), 0);
     EXPECT_EQ(nameSlotIndex(table, "Bras"), -1);
     EXPECT_EQ(nameSlotIndex(table, "Brass2"), -1);
@@ -47,6 +50,22 @@ TEST(ModelFile, MaterialNameTableCutsAndMatchesExactly)
     EXPECT_EQ(table.count(), 3);
     table.clear();
     EXPECT_EQ(nameSlotIndex(table, "Brass"), -1);
+
+    // Slots set by index (the DXF reader's materials by layer): the first
+    // empty slot ends the table, and a name found is the lowest slot's.
+    MaterialNameTable byLayer(0);
+    byLayer.set(2, "Red");
+    EXPECT_EQ(byLayer.count(), 0);
+    EXPECT_EQ(nameSlotIndex(byLayer, "Red"), -1);
+    byLayer.set(0, "Red");
+    byLayer.set(1, "Blue");
+    EXPECT_EQ(byLayer.count(), 3);
+    EXPECT_EQ(nameSlotIndex(byLayer, "Red"), 0);
+    byLayer.set(0, "Green");
+    EXPECT_EQ(nameSlotIndex(byLayer, "Red"), 2);
+    byLayer.set(1, "");
+    EXPECT_EQ(byLayer.count(), 1);
+    EXPECT_EQ(nameSlotIndex(byLayer, "Red"), -1);
 }
 
 TEST(ModelFile, ImportedNamesAreMadeUniqueWithTheDotRule)
@@ -197,7 +216,7 @@ TEST(ModelFile, OnlyExtrudedObjectsWithAProfileSequenceFaceAreFramedByDefault)
     EXPECT_TRUE(isFramedObject(sequenced));
 }
 
-TEST(ModelFile, SectionMaterialsComeFromExtrudedObjectsOnly)
+TEST(ModelFile, SectionMaterialsComeFromEveryObjectsSlots)
 {
     SceneX scene;
     MaterialX* gold = addMaterial(scene, "Gold", 1.0f, 0.8f, 0.0f);
@@ -207,7 +226,8 @@ TEST(ModelFile, SectionMaterialsComeFromExtrudedObjectsOnly)
     plain->setSlotMaterial(2, "Gold", 1);
     EXPECT_EQ(sectionMaterial(extruded, 2), gold);
     EXPECT_EQ(sectionMaterial(extruded, -1), nullptr);
-    EXPECT_EQ(sectionMaterial(plain, 2), nullptr);
+    EXPECT_EQ(sectionMaterial(plain, 2), gold);
+    EXPECT_EQ(sectionMaterial(plain, -1), nullptr);
     EXPECT_FLOAT_EQ(sectionColour(nullptr).g, 0.5f);
     EXPECT_FLOAT_EQ(sectionColour(gold).g, 0.8f);
 

@@ -16,7 +16,11 @@
 
 #include "foundation/grow_array.h"
 #include "geometry/poly_mesh.h"
+#include "objects/composite_curve2.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
@@ -101,6 +105,77 @@ inline std::vector<std::string> namesOf(const GrowArray<NamedObject*>& objects)
         names.push_back(o->name());
     return names;
 }
+
+// The closed square of the given side at the origin, as a profile outline.
+inline CompositeCurve2 squareOutline(double side)
+{
+    Curve2 c;
+    for (const Vec2& p : {Vec2(0, 0), Vec2(side, 0), Vec2(side, side), Vec2(0, side)})
+        c.addPoint(p);
+    c.flags = Curve2::kClosed;
+    c.computeLength();
+    CompositeCurve2 o;
+    o.segments.append(c);
+    o.flags |= CompositeCurve2::kClosed;
+    return o;
+}
+
+// An extruded square of the given side, 100 deep, whose every part shows
+// the material named.
+inline ObjectX* addExtrudedSquare(SceneX& scene, const char* name, double side, const char* material)
+{
+    std::string face = std::string(name) + " face", sides = std::string(name) + " sides",
+                style = std::string(name) + " style";
+    auto* square = new ProfileI(&scene, face.c_str());
+    square->curveSet()->outlines.append(squareOutline(side));
+    auto* straight = new ProfileL(&scene, sides.c_str());
+    Curve2 edge;
+    edge.addPoint(Vec2(0, 0));
+    edge.addPoint(Vec2(0, 100));
+    edge.computeLength();
+    CompositeCurve2 edgeOutline;
+    edgeOutline.segments.append(edge);
+    straight->curveSet()->outlines.append(edgeOutline);
+    auto* block = new ObjectXStyle(&scene, style.c_str(), ObjectXStyle::kAllParts);
+    block->setPerimProfile(sides.c_str());
+    auto* object = new ObjectX(&scene, name);
+    object->setFace(face.c_str());
+    object->setStyle(style.c_str());
+    for (bool front : {true, false})
+        block->setMaterial(0, material, front);
+    return object;
+}
+
+// The scene every writer is tried with: three coloured boxes (red, blue
+// under a material name of 40 characters, green) placed apart, and an
+// extruded square with a gold material.
+struct SharedScene {
+    static constexpr const char* kLongName = "Deep ocean blue, brushed, forty letters!";
+    SceneX scene;
+    GrowArray<NamedObject*> objects;
+    SharedScene()
+    {
+        addMaterial(scene, "defaultMtl", 0.8f, 0.8f, 0.8f);
+        struct Box {
+            const char* name;
+            const char* material;
+            float r, g, b;
+        } boxes[] = {{"Red box", "Red", 1, 0, 0}, {"Blue box", kLongName, 0, 0, 1}, {"Green box", "Green", 0, 1, 0}};
+        for (const Box& b : boxes) {
+            addMaterial(scene, b.material, b.r, b.g, b.b);
+            auto* o = new ObjectP(&scene, b.name);
+            addCube(o->storedMesh(), 0, Vec3(objects.count * 30.0, 0, 0), 10.0 + objects.count);
+            o->setSlotMaterial(0, b.material, 1);
+            o->localTransform().setTranslate(Vec3(0, 5, -objects.count * 2.0));
+            o->updateMesh(1);
+            objects.append(o);
+        }
+        addMaterial(scene, "Gold", 1.0f, 0.8f, 0.0f);
+        ObjectX* logo = addExtrudedSquare(scene, "Logo", 20.0, "Gold");
+        logo->localTransform().setTranslate(Vec3(100, 0, 0));
+        objects.append(logo);
+    }
+};
 
 // Little byte builders for fixture files.
 struct Bytes {

@@ -180,20 +180,6 @@ TEST(RoundTrip, EveryFormatKeepsWhatItCan)
 
 namespace {
 
-// The closed square of the given side at the origin, as a profile outline.
-CompositeCurve2 squareOutline(double side)
-{
-    Curve2 c;
-    for (const Vec2& p : {Vec2(0, 0), Vec2(side, 0), Vec2(side, side), Vec2(0, side)})
-        c.addPoint(p);
-    c.flags = Curve2::kClosed;
-    c.computeLength();
-    CompositeCurve2 o;
-    o.segments.append(c);
-    o.flags |= CompositeCurve2::kClosed;
-    return o;
-}
-
 // The x extent of the objects' vertices in the world.
 double widthOf(const GrowArray<NamedObject*>& objects)
 {
@@ -279,4 +265,110 @@ TEST(RoundTrip, ExtrudedObjectWithAProfileSequenceFaceIsWrittenPerFrame)
     EXPECT_NEAR(shown - first, 10.0, 1e-4);
     EXPECT_NEAR(widthOf(listOf({logo})), shown, 1e-9);
     ProfileM::setFrameLimit(30);
+}
+
+namespace {
+
+Box3 worldBox(NamedObject* named)
+{
+    return static_cast<ObjectBase*>(named)->worldBoundsOfMode(1);
+}
+
+}  // namespace
+
+TEST(RoundTrip, TheSharedSceneThroughEveryWriter)
+{
+    // Three coloured boxes (one under a material name of 40 characters) and
+    // an extruded square: each comes back as one object in its place with
+    // its material, except what the format cannot hold (the README's table):
+    // OBJ keeps no material, 3DS cuts names to 8 (objects) and 16
+    // (materials) characters and colours to bytes, DXF names materials after
+    // the nearest palette colour, FACT after the object, with byte colours.
+    SharedScene shared;
+    const GrowArray<NamedObject*>& original = shared.objects;
+    std::vector<Box3> boxes;
+    for (NamedObject* o : original)
+        boxes.push_back(worldBox(o));
+
+    using Write = std::function<int(const std::string&)>;
+    using Read = std::function<int(const std::string&, SceneX&, GrowArray<NamedObject*>&)>;
+    float crease = 40.0f;
+    enum Naming { kNone, kSame, kCut16, kPalette, kAfterObject };
+    struct Row {
+        const char* file;
+        Write write;
+        Read read;
+        std::vector<std::string> names;
+        Naming materials;
+        float colourStep;  // how far a colour may come back from the one written
+    } rows[] = {
+        {"shared.obj", [&](const std::string& p) { return write_obj(p.c_str(), original, 1, 1, "\r\n"); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_obj(p.c_str(), s.rootNode(), o); },
+         {"Red_box-Section_1", "Blue_box-Section_1", "Green_box-Section_1", "Logo-Section_1"}, kNone, 0},
+        {"shared.3ds", [&](const std::string& p) { return write_3ds(p.c_str(), original, 40.0f, 1, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) {
+             return read_3ds(p.c_str(), s.rootNode(), o, &crease);
+         },
+         {"Red box", "Blue box", "Green bo", "Logo"}, kCut16, 1.0f / 255},
+        {"shared.dxf", [&](const std::string& p) { return write_dxf(p.c_str(), original, 1, 1, "\r\n"); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_dxf(p.c_str(), s.rootNode(), o); },
+         {"Red_box-Sec_1", "Blue_box-Sec_1", "Green_box-Sec_1", "Logo-Sec_1"}, kPalette, 0},
+        {"shared.lwo", [&](const std::string& p) { return write_lwo(p.c_str(), original, 40.0f, 1, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) {
+             return read_lwo(p.c_str(), s.rootNode(), o, &crease);
+         },
+         {"Red box-Section 1", "Blue box-Section 1", "Green box-Section 1", "Logo-Section 1"}, kSame, 0},
+        {"shared.c4d", [&](const std::string& p) { return write_c4d(p.c_str(), original, 40.0f, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_c4d(p.c_str(), s.rootNode(), o); },
+         {"Red box-Section 1", "Blue box-Section 1", "Green box-Section 1", "Logo-Section 1"}, kSame, 0},
+        {"shared.fac", [&](const std::string& p) { return write_fact(p.c_str(), original, 1); },
+         [&](const std::string& p, SceneX& s, GrowArray<NamedObject*>& o) { return read_fact(p.c_str(), s.rootNode(), o); },
+         {"Red box-Section 1", "Blue box-Section 1", "Green box-Section 1", "Logo-Section 1"}, kAfterObject,
+         1.0f / 255},
+    };
+    for (const Row& row : rows) {
+        std::string path = outputPath(row.file);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(row.write(path), 0) << row.file;
+        SceneX target;
+        GrowArray<NamedObject*> objects;
+        ASSERT_EQ(row.read(path, target, objects), 0) << row.file;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(namesOf(objects), row.names) << row.file;
+        for (int32_t i = 0; i < objects.count; ++i) {
+            const std::string what = std::string(row.file) + " " + objects[i]->name();
+            Box3 b = worldBox(objects[i]), e = boxes[size_t(i)];
+            const double tolerance = 1e-4 * std::max(1.0, std::fabs(e.x.max));
+            EXPECT_NEAR(b.x.min, e.x.min, tolerance) << what;
+            EXPECT_NEAR(b.y.min, e.y.min, tolerance) << what;
+            EXPECT_NEAR(b.z.min, e.z.min, tolerance) << what;
+            EXPECT_NEAR(b.x.max, e.x.max, tolerance) << what;
+            EXPECT_NEAR(b.y.max, e.y.max, tolerance) << what;
+            EXPECT_NEAR(b.z.max, e.z.max, tolerance) << what;
+
+            MaterialX* sent = static_cast<ObjectBase*>(original[i])->slotMaterialName(0, 1);
+            MaterialX* back = static_cast<ObjectBase*>(objects[i])->slotMaterialName(0, 1);
+            ASSERT_NE(sent, nullptr);
+            if (row.materials == kNone) {
+                EXPECT_EQ(back, nullptr) << what;
+                continue;
+            }
+            ASSERT_NE(back, nullptr) << what;
+            ColorRGBA colour = sent->diffuse();
+            std::string name = sent->name();
+            if (row.materials == kCut16) {
+                name = name.substr(0, 16);
+            } else if (row.materials == kPalette) {
+                int32_t aci = nearestAci(colour);
+                name = "DXF color " + std::to_string(aci);
+                aciColour(aci, &colour);
+            } else if (row.materials == kAfterObject) {
+                name = std::string(objects[i]->name()) + " Material";
+            }
+            EXPECT_EQ(std::string(back->name()), name) << what;
+            EXPECT_NEAR(back->diffuse().r, colour.r, row.colourStep) << what;
+            EXPECT_NEAR(back->diffuse().g, colour.g, row.colourStep) << what;
+            EXPECT_NEAR(back->diffuse().b, colour.b, row.colourStep) << what;
+        }
+    }
 }

@@ -244,3 +244,63 @@ TEST(ThreeDSWrite, FrameNamesSizeWarningAndRoundTrip)
         }
     }
 }
+
+TEST(ThreeDS, LongMaterialNamesAreCutOnceKeptApartAndFound)
+{
+    // Two materials of 40 characters whose first 16 are the same, and one of
+    // exactly 16: each keeps an entry of its own, and the faces find it.
+    const char* kLong[] = {"Brushed aluminium, satin finish, version", "Brushed aluminium, satin finish, variant",
+                           "Sixteen chars ok"};
+    SceneX scene;
+    addMaterial(scene, kLong[0], 1, 0, 0);
+    addMaterial(scene, kLong[1], 0, 0, 1);
+    addMaterial(scene, kLong[2], 0, 1, 0);
+    auto* box = new ObjectP(&scene, "Box");
+    addCube(box->storedMesh());
+    box->storedMesh().polygonRecord(4).group = 1;
+    box->storedMesh().polygonRecord(5).group = 2;
+    for (int slot = 0; slot < 3; ++slot)
+        box->setSlotMaterial(slot, kLong[slot], 1);
+    box->updateMesh(1);
+    std::string path = outputPath("long-names.3ds");
+    ASSERT_EQ(write_3ds(path.c_str(), listOf({box}), 40.0f, 1, 1), 0);
+    std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find(cstr("Brushed aluminiu")), std::string::npos);
+    EXPECT_NE(bytes.find(cstr("Brushed alumin.1")), std::string::npos);
+    EXPECT_NE(bytes.find(cstr("Sixteen chars ok")), std::string::npos);
+    EXPECT_EQ(bytes.find("Brushed aluminium,"), std::string::npos);
+
+    Import back(bytes, "long-names-copy.3ds");
+    ASSERT_EQ(back.objects.count, 3);
+    const char* names[] = {"Brushed aluminiu", "Brushed alumin.1", "Sixteen chars ok"};
+    const float red[] = {1, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        MaterialX* m = back.object(i)->slotMaterialName(0, 1);
+        ASSERT_NE(m, nullptr) << i;
+        EXPECT_STREQ(m->name(), names[i]);
+        EXPECT_FLOAT_EQ(m->diffuse().r, red[i]) << i;
+    }
+    EXPECT_EQ(back.object(0)->mesh(1)->polygonCount(), 8);
+
+    // Another program's file with a name longer than a table slot used to
+    // hold: its faces find their material.
+    std::string name40(kLong[1]);
+    Import other(chunk(0x4D4D, chunk(0x3D3D, material("Other", 0, 255, 0) + material(name40, 0, 0, 255) +
+                                                 chunk(0x4000, cstr("Sq") + squareMesh(false, chunk(0x4130, cstr(name40) + Bytes().u16le(2).u16le(0).u16le(1).s))))));
+    ASSERT_EQ(other.objects.count, 1);
+    EXPECT_STREQ(other.object(0)->materialSlot(0, 1)->name(), name40.c_str());
+}
+
+TEST(ThreeDSRead, AFileEndingEarlyKeepsWhatItHolds)
+{
+    std::string file = chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, cstr("A") + squareMesh(true, "")) +
+                                                      chunk(0x4000, cstr("B") + squareMesh(true, ""))));
+    Import whole(file);
+    EXPECT_EQ(namesOf(whole.objects), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(importNote(), "");
+    // Cut inside B's face list: A whole, B with the one face read whole.
+    Import cut(file.substr(0, file.size() - 4));
+    EXPECT_EQ(namesOf(cut.objects), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(cut.object(1)->mesh(1)->polygonCount(), 1);
+    EXPECT_EQ(importNote(), "The file ends early; 2 objects were read.");
+}

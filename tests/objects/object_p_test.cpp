@@ -23,7 +23,7 @@ const char* const kNewObjectBlock =
     "scale 1.000000 1.000000 1.000000\n"
     "origin 0.000000 0.000000 0.000000\n"
     "parent \"root\"\n"
-    "hardShadingAngle -1.0\n"
+    "hardShadingAngle -1.000000\n"
     "mapAutoFit 1\n"
     "mapType \"MAP_TYPE_UV\"\n"
     "mapScale 1.000000 1.000000 1.000000\n"
@@ -104,7 +104,7 @@ TEST(ObjectPWrite, AngleAndMapLines)
     EXPECT_NE(std::string::npos, text.find("\nmapScale 1.000000 1.000000 1.000000\nmapPosition"));
     EXPECT_NE(std::string::npos, text.find("\nmapMirrorY 1\nmapProportional 1\n"));
     o->setHardShadingAngle(-7.5, 0);
-    EXPECT_NE(std::string::npos, plainLines(writeBlock(*o)).find("\nhardShadingAngle -1.0\n"));
+    EXPECT_NE(std::string::npos, plainLines(writeBlock(*o)).find("\nhardShadingAngle -1.000000\n"));
 }
 
 // Every field that the block carries, set away from its default, comes back.
