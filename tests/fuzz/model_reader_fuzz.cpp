@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to one of the model readers through a memory file:
 // the reader must refuse, read nothing or build objects, never crash,
-// over-read, loop or ask for memory a file of that size cannot justify.
+// over-read, loop or ask for memory a file of that size cannot justify, and
+// no polygon it builds has fewer than three corners.
 // Built once per reader with MODEL_READER naming it.
 #include "formats/3ds/three_ds_file.h"
 #include "formats/c4d/c4d_file.h"
@@ -8,6 +9,8 @@
 #include "formats/fact/fact_file.h"
 #include "formats/lwo/lwo_file.h"
 #include "formats/obj/obj_file.h"
+#include "geometry/poly_mesh.h"
+#include "objects/object_base.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
@@ -45,5 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SceneX scene;
     GrowArray<NamedObject*> objects;
     readModel(path.c_str(), scene.rootNode(), objects);
+    for (NamedObject* named : objects) {
+        auto* object = dynamic_cast<ObjectBase*>(named);
+        const PolyMesh* mesh = object ? object->mesh(1) : nullptr;
+        for (int32_t i = 0; mesh && i < mesh->polygonCount(); ++i)
+            if (mesh->polygonRecord(i).kind == kMeshPolygon && mesh->polygonRecord(i).cornerCount < 3)
+                __builtin_trap();
+    }
     return 0;
 }
