@@ -367,7 +367,9 @@ int sampleTexture(ImageMap& map, MediaEntry* entry, double uA, double vA, double
     int32_t w = 0, h = 0;
     if (entry->texture->size(&w, &h) != 0)
         return -1;
-    double sx = map.uScale * (w - 1), sy = map.vScale * (h - 1);
+    // Texture space spans the picture's pixels edge to edge, so that the
+    // centre of texel i lies at (i + 0.5) / w.
+    double sx = map.uScale * w, sy = map.vScale * h;
     double x0 = (uA - map.uRange.min) * sx, x1 = (uB - map.uRange.min) * sx;
     double y0 = (vA - map.vRange.min) * sy, y1 = (vB - map.vRange.min) * sy;
     if (x1 < x0)

@@ -8,6 +8,7 @@ packages=(
   libosmesa6-dev libglu1-mesa-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libpolyclipping-dev assimp-utils
+  libsixel-examples  # a photograph the render tests hold frames against
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -112,6 +112,12 @@ void setDraftOptions(GLRenderOptions& options, const WarpUnit& warp, bool guideG
     options.useAlpha = 1;
     options.sortedTransparency = 1;
     options.dropTexturesAfterFrame = 0;
+    // The frame lines up with best's: OpenGL samples pixel centres as the
+    // tile renderer does, so the projection is not shifted; and the baked
+    // texture is filtered so that it moves with the plane.
+    options.pixelOffsetX = 0.0;
+    options.pixelOffsetY = 0.0;
+    options.textureFlags |= GLRenderOptions::kTrilinear;
 }
 
 // The best frame: the rendered image (bottom row first) sampled into the

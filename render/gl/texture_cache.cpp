@@ -200,6 +200,10 @@ void loadEntry(ImageMap* map, GLTextureEntry* entry)
     }
     glBindTexture(GL_TEXTURE_2D, entry->texture);
     setGLTextureFilters(highQualityGLTextures());
+    // The software renderer clamps samples into the picture; filtering at an
+    // edge must not reach round to the opposite one.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (!uploadImageMapTexture(map, entry))
         releaseEntry(entry);
 }
@@ -397,14 +401,22 @@ void deleteGLTexture(GLuint texture)
 
 int buildGLMipmaps(GLint components, int32_t width, int32_t height, GLenum format, const void* pixels)
 {
+    // The picture goes up at its own size, its smaller levels made from it:
+    // rescaling it to powers of two first would resample and shift it.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    return glGetError() == GL_NO_ERROR ? 0 : -1;
 }
 
 void setGLTextureFilters(bool trilinear)
 {
     if (trilinear) {
+        // The texture may have been made with nearest filters.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -74,7 +74,7 @@ void forgetContextTextures(HGLRC context);
 GLuint generateGLTexture();
 // Binds texture 0 to GL_TEXTURE_2D first.
 void deleteGLTexture(GLuint texture);
-// gluBuild2DMipmaps of tightly packed bytes; 0 on success.
+// A mipmapped texture of tightly packed bytes at their own size; 0 on success.
 int buildGLMipmaps(GLint components, int32_t width, int32_t height, GLenum format, const void* pixels);
 // The minification and magnification filters of the bound 2D texture: trilinear
 // with trilinear set, else nearest.

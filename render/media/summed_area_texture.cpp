@@ -277,16 +277,24 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
 
     // An empty texture has nothing to clamp into: the rectangle's own size
     // decides between black (small) and failure (large).
+    // Pixel i spans [i, i + 1): the picture ends at its width, and an empty
+    // span at that end widens inward.
     if (!empty) {
-        x0 = clampReal(x0, 0, width - 1);
-        x1 = clampReal(x1, 0, width - 1);
-        y0 = clampReal(y0, 0, height - 1);
-        y1 = clampReal(y1, 0, height - 1);
+        x0 = clampReal(x0, 0, width);
+        x1 = clampReal(x1, 0, width);
+        y0 = clampReal(y0, 0, height);
+        y1 = clampReal(y1, 0, height);
     }
-    if (x0 == x1)
-        x1 += 0.001;
-    if (y0 == y1)
-        y1 += 0.001;
+    auto widen = [empty](double& lo, double& hi, int32_t side) {
+        if (lo != hi)
+            return;
+        if (!empty && hi + 0.001 > side)
+            lo -= 0.001;
+        else
+            hi += 0.001;
+    };
+    widen(x0, x1, width);
+    widen(y0, y1, height);
     double dx = x1 - x0, dy = y1 - y0, area = dx * dy;
     double m = (dx > dy ? dx : dy) - 1;
     bool large = m > 1;

@@ -1,115 +1,231 @@
-// The rendered frame against what went in: the sample picture on an
-// unwarped, unlit plane seen by the composition's default camera comes out
-// as it went in, upright, at both qualities; bent, the draft and the best
-// frame agree in colour, coverage and alpha. The frames are left in
-// render_best.png and render_draft.png.
+// Frames held against what went in. Identity renders (no warp, unlit, the
+// composition's camera at its default place) of a chart made here and of a
+// photograph give their input back at best quality, and at draft quality as
+// far as its half-size bake allows, over the same pixels and in the same
+// place; a moving layer carries its texture along. Also motion blur and the
+// composition's camera and lights on a tracked layer. The pictures are left
+// in fidelity_chart_best.png, fidelity_chart_draft.png and
+// fidelity_photo_best.png (input on the left).
 
-#include "render_fixture.h"
+#include "fidelity_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-HostPicture samplePicture()
+constexpr double kChoiceNone = 1, kChoiceAbsolute = 1;
+
+// The photograph a Debian package ships (libsixel-examples).
+const char* const kPhotoPath = "/usr/share/doc/libsixel-examples/examples/images/egret.jpg";
+
+HostPicture photoPicture()
 {
     HostPicture picture;
     std::string problem;
-    EXPECT_TRUE(readPictureFile(std::string(SAMPLES_DIR) + "/torvalen_sample.png", &picture, &problem)) << problem;
+    EXPECT_TRUE(readPictureFile(kPhotoPath, &picture, &problem)) << kPhotoPath << ": " << problem;
     return picture;
 }
 
-constexpr int32_t kWarp1Style = 41, kWarp1Amount = 43;
 
-// Every pixel within 3 of (x, y) is half transparent.
-bool insidePanel(const Frame& f, int32_t x, int32_t y)
+// The band's alpha: every pixel of it 128, the rows on either side opaque.
+void expectBandAlpha(const Frame& f, const PixelRect& band)
 {
-    for (int32_t dy = -3; dy <= 3; ++dy)
-        for (int32_t dx = -3; dx <= 3; ++dx) {
-            const int32_t nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= f.width || ny >= f.height || std::abs(f.at(nx, ny).alpha - 128) > 1)
-                return false;
-        }
-    return true;
+    int64_t wrong = 0;
+    for (int32_t x = 2; x < f.width - 2; ++x) {
+        for (int32_t y = band.y0; y < band.y1; ++y)
+            wrong += f.at(x, y).alpha != 128;
+        wrong += f.at(x, band.y0 - 1).alpha != 255;
+        wrong += f.at(x, band.y1).alpha != 255;
+    }
+    EXPECT_EQ(wrong, 0);
 }
-constexpr double kChoiceNone = 1, kChoiceBendFromCenter = 2, kChoiceAbsolute = 1;
+
+// The draft's filtered half-size bake softens the band's edges by up to two
+// pixels; inside them the band is 128 within a level.
+void expectBandInside(const Frame& f, const PixelRect& band)
+{
+    int64_t wrong = 0;
+    for (int32_t x = 2; x < f.width - 2; ++x)
+        for (int32_t y = band.y0 + 2; y < band.y1 - 2; ++y)
+            wrong += std::abs(f.at(x, y).alpha - 128) > 1;
+    EXPECT_EQ(wrong, 0);
+}
+
+// A card dark on its left half and light on its right: one sharp edge down
+// its middle.
+HostPicture edgeCard(int32_t w, int32_t h)
+{
+    HostPicture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t c = x < w / 2 ? 60 : 200;
+            p.pixels[size_t(y) * size_t(w) + size_t(x)] = PF_Pixel{255, c, c, c};
+        }
+    return p;
+}
+
+// The centre of the plane's coverage, in pixels across.
+double coverageCentre(const Frame& f)
+{
+    double sx = 0, s = 0;
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int32_t x = 0; x < f.width; ++x) {
+            sx += x * double(f.at(x, y).alpha);
+            s += f.at(x, y).alpha;
+        }
+    return sx / s;
+}
+
+// Where the card's edge crosses row y (between its dark and light grey),
+// found from the frame's middle outward; -1 when the row shows no edge.
+double edgeIn(const Frame& f, int32_t y)
+{
+    const double level = 130;
+    for (int32_t x = f.width / 4; x < f.width * 3 / 4; ++x) {
+        const PF_Pixel& a = f.at(x - 1, y);
+        const PF_Pixel& b = f.at(x, y);
+        if (a.alpha == 255 && b.alpha == 255 && luma(a) < level && luma(b) >= level)
+            return x - 1 + (level - luma(a)) / (luma(b) - luma(a));
+    }
+    return -1;
+}
 
 }  // namespace
 
-TEST_F(RenderTest, AnUnwarpedUnlitPlaneGivesBackTheInputUpright)
-{
-    useComposition(sampleComposition());
-    set(kWarp1Style, kChoiceNone);
-    set(kParamMaterialShading, kChoiceAbsolute);
-    const Frame input = frameOf(samplePicture());
-    const Centre mark = markCentre(input);
-    ASSERT_GT(mark.count, 1000);
+class FidelityTest : public RenderTest {
+protected:
+    // The picture as the layer of an identity render: no warp, unlit, the
+    // composition's camera at its default place.
+    void identity(const HostPicture& picture)
+    {
+        if (instance) {
+            instance->sequenceSetdown();
+            instance.reset();
+            reloadPlugin();
+        }
+        usePicture(picture);
+        for (int k = 1; k <= 3; ++k)
+            set(warpGroupStart(k) + kWarpStyle, kChoiceNone);
+        set(kParamMaterialShading, kChoiceAbsolute);
+    }
+};
 
-    struct Case {
-        int32_t quality;
-        double minimumPsnr;
-        const char* file;
-    };
-    for (const Case& c : {Case{PF_Quality_HI, 30.0, "render_best.png"}, Case{PF_Quality_LO, 26.0, "render_draft.png"}}) {
-        const Frame out = render(c.quality);
-        ASSERT_EQ(out.outcome.result, PF_Err_NONE) << c.file;
-        EXPECT_TRUE(out.write(c.file));
-        EXPECT_GE(psnr(out, input, 2), c.minimumPsnr) << c.file;
-        std::printf("%s: %.2f dB\n", c.file, psnr(out, input, 2));
-        // The arrow sits where it was: neither turned nor mirrored.
-        const Centre found = markCentre(out);
-        EXPECT_NEAR(found.x, mark.x, 2.0) << c.file;
-        EXPECT_NEAR(found.y, mark.y, 2.0) << c.file;
-        EXPECT_NEAR(double(found.count), double(mark.count), mark.count * 0.1) << c.file;
+TEST_F(FidelityTest, IdentityRendersGiveTheChartBack)
+{
+    // An even size and an odd one.
+    for (auto size : {std::pair<int32_t, int32_t>{640, 360}, std::pair<int32_t, int32_t>{317, 211}}) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        const HostPicture chart = chartPicture(size.first, size.second);
+        identity(chart);
+        const Frame input = frameOf(chart);
+        const ChartLayout layout(chart.width, chart.height);
+        const Frame best = render(PF_Quality_HI);
+        const Frame draft = render(PF_Quality_LO);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+
+        EXPECT_GE(psnrRgb(best, input, 2), 45.0);
+        const Shift bestShift = fitShift(best, input, 2);
+        EXPECT_LE(std::fabs(bestShift.dx), 0.1);
+        EXPECT_LE(std::fabs(bestShift.dy), 0.1);
+        EXPECT_GE(checkerContrast(best, input, layout.checker), 0.9);
+        expectBandAlpha(best, layout.band);
+
+        // The draft bakes the layer at half size: the checker is beyond it,
+        // the rest is there, in place, over exactly the pixels best covers.
+        if (chart.width == 640)
+            EXPECT_GE(psnrRgb(draft, input, 2), 30.0);
+        const Shift draftShift = fitShift(draft, input, 2, layout.checker);
+        EXPECT_LE(std::fabs(draftShift.dx), 0.1);
+        EXPECT_LE(std::fabs(draftShift.dy), 0.1);
+        expectBandInside(draft, layout.band);
+        int64_t coverageDiffers = 0;
+        for (int32_t y = 0; y < best.height; ++y)
+            for (int32_t x = 0; x < best.width; ++x)
+                coverageDiffers += (best.at(x, y).alpha > 0) != (draft.at(x, y).alpha > 0);
+        EXPECT_EQ(coverageDiffers, 0);
+        std::printf("chart %d x %d: best %.2f dB, draft %.2f dB\n", chart.width, chart.height, psnrRgb(best, input, 2),
+                    psnrRgb(draft, input, 2));
+        if (chart.width == 640) {
+            EXPECT_TRUE(sideBySide({&input, &best}).write("fidelity_chart_best.png"));
+            EXPECT_TRUE(sideBySide({&input, &draft}).write("fidelity_chart_draft.png"));
+        }
     }
 }
 
-TEST_F(RenderTest, BentDraftAndBestAgree)
+TEST_F(FidelityTest, IdentityRenderGivesThePhotographBack)
 {
-    useComposition(sampleComposition());
-    set(kWarp1Style, kChoiceBendFromCenter);
-    set(kWarp1Amount, 25);
-    set(kParamMaterialShading, kChoiceAbsolute);
-    // Smaller, so that the frame keeps a margin of background.
-    set(kParamXScale, 80);
-    set(kParamXScale + 1, 80);
+    const HostPicture photo = photoPicture();
+    ASSERT_GT(photo.width, 0);
+    identity(photo);
+    const Frame input = frameOf(photo);
     const Frame best = render(PF_Quality_HI);
-    const Frame draft = render(PF_Quality_LO);
     ASSERT_EQ(best.outcome.result, PF_Err_NONE);
-    ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+    EXPECT_GE(psnrRgb(best, input, 2), 40.0);
+    const Shift shift = fitShift(best, input, 2);
+    EXPECT_LE(std::fabs(shift.dx), 0.1);
+    EXPECT_LE(std::fabs(shift.dy), 0.1);
+    std::printf("photograph: best %.2f dB\n", psnrRgb(best, input, 2));
+    EXPECT_TRUE(sideBySide({&input, &best}).write("fidelity_photo_best.png"));
+}
 
-    int64_t pixels = 0, sameCoverage = 0, covered = 0, background = 0, halfTransparent = 0;
-    double difference = 0;
-    for (int32_t y = 0; y < best.height; ++y)
-        for (int32_t x = 0; x < best.width; ++x) {
-            const PF_Pixel& b = best.at(x, y);
-            const PF_Pixel& d = draft.at(x, y);
-            ++pixels;
-            sameCoverage += (b.alpha > 0) == (d.alpha > 0);
-            if (b.alpha == 0 && d.alpha == 0)
-                ++background;
-            if (b.alpha == 0 || d.alpha == 0)
-                continue;
-            ++covered;
-            difference += std::abs(b.alpha - d.alpha) + std::abs(b.red - d.red) + std::abs(b.green - d.green) +
-                          std::abs(b.blue - d.blue);
-            // Inside the half-transparent panel (away from its edges, where
-            // both qualities filter differently) alpha and straight colour agree.
-            if (insidePanel(best, x, y)) {
-                ++halfTransparent;
-                EXPECT_NEAR(d.alpha, 128, 2) << x << "," << y;
-                EXPECT_NEAR(d.red, b.red, 8) << x << "," << y;
-                EXPECT_NEAR(d.green, b.green, 8) << x << "," << y;
-                EXPECT_NEAR(d.blue, b.blue, 8) << x << "," << y;
-            }
+TEST_F(FidelityTest, TinyLayersAreCoveredWhole)
+{
+    for (auto size : {std::pair<int32_t, int32_t>{1, 1}, std::pair<int32_t, int32_t>{2, 3}}) {
+        HostPicture p;
+        p.width = size.first;
+        p.height = size.second;
+        for (int32_t i = 0; i < p.width * p.height; ++i)
+            p.pixels.push_back(PF_Pixel{255, uint8_t(40 + 60 * i), 200, uint8_t(220 - 30 * i)});
+        identity(p);
+        for (int32_t quality : {PF_Quality_HI, PF_Quality_LO}) {
+            const Frame f = render(quality);
+            ASSERT_EQ(f.outcome.result, PF_Err_NONE);
+            for (int32_t i = 0; i < p.width * p.height; ++i)
+                EXPECT_EQ(f.pixels[size_t(i)].alpha, 255)
+                    << p.width << " x " << p.height << " quality " << quality << " pixel " << i;
         }
-    EXPECT_LE(difference / double(covered * 4), 6.0);
-    EXPECT_GE(sameCoverage, pixels * 99 / 100);
-    // The bend uncovers the frame's sides; there both leave alpha 0.
-    EXPECT_GT(background, pixels / 50);
-    EXPECT_GT(halfTransparent, 5000);
-    EXPECT_TRUE(best.write("render_bend_best.png"));
-    EXPECT_TRUE(draft.write("render_bend_draft.png"));
+    }
+}
+
+TEST_F(FidelityTest, TextureAndGeometryMoveWithTheLayer)
+{
+    identity(edgeCard(400, 240));
+    set(kParamXScale, 50);
+    set(kParamXScale + 1, 50);
+    set(kParamXRotation + 2, 3);  // edges slanting across rows, so that coverage measures fractions
+    for (int32_t quality : {PF_Quality_HI, PF_Quality_LO}) {
+        std::vector<double> firstEdges;
+        double firstCentre = 0, worstRow = 0;
+        for (int32_t k = 0; k <= 4; ++k) {
+            set(kParamXPosition, 2.5 * k);
+            const Frame f = render(quality);
+            ASSERT_EQ(f.outcome.result, PF_Err_NONE);
+            if (k == 0) {
+                firstCentre = coverageCentre(f);
+                for (int32_t y = 0; y < f.height; ++y)
+                    firstEdges.push_back(edgeIn(f, y));
+                continue;
+            }
+            // The plane as a whole, and the texture row by row, moved as the layer did.
+            EXPECT_NEAR(coverageCentre(f) - firstCentre, 2.5 * k, 0.25) << quality << " frame " << k;
+            int32_t rows = 0;
+            for (int32_t y = 0; y < f.height; ++y) {
+                const double edge = edgeIn(f, y);
+                if (edge < 0 || firstEdges[size_t(y)] < 0)
+                    continue;
+                ++rows;
+                worstRow = std::max(worstRow, std::fabs(edge - firstEdges[size_t(y)] - 2.5 * k));
+            }
+            EXPECT_GT(rows, 60) << quality << " frame " << k;
+        }
+        std::printf("q%d worst row %.3f\n", quality, worstRow);
+        EXPECT_LE(worstRow, 0.25) << quality;
+    }
 }
 
 TEST_F(RenderTest, MotionBlurFadesEdgesAndKeepsTheirColour)
@@ -122,7 +238,7 @@ TEST_F(RenderTest, MotionBlurFadesEdgesAndKeepsTheirColour)
     const PF_Pixel orange{255, 240, 140, 30};
     card.pixels.assign(size_t(card.width) * size_t(card.height), orange);
     usePicture(card);
-    set(kWarp1Style, kChoiceNone);
+    set(warpGroupStart(1) + kWarpStyle, kChoiceNone);
     set(kParamMaterialShading, kChoiceAbsolute);
     set(kParamXScale, 60);
     set(kParamXScale + 1, 60);
@@ -168,7 +284,7 @@ TEST_F(RenderTest, CompositionCameraLightsAndATrackedLayer)
                    "value 5 position 330 190 60\n"
                    "value 5 rotation 0 25 8\n"
                    "value 5 scale 70 70 100\n");
-    set(kWarp1Style, kChoiceNone);
+    set(warpGroupStart(1) + kWarpStyle, kChoiceNone);
     set(kParamUseCompLights, 1);
     set(kParamMaterialShading, 2);  // shaded
     LayerBinding track;

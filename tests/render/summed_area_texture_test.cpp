@@ -126,6 +126,19 @@ TEST(SummedAreaTexture, SampleAreaPicksBilinearOrBoxByRectangleSize)
     EXPECT_EQ(byteOf(c.r), px(0, 0, 0));
     ASSERT_EQ(texture.sampleArea(NAN, NAN, NAN, NAN, &c), 0);
     EXPECT_EQ(c, inside);
+
+    // The picture ends at its width and height: the last pixel's own square
+    // gives it exactly, and so does a point on, or beyond, the far corner.
+    const int32_t last[2] = {texture.width - 1, texture.height - 1};
+    for (double beyond : {0.0, 5.0}) {
+        ASSERT_EQ(texture.sampleArea(last[0] + 1 + beyond, last[1] + 1 + beyond, last[0] + 1 + beyond,
+                                     last[1] + 1 + beyond, &c),
+                  0);
+        EXPECT_EQ(byteOf(c.r), px(last[0], last[1], 0)) << beyond;
+    }
+    ASSERT_EQ(texture.sampleArea(last[0], last[1], last[0] + 1, last[1] + 1, &c), 0);
+    EXPECT_EQ(byteOf(c.r), px(last[0], last[1], 0));
+    EXPECT_EQ(byteOf(c.g), px(last[0], last[1], 1));
 }
 
 TEST(SummedAreaTexture, ChannelsWithAndWithoutAlpha)

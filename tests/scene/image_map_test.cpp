@@ -248,8 +248,8 @@ TEST_F(ImageMapSampling, SamplesAreTheTexturesOwnThroughTheDomain)
     for (const Rect& r : rects) {
         ColorRGBA fromMap, fromTexture;
         ASSERT_EQ(map->sampleArea(r.uA, r.vA, r.uB, r.vB, 0.0, &found, &fromMap), 0);
-        double x0 = (r.uA - 0.25) * 2 * 127, x1 = (r.uB - 0.25) * 2 * 127;
-        double y0 = r.vA * 127, y1 = r.vB * 127;
+        double x0 = (r.uA - 0.25) * 2 * 128, x1 = (r.uB - 0.25) * 2 * 128;
+        double y0 = r.vA * 128, y1 = r.vB * 128;
         ASSERT_EQ(texture->sampleArea(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1),
                                       &fromTexture),
                   0);
