@@ -26,7 +26,6 @@
 #include "ui/file_helper.h"
 
 GrowArray<PathString> imageSearchFolders;
-int32_t textThumbnails = 0;
 
 const char kStartupSceneName[] = "Kestrine Lumenforge Startup";
 const char kPreferencesFileName[] = "Kestrine Lumenforge Prefs";
@@ -102,7 +101,8 @@ ImageMap* LumoSceneManager::ensureScenes()
         lightBinScene = new SceneX("##Lumenforge Light Bin Scene##");
     if (!currentScene->findMaterial("defaultMtl"))
         new MaterialX(currentScene, "defaultMtl");
-    // The default object style joins here once extrusion styles exist.
+    if (!currentScene->findObjectStyle("defaultObjXStyle"))
+        new ObjectXStyle(currentScene, "defaultObjXStyle", ObjectXStyle::kAllParts);
     ImageMap* background = backgroundImageMap();
     if (background)
         background->keepFlag = 1;

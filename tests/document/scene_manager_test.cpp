@@ -299,9 +299,12 @@ TEST_F(SceneManager, ChosenHandleAndBackgroundScenes)
     ASSERT_EQ(fileDialogRecords().size(), 2u);
     EXPECT_EQ(fileDialogRecords()[1].filters.front().first, "Kestrine Project (*.qvp)");
 
-    // A host handle holds a settings header and a scene.
+    // A host handle holds a settings header and a scene. Its extruded object
+    // names a style the scene lacks, and the scene has no default style
+    // either: the object falls back on the one the reading makes.
     HostSession session;
     const std::string text = "RenderSize 100 50\nbegin SceneX\nbegin ObjectP\nname \"FromHandle\"\nend ObjectP\n"
+                             "begin ObjectX\nname \"Extruded\"\nstyle \"nowhere\"\nend ObjectX\n"
                              "end SceneX\n**EndOfStream**\n";
     PF_Handle handle = hostNewHandle(8 + text.size() + 1);
     char* bytes = static_cast<char*>(hostLockHandle(handle));
@@ -311,6 +314,12 @@ TEST_F(SceneManager, ChosenHandleAndBackgroundScenes)
     hostDisposeHandle(handle);
     EXPECT_NE(scene()->findObject("FromHandle"), nullptr);
     EXPECT_NE(scene()->findMaterial("defaultMtl"), nullptr);
+    auto* fallback = dynamic_cast<ObjectXStyle*>(scene()->findObjectStyle("defaultObjXStyle"));
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->partBits(), ObjectXStyle::kAllParts);
+    auto* extruded = dynamic_cast<ObjectX*>(scene()->findObject("Extruded"));
+    ASSERT_NE(extruded, nullptr);
+    EXPECT_EQ(extruded->extrusionStyle(), fallback);
     double w = 0, h = 0;
     manager().viewContext->renderSize(&w, &h);
     EXPECT_EQ(w, 100.0);
