@@ -213,6 +213,21 @@ std::vector<NamedObject*> characterFaces(SceneX* source, bool shareReferences)
     return faces;
 }
 
+// Deletes the scene's text characters whose face belongs to the text block
+// of that name, last object first.
+void removeTextCharacters(SceneX* scene, const char* blockName)
+{
+    for (int32_t i = scene->objectCount() - 1; i >= 0; --i) {
+        NamedObject* object = scene->object(i);
+        if (!isTextObject(object))
+            continue;
+        auto* face = dynamic_cast<ProfileT*>(static_cast<ObjectX*>(object)->faceProfile());
+        TextBlock* owner = face ? face->textBlock() : nullptr;
+        if (owner && std::strcmp(owner->name(), blockName) == 0)
+            scene->destroyChild(object);
+    }
+}
+
 }  // namespace
 
 // ---- copying and merging ---------------------------------------------------
@@ -389,14 +404,12 @@ int mergeScene(SceneX* target, SceneX* source, ClashCallback callback, SceneX* o
                     kClashForRest | kClashReplace, shareReferences);
 
     // Text blocks: the target's characters of a block give way to the
-    // incoming ones unless the callback keeps them. Text characters are
-    // extruded objects, which this engine does not have yet: there is
-    // nothing of theirs to remove.
+    // incoming ones unless the callback keeps them.
     for (int32_t i = 0; i < source->textBlockCount(); ++i) {
         NamedObject* block = takeFrom(overrideScene, source->textBlock(i));
         target->select(nullptr);
-        if (callback)
-            callback(nullptr, nullptr);
+        if (!callback || callback(nullptr, nullptr) != kClashRename)
+            removeTextCharacters(target, block->name());
         flags = mergeObject(target, source, overrideScene, callback, block, flags, shareReferences);
         if (flags == kClashCancel)
             return flags;

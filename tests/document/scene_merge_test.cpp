@@ -8,6 +8,9 @@
 #include "animation/anim_globals.h"
 #include "animation/anim_track.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/material.h"
@@ -51,6 +54,32 @@ ObjectP* cube(SceneX& scene, const char* name, double x, double half = 10.0)
     o->updateMesh(0);
     o->localTransform().setTranslate(Vec3(x, 0.0, 0.0));
     return o;
+}
+
+// A text block and one extruded character object per letter, named
+// "<block>_<i>", each on its own character face.
+void letters(SceneX& scene, const char* block, int32_t count)
+{
+    auto* text = new TextBlock(&scene, block);
+    for (int32_t i = 0; i < count; ++i) {
+        text->appendChar()->origIndex = i;
+        const std::string name = std::string(block) + "_" + std::to_string(i);
+        auto* face = new ProfileT(&scene, (name + "_face").c_str(), text, i);
+        auto* character = new ObjectX(&scene, name.c_str());
+        character->setFace(face->name());
+    }
+}
+
+// The scene's text characters whose face belongs to the block of that name.
+int32_t charactersOf(SceneX& scene, const char* block)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < scene.objectCount(); ++i)
+        if (isTextObject(scene.object(i))) {
+            auto* face = static_cast<ProfileT*>(static_cast<ObjectX*>(scene.object(i))->faceProfile());
+            n += face->textBlock() && std::string(face->textBlock()->name()) == block;
+        }
+    return n;
 }
 
 struct Counting {
@@ -408,4 +437,38 @@ TEST(Picking, ThroughTheCameraAndThroughTheCentreOfAOnePixelView)
     NamedObject* hit = nullptr;
     EXPECT_GE(pickMaterialSlot(camera, 1, 1, 0, 0, &hit), 0);
     EXPECT_EQ(hit, box);
+}
+
+TEST(MergeScene, IncomingTextReplacesTheCharactersOfItsBlockUnlessTheCallbackKeepsThem)
+{
+    // The target's "Title" has three characters, the incoming one two. The
+    // incoming block clashes and is renamed (no callback, or one answering
+    // 4) or merged over (2); the target's characters of "Title" go unless
+    // the callback answers 4 before the block is merged. "Other" is never
+    // touched.
+    struct Case {
+        const char* name;
+        int answer;  // -1: no callback
+        int32_t title, renamed, total;
+    } cases[] = {
+        {"no callback", -1, 0, 2, 2 + 1},
+        {"rename keeps", kClashRename, 3, 2, 3 + 2 + 1},
+        {"replace", kClashReplace, 2, 0, 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneX source, target;
+        letters(target, "Title", 3);
+        letters(target, "Other", 1);
+        letters(source, "Title", 2);
+        Counting::answer = c.answer;
+        mergeScene(&target, &source, c.answer < 0 ? nullptr : Counting::ask, nullptr, false);
+        EXPECT_EQ(charactersOf(target, "Title"), c.title);
+        EXPECT_EQ(charactersOf(target, "Title.1"), c.renamed);
+        EXPECT_EQ(charactersOf(target, "Other"), 1);
+        int32_t total = 0;
+        for (int32_t i = 0; i < target.objectCount(); ++i)
+            total += isTextObject(target.object(i));
+        EXPECT_EQ(total, c.total);
+    }
 }
