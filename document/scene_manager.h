@@ -39,8 +39,6 @@ class qvFileHelper;
 
 // Image files located by hand; their folders are searched for later images.
 extern GrowArray<PathString> imageSearchFolders;
-// The SaveMode preference: image-file thumbnails as text (1) or raw JPEG (0).
-extern int32_t textThumbnails;
 
 extern const char kStartupSceneName[];      // "Kestrine Lumenforge Startup"
 extern const char kPreferencesFileName[];   // "Kestrine Lumenforge Prefs"

@@ -289,7 +289,7 @@ int ImageFile::writeKeywords(SceneStream& stream)
         return -1;
     // A thumbnail that cannot be written (the placeholder is a resource) is left out.
     if (thumbnail_ && !noThumbnailsFlag)
-        thumbnail_->writeThumbnail(&stream, false, false);
+        thumbnail_->writeThumbnail(&stream, textThumbnails == 0, true);
     return 0;
 }
 

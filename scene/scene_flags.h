@@ -10,3 +10,7 @@ extern int32_t sceneVersionFlag;
 
 // While set, image files write no thumbnail.
 extern uint8_t noThumbnailsFlag;
+
+// The SaveMode preference: image files write their thumbnails as JPEG data
+// in hexadecimal text (1) or as raw JPEG bytes (0).
+extern int32_t textThumbnails;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,22 +64,43 @@ TEST(ImageFile, ImageLinesCutTheTrailingNumberPair)
 
 TEST(ImageFile, WritesNameImageAndThumbnailAndReadsThemBack)
 {
-    SceneX scene;
-    ImageFile file(&scene, "Wood dark");
-    file.setPath("/pics/a \"quoted\" name.tga");
-    file.setThumbnail(smallThumbnail(), false);
-    std::string text = keywordLines(file);
-    EXPECT_EQ(text, " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n"
-                    " ThumbnailSize 2 1\n\n Thumbnail\n\n 0102030a0b0c\n");
+    // The SaveMode preference picks the thumbnail's form: JPEG bytes, or the
+    // same JPEG data as hexadecimal text.
+    struct Case {
+        int32_t text;
+        const char* form;
+    } cases[] = {{0, " JPEGBinaryThumbnail\n"}, {1, " JPEGThumbnail\n\n"}};
+    const int32_t saved = textThumbnails;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        textThumbnails = c.text;
+        SceneX scene;
+        ImageFile file(&scene, "Wood dark");
+        file.setPath("/pics/a \"quoted\" name.tga");
+        file.setThumbnail(smallThumbnail(), false);
+        const std::string text = keywordLines(file);
+        const std::string head = " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n"
+                                 " ThumbnailSize 2 1\n\n";
+        ASSERT_EQ(text.substr(0, head.size()), head);
+        EXPECT_EQ(text.compare(head.size(), std::strlen(c.form), c.form), 0) << text.substr(head.size());
 
-    ImageFile back(&scene, "other");
-    ASSERT_EQ(readKeywordLines(back, afterNameLine(text)), 0);
-    EXPECT_EQ(afterNameLine(keywordLines(back)), afterNameLine(text));
+        ImageFile back(&scene, "other");
+        ASSERT_EQ(readKeywordLines(back, afterNameLine(text)), 0);
+        EXPECT_STREQ(back.path(), file.path());
+        ASSERT_NE(back.thumbnail(), nullptr);
+        ASSERT_EQ(back.thumbnail()->width(), 2);
+        // JPEG at full quality: each byte within a few levels of the original.
+        const uint8_t* from = file.thumbnail()->pixelAddress(0, 0);
+        const uint8_t* to = back.thumbnail()->pixelAddress(0, 0);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(to[k], from[k], 6) << k;
 
-    // Without thumbnails only the name and the image lines.
-    noThumbnailsFlag = 1;
-    EXPECT_EQ(keywordLines(file), " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n");
-    noThumbnailsFlag = 0;
+        // Without thumbnails only the name and the image lines.
+        noThumbnailsFlag = 1;
+        EXPECT_EQ(keywordLines(file), " name \"Wood dark\"\n\n image \"/pics/a \\\"quoted\\\" name.tga\"\n\n");
+        noThumbnailsFlag = 0;
+    }
+    textThumbnails = saved;
 }
 
 TEST(ImageFile, ThumbnailSizesOutsideTheLimitsDropTheThumbnail)
