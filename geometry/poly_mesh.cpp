@@ -228,6 +228,14 @@ void PolyMesh::clear()
     poolBlockSize_ = kPoolBlockSizeCleared;
 }
 
+void PolyMesh::trimStorage()
+{
+    vertices_.setCapacity(vertices_.count);
+    normals_.setCapacity(normals_.count);
+    texCoords_.setCapacity(texCoords_.count);
+    polygons_.setCapacity(polygons_.count);
+}
+
 void PolyMesh::assign(const PolyMesh& other)
 {
     if (&other == this)

@@ -97,6 +97,7 @@ public:
     const GrowArray<Vec3>& vertices() const { return vertices_; }
     const GrowArray<Vec3>& normals() const { return normals_; }
     const GrowArray<Vec3>& texCoords() const { return texCoords_; }
+    const GrowArray<MeshPolygon>& polygons() const { return polygons_; }
 
     // Overwrites vertex i; an index outside the vertices changes nothing.
     void setVertex(int32_t i, const Vec3& v)
@@ -113,6 +114,10 @@ public:
     void clear();
     // A copy of other (depths are not copied).
     void assign(const PolyMesh& other);
+    // Gives the vertex, normal, texture-coordinate and polygon arrays blocks
+    // of exactly their counts (the grow step follows the new capacity); the
+    // index pool is left as it is.
+    void trimStorage();
 
     Plane polygonPlane(int32_t i) const;
     // The plane's normal; zero for a degenerate polygon.

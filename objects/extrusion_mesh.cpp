@@ -148,6 +148,8 @@ void ObjectX::trimStorage()
     trim(worldNormals_);
     trim(texTangents_);
     trim(texBinormals_);
+    capsMesh_.trimStorage();
+    builtMesh_.trimStorage();
 }
 
 // ---- Face -----------------------------------------------------------------------------

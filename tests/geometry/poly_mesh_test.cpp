@@ -177,6 +177,38 @@ TEST(PolyMesh, AssignCopiesPolygonsWithTheirListsAndBackSlots)
     EXPECT_EQ(copy.polygonCount(), 50);
 }
 
+TEST(PolyMesh, TrimmedArraysHoldExactlyTheirCountsAndStillGrow)
+{
+    PolyMesh mesh;
+    for (int i = 0; i < 45; ++i) {
+        mesh.addVertex(Vec3(i, 0, 0));
+        mesh.addNormal(Vec3(0, 0, 1));
+        mesh.addTexCoord(Vec3(0, i, 0));
+    }
+    for (int i = 0; i < 7; ++i)
+        addFace(mesh, {i, i + 1, i + 2});
+    mesh.trimStorage();
+    EXPECT_EQ(mesh.vertices().capacity, 45);
+    EXPECT_EQ(mesh.normals().capacity, 45);
+    EXPECT_EQ(mesh.texCoords().capacity, 45);
+    EXPECT_EQ(mesh.polygons().capacity, 7);
+    // The grow step follows the new size: a quarter from 40 on, else 10.
+    EXPECT_EQ(mesh.vertices().step, 11);
+    EXPECT_EQ(mesh.polygons().step, 10);
+    EXPECT_EQ(mesh.vertex(44).x, 44.0);
+    EXPECT_EQ(mesh.polygonRecord(6).vertexIndices[2], 8);
+    mesh.addVertex(Vec3(-1, 0, 0));
+    addFace(mesh, {0, 45, 1});
+    EXPECT_EQ(mesh.vertex(45).x, -1.0);
+    EXPECT_EQ(mesh.polygonRecord(7).vertexIndices[1], 45);
+
+    PolyMesh empty;
+    empty.trimStorage();
+    EXPECT_EQ(empty.vertices().capacity, 0);
+    addFace(empty, {0, 1, 2});
+    EXPECT_EQ(empty.polygonCount(), 1);
+}
+
 TEST(PolyMesh, SmoothNormalsByCreaseAngle)
 {
     // Two coplanar triangles over a shared edge: one normal per shared vertex.

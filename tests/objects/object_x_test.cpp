@@ -144,6 +144,13 @@ TEST(ObjectXMesh, FlatSidedSquareEnclosesTheOffsetVolume)
     EXPECT_NEAR(100.06, b.x.max - b.x.min, 1e-9);
     EXPECT_NEAR(-10.0, b.z.min, 1e-12);
     EXPECT_NEAR(10.0, b.z.max, 1e-12);
+    // Both meshes and the vector arrays hold exactly what was built.
+    for (const PolyMesh* m : {&e.object->capsMesh(), &e.object->builtMesh()}) {
+        EXPECT_EQ(m->vertices().capacity, m->vertexCount());
+        EXPECT_EQ(m->normals().capacity, m->normalCount());
+        EXPECT_EQ(m->texCoords().capacity, m->texCoordCount());
+        EXPECT_EQ(m->polygons().capacity, m->polygonCount());
+    }
     // The origin moved to the centre without moving the object.
     EXPECT_NEAR(50.0, e.object->localTransform().origin().x, 1e-9);
     const Vec3 p = e.object->localTransform().matrix().transformPoint(Vec3(0, 0, 0));
