@@ -57,6 +57,13 @@ public:
 
     // The named palettes fill again from their libraries.
     virtual void refreshPalettes(int32_t which, bool redraw) = 0;
+    // The named palettes' bins draw again as they are (the material
+    // palette's bin is the six wells).
+    virtual void redrawBins(int32_t) {}
+    // The swatch a well of the material bin shows (0..5), or null; and a
+    // well given a swatch (or none), whose part takes its material.
+    virtual SwatchItem* materialWell(int32_t) { return nullptr; }
+    virtual void setMaterialWell(int32_t, SwatchItem*) {}
     // The object panel (or the primitive panel) shows the current object.
     virtual void refreshObjectPanel() = 0;
     // The object-style palette shows whether the swatch's picture is out of date.

@@ -95,6 +95,23 @@ void EditorMainWindow::refreshPalettes(int32_t which, bool redraw)
         lightingStylePalette->refresh();
 }
 
+void EditorMainWindow::redrawBins(int32_t which)
+{
+    if (which & kMaterialPalette)
+        materialBin->redrawWells();
+    if (which & kObjectStylePalette)
+        objectStylePalette->redrawCells();
+    if (which & kLightPalette)
+        lightPalette->redrawCells();
+    if (which & kLightingStylePalette)
+        lightingStylePalette->redrawCells();
+}
+
+SwatchItem* EditorMainWindow::materialWell(int32_t well)
+{
+    return well >= 0 && well < MaterialBin::kWellCount ? materialBin->wells[well] : nullptr;
+}
+
 void EditorMainWindow::applyPaletteScrolls(const PaletteScrolls& scrolls)
 {
     objectStylePalette->setShowNames(scrolls.showStyleNames);

@@ -54,6 +54,9 @@ public:
     void refreshSceneLights() override { sceneLightsPanel->refresh(); }
     // The material palette keeps its name field; the others show their names.
     void refreshPalettes(int32_t which, bool redraw) override;
+    void redrawBins(int32_t which) override;
+    SwatchItem* materialWell(int32_t well) override;
+    void setMaterialWell(int32_t well, SwatchItem* swatch) override { materialBin->setWell(well, swatch); }
     void refreshObjectPanel() override { objectPanel->refresh(); }
     void updateObjectStyleCell(SwatchItem* swatch) override { objectStylePalette->updateCell(swatch); }
     void sceneClosing() override { lightPalette->clearEditedLight(); }

@@ -39,6 +39,7 @@ namespace {
 constexpr int kDragThreshold = 5;
 // The first command id of the profile palette's material wells.
 constexpr int kFirstWellId = 10807;
+constexpr int32_t kWellCount = 6;
 
 // Clears the painting flag and gives the view its pixel-aspect preset back
 // however the paint ends.
@@ -173,10 +174,13 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
     if (!view || !view->options || !view->settings)
         return true;
     view->setGLPixelAspect(1.0f);
-    // The editor window is never attached here: the viewer follows the
-    // preference of the views outside it.
+    // The editor window's viewer follows the set-up preference, every other
+    // viewer the one of the views outside it.
     LumoApplication* document = theApplication();
-    view->setShowTextures(document && document->preferences && document->preferences->showTexturesECW != 0);
+    SwatchRenderer* prefs = document ? document->preferences : nullptr;
+    EditorWindowCalls* window = document ? editorWindowCalls(document->editorWindow) : nullptr;
+    const bool inEditor = window && window->controller() && window->controller() == document->setupController;
+    view->setShowTextures(prefs && (inEditor ? prefs->showTexturesSetup : prefs->showTexturesECW) != 0);
     paintScene(event);
     return true;
 }
@@ -424,18 +428,20 @@ bool LumoViewerWindow::onDragEnter(void* source, void* event)
     if (!swatchSource || !controller)
         return false;
     const int32_t kind = swatchSource->swatchKind();
-    if (kind == kMaterialDrop || kind == kStyleDrop || kind == kLightingDrop) {
-        if (controller->editMode == 1 && kind == kMaterialDrop)
-            return false;  // the material bin's wells are not part of this editor
+    if (kind == kMaterialDrop && controller->editMode == 1) {
+        if (!lendMaterialWell(swatchOfKind(swatchSource, kind)))
+            return false;
+    } else if (kind == kMaterialDrop || kind == kStyleDrop || kind == kLightingDrop) {
         if (!swatchOfKind(swatchSource, kind) || controller->activeTool != SetupController::kSceneTool)
             return false;
         dropState = kind;
         redraw();
         return true;
-    }
-    if (kind != kWellDrop || controller->editMode != 1)
+    } else if (kind == kWellDrop && controller->editMode == 1) {
+        droppedWell = static_cast<qvWindow*>(source)->commandId() - kFirstWellId;
+    } else {
         return false;
-    droppedWell = static_cast<qvWindow*>(source)->commandId() - kFirstWellId;
+    }
     dropState = kWellDrop;
     if (droppedWell >= 0 && droppedWell <= 5 && controller->profileTool) {
         savedTool = controller->currentProfileTool;
@@ -475,6 +481,41 @@ bool LumoViewerWindow::onDragOver(void*, void* event, void* flagOut)
     return true;
 }
 
+bool LumoViewerWindow::lendMaterialWell(SwatchItem* swatch)
+{
+    LumoApplication* document = theApplication();
+    EditorWindowCalls* window = document ? editorWindowCalls(document->editorWindow) : nullptr;
+    if (!swatch || !window)
+        return false;
+    // A well that shows the swatch already takes the drop; otherwise the
+    // first empty well is lent for it (and emptied again when the drag
+    // leaves): one material is not put in two wells.
+    int32_t holding = -1, empty = -1;
+    for (int32_t i = 0; i < kWellCount; ++i) {
+        SwatchItem* shown = window->materialWell(i);
+        if (shown == swatch && holding < 0)
+            holding = i;
+        if (!shown && empty < 0)
+            empty = i;
+    }
+    if (holding >= 0) {
+        droppedWell = holding;
+        return true;
+    }
+    if (empty < 0)
+        return false;
+    window->setMaterialWell(empty, swatch);
+    borrowedWell = droppedWell = empty;
+    return true;
+}
+
+// The named bins of an attached editor window draw again.
+void LumoViewerWindow::redrawEditorBins(int32_t which)
+{
+    if (EditorWindowCalls* window = attachedEditorWindow())
+        window->redrawBins(which);
+}
+
 bool LumoViewerWindow::onDragLeave(void*, void*)
 {
     if (dropState == kWellDrop && droppedWell >= 0 && droppedWell <= 5 && controller && controller->profileTool) {
@@ -483,8 +524,11 @@ bool LumoViewerWindow::onDragLeave(void*, void*)
     }
     dropState = kNoDrop;
     droppedWell = -1;
-    borrowedWell = -1;
     redraw();
+    if (borrowedWell >= 0)
+        if (EditorWindowCalls* window = attachedEditorWindow())
+            window->setMaterialWell(borrowedWell, nullptr);
+    borrowedWell = -1;
     return true;
 }
 
@@ -525,12 +569,16 @@ bool LumoViewerWindow::onDrop(void* source, void* event)
         SceneX* scene = currentDocumentScene();
         if (materials && scene && scene->selectionCount() > 0)
             materials->refreshBin();
+        redrawEditorBins(EditorWindowCalls::kMaterialPalette);
         redraw();
         answer = true;
     } else if (dropState == kStyleDrop) {
         LumoObjectStyleManager* styles = currentObjectStyleManager();
         bool alt = event && static_cast<qvEvent*>(event)->altDown;
-        if (styles && swatch && !styles->applyToSelection(swatch, alt)) {
+        if (styles && swatch && styles->applyToSelection(swatch, alt)) {
+            if (LumoMaterialManager* materials = theApplication()->materialManager)
+                materials->refreshBin();
+        } else if (styles && swatch) {
             qvRect client;
             getClientRect(&client);
             styles->dropOnView(swatch, at.x(), client.height() - 1 - at.y(), client);
@@ -540,6 +588,7 @@ bool LumoViewerWindow::onDrop(void* source, void* event)
                 styles->bin[i]->clearMark();
         if (swatch)
             swatch->markPrimary();
+        redrawEditorBins(EditorWindowCalls::kObjectStylePalette);
         redraw();
     } else if (dropState == kLightingDrop) {
         LumoLightingStyleManager* lighting = currentLightingStyleManager();
@@ -548,6 +597,7 @@ bool LumoViewerWindow::onDrop(void* source, void* event)
             lighting->applyToScene(swatch, document->sceneManager->currentScene);
         if (swatch)
             swatch->clearMark();
+        redrawEditorBins(EditorWindowCalls::kLightingStylePalette);
         redraw();
     }
     borrowedWell = -1;

@@ -78,6 +78,11 @@ private:
     void drawRubberBand(qvDC& dc);
     // After a profile edit: the edited part to the selected objects' styles.
     void copyEditedPart();
+    // A material swatch dragged into the profile editor gets a well of the
+    // editor's material bin (the dropped well; borrowed when lent for the
+    // drag); false without a window or a well for it.
+    bool lendMaterialWell(SwatchItem* swatch);
+    void redrawEditorBins(int32_t which);
 };
 
 // 1 while a viewer paints; a paint that starts meanwhile draws nothing.

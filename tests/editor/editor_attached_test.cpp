@@ -19,10 +19,12 @@
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
+#include "document/swatch_renderer.h"
 #include "editor/editor_main_window.h"
 #include "editor/setup_controller.h"
 #include "editor/setup_window.h"
 #include "editor/viewer_window.h"
+#include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "resources/dialog_resources.h"
 #include "scene/camera.h"
@@ -48,6 +50,7 @@ public:
         note("palettes " + std::to_string(which) + (redraw ? "" : " quiet"));
     }
     void refreshObjectPanel() override { note("objectPanel"); }
+    void redrawBins(int32_t which) override { note("redrawBins " + std::to_string(which)); }
     void updateObjectStyleCell(SwatchItem* swatch) override { note(std::string("styleCell ") + swatch->name()); }
     void refreshSceneLights() override { note("sceneLights"); }
     void sceneClosing() override { note("sceneClosing"); }
@@ -284,6 +287,32 @@ TEST_F(AttachedEditor, TheViewStateGoesBackToTheControllerAndTheWindow)
     EXPECT_EQ(window.materialPalette->editorSwatch, fresh);
 }
 
+// The viewer of the attached window's own controller, while that controller
+// is the document's, shows textures by the set-up preference; every other
+// time by the preference of the views outside the editor.
+TEST_F(AttachedEditor, TheEditorsViewerFollowsTheSetupTexturePreference)
+{
+    EditorMainWindow& window = attachWindow(true);
+    SetupController& editor = *window.editorController;
+    SwatchRenderer& prefs = *document->preferences;
+    GLRenderOptions& options = *document->sceneManager->viewContext->options;
+    struct Case {
+        bool editorsController;
+        uint8_t setup, outside;
+        bool shown;
+    } cases[] = {{true, 1, 0, true}, {true, 0, 1, false}, {false, 1, 0, false}, {false, 0, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.editorsController << " " << int(c.setup) << int(c.outside));
+        document->setupController = c.editorsController ? &editor : nullptr;
+        prefs.showTexturesSetup = c.setup;
+        prefs.showTexturesECW = c.outside;
+        qvEvent paint(editor.viewer, WM_PAINT, 0, 0);
+        editor.viewer->onPaint(paint);
+        EXPECT_EQ((options.textureFlags & 3) == 3, c.shown);
+    }
+    document->setupController = nullptr;
+}
+
 // What the document, the scene manager, the libraries and the selection call
 // on an attached window.
 TEST_F(AttachedEditor, TheDocumentRefreshesTheAttachedWindow)
@@ -485,19 +514,36 @@ TEST_F(AttachedViewer, DropsAndEditsReachTheWindow)
     scene().select(box);
 
     struct Source : qvPictureButton, SwatchDragSource {
-        Source(qvWindow* parent, SwatchItem* swatch)
-            : qvPictureButton(qvRect(0, 0, 10, 10), parent, 1, true), swatch(swatch)
+        Source(qvWindow* parent, int32_t kind, SwatchItem* swatch)
+            : qvPictureButton(qvRect(0, 0, 10, 10), parent, 1, true), kind(kind), swatch(swatch)
         {
         }
-        int32_t swatchKind() override { return 1; }
+        int32_t swatchKind() override { return kind; }
         SwatchItem* draggedSwatch() override { return swatch; }
+        int32_t kind;
         SwatchItem* swatch;
     };
-    Source source(frame.get(), document->materialManager->swatchForMaterial(new MaterialX(&scene(), "Gold")));
+    Source source(frame.get(), 1, document->materialManager->swatchForMaterial(new MaterialX(&scene(), "Gold")));
     qvEvent at(controller->viewer, WM_MOUSEMOVE, 0, MAKELPARAM(150, 100));
     ASSERT_TRUE(controller->viewer->onDragEnter(&source, &at));
     ASSERT_TRUE(controller->viewer->onDrop(&source, &at));
-    EXPECT_TRUE(recorder->sawInOrder({"materialBin"})) << recorder->seen();
+    EXPECT_TRUE(recorder->sawInOrder({"materialBin", "redrawBins 1"})) << recorder->seen();
+
+    // A style given to the selection refreshes the material bin; each drop
+    // redraws its own bin.
+    std::unique_ptr<SwatchItem> style(new LumoObjectStyle(&scene()));
+    std::unique_ptr<SwatchItem> lighting(new LumoLightingStyle(&scene(), nullptr));
+    Source styleSource(frame.get(), 3, style.get()), lightingSource(frame.get(), 4, lighting.get());
+    for (Source* s : {&styleSource, &lightingSource}) {
+        recorder->calls.clear();
+        ASSERT_TRUE(controller->viewer->onDragEnter(s, &at));
+        controller->viewer->onDrop(s, &at);
+        controller->viewer->onDragLeave(s, &at);
+        if (s == &styleSource)
+            EXPECT_TRUE(recorder->sawInOrder({"redrawBins 2"})) << recorder->seen();
+        else
+            EXPECT_TRUE(recorder->sawInOrder({"redrawBins 8"})) << recorder->seen();
+    }
 
     recorder->calls.clear();
     click(150, 100);

@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "document/material_swatches.h"
 #include "document/object_selection.h"
+#include "editor/editor_main_window.h"
 #include "editor/profile_edit_tool.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "objects/profile_property.h"
+#include "scene/material.h"
 #include "scene/undo_history.h"
+#include "ui/button.h"
 #include "tests/editor/editor_fixtures.h"
 #include "tests/editor/profile_edit_fixture.h"
 #include "tests/render/gl_fixtures.h"
@@ -154,4 +158,64 @@ TEST_F(ProfileViewWindow, PressOnAnIntervalMarker)
     ASSERT_TRUE(gl_fixtures::readPng(path, &picture));
     gl_fixtures::expectMatchesGolden(picture, "profile_view.png");
     release(0, 0);
+}
+
+// A material swatch dragged into the profile editor takes a well of the
+// attached editor window's material bin: the one showing it, else the first
+// empty one, lent for the drag and emptied again when the drag leaves.
+TEST_F(ProfileEditing, AMaterialSwatchBorrowsAWellOfTheBinForTheDrag)
+{
+    auto* window = new EditorMainWindow(qvRect(0, 0, 400, 300), nullptr);
+    window->create();
+    document->editorWindow = window;  // the document deletes it
+    struct Source : qvPictureButton, SwatchDragSource {
+        Source(qvWindow* parent, SwatchItem* swatch) : qvPictureButton(qvRect(0, 0, 10, 10), parent, 1, true), swatch(swatch) {}
+        int32_t swatchKind() override { return 1; }
+        SwatchItem* draggedSwatch() override { return swatch; }
+        SwatchItem* swatch;
+    };
+    LumoMaterialManager& materials = *document->materialManager;
+    SwatchItem* gold = materials.swatchForMaterial(new MaterialX(&scene(), "Gold"));
+    SwatchItem* steel = materials.swatchForMaterial(new MaterialX(&scene(), "Steel"));
+    Source source(frame.get(), gold);
+    LumoViewerWindow& viewer = *controller->viewer;
+    MaterialBin& bin = *window->materialBin;
+    qvEvent at(&viewer, WM_MOUSEMOVE, 0, MAKELPARAM(150, 100));
+    controller->setProfileTool(4);
+
+    // Well 0 shows another material: well 1 is lent, and given back.
+    bin.wells[0] = steel;
+    ASSERT_TRUE(viewer.onDragEnter(&source, &at));
+    EXPECT_EQ(viewer.dropState, LumoViewerWindow::kWellDrop);
+    EXPECT_EQ(viewer.droppedWell, 1);
+    EXPECT_EQ(bin.wells[1], gold);
+    EXPECT_EQ(tool().currentMaterial(), 1);
+    EXPECT_EQ(controller->currentProfileTool, 1);
+    EXPECT_STREQ(first->materialHandle(1, true)->name(), "Gold");
+    viewer.onDragLeave(&source, &at);
+    EXPECT_EQ(bin.wells[1], nullptr);
+    EXPECT_EQ(controller->currentProfileTool, 4);
+    EXPECT_EQ(viewer.dropState, LumoViewerWindow::kNoDrop);
+
+    // Dropped: the well keeps the swatch.
+    ASSERT_TRUE(viewer.onDragEnter(&source, &at));
+    EXPECT_TRUE(viewer.onDrop(&source, &at));
+    viewer.onDragLeave(&source, &at);
+    EXPECT_EQ(bin.wells[1], gold);
+    EXPECT_EQ(controller->currentProfileTool, 4);
+
+    // Shown already: that well, nothing lent, nothing emptied.
+    bin.wells[1] = nullptr;
+    bin.wells[3] = gold;
+    ASSERT_TRUE(viewer.onDragEnter(&source, &at));
+    EXPECT_EQ(viewer.droppedWell, 3);
+    EXPECT_EQ(bin.wells[1], nullptr);
+    viewer.onDragLeave(&source, &at);
+    EXPECT_EQ(bin.wells[3], gold);
+
+    // No well for it: refused.
+    for (SwatchItem*& well : bin.wells)
+        well = steel;
+    EXPECT_FALSE(viewer.onDragEnter(&source, &at));
+    EXPECT_EQ(viewer.dropState, LumoViewerWindow::kNoDrop);
 }
