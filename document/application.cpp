@@ -143,10 +143,10 @@ LumoApplication::~LumoApplication()
     delete trackManager;
     delete textManager;
     // Swatches refer to the current scene's names: they go before the scenes.
-    delete materialManager;
-    delete objectStyleManager;
     delete lightManager;
     delete lightingStyleManager;
+    delete materialManager;
+    delete objectStyleManager;
     delete selection;
     delete cameraViews;
     delete preferences;
@@ -173,12 +173,12 @@ bool LumoApplication::initialize(bool showMessages)
     sceneManager = new LumoSceneManager();
     preferences = new SwatchRenderer();
     preferences->createPreviewViews();
-    materialManager = new LumoMaterialManager();
-    objectStyleManager = new LumoObjectStyleManager();
-    lightManager = new LumoLightManager();
-    lightingStyleManager = new LumoLightingStyleManager();
     cameraViews = new CameraViewList();
     selection = new ObjectSelection();
+    objectStyleManager = new LumoObjectStyleManager();
+    materialManager = new LumoMaterialManager();
+    lightManager = new LumoLightManager();
+    lightingStyleManager = new LumoLightingStyleManager();
     trackManager = new LumoTrackManager();
     textManager = new LumoTextManager();
     if (!showMessages)
