@@ -128,12 +128,18 @@ std::string describeParam(const ParamDeclaration& param, size_t index, const std
             line += "  value " + fixedText(s.value);
         break;
     }
-    case PF_Param_POPUP:
+    case PF_Param_POPUP: {
         line += "  default " + std::to_string(def.u.popup.default_value) + "  n " +
                 std::to_string(def.u.popup.num_choices);
+        // A popup declared with fewer choices than its text holds: this host
+        // offers every entry of the text.
+        const size_t entries = popupEntries(def.u.popup.names).size();
+        if (entries != size_t(def.u.popup.num_choices))
+            line += " of " + std::to_string(entries);
         if (def.u.popup.value != def.u.popup.default_value)
             line += "  value " + std::to_string(def.u.popup.value);
         break;
+    }
     case PF_Param_CHECKBOX:
         line += std::string("  default ") + (def.u.checkbox.default_value ? "on" : "off");
         if (def.u.checkbox.value != def.u.checkbox.default_value)
