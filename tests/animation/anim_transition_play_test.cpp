@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "animation/anim_pose.h"
 #include "animation/anim_transition.h"
 #include "objects/object_p.h"
+#include "foundation/system_utils.h"
 #include "scene/scene_x.h"
 #include "tests/animation/anim_fixtures.h"
 
@@ -106,6 +108,38 @@ TEST(AnimTransitionTiming, EaseCurvePointsAndShape)
         EXPECT_NEAR(0.0, t.easeCurve.pointAtX(0.0).y, 1e-9);
         EXPECT_NEAR(1.0, t.easeCurve.pointAtX(1.0).y, 1e-9);
     }
+
+    // The points themselves. The handle factor is 0.33333 up to an amount
+    // of 50 %, 0.25 from 67 % on and falls linearly between; it sets the
+    // third point of an ease-in and the second of an ease-out.
+    struct Exact {
+        double startEase, endEase, amount;
+        std::vector<Vec2> points;
+    } exact[] = {
+        {30, 30, 50, {{0, 0}, {0.147015, 0}, {0.24700549995, 0.141635621839}, {0.297, 0.212452370497},
+                      {0.43233333198, 0.404150788249}, {0.56766666802, 0.595849211751}, {0.703, 0.787547629503},
+                      {0.75299450005, 0.858364378161}, {0.852985, 1}, {1, 1}}},
+        {30, 30, 60, {{0, 0}, {0.176418, 0}, {0.26247375594, 0.132973644918}, {0.297, 0.186323713927},
+                      {0.43233333198, 0.395441235885}, {0.56766666802, 0.604558764115}, {0.703, 0.813676286073},
+                      {0.73752624406, 0.867026355082}, {0.823582, 1}, {1, 1}}},
+        {30, 30, 100, {{0, 0}, {0.29403, 0}, {0.2962575, 0.00540734087488}, {0.297, 0.00720978783318},
+                       {0.43233333198, 0.335736592659}, {0.56766666802, 0.664263407341}, {0.703, 0.992790212167},
+                       {0.7037425, 0.994592659125}, {0.70597, 1}, {1, 1}}},
+        {0, 20, 80, {{0, 0}, {0.26733333066, 0.317052186308}, {0.53466666934, 0.634104382128},
+                     {0.802, 0.951156568436}, {0.812296, 0.963367426327}, {0.843184, 1}, {1, 1}}},
+    };
+    for (const Exact& c : exact) {
+        SCOPED_TRACE(testing::Message() << c.startEase << "/" << c.endEase << " amount " << c.amount);
+        t.sequence.startEase = c.startEase;
+        t.sequence.endEase = c.endEase;
+        t.sequence.easeAmount = c.amount;
+        t.buildEaseCurve();
+        ASSERT_EQ(int32_t(c.points.size()), t.easeCurve.pointCount());
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_NEAR(c.points[i].x, t.easeCurve.points[int32_t(i)].x, 1e-9) << i;
+            EXPECT_NEAR(c.points[i].y, t.easeCurve.points[int32_t(i)].y, 1e-9) << i;
+        }
+    }
 }
 
 TEST(AnimTransitionTiming, WindowsOverOverlaps)
@@ -198,6 +232,38 @@ TEST(AnimTransitionTiming, GapsAndClumpsStayInRangeAndRepeat)
     // A clump count far past any int still gives windows.
     for (double w : windows(0, 1e300))
         EXPECT_TRUE(std::isfinite(w));
+
+    // The values drawn: each position in the launch its own numbers, seeded
+    // 1000 + p for the start, 2000 + p for the end, 100000 + p for a clump's
+    // length; a clump pulls its later starts a quarter of the way from the
+    // clump's first start.
+    auto drawn = [](int32_t seed) {
+        seededRandom(seed);
+        return seededRandom(0);
+    };
+    const double v = 0.4, w = 1.0 / (v + (1.0 - v) * 8);
+    auto clamp01 = [](double x) { return std::min(1.0, std::max(0.0, x)); };
+    const std::vector<double> gapped = windows(40, 0);
+    for (int32_t p = 0; p < 8; ++p) {
+        const double start = clamp01(p * (1.0 - v) * w + (0.5 - drawn(1000 + p) * 0.4) * v * w);
+        const double end = clamp01((1.0 + p * (1.0 - v)) * w + (0.5 - drawn(2000 + p) * 0.4) * v * w);
+        EXPECT_NEAR(start, gapped[size_t(2 * p)], 1e-12) << p;
+        EXPECT_NEAR(end, gapped[size_t(2 * p + 1)], 1e-12) << p;
+    }
+    int32_t countdown = -1;
+    double lead = 0.0;
+    for (int32_t p = 0; p < 8; ++p) {
+        double start = p * (1.0 - v) * w;
+        if (countdown > 0) {
+            start = lead + (start - lead) * 0.25;
+        } else {
+            lead = start;
+            countdown = static_cast<int32_t>((drawn(100000 + p) * 0.5 + 0.75) * 3);
+        }
+        --countdown;
+        EXPECT_NEAR(start, clumped[size_t(2 * p)], 1e-12) << p;
+        EXPECT_NEAR((1.0 + p * (1.0 - v)) * w, clumped[size_t(2 * p + 1)], 1e-12) << p;
+    }
 }
 
 TEST(AnimTransitionRebuild, NeedsAPoseOnBothSides)
@@ -335,31 +401,33 @@ TEST(AnimTransitionApply, SelectedOrEnabledNodesMove)
     }
 }
 
-TEST(AnimTransitionApply, SidewaysBowKeepsItsSideInTheWorld)
+TEST(AnimTransitionApply, MirroredElementsBowToOppositeSides)
 {
-    // The mirror flag is set by the direction of the way (start before end by
-    // z, then x, then y) and turns the bow direction over. The sweep turns
-    // the frame half a turn for the opposite way, so two elements running
-    // opposite ways bow to opposite sides of their own frames, that is to the
-    // same side in the world, as an upward bow does; reverseArch on one of
-    // them sends it to the other side.
+    // A sideways bow is measured across each element's own way: positive to
+    // the right of travel (seen from above), negative to its left. Two
+    // elements whose ways are mirrored (swapped, or reflected across a plane
+    // between them) bow to opposite sides of their ways, and so keep one
+    // side in the world; reverseArch on one of them sends it to the other
+    // side of its way. Elements running the same way bow to the same side.
+    // An upward bow is not mirrored: up stays up.
     struct Case {
         const char* name;
         Vec3 from[2], to[2];
         float direction;
-        bool sameSide, sameSideReversed;  // in the world, without and with reverseArch on cube 1
+        bool oppositeSides;  // without reverseArch; reverseArch on cube 1 turns it
     } cases[] = {
-        {"swap along x", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 90, true, false},
-        {"swap along z", {{0, 0, 0}, {0, 0, 40}}, {{0, 0, 40}, {0, 0, 0}}, 90, true, false},
-        {"swap on a diagonal", {{0, 0, 0}, {30, 0, 40}}, {{30, 0, 40}, {0, 0, 0}}, 90, true, false},
-        {"opposite, side by side", {{0, 0, 0}, {40, 0, 10}}, {{40, 0, 0}, {0, 0, 10}}, 90, true, false},
-        {"mirrored about x = 0", {{-10, 0, 0}, {10, 0, 0}}, {{-30, 0, 0}, {30, 0, 0}}, 90, true, false},
-        {"same way, side by side", {{0, 0, 0}, {0, 0, 10}}, {{40, 0, 0}, {40, 0, 10}}, 90, true, false},
-        {"upward bow, swap", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 0, true, true},
+        {"swap along x", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 90, true},
+        {"swap along z", {{0, 0, 0}, {0, 0, 40}}, {{0, 0, 40}, {0, 0, 0}}, 90, true},
+        {"swap on a diagonal", {{0, 0, 0}, {30, 0, 40}}, {{30, 0, 40}, {0, 0, 0}}, 90, true},
+        {"opposite, side by side", {{0, 0, 0}, {40, 0, 10}}, {{40, 0, 0}, {0, 0, 10}}, 90, true},
+        {"mirrored about x = 0", {{-10, 0, 0}, {10, 0, 0}}, {{-30, 0, 0}, {30, 0, 0}}, 90, true},
+        {"same way, side by side", {{0, 0, 0}, {0, 0, 10}}, {{40, 0, 0}, {40, 0, 10}}, 90, false},
+        {"upward bow, swap", {{0, 0, 0}, {40, 0, 0}}, {{40, 0, 0}, {0, 0, 0}}, 0, false},
     };
+    const Vec3 up(0, 1, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Vec3 offsets[2][2];
+        Vec3 firstAt[2];
         for (uint8_t reverse : {0, 1}) {
             Track track(2);
             for (int32_t i = 0; i < 2; ++i) {
@@ -373,19 +441,22 @@ TEST(AnimTransitionApply, SidewaysBowKeepsItsSideInTheWorld)
             track.evaluatePoses();
             ASSERT_EQ(0, track.rebuild(1));
             t.applyAtTime(25, false);
+            double side[2];
             for (int32_t i = 0; i < 2; ++i) {
                 // The offset from the straight line, across the way.
                 const Vec3 way = c.to[i] - c.from[i];
-                const Vec3 along = c.from[i] + way * ((track.cube(i)->localTransform().translate() - c.from[i])
-                                                          .dot(way) / way.dot(way));
-                offsets[reverse][i] = track.cube(i)->localTransform().translate() - along;
-                EXPECT_GT(offsets[reverse][i].dot(offsets[reverse][i]), 1.0);
+                const Vec3 at = track.cube(i)->localTransform().translate();
+                const Vec3 offset = at - (c.from[i] + way * ((at - c.from[i]).dot(way) / way.dot(way)));
+                const Vec3 right = normalizeVec3(way.cross(up));
+                side[i] = c.direction == 0 ? offset.dot(up) : offset.dot(right);
+                EXPECT_GT(std::fabs(side[i]), 1.0) << i;
             }
+            const bool opposite = side[0] * side[1] < 0.0;
+            EXPECT_EQ(opposite, c.direction == 0 ? false : c.oppositeSides != (reverse != 0)) << int(reverse);
+            firstAt[reverse] = track.cube(0)->localTransform().translate();
         }
-        EXPECT_EQ(c.sameSide, offsets[0][0].dot(offsets[0][1]) > 0.0);
-        EXPECT_EQ(c.sameSideReversed, offsets[1][0].dot(offsets[1][1]) > 0.0);
         // reverseArch turns only its own element.
-        expectNear(offsets[0][0], offsets[1][0], 1e-9);
+        expectNear(firstAt[0], firstAt[1], 1e-9);
     }
 }
 

@@ -19,16 +19,19 @@
 #include "editor/palettes.h"
 #include "editor/rotate_tool.h"
 #include "editor/setup_controller.h"
+#include "editor/startup_dialog.h"
 #include "editor/viewer_window.h"
 #include "objects/object_p.h"
 #include "platform/win/commdlg_api.h"
 #include "platform/win/ui_script.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
+#include "resources/dialog_resources.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/render/gl_fixtures.h"
 #include "tests/ui/toolkit_fixture.h"
 #include "ui/button.h"
 #include "ui/caption.h"
@@ -342,13 +345,33 @@ TEST_F(SetupWindowTest, OpeningAnotherSceneRebuildsTheToolsOnIt)
 
 TEST_F(SetupWindowTest, TheHelpButtonRunsTheHelpWindow)
 {
+    // While the help window runs, the script takes its picture and clicks
+    // its Close button; the press returns once the window has gone.
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/setup_help_from_button.png";
+    std::remove(path.c_str());
     std::vector<UiScriptStep> steps;
     int line = 0;
     std::string problem;
-    ASSERT_TRUE(parseUiScript("wait 10\nclick 595 12\n", &steps, &line, &problem)) << problem;
+    ASSERT_TRUE(parseUiScript("wait 10\nsnapshot \"" + path + "\"\nclick 595 12\n", &steps, &line, &problem))
+        << problem;
     queueUiScript(steps);
     press(SetupWindow::kHelp);
     EXPECT_FALSE(scriptHasSteps());
+    // The topmost window was the help window of its size, title and picture:
+    // the same picture as that window made on its own.
+    gl_fixtures::Picture shot, expected;
+    ASSERT_TRUE(gl_fixtures::readPng(path, &shot));
+    {
+        LumoHelpDialog help(qvRect(0, 0, 633, 376), "Lumenforge Help", kHelpPictureBitmap);
+        runPending();
+        const std::string own = std::string(TEST_OUTPUT_DIR) + "/setup_help_expected.png";
+        ASSERT_TRUE(snapshotWindowPng(help.handle(), own.c_str()));
+        ASSERT_TRUE(gl_fixtures::readPng(own, &expected));
+        EXPECT_EQ(windowPixel(help.handle(), 100, 370), RGB(246, 246, 242));  // the picture, not a blank
+    }
+    EXPECT_EQ(shot.width, expected.width);
+    EXPECT_EQ(shot.height, expected.height);
+    EXPECT_TRUE(shot.rgba == expected.rgba);
 }
 
 // Hosted in a top-level window: the background, the black frame round the
