@@ -7,6 +7,38 @@
 #include "ui/dc.h"
 #include "ui/event.h"
 
+namespace {
+
+// A caption's text is never cut: while it would not fit its rectangle (too
+// wide, or wrapped to more lines than the rectangle holds) it is drawn a size
+// smaller, down to this one.
+const int kSmallestHeight = 7;
+
+int fittingHeight(const char* face, int height, bool bold, bool italic, const char* text, const qvRect& r,
+                  bool wordBreak)
+{
+    if (height <= kSmallestHeight || text == nullptr || text[0] == 0 || r.width() <= 0)
+        return height;
+    HDC screen = GetDC(nullptr);
+    HDC measure = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    const UINT format = wordBreak ? UINT(DT_WORDBREAK) : 0u;
+    int h = height;
+    for (; h > kSmallestHeight; --h) {
+        qvFont font(face, h, bold, italic);
+        HGDIOBJ kept = SelectObject(measure, font.gdiHandle);
+        RECT room{0, 0, r.width(), r.height()};
+        const int tall = DrawTextA(measure, text, -1, &room, format | DT_CALCRECT);
+        SelectObject(measure, kept);
+        if (tall <= r.height() && room.right <= r.width())
+            break;
+    }
+    DeleteDC(measure);
+    return h;
+}
+
+}  // namespace
+
 // ---- qvCaption ----
 
 qvCaption::qvCaption(const qvRect& rect, qvWindow* parent, const char* text, int fontChoice, int align,
@@ -81,7 +113,7 @@ bool qvCaption::onPaint(qvEvent&)
     qvRect r(client.left(), client.top(), client.right(), client.bottom());
     r.offset(offsetX, offsetY);
     int flags = ((alignment & 2) ? 1 : 0) | ((alignment & 4) ? 2 : 0);
-    qvFont font(faceName, height, bold, italic);
+    qvFont font(faceName, fittingHeight(faceName, height, bold, italic, text(), r, !opaque), bold, italic);
     qvPaintDC target(this);
     qvBrush background(colour);
     if (!isWindowless()) {

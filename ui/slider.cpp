@@ -17,6 +17,10 @@ const int kFieldWidth = 35;
 const int kFieldHeight = 16;
 const int kFieldStep = 40;
 const int kMaxDecimals = 20;
+// The caption of label mode 0: the small bold face of the toolkit's captions,
+// so that a label leaves its track room in the narrow sliders of a dialog.
+const char* const kLabelFace = "System";
+const int kLabelHeight = 10;
 
 // Typed text read as "%f" reads into a float; no number reads as 0.
 double readTyped(qvEditField* field)
@@ -183,11 +187,14 @@ int qvSlider::measureLabelWidth()
         return 10;
     if (labelMode != 0 || text()[0] == 0)
         return 0;
-    // The caption is drawn in the context's own font.
+    // Measured in the font the caption is drawn in.
     HDC screen = GetDC(nullptr);
     HDC measure = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
+    qvFont font(kLabelFace, kLabelHeight, true, false);
+    HGDIOBJ kept = SelectObject(measure, font.gdiHandle);
     int width = LOWORD(GetTabbedTextExtentA(measure, text(), int(std::strlen(text())), 0, nullptr));
+    SelectObject(measure, kept);
     DeleteDC(measure);
     return width + 10;
 }
@@ -206,7 +213,10 @@ bool qvSlider::onPaint(qvEvent&)
         labelWidth = measureLabelWidth();
     SetTextColor(dc.hdc(), disabledFlag ? RGB(0x80, 0x80, 0x80) : RGB(0, 0, 0));
     if (labelMode == 0) {
+        qvFont font(kLabelFace, kLabelHeight, true, false);
+        font.select(dc);
         dc.drawTextInRect(text(), client, 2, true);
+        font.restore();
     } else if (labelMode == 1) {
         qvFont font("MS Sans Serif", 8, false, false);
         font.select(dc);

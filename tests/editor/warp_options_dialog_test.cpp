@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "platform/win/ui_script.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
+#include "tests/render/gl_fixtures.h"
+#include "ui/caption.h"
 #include "ui/check_box.h"
 #include "ui/edit_field.h"
 #include "ui/event.h"
@@ -317,9 +320,35 @@ TEST_F(WarpOptionsDialogTest, NobodyToAnswerCancels)
     EXPECT_EQ(optionMembers(warp), optionMembers(edited()));
 }
 
-TEST_F(WarpOptionsDialogTest, Pictures)
+TEST_F(WarpOptionsDialogTest, PicturesWithEveryCaptionWholeAndClearOfTheFields)
 {
+    // Each caption and each slider's label shows its text whole (no ink on
+    // the last row or column of its place, where a cut would leave it) and
+    // keeps at least two clear columns before the field beside it; each
+    // slider keeps a track of useful length.
+    auto dark = [](const uint8_t* p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; };
+    struct Ink {
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    };
+    // The dialog as a person sees it: its picture with every control, read
+    // back in client coordinates.
+    gl_fixtures::Picture shot;
+    int frameLeft = 0, frameTop = 0;
+    auto pixel = [&](int x, int y) { return shot.at(x + frameLeft, y + frameTop); };
+    auto inkIn = [&](int left, int top, int right, int bottom) {
+        Ink ink;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (dark(pixel(x, y))) {
+                    ink.left = std::min(ink.left, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.right = std::max(ink.right, x);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
     for (bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "with line options" : "without");
         warp = edited();
         LumoWarpOptionsDialog& d = open(lines);
         MSG m;
@@ -327,7 +356,48 @@ TEST_F(WarpOptionsDialogTest, Pictures)
             DispatchMessageA(&m);
         const std::string path =
             std::string(TEST_OUTPUT_DIR) + (lines ? "/options_dialog_lines.png" : "/options_dialog.png");
-        EXPECT_TRUE(snapshotWindowPng(d.handle(), path.c_str()));
+        ASSERT_TRUE(snapshotWindowPng(d.handle(), path.c_str()));
+        ASSERT_TRUE(gl_fixtures::readPng(path, &shot));
+        RECT client;
+        GetClientRect(d.handle(), &client);
+        // The frame: as wide on the left as on the right and the bottom.
+        frameLeft = (shot.width - client.right) / 2;
+        frameTop = shot.height - client.bottom - frameLeft;
+        struct Beside {
+            qvCaption* caption;
+            int fieldLeft;  // the control to its right, or its own right edge
+        };
+        std::vector<Beside> captions = {{d.applyCaption, d.applyList->bounds.left()},
+                                        {d.orderCaption, d.orderList->bounds.left()}};
+        if (lines)
+            captions.push_back({d.linesCaption, d.linesCaption->bounds.right()});
+        for (const Beside& c : captions) {
+            const qvRect& r = c.caption->bounds;
+            SCOPED_TRACE(c.caption->text());
+            const Ink ink = inkIn(r.left(), r.top(), r.right(), r.bottom());
+            ASSERT_GE(ink.right, 0);
+            EXPECT_LT(ink.bottom, r.bottom() - 1);
+            EXPECT_LT(ink.right, r.right() - 1);
+            EXPECT_LE(ink.right, c.fieldLeft - 3);
+        }
+        for (qvSlider* s : {d.wavesSlider, d.fadeWavesSlider, d.widthSlider, d.heightSlider, d.nearSlider, d.farSlider,
+                            d.passesSlider}) {
+            SCOPED_TRACE(s->text());
+            const qvRect& r = s->bounds;
+            const int fieldLeft = r.left() + s->firstFieldRect.left();
+            const int trackY = r.top() + s->trackY();
+            // The label's rows lie above the track.
+            const Ink ink = inkIn(r.left(), r.top(), fieldLeft, trackY - 1);
+            ASSERT_GE(ink.right, 0);
+            EXPECT_GT(ink.top, r.top());
+            EXPECT_LT(ink.bottom, trackY - 2);
+            EXPECT_LT(ink.right, r.left() + s->trackLeft()) << "the label runs over its track";
+            const Ink edge = inkIn(fieldLeft - 2, ink.top, fieldLeft, ink.bottom + 1);
+            EXPECT_LT(edge.right, 0) << "the label meets its field";
+            EXPECT_GE(s->trackLength(), 70);
+            EXPECT_TRUE(dark(pixel(r.left() + s->trackLeft() + 1, trackY)));
+            EXPECT_TRUE(dark(pixel(r.left() + s->trackRight() - 1, trackY)));
+        }
         dialog.reset();
     }
 }
