@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -691,4 +692,78 @@ TEST_F(Shading, PictureOfTheStyles)
 
     std::string path = std::string(TEST_OUTPUT_DIR) + "/shading_styles.png";
     ASSERT_TRUE(writeRgbPng(width, height, pixels.data(), path.c_str()));
+
+    // What the picture must show.
+    auto at = [&](int x, int y) { return &pixels[(size_t(y) * width + x) * 3]; };
+    auto checker = [](int x, int y) { return ((x / 8) + (y / 8)) % 2 != 0 ? 140 : 191; };
+    auto isChecker = [&](int x, int y) {
+        const unsigned char* p = at(x, y);
+        return p[0] == checker(x, y) && p[1] == checker(x, y) && p[2] == checker(x, y);
+    };
+    auto brightness = [&](int x, int y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; };
+    // The mean brightness of a sphere's pixels in a third of its cell (0
+    // left, 2 right), and the spread of its colours.
+    auto third = [&](int row, int style, int part) {
+        double sum = 0;
+        int n = 0;
+        for (int py = 0; py < cell; ++py)
+            for (int px = part * cell / 3; px < (part + 1) * cell / 3; ++px) {
+                double x = (px + 0.5) / cell * 2.2 - 1.1, y = 1.1 - (py + 0.5) / cell * 2.2;
+                if (x * x + y * y < 0.9) {
+                    sum += brightness(style * cell + px, row * cell + py);
+                    ++n;
+                }
+            }
+        return sum / n;
+    };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "one light" : "eight lights");
+        EXPECT_TRUE(isChecker(1, row * cell + 1));  // beside the sphere: nothing
+        // Under the key light alone, shadowed on the left: the plain and
+        // cartoon styles; MATTE, which ignores shadows, is as bright on both.
+        if (row == 0) {
+            for (int style : {0, 2})
+                EXPECT_LT(third(row, style, 0), 0.8 * third(row, style, 2)) << style;
+            EXPECT_NEAR(third(row, 3, 0), third(row, 3, 2), 0.1 * third(row, 3, 2));
+        }
+        // ABSOLUTE: one colour, whatever the lights.
+        int lowest = 765, highest = 0;
+        for (int py = 0; py < cell; ++py)
+            for (int px = 0; px < cell; ++px) {
+                double x = (px + 0.5) / cell * 2.2 - 1.1, y = 1.1 - (py + 0.5) / cell * 2.2;
+                if (x * x + y * y < 0.9) {
+                    lowest = std::min(lowest, brightness(cell + px, row * cell + py));
+                    highest = std::max(highest, brightness(cell + px, row * cell + py));
+                }
+            }
+        EXPECT_LE(highest - lowest, 3);
+        // SHADOW_CATCHER: the checkerboard where lit, darker where shadowed.
+        for (int py = cell / 4; py < 3 * cell / 4; py += 4) {
+            EXPECT_TRUE(isChecker(4 * cell + cell - 20, row * cell + py)) << py;
+            const int x = 4 * cell + 20, y = row * cell + py;
+            EXPECT_LT(brightness(x, y), 3 * checker(x, y)) << py;
+        }
+    }
+    // More lights, more light.
+    EXPECT_GT(third(1, 0, 2), third(0, 0, 2));
+    // The grid-line patches: lines in every patch; the hidden-line fill of
+    // alpha 0 lets the checkerboard through between the lines, the solid
+    // style covers it everywhere.
+    for (int style = 7; style <= 9; ++style)
+        for (int layout = 0; layout < 4; ++layout) {
+            SCOPED_TRACE(testing::Message() << "style " << style << " layout " << layout);
+            const int x0 = (columns - 4) * cell / 2 + layout * cell, y0 = (2 + style - 7) * cell;
+            int lines = 0, through = 0;
+            for (int py = 0; py < cell; ++py)
+                for (int px = 0; px < cell; ++px) {
+                    const unsigned char* p = at(x0 + px, y0 + py);
+                    lines += (p[0] > 150 && p[1] > 120 && p[2] < 110) || (p[2] > 150 && p[0] < 110);
+                    through += isChecker(x0 + px, y0 + py);
+                }
+            EXPECT_GT(lines, cell * cell / 50);
+            if (style == 8)
+                EXPECT_GT(through, cell * cell / 3);
+            else
+                EXPECT_EQ(through, 0);
+        }
 }
