@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -435,5 +436,29 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
             EXPECT_EQ(materials, scene().materialCount()) << c.what;
         for (NamedObject* o : added)
             EXPECT_EQ(1, static_cast<ObjectP*>(o)->mesh(1)->polygonCount()) << c.what;
+    }
+
+    // Cut at ten points and flipped at fifty places: no crash, and no
+    // polygon of fewer than three corners among what comes in.
+    std::mt19937 random(45);
+    std::vector<std::string> variants;
+    for (size_t k = 1; k <= 10; ++k)
+        variants.push_back(good.substr(0, good.size() * k / 11));
+    for (int i = 0; i < 50; ++i) {
+        std::string flipped = good;
+        for (int n = 0; n < 3; ++n)
+            flipped[random() % flipped.size()] ^= char(1 + random() % 255);
+        variants.push_back(flipped);
+    }
+    for (size_t v = 0; v < variants.size(); ++v) {
+        writeFile(path("damaged.qvo"), variants[v]);
+        GrowArray<NamedObject*> added;
+        readObjectFile(path("damaged.qvo").c_str(), nullptr, added);
+        for (NamedObject* o : added) {
+            const PolyMesh* mesh = static_cast<ObjectBase*>(o)->mesh(1);
+            for (int32_t i = 0; mesh && i < mesh->polygonCount(); ++i)
+                EXPECT_FALSE(mesh->polygonRecord(i).kind == kMeshPolygon && mesh->polygonRecord(i).cornerCount < 3)
+                    << "variant " << v;
+        }
     }
 }
