@@ -7,8 +7,10 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libpng-dev
   libosmesa6-dev libglu1-mesa-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpolyclipping-dev assimp-utils
   libsixel-examples  # a photograph the render tests hold frames against
+  ffmpeg  # the movie benchmark's peer
 )
 missing=()
 for p in "${packages[@]}"; do

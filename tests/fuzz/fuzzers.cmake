@@ -57,3 +57,5 @@ target_compile_definitions(lighting_style_swatch_fuzz PRIVATE SWATCH_KIND=3)
 # The material library's index file.
 engine_fuzz(swatch_index swatch_file_fuzz.cpp)
 target_compile_definitions(swatch_index_fuzz PRIVATE SWATCH_KIND=0 SWATCH_INDEX=1)
+# The movie layer's open-and-read path.
+engine_fuzz(movie movie_fuzz.cpp)

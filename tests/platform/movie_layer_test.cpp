@@ -1,0 +1,313 @@
+// The movie layer over movies made here through libavcodec: MPEG-4 Part 2 in
+// MP4 and AVI, FFV1 with alpha in Matroska (whose millisecond clock does not
+// divide a 30 fps frame). Every frame is found exactly, in any order, with
+// key frames near or far; alpha comes through; damaged, truncated and
+// oversized files fail to open; a path is never more than a regular file.
+
+#include "platform/movie/movie_api.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_movies.h"
+
+namespace {
+
+using namespace test_movies;
+
+std::string moviePath(const std::string& leaf)
+{
+    std::string folder = std::string(TEST_OUTPUT_DIR) + "/movie";
+    ::mkdir(TEST_OUTPUT_DIR, 0755);
+    ::mkdir(folder.c_str(), 0755);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return folder + "/" + test->test_suite_name() + "." + test->name() + "." + leaf;
+}
+
+std::vector<uint8_t> readAll(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            bytes.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void writeAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+bool readsTga(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    return dot && std::strcmp(dot, ".tga") == 0;
+}
+
+void start()
+{
+    ASSERT_EQ(0, movieInitialize());
+    ASSERT_EQ(0, movieEnterServices(readsTga));
+}
+
+MovieFileSpec specOf(const std::string& path)
+{
+    unsigned char text[256];
+    text[0] = uint8_t(path.size());
+    std::memcpy(text + 1, path.data(), path.size());
+    MovieFileSpec spec;
+    EXPECT_EQ(0, moviePathToSpec(text, &spec));
+    return spec;
+}
+
+// A movie opened through the layer's calls in the media library's order,
+// released in its order.
+struct OpenMovie {
+    explicit OpenMovie(const std::string& path)
+    {
+        MovieFileSpec spec = specOf(path);
+        int16_t ref = 0;
+        if (movieOpenFile(&spec, 1, &ref) != 0)
+            return;
+        movie = movieFromFile(ref, 0, 1);
+        movieCloseFile(ref);
+        if (!movie)
+            return;
+        movieBox(movie, &box);
+        controller = movieNewController(movie, &box, 11);
+        movieControllerTimeScale(controller, &scale);
+        surface = movieNewSurface(32, &box);
+        movieSetSurface(movie, surface);
+        track = movieIndexedTrack(movie, 1, kMovieVideoType, 1);
+    }
+    ~OpenMovie()
+    {
+        movieDisposeSurface(surface);
+        movieReleaseFrames(movie);
+        movieDisposeController(controller);
+        movieDispose(movie);
+    }
+    OpenMovie(const OpenMovie&) = delete;
+    OpenMovie& operator=(const OpenMovie&) = delete;
+
+    int width() const { return box.right - box.left; }
+    int height() const { return box.bottom - box.top; }
+
+    // The A, R, G, B bytes of a pixel (rows from the top) at a time in
+    // seconds; all zero when nothing was drawn.
+    std::vector<uint8_t> pixelAt(double seconds, int x, int y)
+    {
+        movieSetTime(movie, int64_t(seconds * scale));
+        movieTask(movie, 0);
+        MoviePixelMap pixels = movieSurfacePixels(surface);
+        if (!pixels || !movieLockPixels(pixels))
+            return std::vector<uint8_t>(4, 0);
+        const uint8_t* p = moviePixelBase(pixels) + y * moviePixelRowBytes(pixels) + x * 4;
+        std::vector<uint8_t> argb(p, p + 4);
+        movieUnlockPixels(pixels);
+        return argb;
+    }
+
+    Movie movie = nullptr;
+    MovieBox box{};
+    MovieController controller = nullptr;
+    int32_t scale = 0;
+    MovieSurface surface = nullptr;
+    MovieTrack track = nullptr;
+};
+
+// The frame a pixel shows, by its colour (-1 for none within tolerance).
+int frameOfColour(const std::vector<uint8_t>& argb, int tolerance)
+{
+    for (int k = 0; k < 12; ++k) {
+        const Rgba c = frameColour(k);
+        if (std::abs(argb[1] - c.r) <= tolerance && std::abs(argb[2] - c.g) <= tolerance &&
+            std::abs(argb[3] - c.b) <= tolerance)
+            return k;
+    }
+    return -1;
+}
+
+struct Kind {
+    const char* leaf;
+    MovieRecipe recipe;
+    int tolerance;
+};
+
+std::vector<Kind> kinds()
+{
+    MovieRecipe avi = mpeg4Recipe();
+    avi.keyInterval = 4;
+    return {{"clip.mp4", mpeg4Recipe(), 12}, {"clip.mkv", ffv1AlphaRecipe(), 3}, {"clip.avi", avi, 12}};
+}
+
+}  // namespace
+
+TEST(MovieLayer, EveryFrameIsFoundExactlyInAnyOrder)
+{
+    start();
+    for (const Kind& kind : kinds()) {
+        const std::string path = moviePath(kind.leaf);
+        ASSERT_TRUE(writeMovie(path, kind.recipe)) << kind.leaf;
+        OpenMovie m(path);
+        ASSERT_NE(nullptr, m.movie) << kind.leaf;
+        EXPECT_EQ(96, m.width());
+        EXPECT_EQ(64, m.height());
+        EXPECT_EQ(kMovieTimeScale, m.scale);
+        EXPECT_EQ(400000, movieTrackDuration(m.track)) << kind.leaf;
+        MovieSampleDescription d{};
+        ASSERT_EQ(0, movieTrackSampleDescription(m.track, &d));
+        EXPECT_EQ(kind.recipe.alpha ? 32 : 24, d.depth) << kind.leaf;
+        EXPECT_EQ(0, movieNextVideoTime(m.movie, 0));
+
+        // Forward, backward, jumping across key frames, the same frame
+        // again, between two frame starts, and after the end.
+        const double order[] = {0, 1, 2, 5, 11, 3, 10, 9, 4, 4, 7.5, 0.2, 6, 12, 20, 8};
+        for (double frame : order) {
+            const int want = frame >= 11 ? 11 : int(frame);
+            const std::vector<uint8_t> p = m.pixelAt(frame / 30.0, 72, 48);
+            EXPECT_EQ(want, frameOfColour(p, kind.tolerance)) << kind.leaf << " at frame " << frame;
+            EXPECT_EQ(kind.recipe.alpha ? frameColour(want).a : 255, p[0]) << kind.leaf << " at frame " << frame;
+        }
+        // The number sits in the upper-left corner: the top rows come first.
+        EXPECT_TRUE(inNumber(0, 8, 6, 96, 64));
+        const std::vector<uint8_t> ink = m.pixelAt(0.0, 8, 6);
+        EXPECT_LT(ink[1] + ink[2] + ink[3], 60) << kind.leaf;
+    }
+}
+
+TEST(MovieLayer, AFrameAfterTheReleaseOfItsFramesIsDrawnAgain)
+{
+    start();
+    const std::string path = moviePath("clip.mp4");
+    ASSERT_TRUE(writeMovie(path, mpeg4Recipe()));
+    OpenMovie m(path);
+    ASSERT_NE(nullptr, m.movie);
+    EXPECT_EQ(7, frameOfColour(m.pixelAt(7 / 30.0, 72, 48), 12));
+    movieReleaseFrames(m.movie);
+    EXPECT_EQ(7, frameOfColour(m.pixelAt(7 / 30.0, 72, 48), 12));
+    EXPECT_EQ(2, frameOfColour(m.pixelAt(2 / 30.0, 72, 48), 12));
+}
+
+TEST(MovieLayer, OnlyMoviesOpenAsMoviesAndStillsAreTheStillTests)
+{
+    start();
+    const std::string movie = moviePath("clip.mp4");
+    ASSERT_TRUE(writeMovie(movie, mpeg4Recipe()));
+    const std::string text = moviePath("notes.txt");
+    writeAll(text, std::vector<uint8_t>(4000, 'a'));
+    const std::string tga = moviePath("picture.tga");
+    writeAll(tga, std::vector<uint8_t>(100, 0));
+    const std::string folder = moviePath("folder");
+    ::mkdir(folder.c_str(), 0755);
+    const std::string fifo = moviePath("fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+
+    const struct {
+        std::string path;
+        uint8_t still, movie;
+    } cases[] = {{movie, 0, 1}, {text, 0, 0}, {tga, 1, 0}, {folder, 0, 0}, {fifo, 0, 0}, {moviePath("absent"), 0, 0}};
+    for (const auto& c : cases) {
+        MovieFileSpec spec = specOf(c.path);
+        uint8_t still = 9, asMovie = 9;
+        ASSERT_EQ(0, movieCanOpen(&spec, &still, &asMovie)) << c.path;
+        EXPECT_EQ(c.still, still) << c.path;
+        EXPECT_EQ(c.movie, asMovie) << c.path;
+        OpenMovie m(c.path);
+        EXPECT_EQ(c.movie == 1, m.movie != nullptr) << c.path;
+    }
+    ::unlink(fifo.c_str());
+}
+
+TEST(MovieLayer, SidesAboveTheLimitAreRefusedAtOpen)
+{
+    start();
+    const std::string path = moviePath("clip.avi");
+    ASSERT_TRUE(writeMovie(path, mpeg4Recipe()));
+    const std::vector<uint8_t> good = readAll(path);
+    // The stream format's 32-bit width and height, little-endian.
+    size_t format = 0;
+    for (size_t i = 0; i + 4 <= good.size() && !format; ++i)
+        if (std::memcmp(&good[i], "strf", 4) == 0)
+            format = i;
+    ASSERT_GT(format, 0u);
+    const struct {
+        uint32_t width, height;
+        bool opens;
+    } cases[] = {{96, 64, true}, {40000, 64, false}, {96, 32768, false}, {20000, 20000, false}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        for (int b = 0; b < 4; ++b) {
+            bytes[format + 12 + size_t(b)] = uint8_t(c.width >> (8 * b));
+            bytes[format + 16 + size_t(b)] = uint8_t(c.height >> (8 * b));
+        }
+        const std::string patched = moviePath(std::to_string(c.width) + "x" + std::to_string(c.height) + ".avi");
+        writeAll(patched, bytes);
+        MovieFileSpec spec = specOf(patched);
+        uint8_t still = 0, asMovie = 0;
+        movieCanOpen(&spec, &still, &asMovie);
+        EXPECT_EQ(c.opens, asMovie == 1) << c.width << " x " << c.height;
+        OpenMovie m(patched);
+        EXPECT_EQ(c.opens, m.movie != nullptr) << c.width << " x " << c.height;
+    }
+}
+
+// Truncated and byte-flipped copies of each test movie: every one either
+// fails to open or opens and draws frames of its box, each quickly.
+TEST(MovieLayer, DamagedMoviesFailToOpenOrStillDraw)
+{
+    start();
+    std::mt19937 random(49);
+    for (const Kind& kind : kinds()) {
+        const std::string path = moviePath(kind.leaf);
+        ASSERT_TRUE(writeMovie(path, kind.recipe));
+        const std::vector<uint8_t> good = readAll(path);
+        const std::string damaged = moviePath(std::string("damaged.") + kind.leaf);
+        int failed = 0, opened = 0;
+        for (int variant = 0; variant < 300; ++variant) {
+            std::vector<uint8_t> bytes = good;
+            if (variant % 3 == 0) {
+                bytes.resize(size_t(random() % good.size()));
+            } else {
+                const int flips = 1 + int(random() % 16);
+                for (int f = 0; f < flips; ++f)
+                    bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+            }
+            writeAll(damaged, bytes);
+            const auto began = std::chrono::steady_clock::now();
+            OpenMovie m(damaged);
+            if (!m.movie) {
+                ++failed;
+            } else {
+                ++opened;
+                EXPECT_GT(m.width(), 0);
+                EXPECT_GT(m.height(), 0);
+                for (double frame : {0.0, 11.0, 5.0, 30.0})
+                    m.pixelAt(frame / 30.0, m.width() / 2, m.height() / 2);
+                EXPECT_NE(nullptr, movieSurfacePixels(m.surface)) << kind.leaf << " variant " << variant;
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            EXPECT_LT(seconds, 5.0) << kind.leaf << " variant " << variant;
+        }
+        // Short truncations at least fail; most flips still play.
+        EXPECT_GT(failed, 20) << kind.leaf;
+        EXPECT_GT(opened, 20) << kind.leaf;
+    }
+}

@@ -1,0 +1,189 @@
+#pragma once
+// Small movies made at test time through libavcodec and libavformat: every
+// frame a flat colour of its own with its frame number drawn in black in the
+// upper-left corner (rows from the top). Written bit-exact, so a second
+// write gives the same bytes.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_movies {
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+struct MovieRecipe {
+    AVCodecID codec = AV_CODEC_ID_MPEG4;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
+    int width = 96, height = 64;
+    int frames = 12;
+    int framesPerSecond = 30;
+    int keyInterval = 12;  // frames from one key frame to the next
+    bool alpha = false;    // frames carry the alpha of frameColour
+    bool textured = false;  // a ripple moving over the colour, as real footage costs a decoder
+    std::string container;  // a muxer name; empty: by the file's extension
+};
+
+// MPEG-4 Part 2 in MP4, and FFV1 with alpha in Matroska.
+inline MovieRecipe mpeg4Recipe()
+{
+    return MovieRecipe{};
+}
+
+inline MovieRecipe ffv1AlphaRecipe()
+{
+    MovieRecipe r;
+    r.codec = AV_CODEC_ID_FFV1;
+    r.pixelFormat = AV_PIX_FMT_RGB32;  // B, G, R, A bytes: lossless with alpha
+    r.alpha = true;
+    return r;
+}
+
+// Frame k's colour: twelve distinct hues well inside the video range; alpha
+// from 120 up when the movie has alpha.
+inline Rgba frameColour(int k)
+{
+    static const Rgba colours[12] = {{200, 60, 60, 0},  {60, 200, 60, 0},   {60, 60, 200, 0},  {200, 200, 60, 0},
+                                     {60, 200, 200, 0}, {200, 60, 200, 0},  {130, 130, 130, 0}, {210, 130, 40, 0},
+                                     {40, 130, 210, 0}, {130, 210, 40, 0},  {160, 40, 120, 0}, {90, 160, 120, 0}};
+    Rgba c = colours[((k % 12) + 12) % 12];
+    c.a = uint8_t(120 + (k % 12) * 10);
+    return c;
+}
+
+// Whether pixel (x, y), rows from the top, is part of frame k's number.
+inline bool inNumber(int k, int x, int y, int width, int height)
+{
+    static const char* const glyphs[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                           "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                           "111101111101111", "111101111001111"};
+    const int scale = height / 20 > 1 ? height / 20 : 1;
+    const int x0 = width / 16, y0 = height / 16;
+    const std::string digits = std::to_string(k);
+    const int column = (x - x0) / scale, row = (y - y0) / scale;
+    if (x < x0 || y < y0 || row >= 5)
+        return false;
+    const size_t digit = size_t(column / 4);
+    const int dx = column % 4;
+    if (digit >= digits.size() || dx == 3)
+        return false;
+    return glyphs[digits[digit] - '0'][row * 3 + dx] == '1';
+}
+
+// Frame k as R, G, B, A rows from the top.
+inline std::vector<uint8_t> framePixels(const MovieRecipe& recipe, int k)
+{
+    std::vector<uint8_t> rgba(size_t(recipe.width) * size_t(recipe.height) * 4);
+    const Rgba c = frameColour(k);
+    for (int y = 0; y < recipe.height; ++y)
+        for (int x = 0; x < recipe.width; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * size_t(recipe.width) + size_t(x)) * 4];
+            const bool ink = inNumber(k, x, y, recipe.width, recipe.height);
+            const int ripple = recipe.textured ? (((x * 7 + y * 3 + k * 11) ^ (x >> 3)) & 63) - 32 : 0;
+            auto shade = [ripple](int v) { return uint8_t(v + ripple < 0 ? 0 : v + ripple > 255 ? 255 : v + ripple); };
+            p[0] = ink ? 0 : shade(c.r);
+            p[1] = ink ? 0 : shade(c.g);
+            p[2] = ink ? 0 : shade(c.b);
+            p[3] = recipe.alpha ? (ink ? 255 : c.a) : 255;
+        }
+    return rgba;
+}
+
+namespace detail {
+
+inline bool sendFrame(AVCodecContext* codec, AVFormatContext* out, AVStream* stream, AVFrame* frame, AVPacket* packet)
+{
+    if (avcodec_send_frame(codec, frame) < 0)
+        return false;
+    for (;;) {
+        int r = avcodec_receive_packet(codec, packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return false;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(out, packet) < 0)
+            return false;
+    }
+}
+
+}  // namespace detail
+
+// Writes the movie; false when any step fails.
+inline bool writeMovie(const std::string& path, const MovieRecipe& recipe)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, recipe.container.empty() ? nullptr : recipe.container.c_str(),
+                                       path.c_str()) < 0)
+        return false;
+    out->flags |= AVFMT_FLAG_BITEXACT;
+    const AVCodec* encoder = avcodec_find_encoder(recipe.codec);
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* sws = nullptr;
+    bool ok = stream && codec && frame && packet;
+    if (ok) {
+        codec->width = recipe.width;
+        codec->height = recipe.height;
+        codec->time_base = AVRational{1, recipe.framesPerSecond};
+        codec->framerate = AVRational{recipe.framesPerSecond, 1};
+        codec->pix_fmt = recipe.pixelFormat;
+        codec->gop_size = recipe.keyInterval;
+        codec->max_b_frames = 0;
+        codec->thread_count = 1;
+        codec->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_QSCALE;
+        codec->global_quality = FF_QP2LAMBDA * 2;
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+             avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
+    }
+    if (ok) {
+        stream->time_base = codec->time_base;
+        stream->avg_frame_rate = codec->framerate;
+        ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    }
+    if (ok) {
+        frame->format = recipe.pixelFormat;
+        frame->width = recipe.width;
+        frame->height = recipe.height;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGBA, recipe.width, recipe.height,
+                             recipe.pixelFormat, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        ok = ok && sws;
+    }
+    for (int k = 0; ok && k < recipe.frames; ++k) {
+        const std::vector<uint8_t> rgba = framePixels(recipe, k);
+        const uint8_t* planes[1] = {rgba.data()};
+        const int strides[1] = {recipe.width * 4};
+        ok = av_frame_make_writable(frame) >= 0 &&
+             sws_scale(sws, planes, strides, 0, recipe.height, frame->data, frame->linesize) == recipe.height;
+        frame->pts = k;
+        ok = ok && detail::sendFrame(codec, out, stream, frame, packet);
+    }
+    ok = ok && detail::sendFrame(codec, out, stream, nullptr, packet);
+    if (out->pb) {
+        ok = av_write_trailer(out) >= 0 && ok;
+        avio_closep(&out->pb);
+    }
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avformat_free_context(out);
+    return ok;
+}
+
+}  // namespace test_movies
