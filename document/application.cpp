@@ -24,6 +24,7 @@
 #include "foundation/busy_cursor.h"
 #include "platform/win/win_api.h"
 #include "render/base_error.h"
+#include "render/media/media_entry.h"
 #include "scene/camera.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
@@ -40,7 +41,7 @@ LumoApplication* currentDocument = nullptr;
 // built when memory ran out.
 void* reserve = nullptr;
 const size_t kReserveSize = 1000;
-// The movie layer is tried once per process; this platform has none.
+// The movie layer is tried once per process.
 bool movieLayerTried = false;
 
 // Makes a document current while it is deleted: what it deletes (the viewer
@@ -183,8 +184,10 @@ bool LumoApplication::initialize(bool showMessages)
     textManager = new LumoTextManager();
     if (!showMessages)
         sceneManager->quiet = 1;
-    if (!movieLayerTried)
-        movieLayerTried = true;  // no movie platform here: movieServicesReady stays 0
+    if (!movieLayerTried) {
+        movieLayerTried = true;
+        startMovieServices();
+    }
     return true;
 }
 

@@ -1,11 +1,15 @@
 #include "render/media/media_entry.h"
 
+#include "foundation/allocate.h"
+#include "platform/movie/movie_api.h"
 #include "render/image/image_buffer.h"
 #include "render/media/summed_area_texture.h"
 #include "scene/image_map.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +17,38 @@
 
 uint8_t movieServicesReady = 0;
 
+static_assert(kMovieMaxPixels == ImageBuffer::kMaxFilePixels, "movies and image files share the size limit");
+
 namespace {
+
+// What the engine's own image readers take.
+bool readsAsStill(const char* path)
+{
+    switch (ImageBuffer::imageKindForPath(path)) {
+    case 0:
+    case 4:
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool endsInPsd(const char* path)
+{
+    const size_t n = std::strlen(path);
+    return n > 4 && path[n - 4] == '.' && std::tolower(static_cast<unsigned char>(path[n - 3])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(path[n - 2])) == 's' &&
+           std::tolower(static_cast<unsigned char>(path[n - 1])) == 'd';
+}
+
+// Movie time units for seconds, truncated (the layer takes a time one unit
+// short of a frame's start as that frame's).
+int64_t timeValue(int32_t timeScale, double seconds)
+{
+    const double units = std::trunc(double(timeScale) * seconds);
+    return units < 9.0e18 ? int64_t(units) : INT64_MAX / 2;
+}
 
 // Only regular files are read: opening a pipe or a device could block or
 // never end.
@@ -25,6 +60,13 @@ bool isRegularFile(const char* path)
 
 }  // namespace
 
+uint8_t startMovieServices()
+{
+    if (!movieServicesReady && movieInitialize() == 0 && movieEnterServices(readsAsStill) == 0)
+        movieServicesReady = 1;
+    return movieServicesReady;
+}
+
 MediaEntry::MediaEntry(const char* filePath, ImageMap* map, double time, uint8_t premultiply)
 {
     reset();
@@ -32,19 +74,22 @@ MediaEntry::MediaEntry(const char* filePath, ImageMap* map, double time, uint8_t
     if (map)
         assignName(map->nameHandle());
 
-    // The movie platform would be asked first; without one every file is a still.
-    if (isRegularFile(path.c_str())) {
-        texture = new SummedAreaTexture(path.c_str(), false, premultiply != 0);
-    } else {
-        // A texture without pixels under the path's name, so that the library
-        // finds the entry again instead of trying the path on every lookup.
-        texture = new SummedAreaTexture(static_cast<ImageBuffer*>(nullptr), nullptr, false, false);
-        std::snprintf(texture->name, sizeof texture->name, "%s", path.c_str());
-    }
-    int32_t w = 0, h = 0;
-    if (texture->size(&w, &h) == 0) {
-        width = w;
-        height = h;
+    // A movie gives its size, duration and alpha; anything else is a still.
+    if (!(movieServicesReady && openMovie())) {
+        if (isRegularFile(path.c_str())) {
+            texture = new SummedAreaTexture(path.c_str(), false, premultiply != 0);
+        } else {
+            // A texture without pixels under the path's name, so that the
+            // library finds the entry again instead of trying the path on
+            // every lookup.
+            texture = new SummedAreaTexture(static_cast<ImageBuffer*>(nullptr), nullptr, false, false);
+            std::snprintf(texture->name, sizeof texture->name, "%s", path.c_str());
+        }
+        int32_t w = 0, h = 0;
+        if (texture->size(&w, &h) == 0) {
+            width = w;
+            height = h;
+        }
     }
     double t = map ? movieTimeAt(time, map->startTime, map->holdFirstFrame, map->holdLastFrame, map->loop)
                    : duration * 0.5;
@@ -79,9 +124,57 @@ void MediaEntry::reset()
     currentTime = -10000.0;
 }
 
+bool MediaEntry::openMovie()
+{
+    std::unique_ptr<unsigned char[]> name(toLengthPrefixedString(path.c_str()));
+    MovieFileSpec spec;
+    if (moviePathToSpec(name.get(), &spec) != 0)
+        return false;
+    uint8_t asStill = 0, asMovie = 0;
+    const bool psd = endsInPsd(path.c_str());
+    if (!psd && (movieCanOpen(&spec, &asStill, &asMovie) != 0 || !asMovie || asStill))
+        return false;
+    if (movieOpenFile(&spec, 1, &movieFileRef) != 0)
+        return false;
+    Movie opened = movieFromFile(movieFileRef, resourceId, 1);
+    movieCloseFile(movieFileRef);
+    movieFileRef = 0;
+    if (!opened)
+        return false;  // read as a still: a file the engine cannot read gives no pixels
+    movie = opened;
+    MovieBox box;
+    movieBox(opened, &box);
+    width = box.right - box.left;
+    height = box.bottom - box.top;
+    auto* controller = movieNewController(opened, &box, 11);
+    auto* surface = movieNewSurface(32, &box);
+    movieController = controller;
+    offscreenSurface = surface;
+    if (!controller || !surface) {
+        releaseMovie();
+        throwBadAllocation();
+    }
+    movieSetSurface(opened, surface);
+    int32_t scale = 0;
+    movieControllerTimeScale(controller, &scale);
+    timeScale = scale;
+    MovieTrack track = movieIndexedTrack(opened, 1, kMovieVideoType, 1);
+    if (track && timeScale > 0)
+        duration = double(movieTrackDuration(track)) / timeScale;
+    MovieSampleDescription description;
+    if (track && movieTrackSampleDescription(track, &description) == 0 && description.depth == 32)
+        hasAlpha = 1;
+    if (!hasVideoTrack())
+        duration = 0.0;
+    return true;
+}
+
 void MediaEntry::releaseMovie()
 {
-    // Nothing is ever opened without a movie platform.
+    movieDisposeSurface(static_cast<MovieSurface>(offscreenSurface));
+    movieReleaseFrames(static_cast<Movie>(movie));
+    movieDisposeController(static_cast<MovieController>(movieController));
+    movieDispose(static_cast<Movie>(movie));
     movie = movieController = offscreenSurface = nullptr;
 }
 
@@ -136,14 +229,53 @@ SummedAreaTexture* MediaEntry::frameAt(double t)
         texture = new SummedAreaTexture(&clear, path.c_str(), false, false);
         return texture;
     }
-    // Drawing a movie frame needs the movie platform.
-    return nullptr;
+    if (!movie)
+        return nullptr;
+    auto* m = static_cast<Movie>(movie);
+    movieSetTime(m, timeValue(timeScale, t));
+    movieTask(m, 0);
+    MoviePixelMap pixels = movieSurfacePixels(static_cast<MovieSurface>(offscreenSurface));
+    if (!pixels || !movieLockPixels(pixels))
+        return nullptr;
+    const uint8_t* base = moviePixelBase(pixels);
+    const int32_t rowBytes = moviePixelRowBytes(pixels);
+    auto image = std::make_unique<ImageBuffer>(width, height, hasAlpha ? RGBA8 : RGB8);
+    // Surface rows run from the top, the image's from the bottom.
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = base + size_t(y) * size_t(rowBytes);
+        uint8_t* to = image->pixels->address(0, height - 1 - y);
+        if (hasAlpha) {
+            for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
+                to[0] = from[1];
+                to[1] = from[2];
+                to[2] = from[3];
+                to[3] = from[0];
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x, from += 4, to += 3) {
+                to[0] = from[1];
+                to[1] = from[2];
+                to[2] = from[3];
+            }
+        }
+    }
+    movieUnlockPixels(pixels);
+    const bool keep = !hasAlpha;
+    texture = new SummedAreaTexture(image.get(), path.c_str(), keep, ownerPremultiplies());
+    if (keep)
+        image.release();
+    return texture;
+}
+
+bool MediaEntry::ownerPremultiplies() const
+{
+    auto* owner = static_cast<NamedObject*>(name.value());
+    return owner && owner->kindCode() == kKindImageMap && static_cast<ImageMap*>(owner)->premultiply != 0;
 }
 
 bool MediaEntry::hasVideoTrack() const
 {
-    // Only the movie platform can say; without it no entry is a movie.
-    return false;
+    return movie && movieNextVideoTime(static_cast<Movie>(movie), 0) >= 0;
 }
 
 void MediaEntry::assignName(const NameHandle& handle)

@@ -3,11 +3,10 @@
 // texture: a still image read from a file, the frame of a movie at a time, or
 // a texture that the effect front end made from a host layer.
 //
-// Movies need a movie platform, and this one has none (movieServicesReady
-// stays 0): every file is read as a still by the engine's own readers. The
-// movie side of the entry (its handles, size, duration and frame timing) is
-// kept, so an entry whose size and duration are known picks its frames by the
-// same rules; a frame that would need the platform comes out as none.
+// Movies come through the movie layer (platform/movie) once the document's
+// start-up has started it (movieServicesReady); a file the layer does not
+// offer as a movie, or fails to open, is read as a still by the engine's own
+// readers.
 
 #include <cstdint>
 
@@ -17,9 +16,13 @@
 class ImageMap;
 class SummedAreaTexture;
 
-// Set once by the document's start-up when a movie platform was found and
-// started; without one it stays 0.
+// Set once by the document's start-up when the movie layer's libraries
+// answer (startMovieServices); 0 until then.
 extern uint8_t movieServicesReady;
+
+// Starts the movie layer and sets movieServicesReady when its libraries
+// answer; returns the flag.
+uint8_t startMovieServices();
 
 class MediaEntry {
 public:
@@ -64,7 +67,11 @@ public:
     NameHandle name;
 
 private:
+    // Steps of opening the path as a movie; false to read it as a still.
+    bool openMovie();
     void releaseMovie();
+    // The map the entry's name belongs to premultiplies its media.
+    bool ownerPremultiplies() const;
     void deleteTexture();
 };
 
