@@ -13,6 +13,7 @@
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/sequence_data.h"
 #include "objects/profile_m.h"
+#include "render/frame_number.h"
 #include "render/media/media_library.h"
 #include "warp/warp_unit.h"
 
@@ -46,6 +47,7 @@ void setFrameAndMediaTime(PF_InData* in_data, int32_t time)
     }
     ProfileM::setFrameLimit(int32_t(frameCount));
     ProfileM::setCurrentFrame(int32_t(frame));
+    setCurrentFrameNumber(frame);
     currentMediaTime = frame / framesPerSecond;
 }
 

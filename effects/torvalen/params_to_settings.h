@@ -25,8 +25,8 @@ PF_Err settingsToParams(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
                         WarpUnit* settings);
 
 // Shared steps of the plug-ins' readers.
-// The animated profiles' frame limit and current frame, and the media time,
-// for a host time.
+// The animated profiles' frame limit and current frame, the current frame
+// number and the media time, for a host time.
 void setFrameAndMediaTime(PF_InData* in_data, int32_t time);
 // The document's camera, clip planes and lights for the time (nothing
 // without a document).

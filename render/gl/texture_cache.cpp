@@ -4,7 +4,6 @@
 #include "document/swatch_renderer.h"
 #include "foundation/allocate.h"
 #include "platform/gl/gl_api.h"
-#include "render/frame_number.h"
 #include "render/gl/gl_render_options.h"
 #include "render/image/image_buffer.h"
 #include "render/image/paged_image_store.h"
@@ -67,7 +66,7 @@ bool isMovie(const MediaEntry* media)
 
 double movieTimeOf(const MediaEntry* media, const ImageMap* map)
 {
-    return media->movieTimeAt(currentFrameNumber(), map->startTime, map->holdFirstFrame, map->holdLastFrame,
+    return media->movieTimeAt(currentMediaTime, map->startTime, map->holdFirstFrame, map->holdLastFrame,
                               map->loop);
 }
 
@@ -148,7 +147,7 @@ bool uploadImageMapTexture(ImageMap* map, GLTextureEntry* entry)
     ImageFile* file = map->imageFile();
     if (!path || (file && file->missing()))
         return false;
-    MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), false);
+    MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentMediaTime, false);
     SummedAreaTexture* texture = media ? media->texture : nullptr;
     int32_t w = 0, h = 0;
     if (!texture || texture->size(&w, &h) != 0)
@@ -221,7 +220,7 @@ GLTextureEntry* findEntry(GLContextTextures& record, ImageMap* map, bool drop)
                                                     : std::strcmp(entry->keyName, map->name()) == 0;
         if (!candidate)
             continue;
-        MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), drop);
+        MediaEntry* media = MediaLibrary::findOrLoadMedia(path, map, currentMediaTime, drop);
         if (!media && !drop)
             continue;
         if (media && isMovie(media) && movieTimeOf(media, map) != entry->movieTime) {
@@ -256,7 +255,7 @@ GLTextureEntry* createEntry(GLContextTextures& record, ImageMap* map, const Colo
     entry->flatteningColor = colour;
     loadEntry(map, entry);
     if (map) {
-        if (MediaEntry* media = MediaLibrary::findOrLoadMedia(mapPath(map), map, currentFrameNumber(), false)) {
+        if (MediaEntry* media = MediaLibrary::findOrLoadMedia(mapPath(map), map, currentMediaTime, false)) {
             entry->isMovie = isMovie(media);
             entry->movieTime = movieTimeOf(media, map);
         }

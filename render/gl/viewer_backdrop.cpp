@@ -3,7 +3,6 @@
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "platform/gl/gl_api.h"
-#include "render/frame_number.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/texture_cache.h"
@@ -91,7 +90,7 @@ bool bindBackgroundImage(ImageMap* map)
 {
     map->premultiply = 1;  // keeps the image's alpha in the texture
     const char* path = map->imageFilePath();
-    MediaEntry* media = path && path[0] ? MediaLibrary::findOrLoadMedia(path, map, currentFrameNumber(), false)
+    MediaEntry* media = path && path[0] ? MediaLibrary::findOrLoadMedia(path, map, currentMediaTime, false)
                                         : nullptr;
     int32_t w = 0, h = 0;
     if (!media || !media->texture || media->texture->size(&w, &h) != 0)

@@ -5,7 +5,7 @@
 
 #include "scene/material.h"
 
-#include "render/frame_number.h"
+#include "render/media/media_library.h"
 #include "render/software/grid_lines.h"
 #include "render/software/shading_color.h"
 #include "render/software/shading_sample.h"
@@ -151,7 +151,7 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
     ImageMap* const colourMap = (flags & kChannelColorMap) || warpOptions[1] ? usableMap(colorMap()) : nullptr;
     const bool colorMapOn = (flags & kChannelColorMap) && colourMap;
     const Footprint f{sample.footprintMin.x, sample.footprintMin.y, sample.footprintMax.x, sample.footprintMax.y};
-    const double time = still ? -2.0 : currentFrameNumber();
+    const double time = still ? -2.0 : currentMediaTime;
     const float fillAlpha = hiddenFillColor_.a;
 
     double mapAlphaFactor = 1.0, highlightAlphaFactor = 1.0;

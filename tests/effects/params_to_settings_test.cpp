@@ -10,6 +10,7 @@
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/params_to_settings.h"
 #include "objects/profile_m.h"
+#include "render/frame_number.h"
 #include "render/media/media_library.h"
 
 namespace {
@@ -368,16 +369,18 @@ TEST_F(ParamsToSettingsTest, FrameAndMediaTime)
     EffectInstance instance(*plugin);
     ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
     // 25 frames a second for 4 seconds: 100 frames of 100 time units.
+    // The profiles' frame is whole and kept within the limit; the frame
+    // number the maps' clock counts is not.
     struct Case {
         int32_t time, step;
         int32_t limit, frame;
-        double seconds;
+        double frameNumber, seconds;
     } cases[] = {
-        {1250, 100, 100, 12, 0.5},
-        {1299, 100, 100, 12, 0.5196},
-        {0, 0, 0, 12, 0.0},          // no step: frame 0 of none; the frame stays
-        {20000, 100, 100, 12, 8.0},  // past the end: the frame stays, the time goes on
-        {9900, 100, 100, 99, 3.96},
+        {1250, 100, 100, 12, 12.5, 0.5},
+        {1299, 100, 100, 12, 12.99, 0.5196},
+        {0, 0, 0, 12, 0.0, 0.0},             // no step: frame 0 of none; the frame stays
+        {20000, 100, 100, 12, 200.0, 8.0},   // past the end: the frame stays, the time goes on
+        {9900, 100, 100, 99, 99.0, 3.96},
     };
     for (const Case& c : cases) {
         read(instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceRecord& record) {
@@ -386,6 +389,7 @@ TEST_F(ParamsToSettingsTest, FrameAndMediaTime)
         });
         EXPECT_EQ(ProfileM::frameLimit(), c.limit) << c.time;
         EXPECT_EQ(ProfileM::currentFrame(), c.frame) << c.time;
+        EXPECT_NEAR(currentFrameNumber(), c.frameNumber, 1e-12) << c.time;
         EXPECT_NEAR(currentMediaTime, c.seconds, 1e-12) << c.time;
     }
     instance.sequenceSetdown();

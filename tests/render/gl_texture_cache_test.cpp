@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "render/frame_number.h"
 #include "render/gl/gl_render_options.h"
 #include "render/media/media_entry.h"
+#include "render/media/media_library.h"
 #include "tests/render/gl_fixtures.h"
 #include "tests/render/test_pictures.h"
 #include "ui/rect.h"
@@ -38,7 +38,7 @@ protected:
     {
         MediaLibrary::clearHostMaps();
         MediaLibrary::clearFileMedia();
-        setCurrentFrameNumber(0.0);
+        currentMediaTime = 0.0;
     }
     void TearDown() override
     {
@@ -167,7 +167,7 @@ TEST_F(GlTextureCache, AMovieMapIsMadeAgainWhenItsFrameTimeChanges)
     MediaLibrary::EntryMaker previous = MediaLibrary::setEntryMaker(movieMaker);
     ImageMap* movie = addImageMap(doc.scene(), "movie", "/nowhere/clip.mov");
     OffscreenGL gl(4, 4);
-    setCurrentFrameNumber(2.0);
+    currentMediaTime = 2.0;
     bindImageMapTexture(movie, ColorRGBA(0, 0, 0, 1), false);
     ASSERT_EQ(record(gl).entries.count, 1);
     GLTextureEntry* first = record(gl).entries[0];
@@ -176,7 +176,7 @@ TEST_F(GlTextureCache, AMovieMapIsMadeAgainWhenItsFrameTimeChanges)
 
     bindImageMapTexture(movie, ColorRGBA(0, 0, 0, 1), false);
     EXPECT_EQ(record(gl).entries[0], first) << "the same frame keeps its entry";
-    setCurrentFrameNumber(3.0);
+    currentMediaTime = 3.0;
     bindImageMapTexture(movie, ColorRGBA(0, 0, 0, 1), false);
     ASSERT_EQ(record(gl).entries.count, 1) << "the stale frame's entry went";
     EXPECT_EQ(record(gl).entries[0]->movieTime, 3.0);

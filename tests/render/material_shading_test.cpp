@@ -5,7 +5,6 @@
 #include "scene/material.h"
 
 #include "platform/win/win_script.h"
-#include "render/frame_number.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_entry.h"
 #include "render/media/media_library.h"
@@ -68,7 +67,7 @@ protected:
     {
         MediaLibrary::clearHostMaps();
         MediaLibrary::clearFileMedia();
-        setCurrentFrameNumber(0.0);
+        currentMediaTime = 0.0;
         material = new MaterialX(&scene, "m");
     }
     void TearDown() override
@@ -411,7 +410,7 @@ TEST_F(Shading, ReflectionAcrossTheSeamIsTwoRectangles)
 
 TEST_F(Shading, StillFramesSampleTheMiddleOfAMovie)
 {
-    // A movie of 4 s starting at 5 s, its first frame not held: at frame 1
+    // A movie of 4 s starting at 5 s, its first frame not held: at 1 s
     // there is no frame yet (transparent), the middle of the movie exists but
     // cannot be drawn here (no sample). With the colour-map-alpha option the
     // opacity shows which.
@@ -432,7 +431,7 @@ TEST_F(Shading, StillFramesSampleTheMiddleOfAMovie)
     material->setColorMap("movie");
     material->channelFlags = kChannelDiffuse | kChannelColorMap;
     material->warpOptions[1] = 1;
-    setCurrentFrameNumber(1.0);
+    currentMediaTime = 1.0;
     EXPECT_EQ(shade(flatSample(), false, false).a, 0.0f);
     EXPECT_EQ(shade(flatSample(), false, true).a, 1.0f);
     std::remove(path.c_str());

@@ -1,0 +1,154 @@
+// A plane whose material's colour map is a movie made here (MPEG-4 Part 2,
+// and FFV1 with alpha), rendered at draft (OpenGL) and best (software) at the
+// frames 0, 5 and 11 of the frame clock: each frame shows its own colour,
+// its alpha flattening it onto the material's white as both renderers
+// flatten maps; with the colour-map alpha the effect's materials use, the
+// best frame takes the movie's alpha. The picture movie_render.png shows
+// every render, draft above best.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/render_to_image.h"
+#include "render/frame_number.h"
+#include "render/gl/render_settings.h"
+#include "render/media/media_entry.h"
+#include "tests/render/gl_fixtures.h"
+#include "tests/render/tile_fixtures.h"
+#include "tests/support/test_movies.h"
+#include "ui/rect.h"
+
+using namespace gl_fixtures;
+
+namespace {
+
+constexpr int kW = 128;
+constexpr int kH = 96;
+
+Picture pictureOfImage(ImageBuffer& image)
+{
+    Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.pixels->fetchClamped(x, p.height - 1 - y, &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4]);
+    return p;
+}
+
+// The mean of the 7 x 7 pixels about the picture's centre, away from the
+// frame number drawn in the movie's corner.
+std::vector<double> centre(const Picture& p)
+{
+    std::vector<double> sum(4, 0.0);
+    for (int y = p.height / 2 - 3; y <= p.height / 2 + 3; ++y)
+        for (int x = p.width / 2 - 3; x <= p.width / 2 + 3; ++x)
+            for (int k = 0; k < 4; ++k)
+                sum[size_t(k)] += p.at(x, y)[k] / 49.0;
+    return sum;
+}
+
+}  // namespace
+
+TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
+{
+    Document doc;
+    EXPECT_EQ(1, movieServicesReady) << "the document's start-up starts the movie layer";
+    MediaLibrary::clearFileMedia();
+    SceneX& scene = doc.scene();
+    addCamera(scene);
+    useEffectOptions(doc.view());
+    doc.view().setRenderSize(kW, kH);
+    MaterialX* unlit = addMaterial(scene, "unlit", ColorRGBA(1, 1, 1, 1));
+    unlit->style = ABSOLUTE;
+    unlit->channelFlags |= kChannelColorMap;
+    addPlane(scene, "plane", 60.0, 45.0, 0.0, unlit);
+
+    const struct {
+        const char* leaf;
+        test_movies::MovieRecipe recipe;
+        int tolerance;
+    } kinds[] = {{"movie_render.mp4", test_movies::mpeg4Recipe(), 12},
+                 {"movie_render.mkv", test_movies::ffv1AlphaRecipe(), 3}};
+    std::vector<Picture> panels;
+    for (const auto& kind : kinds) {
+        const std::string path = outputPng(kind.leaf);
+        ASSERT_TRUE(test_movies::writeMovie(path, kind.recipe));
+        addImageMap(scene, kind.leaf, path.c_str());
+        unlit->setColorMap(kind.leaf);
+        for (bool best : {false, true}) {
+            for (int frame : {0, 5, 11}) {
+                // As the front end sets the clock for frame k at 30 frames a second.
+                setCurrentFrameNumber(frame);
+                currentMediaTime = frame / 30.0;
+                Picture picture;
+                if (best) {
+                    RenderSettings settings;
+                    settings.width = kW;
+                    settings.height = kH;
+                    settings.flags = 0;
+                    std::unique_ptr<ImageBuffer> image;
+                    tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
+                    ASSERT_NE(nullptr, image);
+                    picture = pictureOfImage(*image);
+                } else {
+                    qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, kW, kH), 32,
+                                                                  doc.view().options->displayFlags, false, false);
+                    ASSERT_NE(nullptr, bitmap);
+                    picture = pictureOf(*bitmap);
+                }
+                const std::vector<double> got = centre(picture);
+                const test_movies::Rgba c = test_movies::frameColour(frame);
+                const double a = kind.recipe.alpha ? c.a / 255.0 : 1.0;
+                const double want[3] = {c.r * a + 255 * (1 - a), c.g * a + 255 * (1 - a), c.b * a + 255 * (1 - a)};
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(want[k], got[size_t(k)], kind.tolerance)
+                        << kind.leaf << (best ? " best" : " draft") << " frame " << frame << " channel " << k;
+                EXPECT_NEAR(255, got[3], 1) << kind.leaf << (best ? " best" : " draft") << " frame " << frame;
+                panels.push_back(picture);
+            }
+        }
+    }
+
+    // The colour map's alpha as the surface's: the best frame keeps the movie's.
+    unlit->warpOptions[1] = 1;
+    for (int frame : {0, 5, 11}) {
+        currentMediaTime = frame / 30.0;
+        RenderSettings settings;
+        settings.width = kW;
+        settings.height = kH;
+        settings.flags = 0;
+        std::unique_ptr<ImageBuffer> image;
+        tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
+        ASSERT_NE(nullptr, image);
+        panels.push_back(pictureOfImage(*image));
+        EXPECT_NEAR(test_movies::frameColour(frame).a, centre(panels.back())[3], 3) << "frame " << frame;
+    }
+
+    // Three frames a row: MPEG-4 draft and best, FFV1 draft and best, FFV1
+    // best with the map's alpha; over a grey and white check so that alpha
+    // shows.
+    Picture sheet;
+    sheet.width = kW * 3;
+    sheet.height = kH * 5;
+    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
+    for (size_t panel = 0; panel < panels.size(); ++panel) {
+        const int ox = int(panel % 3) * kW, oy = int(panel / 3) * kH;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* q = panels[panel].at(x, y);
+                uint8_t* out = &sheet.rgba[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 4];
+                const int check = ((x / 8 + y / 8) & 1) ? 255 : 190;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = uint8_t((q[k] * q[3] + check * (255 - q[3])) / 255);
+                out[3] = 255;
+            }
+    }
+    EXPECT_TRUE(writePng(sheet, outputPng("movie_render.png")));
+    MediaLibrary::clearFileMedia();
+}
