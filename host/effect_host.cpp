@@ -109,7 +109,9 @@ PF_Err checkoutParam(PF_ProgPtr ref, int32_t index, int32_t whatTime, int32_t, u
     HostCallState::Checkout checkout{param, index, nullptr, {}};
     if (param->param_type == PF_Param_LAYER) {
         param->u.layer = PF_LayerDef{nullptr, 0, 0, 0};
-        if (const HostPicture* picture = layerPicture(instance, index)) {
+        HostPicture* picture = layerPicture(instance, index);
+        // A movie layer shows its frame of the time asked.
+        if (picture && showPictureAt(picture, double(whatTime) / timeScale)) {
             param->u.layer = makeHostFrame(*picture, call->plugin->options.downsample, checkout.storage);
             checkout.pixels = param->u.layer.data;
         }
@@ -392,7 +394,7 @@ CommandOutcome EffectPlugin::call(EffectInstance* instance, PF_Cmd cmd, void* ex
 {
     CommandOutcome outcome;
     const Composition& comp = *comp_;
-    const CompLayer* layer = comp.effectLayer();
+    CompLayer* layer = comp.effectLayer();
 
     inData_.emplace_back();
     PF_InData& in = inData_.back();
@@ -434,7 +436,8 @@ CommandOutcome EffectPlugin::call(EffectInstance* instance, PF_Cmd cmd, void* ex
         pointers[i] = &defs[i];
     }
     // The input's pixels come with the render command; the others check it out.
-    if (instance && cmd == PF_Cmd_RENDER && !layer->picture.pixels.empty())
+    if (instance && cmd == PF_Cmd_RENDER && !layer->picture.pixels.empty() &&
+        showPictureAt(&layer->picture, in.time_scale ? double(in.current_time) / in.time_scale : 0.0))
         defs[0].u.layer = makeHostFrame(layer->picture, options.downsample, inputPixels);
 
     const std::map<PF_Handle, int> locksBefore = hostMemoryLockCounts();
@@ -668,14 +671,14 @@ CommandOutcome EffectInstance::resetupFrom(const std::string& flat)
 
 // ---- what the suites read ----
 
-const HostPicture* layerPicture(EffectInstance& instance, int index)
+HostPicture* layerPicture(EffectInstance& instance, int index)
 {
     Composition& comp = instance.plugin().composition();
     if (index == 0)
         return &comp.effectLayer()->picture;
     const LayerBinding& binding = instance.layerBinding(index);
     if (binding.compLayer) {
-        const CompLayer* layer = comp.layerById(binding.compLayer);
+        CompLayer* layer = comp.layerById(binding.compLayer);
         return layer && !layer->picture.pixels.empty() ? &layer->picture : nullptr;
     }
     if (!binding.file.empty()) {

@@ -211,7 +211,7 @@ public:
 
 private:
     friend class EffectPlugin;
-    friend const HostPicture* layerPicture(EffectInstance& instance, int index);
+    friend HostPicture* layerPicture(EffectInstance& instance, int index);
     struct ParamState {
         bool hasStatic = false;
         ParamValue value;

@@ -6,9 +6,12 @@
 //   fxhost project PLUGIN -o P   makes or edits a project: one instance of the
 //                          effect with its values, layers, composition and
 //                          flattened sequence data.
-//   fxhost render PLUGIN -i IN -o OUT   renders IN through the effect into
-//                          OUT, a PNG of IN's (downsampled) size; --size WxH
-//                          instead of -i IN: a transparent input of that size.
+//   fxhost render PLUGIN -i IN -o OUT   renders IN (a PNG, a JPEG or a
+//                          movie) through the effect into OUT, a PNG of IN's
+//                          (downsampled) size; --size WxH instead of -i IN: a
+//                          transparent input of that size. A movie layer
+//                          shows its frame of the time rendered. One line of
+//                          progress per frame on standard error.
 //   fxhost change PLUGIN --project P --param NAME=VALUE   the user changes one
 //                          parameter: the effect is told, its parameter
 //                          interface updated; prints the values it changed
@@ -34,7 +37,8 @@
 // Options of every plug-in command: --appl-id XXXX (host id, "FXTC"), --api
 // M.N (effect API version, 12.11). Of project and render: --project P0
 // (start from a project), --comp C, --set P=V, --key P@FRAME=V,
-// --layer P=ID|FILE|none, where P is a parameter id or name. Of render:
+// --layer P=ID|FILE|none, where P is a parameter id or name and FILE a
+// picture or a movie. Of render:
 // --quality draft|best, --frames A-B (OUT holds %04d for the frame number),
 // --shutter-angle DEG, --shutter-phase DEG, --downsample N, --save-project P,
 // --abort-after N (the host asks to stop after N progress calls).
@@ -791,6 +795,9 @@ int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& in
             std::fprintf(stderr, "fxhost: cannot write %s: %s\n", path.c_str(), problem.c_str());
             return 1;
         }
+        std::fprintf(stderr, "fxhost: frame %lld (%lld of %lld): %s\n", static_cast<long long>(frame),
+                     static_cast<long long>(frame - args.firstFrame + 1),
+                     static_cast<long long>(args.lastFrame - args.firstFrame + 1), path.c_str());
     }
     return 0;
 }

@@ -43,7 +43,7 @@ SuiteObjectCounts liveSuiteObjects();
 
 // The picture behind a layer parameter of an instance (index 0: the effect's
 // layer), or null when none is chosen.
-const HostPicture* layerPicture(EffectInstance& instance, int index);
+HostPicture* layerPicture(EffectInstance& instance, int index);
 // The composition layer id a layer parameter names (0 when none or a file).
 int32_t boundLayerId(EffectInstance& instance, int index);
 // A host time as a frame number of the composition.

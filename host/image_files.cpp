@@ -8,6 +8,7 @@
 
 #include "foundation/binary_file.h"
 #include "foundation/replace_file.h"
+#include "host/movie_input.h"
 #include "render/image/image_buffer.h"
 
 namespace {
@@ -198,9 +199,29 @@ bool readPictureFile(const std::string& path, HostPicture* picture, std::string*
         std::fclose(file);
         return readJpeg(path, picture, problem);
     } else {
-        *problem = "neither a PNG nor a JPEG file";
-        ok = false;
+        std::fclose(file);
+        std::string reason;
+        picture->movie = HostMovie::open(path, &reason);
+        if (!picture->movie) {
+            *problem = "neither a PNG nor a JPEG file nor a movie (" + reason + ")";
+            return false;
+        }
+        picture->shownTime = 0.0;
+        if (!picture->movie->frameAt(0.0, picture)) {
+            picture->movie.reset();
+            *problem = "the movie's first frame cannot be drawn";
+            return false;
+        }
+        return true;
     }
     std::fclose(file);
     return ok;
+}
+
+bool showPictureAt(HostPicture* picture, double seconds)
+{
+    if (!picture->movie || seconds == picture->shownTime)
+        return true;
+    picture->shownTime = seconds;
+    return picture->movie->frameAt(seconds, picture);
 }
