@@ -4,7 +4,10 @@
 // Gaussian blurs of a 1920 x 1080 frame beside a memcpy of the same frame
 // (the box blur's cost must not grow with the radius), and area samples
 // through an image map against the same samples taken from its summed-area
-// texture directly (the ratio is a counter).
+// texture directly (the ratio is a counter); one frame of a 1920 x 1080
+// MPEG-4 clip into its summed-area texture against the ffmpeg command
+// decoding it (the ratio is a counter), and frames read in order, whose cost
+// per frame must not grow with their number.
 
 #include "document/application.h"
 #include "document/render_to_image.h"
@@ -33,6 +36,7 @@
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "tests/support/test_movies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -466,6 +470,109 @@ void BM_ImageMapSampleArea(benchmark::State& state)
     MediaLibrary::clearFileMedia();
 }
 BENCHMARK(BM_ImageMapSampleArea)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A 1920 x 1080 MPEG-4 Part 2 clip of 120 textured frames at 30 a second,
+// a key frame every 12, made once through libavcodec.
+const std::string& clipFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const char* folder = std::getenv("TMPDIR");
+    path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" + std::to_string(::getpid()) + ".mp4";
+    test_movies::MovieRecipe recipe = test_movies::mpeg4Recipe();
+    recipe.width = 1920;
+    recipe.height = 1080;
+    recipe.frames = 120;
+    recipe.textured = true;
+    if (!test_movies::writeMovie(path, recipe)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::atexit([] { std::remove(clipFile().c_str()); });
+    return path;
+}
+
+// The best of a few runs of a command, in seconds; 0 when it fails.
+double commandSeconds(const std::string& command)
+{
+    double best = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            return 0;
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+// One frame of the clip into its summed-area texture through the media
+// library (open, decode, convert, sum) against the ffmpeg command decoding
+// the same frame to raw pixels, as a whole process less the same process's
+// start-up (ffmpeg -version).
+void BM_MovieFrameIntoTexture1080(benchmark::State& state)
+{
+    const std::string& path = clipFile();
+    if (!startMovieServices()) {
+        state.SkipWithError("the movie layer did not start");
+        return;
+    }
+    SceneX scene;
+    ImageMap* map = mapOfFile(scene, "clip", path);
+    double best = 1e9;
+    for (auto _ : state) {
+        MediaLibrary::clearFileMedia();
+        auto start = std::chrono::steady_clock::now();
+        MediaEntry* entry = MediaLibrary::findOrLoadMedia(path.c_str(), map, 0.0, false);
+        uint8_t corner[4];
+        if (entry && entry->texture)
+            entry->texture->boxAverage(0, 0, 0, 0, corner);  // the sums are built on first use
+        best = std::min(best, secondsSince(start));
+        if (!entry || !entry->movie || !entry->texture || entry->texture->width != 1920) {
+            state.SkipWithError("the clip did not open as a movie");
+            return;
+        }
+        benchmark::DoNotOptimize(corner);
+    }
+    const double decode = commandSeconds("ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -f rawvideo -y /dev/null");
+    const double startUp = commandSeconds("ffmpeg -nostdin -v error -version >/dev/null");
+    const double peer = decode - startUp;
+    state.counters["engine_ms"] = best * 1000;
+    state.counters["ffmpeg_ms"] = peer * 1000;
+    state.counters["ffmpeg_startup_ms"] = startUp * 1000;
+    state.counters["ratio_to_ffmpeg"] = peer > 0 ? best / peer : 0;
+    MediaLibrary::clearFileMedia();
+}
+BENCHMARK(BM_MovieFrameIntoTexture1080)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The first N frames of the clip in order, as a render of N frames asks for
+// them; per frame the cost stays the same whatever N (each frame decodes on
+// from the one before, none from the start).
+void BM_MovieFramesInOrder(benchmark::State& state)
+{
+    const std::string& path = clipFile();
+    if (!startMovieServices()) {
+        state.SkipWithError("the movie layer did not start");
+        return;
+    }
+    const int frames = int(state.range(0));
+    SceneX scene;
+    ImageMap* map = mapOfFile(scene, "clip", path);
+    double best = 1e9;
+    for (auto _ : state) {
+        MediaLibrary::clearFileMedia();
+        MediaLibrary::findOrLoadMedia(path.c_str(), map, 0.0, false);
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < frames; ++k) {
+            MediaEntry* entry = MediaLibrary::findOrLoadMedia(path.c_str(), map, k / 30.0, false);
+            benchmark::DoNotOptimize(entry);
+        }
+        best = std::min(best, secondsSince(start));
+    }
+    state.counters["ms_per_frame"] = best * 1000 / frames;
+    MediaLibrary::clearFileMedia();
+}
+BENCHMARK(BM_MovieFramesInOrder)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
