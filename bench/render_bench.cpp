@@ -112,18 +112,23 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The best of a few djpeg runs on the same file, in seconds.
-double djpegSeconds(const std::string& path)
+// The best of a few runs of a command, in seconds; 0 when it fails.
+double commandSeconds(const std::string& command, int runs)
 {
-    std::string command = "djpeg -outfile /dev/null '" + path + "'";
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
             return 0;
         best = std::min(best, secondsSince(start));
     }
     return best;
+}
+
+// The best of a few djpeg runs on the same file, in seconds.
+double djpegSeconds(const std::string& path)
+{
+    return commandSeconds("djpeg -outfile /dev/null '" + path + "'", 5);
 }
 
 void BM_JpegDecode4096(benchmark::State& state)
@@ -493,19 +498,6 @@ const std::string& clipFile()
     return path;
 }
 
-// The best of a few runs of a command, in seconds; 0 when it fails.
-double commandSeconds(const std::string& command)
-{
-    double best = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return 0;
-        best = std::min(best, secondsSince(start));
-    }
-    return best;
-}
-
 // One frame of the clip into its summed-area texture through the media
 // library (open, decode, convert, sum) against the ffmpeg command decoding
 // the same frame to raw pixels, as a whole process less the same process's
@@ -534,8 +526,9 @@ void BM_MovieFrameIntoTexture1080(benchmark::State& state)
         }
         benchmark::DoNotOptimize(corner);
     }
-    const double decode = commandSeconds("ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -f rawvideo -y /dev/null");
-    const double startUp = commandSeconds("ffmpeg -nostdin -v error -version >/dev/null");
+    const double decode =
+        commandSeconds("ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -f rawvideo -y /dev/null", 7);
+    const double startUp = commandSeconds("ffmpeg -nostdin -v error -version >/dev/null", 7);
     const double peer = decode - startUp;
     state.counters["engine_ms"] = best * 1000;
     state.counters["ffmpeg_ms"] = peer * 1000;

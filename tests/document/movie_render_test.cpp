@@ -29,18 +29,6 @@ namespace {
 constexpr int kW = 128;
 constexpr int kH = 96;
 
-Picture pictureOfImage(ImageBuffer& image)
-{
-    Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            image.pixels->fetchClamped(x, p.height - 1 - y, &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4]);
-    return p;
-}
-
 // The mean of the 7 x 7 pixels about the picture's centre, away from the
 // frame number drawn in the movie's corner.
 std::vector<double> centre(const Picture& p)
@@ -75,6 +63,15 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
         int tolerance;
     } kinds[] = {{"movie_render.mp4", test_movies::mpeg4Recipe(), 12},
                  {"movie_render.mkv", test_movies::ffv1AlphaRecipe(), 3}};
+    auto renderBest = [&] {
+        RenderSettings settings;
+        settings.width = kW;
+        settings.height = kH;
+        settings.flags = 0;
+        std::unique_ptr<ImageBuffer> image;
+        tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
+        return image ? pictureOf(*image) : Picture();
+    };
     std::vector<Picture> panels;
     for (const auto& kind : kinds) {
         const std::string path = outputPng(kind.leaf);
@@ -88,20 +85,14 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
                 currentMediaTime = frame / 30.0;
                 Picture picture;
                 if (best) {
-                    RenderSettings settings;
-                    settings.width = kW;
-                    settings.height = kH;
-                    settings.flags = 0;
-                    std::unique_ptr<ImageBuffer> image;
-                    tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
-                    ASSERT_NE(nullptr, image);
-                    picture = pictureOfImage(*image);
+                    picture = renderBest();
                 } else {
                     qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, kW, kH), 32,
                                                                   doc.view().options->displayFlags, false, false);
                     ASSERT_NE(nullptr, bitmap);
                     picture = pictureOf(*bitmap);
                 }
+                ASSERT_EQ(kW, picture.width);
                 const std::vector<double> got = centre(picture);
                 const test_movies::Rgba c = test_movies::frameColour(frame);
                 const double a = kind.recipe.alpha ? c.a / 255.0 : 1.0;
@@ -119,36 +110,15 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
     unlit->warpOptions[1] = 1;
     for (int frame : {0, 5, 11}) {
         currentMediaTime = frame / 30.0;
-        RenderSettings settings;
-        settings.width = kW;
-        settings.height = kH;
-        settings.flags = 0;
-        std::unique_ptr<ImageBuffer> image;
-        tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
-        ASSERT_NE(nullptr, image);
-        panels.push_back(pictureOfImage(*image));
+        panels.push_back(renderBest());
+        ASSERT_EQ(kW, panels.back().width);
         EXPECT_NEAR(test_movies::frameColour(frame).a, centre(panels.back())[3], 3) << "frame " << frame;
     }
 
     // Three frames a row: MPEG-4 draft and best, FFV1 draft and best, FFV1
     // best with the map's alpha; over a grey and white check so that alpha
     // shows.
-    Picture sheet;
-    sheet.width = kW * 3;
-    sheet.height = kH * 5;
-    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
-    for (size_t panel = 0; panel < panels.size(); ++panel) {
-        const int ox = int(panel % 3) * kW, oy = int(panel / 3) * kH;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint8_t* q = panels[panel].at(x, y);
-                uint8_t* out = &sheet.rgba[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 4];
-                const int check = ((x / 8 + y / 8) & 1) ? 255 : 190;
-                for (int k = 0; k < 3; ++k)
-                    out[k] = uint8_t((q[k] * q[3] + check * (255 - q[3])) / 255);
-                out[3] = 255;
-            }
-    }
+    const Picture sheet = contactSheet(panels, 3, [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 255 : 190; });
     EXPECT_TRUE(writePng(sheet, outputPng("movie_render.png")));
     MediaLibrary::clearFileMedia();
 }

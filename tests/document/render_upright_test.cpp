@@ -40,19 +40,6 @@ void arrowPicture(int x, int y, uint8_t* p)
     p[3] = 255;
 }
 
-// A software-rendered image as a picture with rows from the top.
-Picture pictureOfImage(ImageBuffer& image)
-{
-    Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            image.pixels->fetchClamped(x, p.height - 1 - y, &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4]);
-    return p;
-}
-
 struct Comparison {
     int compared = 0;
     int within = 0;
@@ -148,7 +135,7 @@ TEST(RenderUpright, SoftwareRenderAgreesWithTheOpenGLDraft)
         std::unique_ptr<ImageBuffer> image;
         tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
         ASSERT_NE(nullptr, image);
-        const Picture best = pictureOfImage(*image);
+        const Picture best = pictureOf(*image);
 
         const Comparison c = compare(draft, best, 6);
         EXPECT_GT(c.compared, kW * kH / 3) << material->name();
@@ -171,23 +158,9 @@ TEST(RenderUpright, SoftwareRenderAgreesWithTheOpenGLDraft)
         rows.push_back(difference);
     }
 
-    // Draft, software and difference (times 8) side by side; unlit above lit.
-    Picture sheet;
-    sheet.width = kW * 3;
-    sheet.height = kH * 2;
-    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
-    for (size_t panel = 0; panel < rows.size(); ++panel) {
-        const int ox = int(panel % 3) * kW, oy = int(panel / 3) * kH;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint8_t* q = rows[panel].at(x, y);
-                uint8_t* out = &sheet.rgba[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 4];
-                // Over white where the render left nothing.
-                for (int k = 0; k < 3; ++k)
-                    out[k] = uint8_t((q[k] * q[3] + 255 * (255 - q[3])) / 255);
-                out[3] = 255;
-            }
-    }
+    // Draft, software and difference (times 8) side by side; unlit above lit;
+    // over white where the render left nothing.
+    const Picture sheet = contactSheet(rows, 3, [](int, int) { return 255; });
     EXPECT_TRUE(writePng(sheet, outputPng("tile_upright.png")));
     MediaLibrary::clearHostMaps();
 }

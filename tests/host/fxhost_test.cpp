@@ -317,9 +317,10 @@ TEST(Fxhost, ARenderStopsOrRefusesWithoutWritingAFrame)
 }
 
 // A clip made here (MPEG-4 Part 2: twelve flat colours with their numbers)
-// through Torvalen as a numbered sequence: frame k shows the clip's frame k
-// (lit alike, so each frame's colour is the clip's times one shade), every
-// frame reports its progress, and a second run writes the same bytes.
+// through Torvalen as a numbered sequence at best and at draft: frame k shows
+// the clip's frame k (lit alike, so each frame's colour is the clip's times
+// one shade), every frame reports its progress, and a second run writes the
+// same bytes.
 TEST(Fxhost, RendersAMovieClipIntoANumberedSequence)
 {
     test_movies::MovieRecipe recipe = test_movies::mpeg4Recipe();
@@ -327,68 +328,70 @@ TEST(Fxhost, RendersAMovieClipIntoANumberedSequence)
     recipe.height = 128;
     const std::string clip = kOut + "fxhost_clip.mp4";
     ASSERT_TRUE(test_movies::writeMovie(clip, recipe));
-    const std::string folder = kOut + "fxhost_clip_frames";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto frameFile = [&](int k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/f%04d.png", k);
-        return folder + name;
-    };
-    std::string errors;
-    ASSERT_EQ(run("render " + kPlugin + " -i '" + clip + "' --frames 0-11 -o '" + folder + "/f%04d.png' >/dev/null",
-                  &errors),
-              0)
-        << errors;
-    EXPECT_FALSE(exists(frameFile(12)));
+    for (const std::string quality : {"best", "draft"}) {
+        SCOPED_TRACE(quality);
+        const std::string folder = kOut + "fxhost_clip_" + quality;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto frameFile = [&](int k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%04d.png", k);
+            return folder + name;
+        };
+        const std::string command = "render " + kPlugin + " -i '" + clip + "' --quality " + quality +
+                                    " --frames 0-11 -o '" + folder + "/f%04d.png' >/dev/null";
+        std::string errors;
+        ASSERT_EQ(run(command, &errors), 0) << errors;
+        EXPECT_FALSE(exists(frameFile(12)));
 
-    std::vector<std::string> bytes;
-    std::vector<std::vector<double>> centres;
-    for (int k = 0; k < 12; ++k) {
-        bytes.push_back(readFile(frameFile(k)));
-        HostPicture picture;
-        std::string problem;
-        ASSERT_TRUE(readPictureFile(frameFile(k), &picture, &problem)) << problem;
-        ASSERT_EQ(192, picture.width);
-        const PF_Pixel p = picture.pixels[size_t(picture.height / 2) * size_t(picture.width) + size_t(picture.width / 2)];
-        centres.push_back({double(p.red), double(p.green), double(p.blue)});
-        EXPECT_NE(errors.find("fxhost: frame " + std::to_string(k) + " (" + std::to_string(k + 1) + " of 12)"),
-                  std::string::npos)
-            << errors;
-    }
-    // The shade the lights give every frame alike, then each frame's nearest clip colour.
-    double dot = 0, norm = 0;
-    for (int k = 0; k < 12; ++k) {
-        const test_movies::Rgba c = test_movies::frameColour(k);
-        const double clipColour[3] = {double(c.r), double(c.g), double(c.b)};
-        for (int i = 0; i < 3; ++i) {
-            dot += centres[size_t(k)][size_t(i)] * clipColour[i];
-            norm += clipColour[i] * clipColour[i];
+        std::vector<std::string> bytes;
+        std::vector<std::vector<double>> centres;
+        for (int k = 0; k < 12; ++k) {
+            bytes.push_back(readFile(frameFile(k)));
+            HostPicture picture;
+            std::string problem;
+            ASSERT_TRUE(readPictureFile(frameFile(k), &picture, &problem)) << problem;
+            ASSERT_EQ(192, picture.width);
+            const PF_Pixel p =
+                picture.pixels[size_t(picture.height / 2) * size_t(picture.width) + size_t(picture.width / 2)];
+            centres.push_back({double(p.red), double(p.green), double(p.blue)});
+            EXPECT_NE(errors.find("fxhost: frame " + std::to_string(k) + " (" + std::to_string(k + 1) + " of 12)"),
+                      std::string::npos)
+                << errors;
         }
-    }
-    const double shade = dot / norm;
-    EXPECT_GT(shade, 0.2);
-    for (int k = 0; k < 12; ++k) {
-        int nearest = -1;
-        double best = 1e30;
-        for (int j = 0; j < 12; ++j) {
-            const test_movies::Rgba c = test_movies::frameColour(j);
-            const double d = std::pow(centres[size_t(k)][0] - shade * c.r, 2) +
-                             std::pow(centres[size_t(k)][1] - shade * c.g, 2) +
-                             std::pow(centres[size_t(k)][2] - shade * c.b, 2);
-            if (d < best) {
-                best = d;
-                nearest = j;
+        // The shade the lights give every frame alike, then each frame's nearest clip colour.
+        double dot = 0, norm = 0;
+        for (int k = 0; k < 12; ++k) {
+            const test_movies::Rgba c = test_movies::frameColour(k);
+            const double clipColour[3] = {double(c.r), double(c.g), double(c.b)};
+            for (int i = 0; i < 3; ++i) {
+                dot += centres[size_t(k)][size_t(i)] * clipColour[i];
+                norm += clipColour[i] * clipColour[i];
             }
         }
-        EXPECT_EQ(k, nearest) << "output frame " << k;
-        EXPECT_LT(std::sqrt(best), 20.0) << "output frame " << k;
-    }
+        const double shade = dot / norm;
+        EXPECT_GT(shade, 0.2);
+        for (int k = 0; k < 12; ++k) {
+            int nearest = -1;
+            double best = 1e30;
+            for (int j = 0; j < 12; ++j) {
+                const test_movies::Rgba c = test_movies::frameColour(j);
+                const double d = std::pow(centres[size_t(k)][0] - shade * c.r, 2) +
+                                 std::pow(centres[size_t(k)][1] - shade * c.g, 2) +
+                                 std::pow(centres[size_t(k)][2] - shade * c.b, 2);
+                if (d < best) {
+                    best = d;
+                    nearest = j;
+                }
+            }
+            EXPECT_EQ(k, nearest) << "output frame " << k;
+            EXPECT_LT(std::sqrt(best), 20.0) << "output frame " << k;
+        }
 
-    ASSERT_EQ(run("render " + kPlugin + " -i '" + clip + "' --frames 0-11 -o '" + folder + "/f%04d.png' >/dev/null"),
-              0);
-    for (int k = 0; k < 12; ++k)
-        EXPECT_EQ(bytes[size_t(k)], readFile(frameFile(k))) << "frame " << k;
+        ASSERT_EQ(run(command), 0);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(bytes[size_t(k)], readFile(frameFile(k))) << "frame " << k;
+    }
 }
 
 namespace {

@@ -185,6 +185,45 @@ inline Picture pictureOf(qvBitmap& bitmap)
     return pictureOf(bitmap.bits, bitmap.width(), bitmap.height(), bitmap.rowBytes());
 }
 
+// A software-rendered image (row 0 at the bottom) as a picture.
+inline Picture pictureOf(ImageBuffer& image)
+{
+    Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.pixels->fetchClamped(x, p.height - 1 - y, &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4]);
+    return p;
+}
+
+// Pictures of one size side by side, columns to a row, each over the
+// backdrop's grey at (x, y) so that what a render left transparent shows.
+inline Picture contactSheet(const std::vector<Picture>& panels, int columns,
+                            const std::function<int(int x, int y)>& backdrop)
+{
+    Picture sheet;
+    if (panels.empty())
+        return sheet;
+    const int w = panels[0].width, h = panels[0].height;
+    sheet.width = w * columns;
+    sheet.height = h * int((panels.size() + size_t(columns) - 1) / size_t(columns));
+    sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
+    for (size_t panel = 0; panel < panels.size(); ++panel) {
+        const int ox = int(panel % size_t(columns)) * w, oy = int(panel / size_t(columns)) * h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* q = panels[panel].at(x, y);
+                uint8_t* out = &sheet.rgba[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 4];
+                const int grey = backdrop(x, y);
+                for (int k = 0; k < 3; ++k)
+                    out[k] = uint8_t((q[k] * q[3] + grey * (255 - q[3])) / 255);
+            }
+    }
+    return sheet;
+}
+
 inline std::string outputPng(const std::string& name)
 {
     ::mkdir(TEST_OUTPUT_DIR, 0755);
