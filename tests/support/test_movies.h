@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,10 @@ inline bool inNumber(int k, int x, int y, int width, int height)
                                            "111101111101111", "111101111001111"};
     const int scale = height / 20 > 1 ? height / 20 : 1;
     const int x0 = width / 16, y0 = height / 16;
-    const std::string digits = std::to_string(k);
     const int column = (x - x0) / scale, row = (y - y0) / scale;
-    if (x < x0 || y < y0 || row >= 5)
+    if (x < x0 || y < y0 || row >= 5 || column >= 4 * 10)
         return false;
+    const std::string digits = std::to_string(k);
     const size_t digit = size_t(column / 4);
     const int dx = column % 4;
     if (digit >= digits.size() || dx == 3)
@@ -88,7 +89,9 @@ inline std::vector<uint8_t> framePixels(const MovieRecipe& recipe, int k)
         for (int x = 0; x < recipe.width; ++x) {
             uint8_t* p = &rgba[(size_t(y) * size_t(recipe.width) + size_t(x)) * 4];
             const bool ink = inNumber(k, x, y, recipe.width, recipe.height);
-            const int ripple = recipe.textured ? (((x * 7 + y * 3 + k * 11) ^ (x >> 3)) & 63) - 32 : 0;
+            // A diagonal triangle wave, moving four pixels a frame.
+            const int wave = (x * 3 + y * 2 + k * 12) % 256;
+            const int ripple = recipe.textured ? std::abs(wave - 128) / 4 - 16 : 0;
             auto shade = [ripple](int v) { return uint8_t(v + ripple < 0 ? 0 : v + ripple > 255 ? 255 : v + ripple); };
             p[0] = ink ? 0 : shade(c.r);
             p[1] = ink ? 0 : shade(c.g);
