@@ -390,6 +390,8 @@ struct MovieRecord {
             decodeForward(seconds);
             return haveShown;
         }
+        // The frame held stays in shown until a decoded frame replaces it.
+        const bool hadShown = haveShown;
         haveShown = false;
         seekTo(seconds, false);
         decodeForward(seconds);
@@ -399,6 +401,9 @@ struct MovieRecord {
             seekTo(seconds, true);
             decodeForward(seconds);
         }
+        // Nothing decodes after the seek: the frame held stays drawn.
+        if (!haveShown && hadShown)
+            haveShown = true;
         return haveShown;
     }
 
@@ -492,9 +497,9 @@ Movie openMovie(int fd)
         delete m;
         return nullptr;
     }
+    // Movie time 0 is the first frame's start.
     m->haveShown = true;
-    if (m->c.stream->start_time == AV_NOPTS_VALUE)
-        m->start = m->shown->pts;
+    m->start = m->shown->pts;
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(m->shown->format));
     m->depth = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) ? 32 : 24;
     return m;
