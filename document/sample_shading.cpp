@@ -94,6 +94,10 @@ ColorRGBA sampleShading(const VisibilityTile& tile, const FragmentGroup* first, 
                 looksBehind = false;
             } else if (material) {
                 outcome.drawn = 1;
+                // A hidden-line sheet hides what lies behind it: between its
+                // lines it is clear, but no line behind it shows through.
+                if (material->style == GRID_HIDDENLINE)
+                    looksBehind = false;
                 ShadingSample s = context;
                 fillSample(s, r, *g);
                 material->shade(colour, s, material->warpOptions[0] != 0, shadingMode != 0, recordIndexFlag);

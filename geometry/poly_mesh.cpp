@@ -384,6 +384,17 @@ void PolyMesh::groupCornersByVertex(CornersByVertex& corners) const
     }
 }
 
+namespace {
+
+// Unit normals that sum to nothing (a surface folded flat onto itself) give
+// no direction to shade by.
+bool cancels(const Vec3& sum, int32_t count)
+{
+    return sum.length() < 1e-6 * count;
+}
+
+}  // namespace
+
 int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
 {
     double threshold = creaseThreshold(creaseAngle);
@@ -418,6 +429,7 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
             // A polygon without a normal (its corners on one line) draws no
             // later corner to it while the threshold is above 0.
             const bool drawsNone = threshold > 0.0 && startNormal == Vec3::zero();
+            int32_t members = 1;
             for (int32_t l = f + 1; l < end && !drawsNone; ++l) {
                 if (used[l - first])
                     continue;
@@ -426,9 +438,20 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
                     sum = sum + laterNormal;
                     polygons_[polygonOf[l]].normalIndices[positionOf[l]] = index;
                     used[l - first] = 1;
+                    ++members;
                 }
             }
-            normals_.append(normalizeVec3(sum));
+            if (!cancels(sum, members)) {
+                normals_.append(normalizeVec3(sum));
+                continue;
+            }
+            // The group folds back on itself: each corner keeps its own polygon's normal.
+            normals_.append(startNormal);
+            for (int32_t l = f + 1; l < end; ++l) {
+                int32_t& at = polygons_[polygonOf[l]].normalIndices[positionOf[l]];
+                if (at == index)
+                    at = normals_.append(faceNormals[polygonOf[l]]);
+            }
         }
     }
 
@@ -449,29 +472,32 @@ int PolyMesh::smoothAllNormals(const GrowArray<Vec3>& faceNormals)
     GrowArray<Vec3>& sums = smoothingScratch().vertexSums;
     sums.setCount(vertices_.count);
     std::fill(sums.begin(), sums.end(), Vec3::zero());
+    // First the number of corners at each vertex, then its normal's index.
     GrowArray<int32_t>& index = smoothingScratch().parent;
     index.setCount(vertices_.count);
-    std::fill(index.begin(), index.end(), -1);
+    std::fill(index.begin(), index.end(), 0);
     for (int32_t i = 0; i < polygons_.count; ++i) {
         const MeshPolygon& p = polygons_[i];
         for (int32_t k = 0; k < p.cornerCount; ++k) {
             const int32_t v = p.vertexIndices[k];
             if (v >= 0 && v < vertices_.count) {
                 sums[v] = sums[v] + faceNormals[i];
-                index[v] = 0;
+                ++index[v];
             }
         }
     }
     normals_.count = 0;
     for (int32_t v = 0; v < vertices_.count; ++v)
-        if (index[v] == 0)
-            index[v] = normals_.append(normalizeVec3(sums[v]));
-    // Corners at a vertex outside the vertices get their polygon's normal.
+        if (index[v] > 0)
+            index[v] = cancels(sums[v], index[v]) ? -1 : normals_.append(normalizeVec3(sums[v]));
+    // Corners at a vertex outside the vertices, or at one where the surface
+    // folds back on itself, get their polygon's normal.
     for (int32_t i = 0; i < polygons_.count; ++i) {
         MeshPolygon& p = polygons_[i];
         for (int32_t k = 0; k < p.cornerCount; ++k) {
             const int32_t v = p.vertexIndices[k];
-            p.normalIndices[k] = v >= 0 && v < vertices_.count ? index[v] : normals_.append(faceNormals[i]);
+            const int32_t at = v >= 0 && v < vertices_.count ? index[v] : -1;
+            p.normalIndices[k] = at >= 0 ? at : normals_.append(faceNormals[i]);
         }
     }
     return 0;

@@ -128,7 +128,9 @@ public:
 
     // One normal per group of corners at a vertex whose polygons lie within the
     // crease angle (degrees; negative means 89.9) of the corner that started
-    // the group, or all of them with smoothAll. Returns 0.
+    // the group, or all of them with smoothAll; where a group's normals cancel
+    // (the surface folds flat onto itself) its corners keep their polygons'
+    // own. Returns 0.
     int smoothNormals(double creaseAngle, bool smoothAll);
     // Joins polygons that share a vertex and lie within the crease angle; each
     // polygon's smoothing group becomes the lowest polygon index of its set.

@@ -6,13 +6,16 @@
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
+#include "render/gl/scene_renderer.h"
 #include "render/gl/texture_cache.h"
+#include "render/gl/vertex_lighting.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +81,16 @@ bool colourMapUsable(const MaterialX* material, const GLRenderOptions& options)
     return material->style == CARTOON || ((material->channelFlags & kChannelColorMap) &&
                                           (options.textureFlags & GLRenderOptions::kColorMaps) && material->colorMap());
 }
+
+// A lit surface whose colour map is modulated by its lighting: the lit
+// colour goes to the texture stage at half and comes out doubled, so that
+// light above 1 (an ambient light over 100 %, several lights together)
+// brightens the map as the software renderer's sums do instead of clipping.
+bool litAndMapped(const MaterialX* material, const GLRenderOptions& options)
+{
+    return isLitStyle(material) && colourMapUsable(material, options);
+}
+constexpr float kMappedLightScale = 0.5f;
 
 // Straight colour premultiplied by its alpha (with useAlpha), else opaque.
 void setPremultiplied(GLfloat out[4], const ColorRGBA& c, bool useAlpha)
@@ -184,8 +197,37 @@ struct SinglePass {
     ObjectBase* object;
     const ColorRGBA* sceneAmbient;
     const GLRenderOptions* options;
+    const MeshDisplayArrays* arrays;
     bool needsReflection;
+    const MaterialX* litFor;  // the material the vertex colours were made for
 };
+
+// The vertex colours of the lit material being drawn; one object at a time.
+struct VertexColours {
+    std::vector<float> primary, secondary;
+};
+
+VertexColours& vertexColours()
+{
+    static VertexColours colours;
+    return colours;
+}
+
+void useVertexColours(bool on)
+{
+    if (on) {
+        VertexColours& c = vertexColours();
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, c.primary.data());
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glSecondaryColorPointer(3, GL_FLOAT, 0, c.secondary.data());
+        glEnable(GL_COLOR_SUM);
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glDisable(GL_COLOR_SUM);
+    }
+}
 
 bool singlePassSetUp(MaterialX* material, void* context)
 {
@@ -194,14 +236,27 @@ bool singlePassSetUp(MaterialX* material, void* context)
     bindMaterialTextureGL(material, *pass->options);
     if (reflectionUsable(material, *pass->options))
         pass->needsReflection = true;
+    const bool lit = isLitStyle(material);
+    if (lit) {
+        if (pass->litFor != material) {
+            VertexColours& c = vertexColours();
+            lightVerticesGL(*pass->arrays, pass->object->worldMatrix(),
+                            litMaterialGL(material, pass->sceneAmbient, *pass->options), frameLightsGL(), c.primary,
+                            c.secondary);
+            pass->litFor = material;
+        }
+        glDisable(GL_LIGHTING);
+    }
+    useVertexColours(lit);
     return true;
 }
 
 bool drawSinglePassGL(const MeshDisplayArrays& arrays, ObjectBase* object, const ColorRGBA* sceneAmbient,
                       const GLRenderOptions& options)
 {
-    SinglePass pass{object, sceneAmbient, &options, false};
+    SinglePass pass{object, sceneAmbient, &options, &arrays, false, nullptr};
     drawMeshByMaterialGL(object, arrays, 0, singlePassSetUp, &pass);
+    useVertexColours(false);
     return pass.needsReflection;
 }
 
@@ -211,6 +266,7 @@ bool reflectionSetUp(MaterialX* material, void* context)
     if (!reflectionUsable(material, *options))
         return false;
     glColor4f(1.0f, 1.0f, 1.0f, float(material->reflectivity()));
+    setTextureScaleGL(1.0f);
     bindImageMapTexture(material->reflectionMap(), material->diffuse(), false);
     setGLTextureFilters(trilinear(*options));
     return true;
@@ -237,6 +293,7 @@ void disableArrays()
 
 void finishObject()
 {
+    setTextureScaleGL(1.0f);
     glPopMatrix();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -249,6 +306,28 @@ bool drawnAtAll(ObjectBase* object)
 }
 
 }  // namespace
+
+void setTextureScaleGL(float scale)
+{
+    if (scale == 1.0f) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        return;
+    }
+    // Texture times colour, the colour doubled; alpha as GL_MODULATE has it.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, scale);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+}
 
 void drawBoxEdgesGL(const Box3& b)
 {
@@ -269,43 +348,58 @@ void drawBoxEdgesGL(const Box3& b)
     glEnd();
 }
 
+LitMaterialGL litMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, const GLRenderOptions& options)
+{
+    LitMaterialGL lit;
+    const ColorRGBA& d = material->diffuse();
+    const bool useAlpha = options.useAlpha != 0;
+    if (sceneAmbient) {
+        const ColorRGBA& a = (material->channelFlags & kChannelAmbient) ? material->ambient() : d;
+        lit.ambient[0] = a.r * sceneAmbient->r;
+        lit.ambient[1] = a.g * sceneAmbient->g;
+        lit.ambient[2] = a.b * sceneAmbient->b;
+        lit.ambient[3] = useAlpha ? float(1.0 - material->transparency()) : 1.0f;
+    }
+    const bool mapped = litAndMapped(material, options);
+    if (mapped && !useAlpha) {
+        // The map gives the colour untinted.
+        lit.diffuse[3] = 1.0f;
+    } else if (material->channelFlags & kChannelDiffuse) {
+        if (useAlpha && (material->channelFlags & kChannelColorMap))
+            lit.diffuse[0] = lit.diffuse[1] = lit.diffuse[2] = lit.diffuse[3] = d.a;
+        else
+            setPremultiplied(lit.diffuse, d, useAlpha);
+    }
+    if (mapped)
+        for (int c = 0; c < 3; ++c) {
+            lit.ambient[c] *= kMappedLightScale;
+            lit.diffuse[c] *= kMappedLightScale;
+        }
+    if (material->channelFlags & kChannelSpecular) {
+        double strength = 0.0;
+        material->specular(&lit.exponent, &strength);
+        float s = float(strength);
+        if (useAlpha)
+            s *= d.a;
+        lit.specular[0] = lit.specular[1] = lit.specular[2] = lit.specular[3] = s;
+    }
+    return lit;
+}
+
 void applyMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, const GLRenderOptions& options)
 {
     const ColorRGBA& d = material->diffuse();
     bool useAlpha = options.useAlpha != 0;
     bool colourMapFlag = (material->channelFlags & kChannelColorMap) != 0;
     if (isLitStyle(material)) {
+        // GL's own lighting state, for what draws by it; the object passes
+        // light their vertices themselves (lightVerticesGL).
         glEnable(GL_LIGHTING);
-        GLfloat ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (sceneAmbient) {
-            const ColorRGBA& a = (material->channelFlags & kChannelAmbient) ? material->ambient() : d;
-            ambient[0] = a.r * sceneAmbient->r;
-            ambient[1] = a.g * sceneAmbient->g;
-            ambient[2] = a.b * sceneAmbient->b;
-            ambient[3] = useAlpha ? float(1.0 - material->transparency()) : 1.0f;
-        }
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-        GLfloat diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        if (material->channelFlags & kChannelDiffuse) {
-            if (useAlpha && colourMapFlag)
-                diffuse[0] = diffuse[1] = diffuse[2] = diffuse[3] = d.a;
-            else
-                setPremultiplied(diffuse, d, useAlpha);
-        }
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-        GLfloat specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        GLfloat shininess = 0.0f;
-        if (material->channelFlags & kChannelSpecular) {
-            double exponent = 0.0, strength = 0.0;
-            material->specular(&exponent, &strength);
-            float s = float(strength);
-            if (useAlpha)
-                s *= d.a;
-            specular[0] = specular[1] = specular[2] = specular[3] = s;
-            shininess = GLfloat(std::min(exponent, 128.0));
-        }
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+        const LitMaterialGL lit = litMaterialGL(material, sceneAmbient, options);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, lit.ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, lit.diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, lit.specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLfloat(std::min(lit.exponent, 128.0)));
         return;
     }
     glDisable(GL_LIGHTING);
@@ -334,8 +428,12 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options)
             glDisable(GL_TEXTURE_1D);
             setGLTextureFilters(trilinear(options));
         }
+        const bool doubled = litAndMapped(material, options);
+        setTextureScaleGL(doubled ? 1.0f / kMappedLightScale : 1.0f);
         if (!options.useAlpha) {
-            const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            // Untinted by the diffuse colour (litMaterialGL agrees).
+            const float w = doubled ? kMappedLightScale : 1.0f;
+            const GLfloat white[4] = {w, w, w, 1.0f};
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
         }
         return true;

@@ -9,6 +9,7 @@
 
 #include "foundation/color.h"
 #include "foundation/vec.h"
+#include "render/gl/vertex_lighting.h"
 
 class MaterialX;
 class MeshDisplayArrays;
@@ -29,6 +30,8 @@ void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA*
 void drawObjectReflectionGL(ObjectBase* object, GLRenderOptions& options, const Vec3* eyePoint);
 
 void applyMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, const GLRenderOptions& options);
+// What applyMaterialGL gives GL's lighting for a lit material.
+LitMaterialGL litMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, const GLRenderOptions& options);
 // True when the material is drawn with its colour map or ramp.
 bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options);
 // Polygons of one kind (0 polygons, 1 lines, 2 points) group by group, front
@@ -37,6 +40,9 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options);
 void drawMeshByMaterialGL(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind, MaterialSetUp setUp,
                           void* context);
 void drawReflectionPassGL(const MeshDisplayArrays& arrays, ObjectBase* object, const GLRenderOptions& options);
+// GL_MODULATE at a scale of 1; otherwise the texture times the fragment's
+// colour, the colour part scaled (at most 4).
+void setTextureScaleGL(float scale);
 // The twelve edges of a box.
 void drawBoxEdgesGL(const Box3& bounds);
 

@@ -26,6 +26,8 @@ constexpr int32_t kGLLights = 8;
 struct LightBook {
     int32_t used = 0;
     int32_t enabled[kGLLights] = {};
+    const LightX* lights[kGLLights] = {};  // the scene light of each GL light
+    Vec3 eye;
 };
 
 LightBook& book()
@@ -111,6 +113,12 @@ int32_t glLightsUsed()
 const int32_t* enabledGLLights()
 {
     return book().enabled;
+}
+
+FrameLightsGL frameLightsGL()
+{
+    const LightBook& b = book();
+    return FrameLightsGL{b.eye, b.lights, b.used};
 }
 
 void clearGLFrame(int mode, const GLRenderOptions& options, uint32_t* depthProbe)
@@ -202,6 +210,9 @@ void setUpGLLight(LightX* light, const GLRenderOptions& options)
     glPushMatrix();
     glMultMatrixd(light->worldMatrix().m);
     configureGLLight(light, b.used);
+    // Its direction from where it is now, for the vertex lighting.
+    setupShadowMap(*light);
+    b.lights[b.used] = light;
     ++b.used;
     glPopMatrix();
 }
@@ -220,6 +231,8 @@ int drawSceneGL(SceneX* scene, GLRenderOptions& options, uint32_t* depthProbe)
     glDisable(GL_LIGHTING);
 
     book() = LightBook();
+    const Matrix4 eye = camera->worldMatrix();
+    book().eye = Vec3(eye.m[12], eye.m[13], eye.m[14]);
     ColorRGBA ambient = ColorRGBA::zero();
     bool hasAmbient = false;
     for (int32_t i = 0; i < scene->lightCount(); ++i) {

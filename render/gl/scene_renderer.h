@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "render/gl/vertex_lighting.h"
+
 class CameraBase;
 class LightX;
 class SceneX;
@@ -37,3 +39,5 @@ void configureGLLight(LightX* light, int32_t index);
 // the order they were enabled.
 int32_t glLightsUsed();
 const int32_t* enabledGLLights();
+// The scene lights behind the frame's GL lights and the camera's place.
+FrameLightsGL frameLightsGL();

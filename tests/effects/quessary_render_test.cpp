@@ -1,9 +1,10 @@
 // Quessary's render road: the grid sheet in every layout at both qualities
-// (pictures), where the sheet lands and how its lines and fill come out, what
-// the road converts and bakes from render to render (seen in the media
-// library), and the failures and set-downs that must leave the maps right.
+// (pictures), where the sheet lands and how its lines and fill come out,
+// hidden lines hidden at both qualities, what the road converts and bakes
+// from render to render (seen in the media library), and the failures and
+// set-downs that must leave the maps right.
 
-#include "render_fixture.h"
+#include "fidelity_fixture.h"
 
 #include <cstdlib>
 
@@ -271,4 +272,37 @@ TEST_F(QuessaryRenderTest, SettingDownOneInstanceLeavesTheOthersMaps)
     EXPECT_NE(MediaLibrary::findHostMap("|ExtMapDraftWarpMedia100"), nullptr);
     const Frame after = render(PF_Quality_LO);
     EXPECT_EQ(std::memcmp(after.pixels.data(), before.pixels.data(), before.pixels.size() * 4), 0);
+}
+
+TEST_F(QuessaryRenderTest, HiddenLineHidesTheLinesBehindTheSheet)
+{
+    // The sheet bent round into a tube seen across: its back shows through
+    // the gaps between the front's lines unless the sheet hides it.
+    useSize(480, 320);
+    setEdges(150, 150, 100, 100);
+    set(gridWarpGroupStart(1) + kWarpStyle, 2);  // Bend From Center
+    set(gridWarpGroupStart(1) + kWarpAmount, 100);
+    set(kGridMaterialShading, 1);
+    set(kGridMaterialStyle, 3);  // Wireframe
+    const Frame wireBest = render(PF_Quality_HI);
+    set(kGridMaterialStyle, 5);  // Hidden Line
+    const Frame hiddenBest = render(PF_Quality_HI);
+    const Frame hiddenDraft = render(PF_Quality_LO);
+    int64_t wire = 0, hidden = 0, onlyHidden = 0, behind = 0, behindInDraft = 0;
+    for (size_t i = 0; i < wireBest.pixels.size(); ++i) {
+        const bool w = covered(wireBest.pixels[i]), h = covered(hiddenBest.pixels[i]);
+        wire += w;
+        hidden += h;
+        onlyHidden += h && !w;
+        // A line of the tube's back: drawn by the wireframe only.
+        if (w && !h) {
+            ++behind;
+            behindInDraft += covered(hiddenDraft.pixels[i]);
+        }
+    }
+    EXPECT_EQ(onlyHidden, 0);
+    EXPECT_GT(behind, wire / 4);
+    // The draft hides the same lines.
+    EXPECT_LT(behindInDraft, behind / 10);
+    EXPECT_TRUE(sideBySide({&wireBest, &hiddenBest, &hiddenDraft}).write("quessary_hidden_line.png"));
 }

@@ -248,6 +248,25 @@ TEST(PolyMesh, SmoothNormalsByCreaseAngle)
     }
 }
 
+TEST(PolyMesh, ASurfaceFoldedFlatKeepsItsFacesNormalsAtTheFold)
+{
+    // Two triangles over the edge 0-1, the second folded right back onto the
+    // first: smoothed, their normals would cancel to nothing at 0 and 1.
+    PolyMesh folded;
+    for (Vec3 v : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 2, 0)})
+        folded.addVertex(v);
+    addFace(folded, {0, 1, 2});  // normal +z
+    addFace(folded, {1, 0, 3});  // normal -z
+    for (bool smoothAll : {false, true}) {
+        SCOPED_TRACE(smoothAll);
+        folded.smoothNormals(180, smoothAll);
+        for (int32_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(cornerNormal(folded, 0, k), Vec3(0, 0, 1));
+            EXPECT_EQ(cornerNormal(folded, 1, k), Vec3(0, 0, -1));
+        }
+    }
+}
+
 TEST(PolyMesh, SmoothingComparesWithTheCornerThatStartedTheGroup)
 {
     // Three faces round one vertex, each 60 degrees from the next: with a

@@ -77,12 +77,19 @@ TEST_F(GlSceneRenderer, TexturedLitPlaneComesOutUprightWithAlphaFromDepth)
     Picture p = render();
 
     // Read bottom row first, the marker of the picture's top-left is top-left.
-    // The specular 0.2 is added after the texture (GL's separate specular
-    // colour): green and blue show it on the red marker.
+    // The white highlight is added after the texture: green and blue show it
+    // on the red marker, red and blue on the green one, alike at the two
+    // corners the eye sees at the same angle, and below the 0.2 of the
+    // material's strength away from the highlight's centre.
     const uint8_t* topLeft = p.at(kW / 2 - 25, kH / 2 - 17);
     const uint8_t* bottomRight = p.at(kW / 2 + 25, kH / 2 + 17);
-    EXPECT_TRUE(near(topLeft, 255, 51, 51, 2)) << int(topLeft[0]) << " " << int(topLeft[1]);
-    EXPECT_TRUE(near(bottomRight, 51, 255, 51, 2)) << int(bottomRight[0]) << " " << int(bottomRight[1]);
+    EXPECT_EQ(topLeft[0], 255);
+    EXPECT_EQ(bottomRight[1], 255);
+    const int shine = topLeft[1];
+    EXPECT_GT(shine, 5);
+    EXPECT_LT(shine, 51);
+    for (int channel : {int(topLeft[2]), int(bottomRight[0]), int(bottomRight[2])})
+        EXPECT_NEAR(channel, shine, 2);
 
     // Alpha is 255 exactly where the plane was drawn, 0 where the depth kept
     // the cleared value.
@@ -120,23 +127,42 @@ TEST_F(GlSceneRenderer, TranslucentObjectOverAnOpaqueOneInTheSortedPasses)
     expectMatchesGolden(p, "gl_translucent_over_opaque.png");
 }
 
-TEST_F(GlSceneRenderer, SpotLightTakesGlsOwnCone)
+TEST_F(GlSceneRenderer, SpotLightLightsByItsOwnConeAndSetsGlsToo)
 {
     MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
     white->channelFlags &= ~kChannelSpecular;
-    addPlane(doc.scene(), "floor", 80.0, 60.0, 0.0, white);
-    LightX* spot = addLight(doc.scene(), "spot", LightX::SPOT, Vec3(0, 0, 30));
+    // Fine enough that colours made at its vertices follow the light.
+    addPlane(doc.scene(), "floor", 40.0, 30.0, 0.0, white)->setFlatPreview(0.02);
+    LightX* spot = addLight(doc.scene(), "spot", LightX::SPOT, Vec3(0, 0, 15));
     spot->setConeAngles(30.0, 40.0);
     Picture p = render();
 
+    // Along the plane's middle row, the light's own diffuse factor at the
+    // point seen: full inside the inner cone, a smooth step to nothing at
+    // the outer one (where the plane's 40 units fall found from its edges).
+    int left = 0, right = kW - 1;
+    while (left < kW && p.at(left, kH / 2)[3] == 0)
+        ++left;
+    while (right >= 0 && p.at(right, kH / 2)[3] == 0)
+        --right;
+    ASSERT_LT(left, right);
+    ASSERT_TRUE(left > 0 && right < kW - 1) << "the plane's edges are in view";
+    const double unitsPerPixel = 40.0 / (right - left + 1);
+    for (int x = left; x <= right; ++x) {
+        const double u = (x + 0.5 - (left + right + 1) / 2.0) * unitsPerPixel;
+        const double wanted = 255.0 * spot->intensityAt(Vec3(u, 0, 0), Vec3(0, 0, 1));
+        EXPECT_NEAR(p.at(x, kH / 2)[0], wanted, 6) << x;
+    }
+
+    // GL's own spot, for what draws by GL's lighting.
     GLfloat cutoff = 0, exponent = 0;
     glGetLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff);
     glGetLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent);
     EXPECT_FLOAT_EQ(cutoff, 41.0f);
     EXPECT_NEAR(exponent, std::log(0.9) / std::log(std::cos(35.0 * 3.14159265358979 / 180.0)), 1e-4);
     EXPECT_NEAR(exponent, 0.528, 0.001);
-    EXPECT_GT(p.at(kW / 2, kH / 2)[0], 200) << "lit under the spot";
-    EXPECT_LT(p.at(2, 2)[0], 10) << "dark outside the cone";
+    EXPECT_GT(p.at(kW / 2, kH / 2)[0], 250) << "lit under the spot";
+    EXPECT_LT(p.at(left + 1, kH / 2)[0], 10) << "dark outside the cone";
     expectMatchesGolden(p, "gl_spot_light.png");
 }
 

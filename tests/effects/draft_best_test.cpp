@@ -1,0 +1,136 @@
+// Draft frames against best ones of the same bent, lit layer: under
+// highlights, a spot, an ambient light above 100 %, a point and a parallel
+// light, and under every warp style, the mean difference of straight colour
+// over the pixels both cover stays within a few levels, and no warp leaves a
+// black pixel inside the draft's covered area. The pairs (best left) are left
+// in draft_best_lights.png and draft_best_warps.png.
+
+#include "fidelity_fixture.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kWarpStyleParam = kParamWarpGroup1 + kWarpStyle;
+constexpr int32_t kWarpAmountParam = kParamWarpGroup1 + kWarpAmount;
+constexpr double kChoiceShaded = 2, kChoiceHighlights = 3;
+
+// The mean absolute difference of straight red, green and blue over the
+// pixels both frames cover.
+double meanDifference(const Frame& a, const Frame& b)
+{
+    double sum = 0;
+    int64_t n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const PF_Pixel& p = a.pixels[i];
+        const PF_Pixel& q = b.pixels[i];
+        if (p.alpha == 0 || q.alpha == 0)
+            continue;
+        sum += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue);
+        n += 3;
+    }
+    return n > 0 ? sum / double(n) : 255.0;
+}
+
+// Covered pixels that are black while every pixel around them is covered.
+int64_t blackInside(const Frame& f)
+{
+    int64_t n = 0;
+    for (int32_t y = 1; y < f.height - 1; ++y)
+        for (int32_t x = 1; x < f.width - 1; ++x) {
+            const PF_Pixel& p = f.at(x, y);
+            if (p.alpha == 0 || p.red + p.green + p.blue > 24)
+                continue;
+            bool surrounded = true;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    surrounded = surrounded && f.at(x + dx, y + dy).alpha > 0;
+            n += surrounded;
+        }
+    return n;
+}
+
+struct LightCase {
+    const char* name;
+    const char* composition;  // the lights' layers
+    bool compLights;
+    double shading;
+};
+
+}  // namespace
+
+class DraftBestTest : public RenderTest {
+protected:
+    // The chart bent a quarter, at 80 % scale.
+    void bentChart(const std::string& lights)
+    {
+        if (instance) {
+            instance->sequenceSetdown();
+            instance.reset();
+            reloadPlugin();
+        }
+        usePicture(chartPicture(640, 360), lights);
+        set(kWarpStyleParam, 2);  // Bend From Center
+        set(kWarpAmountParam, 25);
+        set(kParamXScale, 80);
+        set(kParamXScale + 1, 80);
+    }
+};
+
+TEST_F(DraftBestTest, LightsAgree)
+{
+    const LightCase cases[] = {
+        {"highlights", "", false, kChoiceHighlights},
+        {"spot",
+         "layer 3 light spot\nvalue 3 position 420 40 -500\nvalue 3 rotation -25 15 0\nvalue 3 coneAngle 70\n"
+         "value 3 intensity 100\n",
+         true, kChoiceShaded},
+        {"ambient 120 %", "layer 3 light ambient\nvalue 3 intensity 120\n", true, kChoiceShaded},
+        {"point", "layer 3 light point\nvalue 3 position 200 100 -400\nvalue 3 intensity 100\n", true, kChoiceShaded},
+        {"parallel", "layer 3 light parallel\nvalue 3 position 500 300 -600\nvalue 3 intensity 100\n", true,
+         kChoiceShaded},
+    };
+    std::vector<Frame> rows;
+    for (const LightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bentChart(c.composition);
+        set(kParamUseCompLights, c.compLights ? 1 : 0);
+        set(kParamMaterialShading, c.shading);
+        set(kParamHighlightSharpness, 20);
+        set(kParamHighlightBrightness, 100);
+        // The draft first: it must not lean on anything a best frame set up.
+        const Frame draft = render(PF_Quality_LO);
+        const Frame best = render(PF_Quality_HI);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        const double difference = meanDifference(best, draft);
+        std::printf("%s: %.2f levels\n", c.name, difference);
+        EXPECT_LE(difference, 6.0);
+        rows.push_back(sideBySide({&best, &draft}));
+    }
+    EXPECT_TRUE(stacked(rows).write("draft_best_lights.png"));
+}
+
+TEST_F(DraftBestTest, EveryWarpStyleAgrees)
+{
+    std::vector<Frame> rows;
+    for (int32_t style = 1; style <= 15; ++style) {
+        SCOPED_TRACE("warp style " + std::to_string(style));
+        bentChart("");
+        set(kWarpStyleParam, style + 1);
+        set(kParamMaterialShading, kChoiceShaded);
+        // The draft first: it must not lean on anything a best frame set up.
+        const Frame draft = render(PF_Quality_LO);
+        const Frame best = render(PF_Quality_HI);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        const double difference = meanDifference(best, draft);
+        std::printf("style %d: %.2f levels, black inside %lld / %lld\n", style, difference,
+                    (long long)blackInside(draft), (long long)blackInside(best));
+        EXPECT_LE(difference, 6.0);
+        EXPECT_EQ(blackInside(draft), 0);
+        EXPECT_EQ(blackInside(best), 0);
+        rows.push_back(sideBySide({&best, &draft}));
+    }
+    EXPECT_TRUE(stacked(rows).write("draft_best_warps.png"));
+}
