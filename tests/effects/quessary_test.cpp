@@ -19,6 +19,8 @@
 #include "effects/torvalen/param_list.h"
 #include "platform/win/ui_script.h"
 #include "platform/win/win_script.h"
+#include "render/frame_number.h"
+#include "render/media/media_library.h"
 
 namespace {
 
@@ -319,6 +321,21 @@ TEST_F(QuessaryTest, AReadingMarksWhatChangedSinceTheLiveRecord)
             instance.setValue(c.index, value(c.value));
         EXPECT_EQ(readMarks(true), (std::vector<int>{c.textures, c.textures, c.geometry}));
     }
+    instance.sequenceSetdown();
+}
+
+// The grid's reading sets the frame clock its maps are sampled at, as
+// Torvalen's does: 12.5 frames at 30 a second.
+TEST_F(QuessaryTest, AReadingSetsTheFrameClock)
+{
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    instance.currentTime = 1250;
+    read(instance, [&](PF_InData*, PF_OutData*, PF_ParamDef**, WarpUnit&) {
+        EXPECT_DOUBLE_EQ(currentFrameNumber(), 12.5);
+        EXPECT_DOUBLE_EQ(currentMediaTime, 12.5 / 30.0);
+    });
     instance.sequenceSetdown();
 }
 
