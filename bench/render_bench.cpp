@@ -69,13 +69,19 @@ void fillPicture(uint8_t* p, int width, int height, int channels)
         }
 }
 
+// A file of this process in TMPDIR (else /tmp), its name ending in the tail.
+std::string benchFilePath(const std::string& tail)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" + std::to_string(::getpid()) + tail;
+}
+
 const std::string& jpegFile()
 {
     static std::string path;
     if (!path.empty())
         return path;
-    const char* folder = std::getenv("TMPDIR");
-    path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" + std::to_string(::getpid()) + ".jpg";
+    path = benchFilePath(".jpg");
     const int side = 4096;
     std::vector<uint8_t> pixels(size_t(side) * side * 3);
     fillPicture(pixels.data(), side, side, 3);
@@ -367,9 +373,7 @@ BENCHMARK(BM_ShadeSample)
 // An uncompressed Targa file of the bench picture, removed at exit.
 std::string targaFile(const std::string& leaf, int width, int height)
 {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" +
-                       std::to_string(::getpid()) + "-" + leaf + ".tga";
+    std::string path = benchFilePath("-" + leaf + ".tga");
     std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width & 255), uint8_t(width >> 8),
                                   uint8_t(height & 255), uint8_t(height >> 8), 24, 0};
     size_t header = bytes.size();
@@ -483,8 +487,7 @@ const std::string& clipFile()
     static std::string path;
     if (!path.empty())
         return path;
-    const char* folder = std::getenv("TMPDIR");
-    path = std::string(folder && *folder ? folder : "/tmp") + "/render-bench-" + std::to_string(::getpid()) + ".mp4";
+    path = benchFilePath(".mp4");
     test_movies::MovieRecipe recipe = test_movies::mpeg4Recipe();
     recipe.width = 1920;
     recipe.height = 1080;

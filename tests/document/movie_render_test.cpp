@@ -8,17 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "document/render_to_image.h"
 #include "render/frame_number.h"
-#include "render/gl/render_settings.h"
 #include "render/media/media_entry.h"
+#include "tests/document/best_picture.h"
 #include "tests/render/gl_fixtures.h"
-#include "tests/render/tile_fixtures.h"
 #include "tests/support/test_movies.h"
 #include "ui/rect.h"
 
@@ -63,15 +59,6 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
         int tolerance;
     } kinds[] = {{"movie_render.mp4", test_movies::mpeg4Recipe(), 12},
                  {"movie_render.mkv", test_movies::ffv1AlphaRecipe(), 3}};
-    auto renderBest = [&] {
-        RenderSettings settings;
-        settings.width = kW;
-        settings.height = kH;
-        settings.flags = 0;
-        std::unique_ptr<ImageBuffer> image;
-        tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
-        return image ? pictureOf(*image) : Picture();
-    };
     std::vector<Picture> panels;
     for (const auto& kind : kinds) {
         const std::string path = outputPng(kind.leaf);
@@ -85,7 +72,7 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
                 currentMediaTime = frame / 30.0;
                 Picture picture;
                 if (best) {
-                    picture = renderBest();
+                    picture = bestPicture(scene, kW, kH);
                 } else {
                     qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, kW, kH), 32,
                                                                   doc.view().options->displayFlags, false, false);
@@ -110,7 +97,7 @@ TEST(MovieRender, EachFrameShowsItsOwnColourAtDraftAndBest)
     unlit->warpOptions[1] = 1;
     for (int frame : {0, 5, 11}) {
         currentMediaTime = frame / 30.0;
-        panels.push_back(renderBest());
+        panels.push_back(bestPicture(scene, kW, kH));
         ASSERT_EQ(kW, panels.back().width);
         EXPECT_NEAR(test_movies::frameColour(frame).a, centre(panels.back())[3], 3) << "frame " << frame;
     }

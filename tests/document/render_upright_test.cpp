@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "document/render_to_image.h"
-#include "render/gl/render_settings.h"
+#include "tests/document/best_picture.h"
 #include "tests/render/gl_fixtures.h"
-#include "tests/render/tile_fixtures.h"
 #include "ui/rect.h"
 
 using namespace gl_fixtures;
@@ -128,14 +125,8 @@ TEST(RenderUpright, SoftwareRenderAgreesWithTheOpenGLDraft)
         ASSERT_NE(nullptr, bitmap);
         const Picture draft = pictureOf(*bitmap);
 
-        RenderSettings settings;
-        settings.width = kW;
-        settings.height = kH;
-        settings.flags = 0;
-        std::unique_ptr<ImageBuffer> image;
-        tile_fixtures::quietly([&] { image.reset(renderSceneToImage(&scene, &settings, 0, 0)); });
-        ASSERT_NE(nullptr, image);
-        const Picture best = pictureOf(*image);
+        const Picture best = bestPicture(scene, kW, kH);
+        ASSERT_EQ(kW, best.width);
 
         const Comparison c = compare(draft, best, 6);
         EXPECT_GT(c.compared, kW * kH / 3) << material->name();
