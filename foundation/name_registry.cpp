@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -69,60 +70,84 @@ int32_t Registry::bucketOf(const char* name) const
 
 RegEntry* Registry::findInBucket(int32_t bucket, const char* name, bool ignoreCase) const
 {
+    if (!ignoreCase)
+        return findExact(name);
     for (RegEntry* e = buckets[bucket]; e; e = e->next)
-        if ((ignoreCase ? strcasecmp(e->name, name) : std::strcmp(e->name, name)) == 0)
+        if (strcasecmp(e->name, name) == 0)
             return e;
     return nullptr;
+}
+
+RegEntry* Registry::findExact(const char* name) const
+{
+    auto found = index_.find(std::string_view(name));
+    return found == index_.end() ? nullptr : found->second;
 }
 
 RegEntry* Registry::find(const char* name) const
 {
     char scratch[256];
-    name = cutName(name, scratch);
-    return findInBucket(bucketOf(name), name, false);
+    return findExact(cutName(name, scratch));
 }
 
 int Registry::contains(const char* name, int ignoreCase) const
 {
     char scratch[256];
     name = cutName(name, scratch);
-    return findInBucket(bucketOf(name), name, ignoreCase != 0) ? 1 : 0;
+    if (!ignoreCase)
+        return findExact(name) ? 1 : 0;
+    return findInBucket(bucketOf(name), name, true) ? 1 : 0;
 }
 
 RegEntry* Registry::intern(const char* name, void* value)
 {
     char scratch[256];
     name = cutName(name, scratch);
-    int32_t b = bucketOf(name);
-    if (RegEntry* e = findInBucket(b, name, false)) {
+    if (RegEntry* e = findExact(name)) {
         if (value)
             e->value = value;
         ++e->count;
         return e;
     }
+    int32_t b = bucketOf(name);
     RegEntry* e = new (std::nothrow) RegEntry;
     if (!e)
         throwBadAllocation();
     std::strcpy(e->name, name);
+    try {
+        index_.emplace(std::string_view(e->name), e);
+    } catch (const std::bad_alloc&) {
+        delete e;
+        throwBadAllocation();
+    }
     e->value = value;
     e->count = 1;
     e->alias = nullptr;
+    e->prev = nullptr;
     e->next = buckets[b];
+    if (e->next)
+        e->next->prev = e;
     buckets[b] = e;
+    ++changes_;
     return e;
 }
 
 bool Registry::unlink(RegEntry* entry)
 {
-    RegEntry** link = &buckets[bucketOf(entry->name)];
-    for (; *link; link = &(*link)->next) {
-        if (*link == entry) {
-            *link = entry->next;
-            entry->next = nullptr;
-            return true;
-        }
-    }
-    return false;
+    auto found = index_.find(std::string_view(entry->name));
+    if (found == index_.end() || found->second != entry)
+        return false;  // renamed away earlier: no longer in its bucket
+    index_.erase(found);
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        buckets[bucketOf(entry->name)] = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    entry->next = nullptr;
+    entry->prev = nullptr;
+    ++changes_;
+    return true;
 }
 
 void Registry::release(RegEntry* entry)
@@ -153,6 +178,7 @@ RegEntry* Registry::rename(RegEntry* entry, const char* newName)
     RegEntry* target = intern(newName, entry->value);
     unlink(entry);
     entry->alias = target;
+    ++renames_;
     return target;
 }
 
@@ -162,11 +188,14 @@ const char* Registry::headFrom(int32_t bucket)
         if (buckets[b]) {
             cursorBucket = b;
             cursorPosition = 0;
+            cursorEntry_ = buckets[b];
+            cursorChanges_ = changes_;
             return buckets[b]->name;
         }
     }
     cursorBucket = -1;
     cursorPosition = -1;
+    cursorEntry_ = nullptr;
     return nullptr;
 }
 
@@ -179,11 +208,19 @@ const char* Registry::nextName()
 {
     if (cursorBucket < 0 || cursorBucket >= buckets.count)
         return nullptr;
-    RegEntry* e = buckets[cursorBucket];
-    for (int32_t i = 0; e && i <= cursorPosition; ++i)
-        e = e->next;
+    RegEntry* e;
+    if (cursorEntry_ && cursorChanges_ == changes_) {
+        e = cursorEntry_->next;
+    } else {
+        // The chain changed under the cursor: count along it as before.
+        e = buckets[cursorBucket];
+        for (int32_t i = 0; e && i <= cursorPosition; ++i)
+            e = e->next;
+    }
     if (e) {
         ++cursorPosition;
+        cursorEntry_ = e;
+        cursorChanges_ = changes_;
         return e->name;
     }
     return headFrom(cursorBucket + 1);
@@ -237,6 +274,13 @@ void NameHandle::assign(const NameHandle& other)
     letGo();
     registry = other.registry;
     entry = e;
+}
+
+void NameHandle::clear()
+{
+    letGo();
+    registry = nullptr;
+    entry = nullptr;
 }
 
 RegEntry* NameHandle::resolve() const

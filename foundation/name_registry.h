@@ -7,6 +7,8 @@
 // Comparison is exact and case-sensitive unless a caller asks otherwise.
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/grow_array.h"
 
@@ -16,6 +18,7 @@ struct RegEntry {
     int32_t count;
     RegEntry* next;   // next entry of the same bucket
     RegEntry* alias;  // after a rename: the entry that now carries the name
+    RegEntry* prev;   // previous entry of the same bucket, null at its head
 };
 
 class Registry {
@@ -42,15 +45,32 @@ public:
     RegEntry* rename(RegEntry* entry, const char* newName);
     const char* firstName();
     const char* nextName();
+    // How many renames the registry has made; lists that index entries
+    // compare it to know whether a rename may have gone past them.
+    uint64_t renameCount() const { return renames_; }
 
 private:
     bool unlink(RegEntry* entry);
     // The bucket of a name already cut to 255 characters.
     int32_t bucketOf(const char* name) const;
     RegEntry* findInBucket(int32_t bucket, const char* name, bool ignoreCase) const;
+    // The entry of a name already cut, found through the index.
+    RegEntry* findExact(const char* name) const;
     // The head of the first non-empty bucket from bucket on, with the cursor
     // on it; null and the cursor idle when there is none.
     const char* headFrom(int32_t bucket);
+
+    // Every linked entry by its name. The buckets keep the order that
+    // iteration follows; the few buckets the hash fills with long names of
+    // one pattern would make every lookup walk a long chain.
+    std::unordered_map<std::string_view, RegEntry*> index_;
+    // The entry the cursor stands on, while no entry was linked or unlinked
+    // since: the next name then follows its link instead of counting along
+    // the chain.
+    RegEntry* cursorEntry_ = nullptr;
+    uint64_t cursorChanges_ = 0;
+    uint64_t changes_ = 0;
+    uint64_t renames_ = 0;
 };
 
 // The process-wide registry that holds "unnamed"; made on first use.
@@ -73,6 +93,9 @@ public:
     }
 
     void assign(const NameHandle& other);
+    // Lets go of the entry and refers to nothing, as a gap in a list of names.
+    void clear();
+    bool isClear() const { return !registry && !entry; }
     RegEntry* resolve() const;
     // Interns name (with value, when given) into a registry and refers to it.
     void bind(Registry& in, const char* name, void* value = nullptr);

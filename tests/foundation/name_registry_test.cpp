@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -98,6 +99,59 @@ TEST(Registry, IteratesBucketsThenNewestFirst)
     for (const char* n = r.firstName(); n; n = r.nextName())
         seen.push_back(n);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Registry, ManyNamesOfOnePatternFindAndIterateAsTheBucketsSay)
+{
+    // Names of one pattern crowd a few buckets into long chains; lookups,
+    // releases, renames and iteration must still follow the chains: buckets
+    // upward, newest first within one, and a change under the cursor shifts
+    // what comes next as counting along the chain says.
+    Registry r(4093);
+    std::vector<std::vector<std::string>> model(4093);  // each bucket, newest first
+    std::vector<RegEntry*> entries;
+    auto add = [&](const std::string& name) {
+        entries.push_back(r.intern(name.c_str()));
+        auto& chain = model[size_t(referenceBucket(name, 4093))];
+        chain.insert(chain.begin(), name);
+    };
+    for (int i = 0; i < 20000; ++i)
+        add("part" + std::to_string(i));
+    for (int i = 0; i < 20000; i += 3) {
+        ASSERT_EQ(r.find(("part" + std::to_string(i)).c_str()), entries[size_t(i)]);
+        r.release(entries[size_t(i)]);
+        auto& chain = model[size_t(referenceBucket("part" + std::to_string(i), 4093))];
+        chain.erase(std::find(chain.begin(), chain.end(), "part" + std::to_string(i)));
+        EXPECT_EQ(r.contains(("part" + std::to_string(i)).c_str()), 0);
+    }
+    RegEntry* renamed = r.rename(entries[1], "moved");
+    ASSERT_EQ(r.find("moved"), renamed);
+    EXPECT_EQ(r.find("part1"), nullptr);
+    auto& chain1 = model[size_t(referenceBucket("part1", 4093))];
+    chain1.erase(std::find(chain1.begin(), chain1.end(), "part1"));
+    auto& chainMoved = model[size_t(referenceBucket("moved", 4093))];
+    chainMoved.insert(chainMoved.begin(), "moved");
+
+    std::vector<std::string> want, seen;
+    for (const auto& chain : model)
+        want.insert(want.end(), chain.begin(), chain.end());
+    for (const char* n = r.firstName(); n; n = r.nextName())
+        seen.push_back(n);
+    EXPECT_EQ(seen, want);
+
+    // Adding to the cursor's bucket mid-walk: the new head moves every name
+    // of that bucket one place on, so the cursor's own name comes again.
+    const char* first = r.firstName();
+    const char* second = r.nextName();
+    ASSERT_TRUE(first && second);
+    const std::string again = second;
+    const int32_t bucket = referenceBucket(again, 4093);
+    std::string newcomer;
+    for (int i = 0; newcomer.empty(); ++i)
+        if (referenceBucket("x" + std::to_string(i), 4093) == bucket)
+            newcomer = "x" + std::to_string(i);
+    r.intern(newcomer.c_str());
+    EXPECT_STREQ(r.nextName(), again.c_str());
 }
 
 TEST(NameHandle, CopiesAssignsAndReleases)
