@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -303,21 +305,27 @@ int SceneX::mergeDuplicateImageFiles(ImageFileLoader loader, uint8_t* changed, b
     GrowArray<NamedObject*>& maps = *childList(kKindImageMap);
     const int32_t n = files.count;
     std::vector<bool> merged(size_t(n), false);
+    // Each file of a path already met goes into the first file of that path
+    // (paths compare by their last characters, as samePath does), and every
+    // map of a file that goes follows it there.
+    std::unordered_map<std::string, ImageFile*> firstOfPath;
+    std::unordered_map<const ImageFile*, ImageFile*> mergedInto;
     for (int32_t i = 0; i < n; ++i) {
-        if (merged[size_t(i)])
-            continue;  // its maps already went to an earlier file of the same path
-        auto* first = static_cast<ImageFile*>(files[i]);
-        for (int32_t j = n - 1; j > i; --j) {
-            auto* other = static_cast<ImageFile*>(files[j]);
-            if (!first->samePath(*other))
-                continue;
-            for (int32_t k = 0; k < maps.count; ++k) {
-                auto* map = static_cast<ImageMap*>(maps[k]);
-                if (map->imageFile() == other)
-                    map->setImageFileName(first->name());
-            }
-            merged[size_t(j)] = true;
+        auto* file = static_cast<ImageFile*>(files[i]);
+        const char* path = file->path();
+        const size_t length = std::strlen(path);
+        const size_t tail = length > size_t(PathString::kCompareLength) ? length - PathString::kCompareLength : 0;
+        auto first = firstOfPath.emplace(std::string(path + tail), file);
+        if (!first.second) {
+            merged[size_t(i)] = true;
+            mergedInto[file] = first.first->second;
         }
+    }
+    for (int32_t k = 0; k < maps.count && !mergedInto.empty(); ++k) {
+        auto* map = static_cast<ImageMap*>(maps[k]);
+        auto into = mergedInto.find(map->imageFile());
+        if (into != mergedInto.end())
+            map->setImageFileName(into->second->name());
     }
     std::vector<NamedObject*> doomed;
     for (int32_t j = n - 1; j >= 0; --j)

@@ -101,7 +101,8 @@ void NamedObject::setName(const char* newName)
         name_.bind(scene_->nameRegistry(), cleaned, static_cast<NamedObject*>(this));
         return;
     }
-    scene_->nameRegistry().rename(entry, cleaned);
+    RegEntry* renamed = scene_->nameRegistry().rename(entry, cleaned);
+    scene_->nameRenamed(entry, renamed);
     name_.resolve();
 }
 

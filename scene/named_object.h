@@ -90,9 +90,16 @@ public:
     uint8_t persistent = 1;  // the object-only writer skips children whose byte is 0
 
 private:
+    friend class SceneX;
+
     NameHandle name_;
     SceneX* scene_;
     int32_t kind_;
+    // Kept by the scene: how many entries of its kind's list hold this
+    // object, and where one of them stood when last seen, so that taking it
+    // out of a long list starts looking near there.
+    int32_t listed_ = 0;
+    int32_t listHint_ = -1;
 };
 
 inline void NamedObject::markInUse()

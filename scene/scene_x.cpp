@@ -7,6 +7,7 @@
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -52,21 +53,31 @@ int32_t indexOf(const GrowArray<NamedObject*>& list, const NamedObject* object)
     return -1;
 }
 
-bool contains(const GrowArray<NamedObject*>& list, const NamedObject* object)
+// The place of an object that a list holds once: looked for around where it
+// was last seen and from both ends at once, so that taking objects out in
+// list order, in reverse or where they were last seen finds each at once.
+int32_t indexOfOnly(const GrowArray<NamedObject*>& list, const NamedObject* object, int32_t hint)
 {
-    return indexOf(list, object) >= 0;
+    const int32_t n = list.count;
+    const int32_t h = hint < 0 ? 0 : hint >= n ? n - 1 : hint;
+    for (int32_t d = 0; d < n; ++d) {
+        if (h - d >= 0 && list[h - d] == object)
+            return h - d;
+        if (h + d < n && list[h + d] == object)
+            return h + d;
+        if (list[d] == object)
+            return d;
+        if (list[n - 1 - d] == object)
+            return n - 1 - d;
+    }
+    return -1;
 }
 
-// Removes the first entry equal to object, the rest keeping their order.
-bool removeFirst(GrowArray<NamedObject*>& list, const NamedObject* object)
+void removeAt(GrowArray<NamedObject*>& list, int32_t i)
 {
-    int32_t i = indexOf(list, object);
-    if (i < 0)
-        return false;
     for (int32_t k = i; k + 1 < list.count; ++k)
         list[k] = list[k + 1];
     --list.count;
-    return true;
 }
 
 // Moves a listed object to index 0, the others keeping their order.
@@ -259,10 +270,18 @@ GrowArray<NamedObject*>* SceneX::childList(int32_t kind)
     return i < 0 ? nullptr : &lists_[i];
 }
 
+// An object's own kind's list counts its entries in the object; in a list
+// of another kind (which nothing makes) it is only looked for.
 void SceneX::addChild(NamedObject* object, int32_t kind)
 {
-    if (GrowArray<NamedObject*>* list = childList(kind))
-        list->append(object);
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list)
+        return;
+    const int32_t at = list->append(object);
+    if (object && object->kind_ == kind) {
+        ++object->listed_;
+        object->listHint_ = at;
+    }
 }
 
 void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
@@ -275,12 +294,26 @@ void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
     if (index >= list->count)
         index = list->count - 1;
     list->insertAfter(object, index);
+    if (object && object->kind_ == kind) {
+        ++object->listed_;
+        object->listHint_ = index + 1;
+    }
 }
 
 void SceneX::removeChild(NamedObject* object, int32_t kind)
 {
-    if (GrowArray<NamedObject*>* list = childList(kind))
-        removeFirst(*list, object);
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list)
+        return;
+    const bool own = object && object->kind_ == kind;
+    const int32_t i = own && object->listed_ == 1 ? indexOfOnly(*list, object, object->listHint_) : indexOf(*list, object);
+    if (i < 0)
+        return;
+    removeAt(*list, i);
+    if (own)
+        --object->listed_;
+    if (sweepWatch_)
+        sweepWatch_->erase(object);
 }
 
 NamedObject* SceneX::findByName(const char* name)
@@ -301,42 +334,142 @@ int32_t SceneX::cameraIndex(const char* name)
 
 // ---- Selection -----------------------------------------------------------
 
-void SceneX::select(NamedObject* object)
+void SceneX::appendSelected(NamedObject* object)
+{
+    selection_.append(object);
+    ++selectedTimes_[object];
+}
+
+bool SceneX::takeOutSelected(NamedObject* object)
+{
+    auto times = selectedTimes_.find(object);
+    if (times == selectedTimes_.end())
+        return false;
+    // The first entry: from the front, or, for an object selected once,
+    // from both ends at once.
+    int32_t at = -1;
+    const int32_t n = selection_.count;
+    for (int32_t front = firstSelectedSlot_, back = n - 1; front <= back; ++front, --back) {
+        if (selection_[front] == object) {
+            at = front;
+            break;
+        }
+        if (times->second == 1 && selection_[back] == object) {
+            at = back;
+            break;
+        }
+    }
+    if (at < 0)
+        return false;
+    if (--times->second == 0)
+        selectedTimes_.erase(times);
+    selection_[at] = nullptr;
+    ++selectionGaps_;
+    while (selection_.count > 0 && !selection_[selection_.count - 1]) {
+        --selection_.count;
+        --selectionGaps_;
+    }
+    while (firstSelectedSlot_ < selection_.count && !selection_[firstSelectedSlot_])
+        ++firstSelectedSlot_;
+    if (selection_.count == 0)
+        firstSelectedSlot_ = 0;
+    return true;
+}
+
+void SceneX::closeSelectionGaps() const
+{
+    if (selectionGaps_ == 0)
+        return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < selection_.count; ++i)
+        if (selection_[i])
+            selection_[kept++] = selection_[i];
+    selection_.count = kept;
+    selectionGaps_ = 0;
+    firstSelectedSlot_ = 0;
+}
+
+void SceneX::emptySelection()
 {
     selection_.count = 0;
+    selectionGaps_ = 0;
+    firstSelectedSlot_ = 0;
+    selectedTimes_.clear();
+}
+
+NamedObject* SceneX::selected(int32_t i) const
+{
+    closeSelectionGaps();
+    return selection_[i];
+}
+
+void SceneX::clearSelection()
+{
+    emptySelection();
+}
+
+void SceneX::select(NamedObject* object)
+{
+    emptySelection();
     if (object)
-        selection_.append(object);
+        appendSelected(object);
 }
 
 void SceneX::toggleSelected(NamedObject* object)
 {
-    if (!removeFirst(selection_, object) && object)
-        selection_.append(object);
+    if (!takeOutSelected(object) && object)
+        appendSelected(object);
 }
 
 void SceneX::addToSelection(NamedObject* object)
 {
     if (object)
-        selection_.append(object);
+        appendSelected(object);
 }
 
 void SceneX::makeFirstSelected(NamedObject* object)
 {
+    closeSelectionGaps();
     if (!moveToFront(selection_, object))
         select(object);
 }
 
 void SceneX::bringToFrontOfSelection(NamedObject* object)
 {
-    if (!moveToFront(selection_, object) && object)
+    closeSelectionGaps();
+    if (!moveToFront(selection_, object) && object) {
         selection_.insertAfter(object, -1);
+        ++selectedTimes_[object];
+    }
 }
 
 void SceneX::forgetSelected(NamedObject* object)
 {
     // addToSelection allows duplicates: every entry goes.
-    while (removeFirst(selection_, object)) {
+    while (takeOutSelected(object)) {
     }
+}
+
+void SceneX::trackChildIndex(TransformNode* node, bool on)
+{
+    if (on) {
+        indexedNodes_.push_back(node);
+        return;
+    }
+    auto at = std::find(indexedNodes_.begin(), indexedNodes_.end(), node);
+    if (at != indexedNodes_.end()) {
+        *at = indexedNodes_.back();
+        indexedNodes_.pop_back();
+    }
+}
+
+void SceneX::nameRenamed(RegEntry* from, RegEntry* to)
+{
+    if (!from || !to || from == to)
+        return;
+    const uint64_t renames = names_.renameCount();
+    for (TransformNode* node : indexedNodes_)
+        node->childEntryRenamed(from, to, renames);
 }
 
 // ---- Deletion ------------------------------------------------------------
@@ -372,9 +505,10 @@ void SceneX::deleteSelected()
     // Destroyed objects leave the live selection by themselves, so walk a
     // copy and skip what is no longer selected (a member of a selected group
     // that went with it).
+    closeSelectionGaps();
     std::vector<NamedObject*> pass(selection_.begin(), selection_.end());
     for (NamedObject* o : pass) {
-        if (!contains(selection_, o))
+        if (!selectedTimes_.count(o))
             continue;
         if (o->kindCode() == kKindGroup) {
             TransformNode* group = asTransformNode(o);
@@ -388,21 +522,22 @@ void SceneX::deleteSelected()
             destroyChild(o);
         }
     }
-    selection_.count = 0;
+    emptySelection();
     selection_.setCapacity(0);
 }
 
 void SceneX::deleteObjectsExcept(const GrowArray<NamedObject*>& keep)
 {
     GrowArray<NamedObject*>& objects = *childList(kKindObject);
+    std::unordered_set<std::string> kept;
+    for (NamedObject* k : keep)
+        if (k)
+            kept.insert(k->name());
     for (int32_t i = objects.count - 1; i >= 0; --i) {
         if (i >= objects.count)
             continue;  // a destructor took others with it
         NamedObject* o = objects[i];
-        bool kept = false;
-        for (int32_t k = 0; k < keep.count && !kept; ++k)
-            kept = keep[k] && std::strcmp(keep[k]->name(), o->name()) == 0;
-        if (kept)
+        if (kept.count(o->name()))
             continue;
         if (isTextObject(o))
             removeTextCharacter(static_cast<ObjectX*>(o));
@@ -464,10 +599,19 @@ void SceneX::sweep(int32_t kind)
 {
     GrowArray<NamedObject*>& live = *childList(kind);
     std::vector<NamedObject*> copy(live.begin(), live.end());
+    // A destructor may take other objects of the list with it: they leave
+    // this set as they leave the list.
+    std::unordered_set<const NamedObject*> listed(copy.begin(), copy.end());
+    std::unordered_set<const NamedObject*>* outer = sweepWatch_;
+    sweepWatch_ = &listed;
+    struct Restore {
+        SceneX* scene;
+        std::unordered_set<const NamedObject*>* outer;
+        ~Restore() { scene->sweepWatch_ = outer; }
+    } restore{this, outer};
     for (size_t i = copy.size(); i-- > 0;) {
         NamedObject* o = copy[i];
-        // A destructor may take other objects of the list with it.
-        if (!contains(live, o) || o->mark)
+        if (!listed.count(o) || o->mark)
             continue;
         const char* tag = o->className();
         if (std::strcmp(tag, "AnimGlobals") == 0 || std::strcmp(tag, "AnimTrack") == 0 ||

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
@@ -133,10 +136,10 @@ public:
     void toggleSelected(NamedObject* object) override;
     void addToSelection(NamedObject* object) override;
     void makeFirstSelected(NamedObject* object) override;
-    int32_t selectionCount() const override { return selection_.count; }
-    NamedObject* selected(int32_t i) const override { return selection_[i]; }
+    int32_t selectionCount() const override { return selection_.count - selectionGaps_; }
+    NamedObject* selected(int32_t i) const override;
     void deleteSelected() override;
-    void clearSelection() override { selection_.count = 0; }
+    void clearSelection() override;
     Box3 sceneBounds() override;
     void addChild(NamedObject* object, int32_t kind) override;
     void insertChildAfter(NamedObject* object, int32_t kind, int32_t index) override;
@@ -161,6 +164,11 @@ public:
     void deleteObjectsExcept(const GrowArray<NamedObject*>& keep);
     // Takes a destroyed object out of the selection, keeping the order.
     void forgetSelected(NamedObject* object);
+
+    // Nodes whose children's names are indexed hear of every rename of a
+    // name entry of the scene.
+    void trackChildIndex(TransformNode* node, bool on);
+    void nameRenamed(RegEntry* from, RegEntry* to);
 
     void markKept();
     void markUsed(bool withContent);
@@ -198,11 +206,24 @@ private:
     int writeGroupsParentsFirst(SceneStream& stream, GrowArray<NamedObject*>& groups, uint8_t NamedObject::*byte);
     void sweep(int32_t kind);
     void markList(int32_t kind);
+    // Selection entries: appended, taken out (leaving a gap that is closed
+    // when the selection is next read by position) and counted per object.
+    void appendSelected(NamedObject* object);
+    bool takeOutSelected(NamedObject* object);
+    void closeSelectionGaps() const;
+    void emptySelection();
 
     char name_[256];
     Root* root_ = nullptr;
-    GrowArray<NamedObject*> selection_;
+    // The selected objects in order; a null entry is a gap a removal left.
+    mutable GrowArray<NamedObject*> selection_;
+    mutable int32_t selectionGaps_ = 0;
+    mutable int32_t firstSelectedSlot_ = 0;  // no gap before it
+    std::unordered_map<const NamedObject*, int32_t> selectedTimes_;
+    // While a sweep runs: the objects of its list not destroyed yet.
+    std::unordered_set<const NamedObject*>* sweepWatch_ = nullptr;
     Registry names_;
     GrowArray<NamedObject*> lists_[12];
     AnimGlobals* animGlobals_ = nullptr;
+    std::vector<TransformNode*> indexedNodes_;
 };

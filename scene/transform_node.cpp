@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -116,13 +118,14 @@ void TransformNode::initNode(int32_t kind)
 
 TransformNode::~TransformNode()
 {
+    closeGaps();
     TransformNode* up = parent();
     // A name taken over by a descendant can make the parent name point back
     // into this subtree; the children are then left without a parent.
     if (up && isAncestorOf(up))
         up = nullptr;
     for (int32_t i = children_.count - 1; i >= 0; --i) {
-        if (i >= children_.count)
+        if (i >= childCount())
             continue;
         TransformNode* c = child(i);
         if (c && up && c->setParent(parent_) == 0)
@@ -131,11 +134,14 @@ TransformNode::~TransformNode()
         // without one rather than pointing at a node that is going away.
         if (c)
             c->parent_ = NameHandle();
+        closeGaps();
         NameHandle gone(children_[i]);
         removeChildName(gone);
     }
     if (up)
         up->removeChildName(nameHandle());
+    if (index_)
+        scene()->trackChildIndex(this, false);
 }
 
 int TransformNode::writeKeywords(SceneStream& stream)
@@ -238,8 +244,9 @@ TransformNode* TransformNode::parent() const
 
 TransformNode* TransformNode::child(int32_t i) const
 {
-    if (i < 0 || i >= children_.count)
+    if (i < 0 || i >= childCount())
         return nullptr;
+    closeGaps();
     return asTransformNode(static_cast<NamedObject*>(children_[i].value()));
 }
 
@@ -294,23 +301,209 @@ int TransformNode::moveUnder(const char* parentName)
     return 0;
 }
 
+// ---- Children by name -----------------------------------------------------
+
+namespace {
+
+// Lists longer than this find their children's names through an index.
+const int32_t kIndexedFrom = 32;
+
+}  // namespace
+
+// Each child name entry to the slots that hold it, ascending. A name held by
+// more than one slot (a child whose name another object took over) keeps its
+// further slots aside.
+class TransformNode::ChildIndex {
+public:
+    explicit ChildIndex(uint64_t renameCount) : synced(renameCount) {}
+
+    // The registry's rename count that the keys follow.
+    uint64_t synced;
+
+    // slot is above every slot already held.
+    void add(RegEntry* key, int32_t slot)
+    {
+        auto at = slots_.try_emplace(key, Slots{slot, -1});
+        if (at.second)
+            return;
+        Slots& s = at.first->second;
+        if (s.more < 0) {
+            s.more = int32_t(more_.size());
+            more_.emplace_back();
+        }
+        more_[size_t(s.more)].push_back(slot);
+    }
+
+    int32_t first(RegEntry* key) const
+    {
+        auto at = slots_.find(key);
+        return at == slots_.end() ? -1 : at->second.first;
+    }
+
+    void remove(RegEntry* key, int32_t slot)
+    {
+        auto at = slots_.find(key);
+        if (at == slots_.end())
+            return;
+        Slots& s = at->second;
+        std::vector<int32_t>* more = s.more >= 0 ? &more_[size_t(s.more)] : nullptr;
+        if (s.first == slot) {
+            if (!more || more->empty()) {
+                slots_.erase(at);
+                return;
+            }
+            s.first = more->front();
+            more->erase(more->begin());
+        } else if (more) {
+            auto found = std::find(more->begin(), more->end(), slot);
+            if (found != more->end())
+                more->erase(found);
+        }
+    }
+
+    // The slots of from now read as to.
+    void rekey(RegEntry* from, RegEntry* to)
+    {
+        if (from == to)
+            return;
+        auto at = slots_.find(from);
+        if (at == slots_.end())
+            return;
+        std::vector<int32_t> merged = take(at);
+        auto other = slots_.find(to);
+        if (other != slots_.end()) {
+            std::vector<int32_t> theirs = take(other);
+            std::vector<int32_t> both;
+            std::merge(merged.begin(), merged.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+            merged.swap(both);
+        }
+        for (int32_t slot : merged)
+            add(to, slot);
+    }
+
+    void clear()
+    {
+        slots_.clear();
+        more_.clear();
+    }
+
+private:
+    struct Slots {
+        int32_t first;
+        int32_t more;  // index into more_, or -1
+    };
+
+    std::vector<int32_t> take(std::unordered_map<RegEntry*, Slots>::iterator at)
+    {
+        std::vector<int32_t> all{at->second.first};
+        if (at->second.more >= 0) {
+            std::vector<int32_t>& more = more_[size_t(at->second.more)];
+            all.insert(all.end(), more.begin(), more.end());
+            more.clear();
+        }
+        slots_.erase(at);
+        return all;
+    }
+
+    std::unordered_map<RegEntry*, Slots> slots_;
+    std::vector<std::vector<int32_t>> more_;
+};
+
 void TransformNode::addChildName(const NameHandle& h)
 {
-    children_.append(h);
+    const int32_t slot = children_.append(h);
+    if (index_) {
+        index_->add(children_[slot].entry, slot);
+    } else if (childCount() > kIndexedFrom) {
+        index_ = std::make_unique<ChildIndex>(0);
+        reindexChildren();
+        scene()->trackChildIndex(this, true);
+    }
 }
 
 void TransformNode::removeChildName(const NameHandle& h)
 {
+    int32_t slot = findChildSlot(h);
+    if (slot >= 0)
+        removeChildSlot(slot);
+}
+
+int32_t TransformNode::findChildSlot(const NameHandle& h) const
+{
+    if (!h.registry)
+        return -1;
     RegEntry* wanted = h.resolve();
-    for (int32_t i = 0; i < children_.count; ++i) {
-        if (children_[i].registry == h.registry && children_[i].resolve() == wanted) {
-            for (int32_t k = i; k + 1 < children_.count; ++k)
-                children_[k] = children_[k + 1];
-            children_[children_.count - 1] = NameHandle();
-            --children_.count;
-            return;
-        }
+    Registry& names = scene()->nameRegistry();
+    if (index_ && h.registry == &names) {
+        // A rename the scene did not pass on: every child name read again.
+        if (index_->synced != names.renameCount())
+            reindexChildren();
+        return index_->first(wanted);
     }
+    for (int32_t i = 0; i < children_.count; ++i)
+        if (children_[i].registry == h.registry && children_[i].resolve() == wanted)
+            return i;
+    return -1;
+}
+
+void TransformNode::removeChildSlot(int32_t slot)
+{
+    if (index_)
+        index_->remove(children_[slot].resolve(), slot);
+    if (slot < children_.count - 1) {
+        children_[slot].clear();
+        ++gaps_;
+        return;
+    }
+    children_[slot] = NameHandle();
+    --children_.count;
+    while (children_.count > 0 && children_[children_.count - 1].isClear()) {
+        children_[children_.count - 1] = NameHandle();
+        --children_.count;
+        --gaps_;
+    }
+}
+
+void TransformNode::closeGaps() const
+{
+    if (gaps_ == 0)
+        return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < children_.count; ++i) {
+        if (children_[i].isClear())
+            continue;
+        if (kept != i) {
+            // Moved without counting references again: the handles trade places.
+            std::swap(children_[kept].registry, children_[i].registry);
+            std::swap(children_[kept].entry, children_[i].entry);
+        }
+        ++kept;
+    }
+    for (int32_t i = kept; i < children_.count; ++i)
+        children_[i] = NameHandle();
+    children_.count = kept;
+    gaps_ = 0;
+    if (index_)
+        reindexChildren();
+}
+
+void TransformNode::reindexChildren() const
+{
+    index_->clear();
+    for (int32_t i = 0; i < children_.count; ++i)
+        if (!children_[i].isClear())
+            index_->add(children_[i].resolve(), i);
+    index_->synced = scene()->nameRegistry().renameCount();
+}
+
+void TransformNode::childEntryRenamed(RegEntry* from, RegEntry* to, uint64_t renameCount)
+{
+    if (!index_)
+        return;
+    const bool followed = index_->synced + 1 == renameCount;
+    index_->rekey(from, to);
+    if (followed)
+        index_->synced = renameCount;
 }
 
 void TransformNode::setFlags(bool on, int32_t bits)
@@ -394,11 +587,11 @@ Box3 TransformNode::worldBounds()
 
 int TransformNode::centerOriginOnChildren(bool flatten)
 {
-    if (children_.count == 0)
+    if (childCount() == 0)
         return -1;
     Matrix4 saved = local_.matrix();
     Box3 box;
-    for (int32_t i = 0; i < children_.count; ++i) {
+    for (int32_t i = 0; i < childCount(); ++i) {
         TransformNode* c = child(i);
         if (!c)
             continue;

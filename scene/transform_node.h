@@ -5,6 +5,7 @@
 // scene; Group is a node without content that other nodes are parented to.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/grow_array.h"
 #include "foundation/name_registry.h"
@@ -51,7 +52,7 @@ public:
     // The node that the parent name is bound to, or null.
     TransformNode* parent() const;
     const NameHandle& parentHandle() const { return parent_; }
-    int32_t childCount() const { return children_.count; }
+    int32_t childCount() const { return children_.count - gaps_; }
     TransformNode* child(int32_t i) const;
 
     // Moves the node under the node bound to h keeping its world placement
@@ -82,6 +83,10 @@ public:
     // True when node is this node or lies below it.
     bool isAncestorOf(const TransformNode* node) const;
 
+    // A scene name entry was renamed: an index of the children's names
+    // follows it, since every child name it held now reads as the new one.
+    void childEntryRenamed(RegEntry* from, RegEntry* to, uint64_t renameCount);
+
     // The parent keyword: moves the node under the named node keeping its
     // local transform. -1 for a name bound to no node or a cycle.
     int moveUnder(const char* parentName);
@@ -92,13 +97,29 @@ protected:
     virtual void worldMatrixRefreshed() {}
 
 private:
+    class ChildIndex;
+
     // Every node but the root starts under the scene's "root".
     void initNode(int32_t kind);
+    // The slot of the first child name that is h's entry, or -1.
+    int32_t findChildSlot(const NameHandle& h) const;
+    void removeChildSlot(int32_t slot);
+    // Closes the gaps that removals left, keeping the children's order.
+    void closeGaps() const;
+    // The index made again from the children's names as they read now.
+    void reindexChildren() const;
 
     TransformValue local_;
     Matrix4 world_;
     NameHandle parent_;
-    GrowArray<NameHandle> children_;
+    // The children's names in the order they joined. A removal from inside
+    // the list leaves a gap (a cleared handle) that is closed when children
+    // are next read by position, so that a parent of many children does not
+    // move them all for each child that leaves.
+    mutable GrowArray<NameHandle> children_;
+    mutable int32_t gaps_ = 0;
+    // Long lists find a child name through an index of entries to slots.
+    mutable std::unique_ptr<ChildIndex> index_;
     int32_t flags_ = 0;
 };
 

@@ -1,0 +1,190 @@
+// Long lists of a scene (a parent's children, the lists by kind, the
+// selection) under many random operations, each checked after every step
+// against a plain model of what the operations are to do: the children's
+// names appended and the first of a name taken out, entries taken out of a
+// list keeping the others' order, the selection's entries in order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "tests/scene/scene_fixtures.h"
+
+using fixtures::FakeNode;
+
+namespace {
+
+// The children of one node as names, each read as its handle reads now:
+// appended on joining, the first one of the leaving node's name taken out.
+struct ChildModel {
+    std::vector<NameHandle> names;
+
+    void join(const NameHandle& h) { names.push_back(h); }
+    void leave(const NameHandle& h)
+    {
+        RegEntry* wanted = h.resolve();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i].registry == h.registry && names[i].resolve() == wanted) {
+                names.erase(names.begin() + long(i));
+                return;
+            }
+    }
+    void expectMatches(const TransformNode& node, int step) const
+    {
+        ASSERT_EQ(int32_t(names.size()), node.childCount()) << "step " << step << " " << node.name();
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(asTransformNode(static_cast<NamedObject*>(names[i].value())), node.child(int32_t(i)))
+                << "step " << step << " child " << i << " of " << node.name();
+    }
+};
+
+}  // namespace
+
+TEST(LongChildLists, MovesRenamesTakeoversAndRemovalsKeepTheOrderTheyShould)
+{
+    std::mt19937 random(11);
+    SceneX scene;
+    Group* group = new Group(&scene, "G");
+    ChildModel atRoot, inGroup;
+    for (int32_t i = 0; i < scene.rootNode()->childCount(); ++i)
+        atRoot.join(scene.rootNode()->child(i)->nameHandle());
+    std::vector<FakeNode*> nodes;
+    int named = 0;
+    auto parentModel = [&](FakeNode* n) -> ChildModel& { return n->parent() == group ? inGroup : atRoot; };
+    for (int step = 0; step < 4000; ++step) {
+        const int op = int(random() % 10);
+        FakeNode* n = nodes.empty() ? nullptr : nodes[random() % nodes.size()];
+        if (op < 3 || !n) {
+            // A new node under the root; now and then under a name another
+            // node holds, which it takes over.
+            std::string name = (op == 0 && n) ? std::string(n->name()) : "node" + std::to_string(named++);
+            FakeNode* made = new FakeNode(&scene, "ObjectP", kKindObject, name.c_str());
+            nodes.push_back(made);
+            atRoot.join(made->nameHandle());
+        } else if (op < 6) {
+            // To the group or back to the root.
+            ChildModel& from = parentModel(n);
+            const bool toGroup = n->parent() != group;
+            if (n->setParentByName(toGroup ? "G" : "root") == 0) {
+                from.leave(n->nameHandle());
+                (toGroup ? inGroup : atRoot).join(n->nameHandle());
+            }
+        } else if (op < 8) {
+            // Renamed: to a fresh name, or to one another node holds.
+            FakeNode* other = nodes[random() % nodes.size()];
+            n->setName(op == 6 ? ("renamed" + std::to_string(named++)).c_str() : other->name());
+        } else {
+            ChildModel& from = parentModel(n);
+            from.leave(n->nameHandle());
+            nodes.erase(std::find(nodes.begin(), nodes.end(), n));
+            delete n;
+        }
+        atRoot.expectMatches(*scene.rootNode(), step);
+        inGroup.expectMatches(*group, step);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(scene.rootNode()->childCount(), 40);  // the index was in use
+    EXPECT_GT(group->childCount(), 40);
+}
+
+TEST(LongSceneLists, RemovalsAnywhereKeepTheOthersInOrder)
+{
+    std::mt19937 random(5);
+    SceneX scene;
+    std::vector<NamedObject*> model;
+    GrowArray<NamedObject*>& list = *scene.childList(kKindMaterial);
+    int named = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = int(random() % 6);
+        if (op < 3 || model.empty()) {
+            model.push_back(fixtures::makeMaterial(&scene, ("m" + std::to_string(named++)).c_str()));
+        } else {
+            // From the front, the back or anywhere; or taken out and put back
+            // elsewhere, as the undo does.
+            const size_t at = op == 3 ? 0 : op == 4 ? model.size() - 1 : random() % model.size();
+            NamedObject* o = model[at];
+            model.erase(model.begin() + long(at));
+            if (random() % 2) {
+                delete o;
+            } else {
+                scene.removeChild(o, kKindMaterial);
+                const size_t to = random() % (model.size() + 1);
+                scene.insertChildAfter(o, kKindMaterial, int32_t(to) - 1);
+                model.insert(model.begin() + long(to), o);
+            }
+        }
+        ASSERT_EQ(std::vector<NamedObject*>(list.begin(), list.end()), model) << "step " << step;
+    }
+}
+
+TEST(LongSelections, EveryOperationKeepsTheSelectionsOrder)
+{
+    std::mt19937 random(3);
+    SceneX scene;
+    std::vector<NamedObject*> objects, model;
+    for (int i = 0; i < 300; ++i)
+        objects.push_back(fixtures::makeObjectP(&scene, ("o" + std::to_string(i)).c_str()));
+    auto firstOf = [&](NamedObject* o) { return std::find(model.begin(), model.end(), o); };
+    int named = 300;
+    for (int step = 0; step < 6000; ++step) {
+        NamedObject* o = objects[random() % objects.size()];
+        switch (random() % 9) {
+        case 0:
+            scene.select(o);
+            model = {o};
+            break;
+        case 1:
+        case 2:
+            scene.toggleSelected(o);
+            if (firstOf(o) != model.end())
+                model.erase(firstOf(o));
+            else
+                model.push_back(o);
+            break;
+        case 3:
+        case 4:
+            scene.addToSelection(o);  // duplicates allowed
+            model.push_back(o);
+            break;
+        case 5:
+            scene.bringToFrontOfSelection(o);
+            if (firstOf(o) != model.end())
+                model.erase(firstOf(o));
+            model.insert(model.begin(), o);
+            break;
+        case 6:
+            scene.makeFirstSelected(o);
+            if (firstOf(o) == model.end()) {
+                model = {o};
+            } else {
+                model.erase(firstOf(o));
+                model.insert(model.begin(), o);
+            }
+            break;
+        case 7: {
+            // A destroyed object leaves every place it had.
+            model.erase(std::remove(model.begin(), model.end(), o), model.end());
+            objects.erase(std::find(objects.begin(), objects.end(), o));
+            delete o;
+            objects.push_back(fixtures::makeObjectP(&scene, ("o" + std::to_string(named++)).c_str()));
+            break;
+        }
+        default:
+            if (random() % 20 == 0) {
+                scene.clearSelection();
+                model.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(int32_t(model.size()), scene.selectionCount()) << "step " << step;
+        for (size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(model[i], scene.selected(int32_t(i))) << "step " << step << " entry " << i;
+        ASSERT_EQ(model.empty() ? nullptr : model[0], scene.firstSelected());
+    }
+}
