@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace {
 
 constexpr int32_t kPoolBlockSizeNew = 2048;
 constexpr int32_t kPoolBlockSizeCleared = 1024;
+// The first block a mesh takes; each further one doubles up to the block
+// size, so that a scene of many small meshes does not hold a full block each.
+constexpr int32_t kPoolFirstBlock = 128;
 // The crease factor has its own rounding, apart from kDegreesToRadians.
 constexpr double kCreaseDegreesToRadians = 0.01745329278;
 
@@ -62,6 +67,103 @@ PolyMesh::CornersByVertex& cornerScratch()
     return corners;
 }
 
+// Normals of one vertex's corners in cubes of normal space, so that a vertex
+// where very many polygons meet (the tip of a fan) compares each normal only
+// with those near it instead of with all. Only normals of unit length take
+// part: for two of them the dot product reaches the threshold only within a
+// known distance. The answers are those of the comparisons themselves: the
+// cubes only choose which pairs are compared, with margins well above the
+// rounding of the arithmetic.
+class NormalCells {
+public:
+    static bool isUnit(const Vec3& n) { return std::fabs(n.dot(n) - 1.0) <= 1e-12; }
+
+    // Cubes whose side is at least the widest distance of two unit normals
+    // whose dot product reaches the threshold, or, with wholeCubes, at most a
+    // third of the closest such distance over the cube's diagonal so that all
+    // normals in one cube reach it with each other. False when the threshold
+    // leaves no such cubes (not a number, or no closest distance).
+    bool reset(double threshold, bool wholeCubes)
+    {
+        cells_.clear();
+        const double widest = 2.0 - 2.0 * threshold + 1e-9;
+        const double closest = 2.0 - 2.0 * threshold - 1e-9;
+        if (!(widest > 0.0) || !std::isfinite(widest))
+            return false;
+        double side = std::sqrt(widest) * (1.0 + 1e-6);
+        if (wholeCubes) {
+            if (!(closest > 0.0))
+                return false;
+            side = std::sqrt(closest) / std::sqrt(3.0) * (1.0 - 1e-6);
+        }
+        side = std::min(side, 4.0);
+        if (side < 1e-5)
+            return false;  // cube numbers past what a key holds
+        inverse_ = 1.0 / side;
+        reach_ = int64_t(std::ceil(std::sqrt(widest) * inverse_ * (1.0 + 1e-9)));
+        return true;
+    }
+
+    void add(const Vec3& n, int32_t item) { cells_[keyOf(n)].push_back(item); }
+
+    // Calls visit(items) for every cube within reach of the cube of n.
+    template <class Visit>
+    void forEachNear(const Vec3& n, Visit visit)
+    {
+        const int64_t c[3] = {cellOf(n.x), cellOf(n.y), cellOf(n.z)};
+        for (int64_t dx = -reach_; dx <= reach_; ++dx)
+            for (int64_t dy = -reach_; dy <= reach_; ++dy)
+                for (int64_t dz = -reach_; dz <= reach_; ++dz) {
+                    auto at = cells_.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (at != cells_.end())
+                        visit(at->second);
+                }
+    }
+
+    // Calls visit(items, neighbour items) for every cube and every cube
+    // within reach after it, each pair once; then visit(items, nullptr).
+    template <class Visit>
+    void forEachPair(Visit visit)
+    {
+        for (auto& cell : cells_) {
+            visit(cell.second, nullptr);
+            const int64_t c[3] = {int64_t(cell.first >> 42) - kBias, int64_t((cell.first >> 21) & kMask) - kBias,
+                                  int64_t(cell.first & kMask) - kBias};
+            for (int64_t dx = -reach_; dx <= reach_; ++dx)
+                for (int64_t dy = -reach_; dy <= reach_; ++dy)
+                    for (int64_t dz = -reach_; dz <= reach_; ++dz) {
+                        const uint64_t key = pack(c[0] + dx, c[1] + dy, c[2] + dz);
+                        if (key <= cell.first)
+                            continue;
+                        auto at = cells_.find(key);
+                        if (at != cells_.end())
+                            visit(cell.second, &at->second);
+                    }
+        }
+    }
+
+private:
+    static const int64_t kBias = int64_t(1) << 20;
+    static const uint64_t kMask = (uint64_t(1) << 21) - 1;
+
+    int64_t cellOf(double v) const { return int64_t(std::floor(v * inverse_)); }
+    static uint64_t pack(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t(x + kBias) << 42) | (uint64_t(y + kBias) << 21) | uint64_t(z + kBias);
+    }
+    uint64_t keyOf(const Vec3& n) const { return pack(cellOf(n.x), cellOf(n.y), cellOf(n.z)); }
+
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+    double inverse_ = 1.0;
+    int64_t reach_ = 1;
+};
+
+NormalCells& normalCells()
+{
+    static NormalCells cells;
+    return cells;
+}
+
 }  // namespace
 
 PolyMesh::PolyMesh()
@@ -79,6 +181,7 @@ void PolyMesh::freePool()
     poolBlocks_.count = 0;
     poolFree_ = nullptr;
     poolFreeCount_ = 0;
+    poolNextBlock_ = kPoolFirstBlock;
 }
 
 int32_t* PolyMesh::newPoolBlock(int32_t size)
@@ -102,8 +205,10 @@ int32_t* PolyMesh::carveIndices(int32_t count)
     if (count > poolBlockSize_)
         return newPoolBlock(count);
     if (poolFreeCount_ < count) {
-        poolFree_ = newPoolBlock(poolBlockSize_);
-        poolFreeCount_ = poolBlockSize_;
+        const int32_t size = std::min(poolBlockSize_, std::max(poolNextBlock_, count));
+        poolFree_ = newPoolBlock(size);
+        poolFreeCount_ = size;
+        poolNextBlock_ = size < poolBlockSize_ / 2 ? size * 2 : poolBlockSize_;
     }
     int32_t* list = poolFree_;
     poolFree_ += count;
@@ -117,6 +222,22 @@ int32_t* PolyMesh::copyIndices(const int32_t* from, int32_t count)
     if (list)
         std::memcpy(list, from, sizeof(int32_t) * static_cast<size_t>(count));
     return list;
+}
+
+void PolyMesh::reserve(int32_t vertices, int32_t texCoords, int32_t normals, int32_t polygons, int32_t indices)
+{
+    auto room = [](auto& array, int32_t more) {
+        if (more > 0 && array.count + more > array.capacity)
+            array.setCapacity(array.count + more);
+    };
+    room(vertices_, vertices);
+    room(texCoords_, texCoords);
+    room(normals_, normals);
+    room(polygons_, polygons);
+    if (indices > poolFreeCount_) {
+        poolNextBlock_ = std::min(poolBlockSize_, indices);
+        room(poolBlocks_, (indices + poolBlockSize_ - 1) / poolBlockSize_);
+    }
 }
 
 int32_t PolyMesh::addVertex(const Vec3& v) { return vertices_.append(v); }
@@ -393,7 +514,90 @@ bool cancels(const Vec3& sum, int32_t count)
     return sum.length() < 1e-6 * count;
 }
 
+// Vertices of more corners than this compare normals through cubes.
+const int32_t kComparedAll = 64;
+
 }  // namespace
+
+// The corners first .. end - 1 of one vertex of very many, grouped as the
+// walk over them groups them: each corner not yet used starts a normal that
+// every later unused corner whose polygon normal reaches the threshold with
+// the starting one joins, summed in corner order. Only the cubes near the
+// starting normal are looked at (all corners when it is not of unit length,
+// and the corners of other normals always). False, with nothing done, when
+// the threshold leaves no cubes.
+bool PolyMesh::smoothManyCorners(int32_t first, int32_t end, const GrowArray<Vec3>& faceNormals, double threshold,
+                                 const CornersByVertex& corners)
+{
+    NormalCells& cells = normalCells();
+    if (!cells.reset(threshold, false))
+        return false;
+    const int32_t* polygonOf = corners.polygon.data;
+    const int32_t* positionOf = corners.position.data;
+    GrowArray<uint8_t>& used = smoothingScratch().used;
+    // A normal without length (or not a number) reaches no positive
+    // threshold with any other.
+    auto reachesNone = [threshold](const Vec3& n) {
+        return threshold > 0.0 && (n == Vec3::zero() || std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z));
+    };
+    std::vector<int32_t> others;  // corners of another normal that may still join
+    for (int32_t c = first; c < end; ++c) {
+        const Vec3& n = faceNormals[polygonOf[c]];
+        if (NormalCells::isUnit(n))
+            cells.add(n, c);
+        else if (!reachesNone(n))
+            others.push_back(c);
+    }
+    std::vector<int32_t> joined;
+    for (int32_t f = first; f < end; ++f) {
+        if (used[f - first])
+            continue;
+        used[f - first] = 1;
+        const Vec3 startNormal = faceNormals[polygonOf[f]];
+        joined.clear();
+        auto consider = [&](int32_t l) {
+            if (used[l - first] || faceNormals[polygonOf[l]].dot(startNormal) < threshold)
+                return;
+            // Compared as startNormal.dot(later) is: the product is the same.
+            used[l - first] = 1;
+            joined.push_back(l);
+        };
+        if (NormalCells::isUnit(startNormal)) {
+            cells.forEachNear(startNormal, [&](std::vector<int32_t>& cell) {
+                // Used corners leave the cube as it is walked.
+                size_t kept = 0;
+                for (int32_t l : cell) {
+                    consider(l);
+                    if (!used[l - first])
+                        cell[kept++] = l;
+                }
+                cell.resize(kept);
+            });
+            for (int32_t l : others)
+                consider(l);
+        } else if (!reachesNone(startNormal)) {
+            for (int32_t l = f + 1; l < end; ++l)
+                consider(l);
+        }
+        std::sort(joined.begin(), joined.end());
+        Vec3 sum = startNormal;
+        const int32_t index = normals_.count;
+        polygons_[polygonOf[f]].normalIndices[positionOf[f]] = index;
+        for (int32_t l : joined) {
+            sum = sum + faceNormals[polygonOf[l]];
+            polygons_[polygonOf[l]].normalIndices[positionOf[l]] = index;
+        }
+        if (!cancels(sum, 1 + static_cast<int32_t>(joined.size()))) {
+            normals_.append(normalizeVec3(sum));
+            continue;
+        }
+        // The group folds back on itself: each corner keeps its own polygon's normal.
+        normals_.append(startNormal);
+        for (int32_t l : joined)
+            polygons_[polygonOf[l]].normalIndices[positionOf[l]] = normals_.append(faceNormals[polygonOf[l]]);
+    }
+    return true;
+}
 
 int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
 {
@@ -419,6 +623,8 @@ int PolyMesh::smoothNormals(double creaseAngle, bool smoothAll)
         const int32_t first = corners.start[v], end = corners.start[v + 1];
         used.setCount(end - first);
         std::fill(used.begin(), used.end(), 0);
+        if (end - first > kComparedAll && smoothManyCorners(first, end, faceNormals, threshold, corners))
+            continue;
         for (int32_t f = first; f < end; ++f) {
             if (used[f - first])
                 continue;
@@ -503,6 +709,116 @@ int PolyMesh::smoothAllNormals(const GrowArray<Vec3>& faceNormals)
     return 0;
 }
 
+namespace {
+
+// Unions the sets of polygons whose normals reach the threshold with each
+// other, among the distinct polygons at one vertex of very many. Polygons of
+// bit-identical normals are one class: all pairs within a class compare
+// alike, and so do all pairs across two classes. Classes of unit normals are
+// compared through cubes of normal space; the others with every class.
+template <class Root>
+void joinManyAtVertex(const int32_t* list, int32_t count, const GrowArray<Vec3>& normals, double threshold,
+                      GrowArray<int32_t>& parent, Root root)
+{
+    if (std::isnan(threshold))
+        return;  // no comparison reaches it
+    auto join = [&](int32_t a, int32_t b) {
+        a = root(a);
+        b = root(b);
+        if (a < b)
+            parent[b] = a;
+        else if (b < a)
+            parent[a] = b;
+    };
+    auto bits = [&](int32_t polygon) {
+        const Vec3& n = normals[polygon];
+        uint64_t b[3];
+        std::memcpy(&b[0], &n.x, 8);
+        std::memcpy(&b[1], &n.y, 8);
+        std::memcpy(&b[2], &n.z, 8);
+        return std::make_tuple(b[0], b[1], b[2]);
+    };
+    std::vector<int32_t> order(list, list + count);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return bits(a) < bits(b); });
+    // Class c holds order[start[c]] .. order[start[c + 1] - 1].
+    std::vector<int32_t> start;
+    for (int32_t i = 0; i < count; ++i)
+        if (i == 0 || bits(order[size_t(i)]) != bits(order[size_t(i - 1)]))
+            start.push_back(i);
+    const int32_t classes = int32_t(start.size());
+    start.push_back(count);
+    // A class is tied once all its polygons are in one set.
+    std::vector<uint8_t> tied(size_t(classes), 0);
+    auto tie = [&](int32_t c) {
+        if (tied[size_t(c)])
+            return;
+        tied[size_t(c)] = 1;
+        for (int32_t i = start[size_t(c)] + 1; i < start[size_t(c) + 1]; ++i)
+            join(order[size_t(start[size_t(c)])], order[size_t(i)]);
+    };
+    auto first = [&](int32_t c) { return order[size_t(start[size_t(c)])]; };
+    auto normalOf = [&](int32_t c) -> const Vec3& { return normals[first(c)]; };
+    // Joined already: only tied classes share a set with another.
+    auto together = [&](int32_t c, int32_t d) { return root(first(c)) == root(first(d)); };
+    auto compare = [&](int32_t c, int32_t d) {
+        if (together(c, d) || normalOf(c).dot(normalOf(d)) < threshold)
+            return false;
+        tie(c);
+        tie(d);
+        join(first(c), first(d));
+        return true;
+    };
+
+    std::vector<int32_t> others;
+    for (int32_t c = 0; c < classes; ++c) {
+        if (normalOf(c).dot(normalOf(c)) >= threshold)
+            tie(c);
+        if (!NormalCells::isUnit(normalOf(c)))
+            others.push_back(c);
+    }
+    NormalCells& cells = normalCells();
+    const bool wholeCubes = cells.reset(threshold, true);
+    if (!wholeCubes && !cells.reset(threshold, false)) {
+        for (int32_t c = 0; c < classes; ++c)
+            for (int32_t d = c + 1; d < classes; ++d)
+                compare(c, d);
+        return;
+    }
+    for (int32_t c = 0; c < classes; ++c)
+        if (NormalCells::isUnit(normalOf(c)))
+            cells.add(normalOf(c), c);
+    cells.forEachPair([&](const std::vector<int32_t>& mine, const std::vector<int32_t>* near) {
+        if (!near) {
+            // Every two normals of one whole cube reach the threshold.
+            for (size_t i = 1; i < mine.size(); ++i) {
+                if (wholeCubes) {
+                    tie(mine[0]);
+                    tie(mine[i]);
+                    join(first(mine[0]), first(mine[i]));
+                } else {
+                    for (size_t j = 0; j < i; ++j)
+                        compare(mine[j], mine[i]);
+                }
+            }
+            return;
+        }
+        // Whole cubes each end up one set: once two of their polygons are
+        // together, nothing more between them can change a set.
+        if (wholeCubes && together(mine[0], (*near)[0]))
+            return;
+        for (int32_t c : mine)
+            for (int32_t d : *near)
+                if (compare(c, d) && wholeCubes)
+                    return;
+    });
+    for (int32_t c : others)
+        for (int32_t d = 0; d < classes; ++d)
+            if (d != c)
+                compare(c, d);
+}
+
+}  // namespace
+
 void PolyMesh::assignSmoothingGroups(double creaseAngle)
 {
     double threshold = creaseThreshold(creaseAngle);
@@ -527,8 +843,10 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
     // Each polygon at a vertex is paired once, however many of its corners
     // meet there (one polygon, one normal): a polygon that meets a vertex
     // many times does not cost the square of its corners. The few corners
-    // of an ordinary vertex are paired as they are.
+    // of an ordinary vertex are paired as they are; the many polygons of a
+    // fan's tip through cubes of normal space.
     const int32_t kPairedAsListed = 16;
+    const int32_t kPairedAll = 64;
     GrowArray<int32_t>& listedAt = smoothingScratch().listedAt;
     listedAt.count = 0;
     GrowArray<int32_t>& at = smoothingScratch().polygonsAt;
@@ -549,6 +867,10 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
                 }
             list = at.data;
             count = at.count;
+        }
+        if (count > kPairedAll) {
+            joinManyAtVertex(list, count, faceNormals, threshold, parent, root);
+            continue;
         }
         for (int32_t f = 0; f < count; ++f) {
             const Vec3& firstNormal = faceNormals[list[f]];

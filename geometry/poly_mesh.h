@@ -81,6 +81,10 @@ public:
     virtual int32_t addPolygon(int32_t kind, int32_t group, int32_t cornerCount, const int32_t* vertexIndices,
                                int32_t texCoordCount, const int32_t* texCoordIndices, int32_t normalCount,
                                const int32_t* normalIndices, int32_t smoothingGroup = -1);
+    // Room for that many more of each, taken at once: a mesh whose size is
+    // known ahead holds no more than it needs. Changes nothing else.
+    void reserve(int32_t vertices, int32_t texCoords, int32_t normals, int32_t polygons, int32_t indices);
+
     virtual int32_t vertexCount() const;
     virtual int32_t texCoordCount() const;
     virtual int32_t normalCount() const;
@@ -146,6 +150,10 @@ private:
     int32_t* carveIndices(int32_t count);
     // A pool copy of count indices; null for a count of 0 or less.
     int32_t* copyIndices(const int32_t* from, int32_t count);
+    // smoothNormals at one vertex of very many corners; false when it
+    // leaves them to the plain walk.
+    bool smoothManyCorners(int32_t first, int32_t end, const GrowArray<Vec3>& faceNormals, double threshold,
+                           const CornersByVertex& corners);
     void freePool();
     // The non-virtual readers behind vertex and polygonRefs, for the mesh's own passes.
     Vec3 vertexOrOrigin(int32_t index) const;
@@ -160,6 +168,7 @@ private:
     int32_t poolBlockSize_;
     int32_t* poolFree_ = nullptr;
     int32_t poolFreeCount_ = 0;
+    int32_t poolNextBlock_ = 128;  // the size of the next block, up to the block size
     GrowArray<Vec3> vertices_;
     GrowArray<Vec3> normals_;
     GrowArray<Vec3> texCoords_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -345,6 +346,114 @@ TEST(PolyMesh, SmoothingACubeKeepsFaceNormalsAtTheCorners)
                 if (cube.polygonRecord(p).vertexIndices[k] == v)
                     expectNear(cornerNormal(cube, p, k), away, 1e-12);
     }
+}
+
+namespace {
+
+// The smoothing rules written out plainly: every corner of a vertex against
+// every later one (smoothNormals), every pair of polygons at a vertex
+// (assignSmoothingGroups).
+struct PlainSmoothing {
+    std::vector<int32_t> normalOf;  // per corner, in polygon order
+    std::vector<Vec3> normals;
+    std::vector<int32_t> groups;
+
+    PlainSmoothing(const PolyMesh& mesh, double crease)
+    {
+        const double threshold = std::cos((crease < 0 ? 89.9 : crease) * 0.01745329278);
+        std::vector<Vec3> unit;
+        for (int32_t i = 0; i < mesh.polygonCount(); ++i)
+            unit.push_back(normalizeVec3(mesh.polygonNormal(i)));
+        struct Corner {
+            int32_t vertex, position, polygon, flat;
+        };
+        std::vector<Corner> corners;
+        for (int32_t i = 0; i < mesh.polygonCount(); ++i)
+            for (int32_t k = 0; k < mesh.polygonRecord(i).cornerCount; ++k)
+                corners.push_back({mesh.polygonRecord(i).vertexIndices[k], k, i, int32_t(corners.size())});
+        std::vector<Corner> sorted = corners;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Corner& a, const Corner& b) {
+            return a.vertex != b.vertex ? a.vertex < b.vertex : a.position < b.position;
+        });
+        normalOf.assign(corners.size(), -1);
+        std::vector<int32_t> parent(unit.size());
+        for (size_t i = 0; i < parent.size(); ++i)
+            parent[i] = int32_t(i);
+        auto root = [&](int32_t i) {
+            while (parent[size_t(i)] != i)
+                i = parent[size_t(i)];
+            return i;
+        };
+        for (size_t f = 0; f < sorted.size(); ++f) {
+            for (size_t l = f + 1; l < sorted.size() && sorted[l].vertex == sorted[f].vertex; ++l)
+                if (unit[size_t(sorted[f].polygon)].dot(unit[size_t(sorted[l].polygon)]) >= threshold) {
+                    const int32_t a = root(sorted[f].polygon), b = root(sorted[l].polygon);
+                    parent[size_t(std::max(a, b))] = std::min(a, b);
+                }
+            if (normalOf[size_t(sorted[f].flat)] >= 0)
+                continue;
+            const Vec3 start = unit[size_t(sorted[f].polygon)];
+            Vec3 sum = start;
+            normalOf[size_t(sorted[f].flat)] = int32_t(normals.size());
+            for (size_t l = f + 1; l < sorted.size() && sorted[l].vertex == sorted[f].vertex; ++l)
+                if (normalOf[size_t(sorted[l].flat)] < 0 && start.dot(unit[size_t(sorted[l].polygon)]) >= threshold) {
+                    sum = sum + unit[size_t(sorted[l].polygon)];
+                    normalOf[size_t(sorted[l].flat)] = int32_t(normals.size());
+                }
+            normals.push_back(normalizeVec3(sum));
+        }
+        for (size_t i = 0; i < unit.size(); ++i)
+            groups.push_back(root(int32_t(i)));
+    }
+};
+
+}  // namespace
+
+TEST(PolyMesh, SmoothingAtAVertexOfVeryManyPolygonsFollowsThePlainRules)
+{
+    // Fans of 400 triangles round vertex 0: flat runs (one normal), cones
+    // (a normal per triangle), random slopes, repeated triangles and ones
+    // without area, at crease angles from 0 to past 90 degrees.
+    struct Fan {
+        const char* name;
+        double (*drop)(int k, unsigned seed);
+    };
+    const Fan fans[] = {
+        {"flat and cone quarters", [](int k, unsigned) { return (k / 100) % 2 ? 1.0 + (k / 200) : 0.0; }},
+        {"random slopes", [](int k, unsigned seed) { return double((k * 2654435761u + seed) % 7) * 0.02; }},
+        {"steps of one degree", [](int k, unsigned) { return std::tan((k % 90) * 0.01745329278); }},
+    };
+    for (const Fan& fan : fans)
+        for (double crease : {0.0, 1.0, 1.5, 30.0, -1.0, 100.0, 180.0}) {
+            PolyMesh mesh;
+            mesh.addVertex(Vec3(0, 0, 0));
+            const int n = 400;
+            for (int k = 0; k <= n; ++k) {
+                const double a = 6.283185307179586 * k / n;
+                mesh.addVertex(Vec3(std::cos(a), std::sin(a), -fan.drop(k, 7u)));
+            }
+            for (int k = 0; k < n; ++k) {
+                addFace(mesh, {0, k + 1, k + 2});
+                if (k % 37 == 0)
+                    addFace(mesh, {0, k + 1, k + 2});  // the same triangle twice
+                if (k % 53 == 0)
+                    addFace(mesh, {0, k + 1, k + 1});  // no area, no normal
+            }
+            const PlainSmoothing plain(mesh, crease);
+            mesh.smoothNormals(crease, false);
+            mesh.assignSmoothingGroups(crease);
+            ASSERT_EQ(mesh.normalCount(), int32_t(plain.normals.size())) << fan.name << " at " << crease;
+            int32_t corner = 0;
+            for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+                const MeshPolygon& p = mesh.polygonRecord(i);
+                ASSERT_EQ(p.smoothingGroup, plain.groups[size_t(i)]) << fan.name << " at " << crease << ", polygon " << i;
+                for (int32_t k = 0; k < p.cornerCount; ++k, ++corner) {
+                    const int32_t index = p.normalIndices[k];
+                    ASSERT_EQ(index, plain.normalOf[size_t(corner)]) << fan.name << " at " << crease;
+                    ASSERT_EQ(mesh.normals()[index], plain.normals[size_t(index)]) << fan.name << " at " << crease;
+                }
+            }
+        }
 }
 
 TEST(PolyMesh, BadVertexIndicesAreSafe)
