@@ -11,12 +11,6 @@ namespace {
 // samples, so a tolerance of 0 or a vast curve still ends.
 const int kMaxRefineRounds = 12;
 
-GrowArray<Vec2>& bezierScratch()
-{
-    static GrowArray<Vec2> scratch;
-    return scratch;
-}
-
 Vec2 mix(const Vec2& a, const Vec2& b, double t)
 {
     return Vec2((1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y);
@@ -194,23 +188,64 @@ Vec2 Curve2::evaluateBezier(double t, Vec2* normal) const
     int32_t n = points.count;
     if (n < 2)
         return Vec2::zero();
-    // Response curves have a handful of points and reduce on the stack; longer
-    // ones use the shared scratch array, which keeps its block between calls.
-    Vec2 local[16];
-    Vec2* p = local;
-    if (n > 16) {
-        GrowArray<Vec2>& scratch = bezierScratch();
-        scratch.setCount(n);
-        p = scratch.data;
+    Vec2 a, b;
+    if (n <= 16) {
+        // Response curves have a handful of points and reduce on the stack.
+        Vec2 p[16];
+        for (int32_t i = 0; i < n; ++i)
+            p[i] = points[i];
+        for (; n > 2; --n)
+            for (int32_t i = 0; i + 1 < n; ++i)
+                p[i] = mix(p[i], p[i + 1], t);
+        a = p[0];
+        b = p[1];
+    } else {
+        lastTwoReductions(t, a, b);
     }
-    for (int32_t i = 0; i < n; ++i)
-        p[i] = points[i];
-    for (; n > 2; --n)
-        for (int32_t i = 0; i + 1 < n; ++i)
-            p[i] = mix(p[i], p[i + 1], t);
     if (normal)
-        *normal = vec2Normalized(leftPerpendicular(p[1].subtract(p[0])));
-    return mix(p[0], p[1], t);
+        *normal = vec2Normalized(leftPerpendicular(b.subtract(a)));
+    return mix(a, b, t);
+}
+
+void Curve2::lastTwoReductions(double t, Vec2& a, Vec2& b) const
+{
+    // The two points that the reduction leaves are the curves of degree k =
+    // n - 2 over the first and the last n - 1 control points: Bernstein
+    // sums with one set of weights, made in one pass instead of n passes.
+    // The weights grow outward from the largest one (taken as 1) by the
+    // ratio of neighbouring binomial terms and are divided by their sum at
+    // the end, so that no power of t or 1 - t under- or overflows.
+    const int32_t k = points.count - 2;
+    if (!(t > 0.0) || !(t < 1.0)) {
+        const int32_t i = t >= 1.0 ? k : 0;
+        a = points[i];
+        b = points[i + 1];
+        return;
+    }
+    const double up = t / (1.0 - t), down = (1.0 - t) / t;
+    int32_t mode = static_cast<int32_t>(std::floor((k + 1) * t));
+    mode = mode < 0 ? 0 : mode > k ? k : mode;
+    double ax = points[mode].x, ay = points[mode].y, bx = points[mode + 1].x, by = points[mode + 1].y, sum = 1.0;
+    double w = 1.0;
+    for (int32_t i = mode + 1; i <= k && w > 0.0; ++i) {
+        w *= up * double(k - i + 1) / double(i);
+        ax += w * points[i].x;
+        ay += w * points[i].y;
+        bx += w * points[i + 1].x;
+        by += w * points[i + 1].y;
+        sum += w;
+    }
+    w = 1.0;
+    for (int32_t i = mode - 1; i >= 0 && w > 0.0; --i) {
+        w *= down * double(i + 1) / double(k - i);
+        ax += w * points[i].x;
+        ay += w * points[i].y;
+        bx += w * points[i + 1].x;
+        by += w * points[i + 1].y;
+        sum += w;
+    }
+    a = Vec2(ax / sum, ay / sum);
+    b = Vec2(bx / sum, by / sum);
 }
 
 template <class Coordinate>
@@ -380,15 +415,20 @@ void Curve2::removeNearDuplicatePoints(int32_t* removed)
             count = n;
         }
     } else if (type == Linear) {
-        // Of every run of close points the last one stays.
-        for (int32_t i = n - 1; i > 0; --i) {
-            if (distance(points[i], points[i - 1]) <= 0.1) {
-                for (int32_t k = i - 1; k + 1 < points.count; ++k)
-                    points[k] = points[k + 1];
-                --points.count;
+        // Of every run of close points the last one stays: walking back, a
+        // point within 0.1 of the point kept after it goes. The kept points
+        // gather at the end and move to the front in one pass.
+        int32_t kept = n > 0 ? n - 1 : 0;
+        for (int32_t i = n - 2; i >= 0; --i) {
+            if (distance(points[kept], points[i]) <= 0.1) {
                 ++count;
+                continue;
             }
+            points[--kept] = points[i];
         }
+        for (int32_t i = kept; i < n; ++i)
+            points[i - kept] = points[i];
+        points.count = n - kept;
         if (points.count <= 1) {
             type = Empty;
             count += points.count;

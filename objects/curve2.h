@@ -72,6 +72,9 @@ private:
     void registerKeywords();
     // The first and last of the two-point reduction of the Bezier at t.
     Vec2 evaluateBezier(double t, Vec2* normal) const;
+    // The last two points of the reduction at t, for curves past the
+    // handful of points that reduce on the stack.
+    void lastTwoReductions(double t, Vec2& a, Vec2& b) const;
     // One coordinate (0 x, 1 y) of evaluate(t).
     double coordinateAt(double t, int axis) const;
     // The point whose coordinate (0 x, 1 y) is value, by bisection.

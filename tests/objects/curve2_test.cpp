@@ -130,14 +130,44 @@ TEST(Curve2, BezierEvaluationAndResponseLookups)
     EXPECT_NEAR(ease.pointAtX(INFINITY).y, 1.0, 1e-4);
     EXPECT_NEAR(ease.xAtY(-INFINITY), 0.0, 1e-4);
 
-    // A long curve goes through the shared scratch array and gives the same
-    // point as its degree-raised twin of four points (the line y = x).
+    // A long curve gives the same point as its degree-raised twin of four
+    // points (the line y = x).
     std::vector<Vec2> many;
     for (int i = 0; i < 40; ++i)
         many.push_back(Vec2(i / 39.0, i / 39.0));
     Vec2 far = curveOf(Curve2::Bezier, many).evaluate(0.3);
     EXPECT_NEAR(far.x, 0.3, 1e-12);
     EXPECT_NEAR(far.y, 0.3, 1e-12);
+}
+
+TEST(Curve2, LongBeziersGiveTheReductionsPointsAndNormals)
+{
+    // Past the handful of points that reduce on the stack the points come
+    // from one pass over the control points: they must agree with the
+    // reduction step by step, at the ends exactly.
+    for (int n : {17, 40, 200, 800}) {
+        std::vector<Vec2> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back(Vec2(1000.0 * i / (n - 1), 300.0 * std::sin(i * 0.37) + 40.0 * std::cos(i * 1.9)));
+        const Curve2 curve = curveOf(Curve2::Bezier, pts);
+        for (double t : {0.0, 1e-12, 0.001, 0.25, 0.5, 0.7071, 0.999, 1.0 - 1e-12, 1.0}) {
+            std::vector<Vec2> q = pts;
+            for (size_t m = q.size(); m > 2; --m)
+                for (size_t i = 0; i + 1 < m; ++i)
+                    q[i] = Vec2((1 - t) * q[i].x + t * q[i + 1].x, (1 - t) * q[i].y + t * q[i + 1].y);
+            const Vec2 want((1 - t) * q[0].x + t * q[1].x, (1 - t) * q[0].y + t * q[1].y);
+            const Vec2 d = q[1].subtract(q[0]);
+            const double length = std::sqrt(d.x * d.x + d.y * d.y);
+            Vec2 normal;
+            const Vec2 got = curve.evaluate(t, &normal);
+            EXPECT_NEAR(got.x, want.x, 1e-9) << n << " points at " << t;
+            EXPECT_NEAR(got.y, want.y, 1e-9) << n << " points at " << t;
+            EXPECT_NEAR(normal.x, -d.y / length, 1e-9) << n << " points at " << t;
+            EXPECT_NEAR(normal.y, d.x / length, 1e-9) << n << " points at " << t;
+            if (t == 0.0 || t == 1.0)
+                EXPECT_EQ(got, t == 0.0 ? pts.front() : pts.back());
+        }
+    }
 }
 
 TEST(Curve2, KeywordsRoundTripAndBadLinesFail)
@@ -267,6 +297,8 @@ TEST(Curve2, NearDuplicatePointsAreRemoved)
          Curve2::Linear, {{0, 0}, {1.08, 0}, {2, 0}}},
         {"nothing close", Curve2::Linear, {{0, 0}, {1, 0}}, 0, Curve2::Linear, {{0, 0}, {1, 0}}},
         {"all close: empty", Curve2::Linear, {{0, 0}, {0.05, 0}, {0.1, 0}}, 3, Curve2::Empty, {{0.1, 0}}},
+        {"each point against the one kept after it", Curve2::Linear, {{0, 0}, {0.08, 0}, {0.16, 0}, {0.24, 0}}, 2,
+         Curve2::Linear, {{0.08, 0}, {0.24, 0}}},
         {"Bezier loop of close points", Curve2::Bezier, {{0, 0}, {0.05, 0}, {3, 3}, {0.02, 0}}, 4, Curve2::Empty,
          {{0, 0}, {0.05, 0}, {3, 3}, {0.02, 0}}},
         {"Bezier open", Curve2::Bezier, {{0, 0}, {0.05, 0}, {3, 3}}, 0, Curve2::Bezier, {{0, 0}, {0.05, 0}, {3, 3}}},
