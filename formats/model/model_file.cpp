@@ -133,8 +133,12 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
     if (!path || file.openRead(kModelFileBufferSize) != 0)
         return false;
     // Read in blocks until the end, so that files whose size the system
-    // cannot tell (pipes, memory files) read whole as well.
+    // cannot tell (pipes, memory files) read whole as well; a size it tells
+    // is taken at once.
     const size_t block = 1 << 20;
+    const int64_t told = file.size();
+    if (told > 0)
+        bytes.reserve(size_t(told) + block);
     for (;;) {
         size_t at = bytes.size();
         bytes.resize(at + block);
@@ -339,6 +343,34 @@ void GroupedPolygons::extract(int32_t group, PolyMesh& target)
     PolygonCopy p;
     GrowArray<int32_t> lists[3];
     std::vector<int32_t> touched[3];
+    // The target takes room for exactly what the group brings: an import of
+    // many small parts then holds no more than its parts.
+    int32_t distinct[3] = {0, 0, 0}, indices = 0;
+    for (int32_t i : of(group)) {
+        PolygonRefs refs;
+        mesh_.polygonRefs(i, refs);
+        const int32_t* source[3] = {refs.vertexIndices, refs.texCoordCount == refs.cornerCount ? refs.texCoordIndices : nullptr,
+                                    refs.normalCount == refs.cornerCount ? refs.normalIndices : nullptr};
+        for (int a = 0; a < 3; ++a) {
+            if (!source[a])
+                continue;
+            indices += refs.cornerCount;
+            for (int32_t k = 0; k < refs.cornerCount; ++k) {
+                const int32_t index = source[a][k];
+                if (index >= 0 && index < counts[a] && maps_[a][size_t(index)] == -1) {
+                    maps_[a][size_t(index)] = -2;
+                    touched[a].push_back(index);
+                    ++distinct[a];
+                }
+            }
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int32_t index : touched[a])
+            maps_[a][size_t(index)] = -1;
+        touched[a].clear();
+    }
+    target.reserve(distinct[0], distinct[1], distinct[2], int32_t(of(group).size()), indices);
     for (int32_t i : of(group)) {
         mesh_.polygon(i, p);
         const int32_t n = p.vertexIndices.count;

@@ -16,7 +16,17 @@ constexpr int32_t kBlockListStep = 256;
 RenderMesh::RenderMesh(int32_t bucketCount)
     : blocks_(0, kBlockListStep), buckets_(0, 10), bucketCount_(bucketCount > 0 ? bucketCount : 1), weldMap_(0, 10)
 {
+}
+
+void RenderMesh::ensureBuckets()
+{
+    // Made on first use: most objects are never drawn with thickened
+    // silhouettes, and a scene of many objects would hold a table each.
+    if (buckets_.count == bucketCount_)
+        return;
     buckets_.setCount(bucketCount_);
+    for (int32_t i = 0; i < buckets_.count; ++i)
+        buckets_[i] = nullptr;
 }
 
 RenderMesh::~RenderMesh()
@@ -70,6 +80,7 @@ RenderMeshNode* RenderMesh::takeNode()
 
 void RenderMesh::toggleEdge(int32_t i, int32_t j)
 {
+    ensureBuckets();
     const int32_t a = weldedVertex(i), b = weldedVertex(j);
     RenderMeshNode** link = &buckets_[bucketOf(a, b)];
     for (RenderMeshNode* node = *link; node; link = &node->next, node = node->next) {
@@ -90,6 +101,8 @@ void RenderMesh::toggleEdge(int32_t i, int32_t j)
 
 int RenderMesh::containsEdge(int32_t i, int32_t j) const
 {
+    if (buckets_.count == 0)
+        return 0;  // never built: no edges
     const int32_t a = weldedVertex(i), b = weldedVertex(j);
     for (const RenderMeshNode* node = buckets_[bucketOf(a, b)]; node; node = node->next)
         if ((node->first == a && node->second == b) || (node->first == b && node->second == a))
@@ -100,6 +113,7 @@ int RenderMesh::containsEdge(int32_t i, int32_t j) const
 int RenderMesh::buildSilhouetteEdges(const PolyMesh& mesh, const GrowArray<Vec3>& screen)
 {
     clear();
+    ensureBuckets();
     const int32_t vertexCount = mesh.vertexCount();
     weldMap_.setCount(vertexCount);
     for (int32_t i = 0; i < vertexCount; ++i)

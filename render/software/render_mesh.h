@@ -28,8 +28,8 @@ class RenderMesh {
 public:
     static constexpr int32_t kNodesPerBlock = 1024;
 
-    // An empty table: no node blocks yet; the bucket table grown to the
-    // bucket count (its entries are set by the build before any use).
+    // An empty table of the bucket count: no node blocks yet, and the
+    // bucket table itself made when the table is first built or entered.
     explicit RenderMesh(int32_t bucketCount);
     ~RenderMesh();
     RenderMesh(const RenderMesh&) = delete;
@@ -56,6 +56,7 @@ public:
     int32_t weldedVertex(int32_t i) const { return i >= 0 && i < weldMap_.count ? weldMap_[i] : i; }
 
 private:
+    void ensureBuckets();
     RenderMeshNode* takeNode();
     int32_t bucketOf(int32_t a, int32_t b) const;
 
