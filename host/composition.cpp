@@ -230,10 +230,14 @@ int32_t Composition::totalTime() const
 
 CompLayer* Composition::layerById(int32_t id) const
 {
-    for (const auto& layer : layers)
-        if (layer->id == id)
-            return layer.get();
-    return nullptr;
+    if (layerIds_.size() != layers.size()) {
+        layerIds_.clear();
+        // The first layer of an id wins, as a walk of the list would find it.
+        for (const auto& layer : layers)
+            layerIds_.emplace(layer->id, layer.get());
+    }
+    auto found = layerIds_.find(id);
+    return found == layerIds_.end() ? nullptr : found->second;
 }
 
 CompLayer* Composition::firstCamera() const
@@ -269,6 +273,8 @@ CompLayer* Composition::addLayer(int32_t id)
     CompLayer* layer = layers.back().get();
     layer->id = id;
     layer->comp = this;
+    if (layerIds_.size() + 1 == layers.size())
+        layerIds_.emplace(id, layer);
     return layer;
 }
 
@@ -523,15 +529,23 @@ bool Composition::readFailure(WordLines& lines, const std::vector<std::string>& 
 
 bool Composition::loadPictures(HostFileError* error)
 {
+    // Layers that show one file share its reading.
+    std::unordered_map<std::string, const HostPicture*> read;
     for (auto& layer : layers) {
         if (layer->imagePath.empty()) {
             if (layer->picture.pixels.empty())
                 fillPattern(*layer);
             continue;
         }
+        auto earlier = read.find(layer->imagePath);
+        if (earlier != read.end()) {
+            layer->picture = *earlier->second;
+            continue;
+        }
         std::string problem;
         if (!readPictureFile(layer->imagePath, &layer->picture, &problem))
             return fileError(error, kFileBadImage, path, layer->line, layer->imagePath + ": " + problem);
+        read.emplace(layer->imagePath, &layer->picture);
     }
     return true;
 }

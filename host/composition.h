@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host_text.h"
@@ -177,6 +178,10 @@ public:
 private:
     bool readLayerLine(WordLines& lines, const std::vector<std::string>& words, HostFileError* error);
     bool readFailure(WordLines& lines, const std::vector<std::string>& words, HostFileError* error);
+
+    // The layers by id, so that each line of a long file finds its layer
+    // at once; made again whenever the list has changed size under it.
+    mutable std::unordered_map<int32_t, CompLayer*> layerIds_;
 };
 
 // Reads and loads a composition file.
