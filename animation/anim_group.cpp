@@ -7,6 +7,7 @@
 #include "scene/transform_node.h"
 
 #include <cstring>
+#include <unordered_set>
 
 int groupNameKeyword(SceneStream& stream, KeywordObject* object)
 {
@@ -138,6 +139,16 @@ bool AnimGroup::sameMembership(const AnimGroup& other) const
 {
     if (!anim::sameEntry(node_, other.node_) || members_.count != other.members_.count)
         return false;
+    if (members_.count > 16) {
+        // Many members: the other's entries in a set instead of a walk each.
+        std::unordered_set<const RegEntry*> theirs;
+        for (const NameHandle& h : other.members_)
+            theirs.insert(h.resolve());
+        for (const NameHandle& mine : members_)
+            if (!theirs.count(mine.resolve()))
+                return false;
+        return true;
+    }
     for (const NameHandle& mine : members_) {
         bool found = false;
         for (const NameHandle& theirs : other.members_)

@@ -200,12 +200,63 @@ AnimElementCache* AnimTrackSegment::findCacheByCamera(const GrowArray<AnimElemen
         caches, index, [](const AnimElementCache& c, const NamedObject* o) { return c.camera() == o; }, camera);
 }
 
+AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const GrowArray<AnimElementCache*>* caches)
+    : groups_(groups), caches_(caches)
+{
+    // The first in list order wins, as the walks over the lists find it.
+    for (int32_t g = 0; g < groups.count; ++g) {
+        if (!groups[g])
+            continue;
+        if (const NamedObject* node = groups[g]->groupNode())
+            nodes_.emplace(node, g);
+        for (const NamedObject* member : groups[g]->memberObjects())
+            if (member)
+                members_.emplace(member, g);
+    }
+    for (int32_t i = 0; caches && i < caches->count; ++i)
+        if ((*caches)[i])
+            if (const NamedObject* node = (*caches)[i]->groupNode())
+                cacheNodes_.emplace(node, i);
+}
+
+namespace {
+
+template <class T>
+T* foundIn(const std::unordered_map<const NamedObject*, int32_t>& map, const GrowArray<T*>& list,
+           const NamedObject* key, int32_t* index)
+{
+    auto at = key ? map.find(key) : map.end();
+    const int32_t i = at == map.end() ? -1 : at->second;
+    if (index)
+        *index = i;
+    return i < 0 ? nullptr : list[i];
+}
+
+}  // namespace
+
+AnimGroup* AnimTrackSegment::Lookup::groupContaining(const NamedObject* object, int32_t* index) const
+{
+    return foundIn(members_, groups_, object, index);
+}
+
+AnimGroup* AnimTrackSegment::Lookup::groupByNode(const NamedObject* node, int32_t* index) const
+{
+    return foundIn(nodes_, groups_, node, index);
+}
+
+AnimElementCache* AnimTrackSegment::Lookup::cacheByGroupNode(const NamedObject* node, int32_t* index) const
+{
+    static const GrowArray<AnimElementCache*> none;
+    return foundIn(cacheNodes_, caches_ ? *caches_ : none, node, index);
+}
+
 void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>& caches,
                                               const GrowArray<AnimGroup*>& groups)
 {
+    const Lookup lookup(groups);
     for (AnimElementCache* c : caches) {
         if (TransformNode* object = asTransformNode(c->object())) {
-            AnimGroup* group = findGroupContaining(groups, object);
+            AnimGroup* group = lookup.groupContaining(object);
             anim::parentTo(object, group ? group->groupNode() : nullptr);
         } else if (TransformNode* node = asTransformNode(c->groupNode())) {
             anim::parentTo(node, nullptr);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
@@ -94,6 +95,23 @@ public:
                                                const NamedObject* object, int32_t* index = nullptr);
     static AnimElementCache* findCacheByCamera(const GrowArray<AnimElementCache*>& caches,
                                                const NamedObject* camera, int32_t* index = nullptr);
+
+    // The same first matches, looked up in maps made once from the lists,
+    // for passes that ask for every element of a track. The lists and the
+    // groups' members must not change while one is used.
+    class Lookup {
+    public:
+        Lookup(const GrowArray<AnimGroup*>& groups, const GrowArray<AnimElementCache*>* caches = nullptr);
+        AnimGroup* groupContaining(const NamedObject* object, int32_t* index = nullptr) const;
+        AnimGroup* groupByNode(const NamedObject* node, int32_t* index = nullptr) const;
+        // Needs the caches given at construction.
+        AnimElementCache* cacheByGroupNode(const NamedObject* node, int32_t* index = nullptr) const;
+
+    private:
+        const GrowArray<AnimGroup*>& groups_;
+        const GrowArray<AnimElementCache*>* caches_;
+        std::unordered_map<const NamedObject*, int32_t> members_, nodes_, cacheNodes_;
+    };
 
     // Parents every cached object to its first group's node, or to the scene
     // root when it is in none; cached group nodes go to the root. An empty

@@ -125,7 +125,6 @@ private:
     void computeFacing(int32_t e, const AnimElementCache& cache);
     // elementTransformAt with the elements already under their group nodes.
     TransformValue placeElement(double t, AnimElementCache& cache, int32_t i, bool hold, bool fade);
-    bool heldByHardGroup(const AnimElementCache& cache) const;
     // The progress of a pass: the element's own once its action is primed,
     // else that of the priming moment (eased progress 0.75).
     Progress passProgress(double t, int32_t i) const;

@@ -28,10 +28,10 @@ bool isHard(const AnimGroup* group)
     return group && group->groupType == AnimGroup::kHard;
 }
 
-// The group of groups with the node of group, when it has the same members.
-bool sharedWith(const AnimGroup& group, const GrowArray<AnimGroup*>& others)
+// The group of others with the node of group, when it has the same members.
+bool sharedWith(const AnimGroup& group, const AnimTrackSegment::Lookup& others)
 {
-    const AnimGroup* other = AnimTrackSegment::findGroupByNode(others, group.groupNode());
+    const AnimGroup* other = others.groupByNode(group.groupNode());
     return other && group.sameMembership(*other);
 }
 
@@ -93,12 +93,6 @@ double towards(double a, double b, bool orEqual)
 
 }  // namespace
 
-bool AnimTransition::heldByHardGroup(const AnimElementCache& cache) const
-{
-    NamedObject* object = cache.object();
-    return object && isHard(findGroupContaining(groups(), object));
-}
-
 bool AnimTransition::heldAsRebuilt(int32_t i) const
 {
     const int32_t g = i < cacheGroup_.count ? cacheGroup_[i] : -1;
@@ -128,11 +122,12 @@ void AnimTransition::gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool st
     auto key = [&](int32_t i) -> TransformValue& {
         return start ? caches[i]->startTransform : endTransforms[i];
     };
+    const Lookup own(groups()), pose(poseGroups);
     GrowArray<uint8_t> sharedObject;
     for (int32_t i = 0; i < caches.count; ++i) {
         NamedObject* object = caches[i]->object();
-        AnimGroup* group = object ? findGroupContaining(groups(), object) : nullptr;
-        bool shared = isHard(group) && sharedWith(*group, poseGroups);
+        AnimGroup* group = own.groupContaining(object);
+        bool shared = isHard(group) && sharedWith(*group, pose);
         if (shared)
             key(i) = caches[i]->elementTransform();
         sharedObject.append(shared ? 1 : 0);
@@ -142,13 +137,13 @@ void AnimTransition::gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool st
         TransformNode* node = asTransformNode(caches[i]->groupNode());
         if (!node)
             continue;
-        AnimGroup* group = findGroupByNode(groups(), node);
-        if (isHard(group) && sharedWith(*group, poseGroups)) {
+        AnimGroup* group = own.groupByNode(node);
+        if (isHard(group) && sharedWith(*group, pose)) {
             key(i) = node->localTransform();
             continue;
         }
         TransformValue fresh("trs", "xyz");
-        if (isHard(group) && !findGroupByNode(poseGroups, node)) {
+        if (isHard(group) && !pose.groupByNode(node)) {
             GrowArray<NamedObject*> members = group->memberObjects();
             if (TransformNode* first = members.count > 0 ? asTransformNode(members[0]) : nullptr) {
                 fresh.setRotate(first->localTransform().rotate());
@@ -190,6 +185,7 @@ void AnimTransition::fitMotionPaths(const GrowArray<AnimTrackSegment*>& segments
     const int32_t n = caches.count;
     smoothKeys_.setCount(4 * n);
     cameraKeys_.setCount(4 * n);
+    const Lookup own(groups(), &caches);
     for (int32_t q = 0; q < 4; ++q) {
         AnimPose* pose = poses[q];
         if (!pose)
@@ -204,7 +200,7 @@ void AnimTransition::fitMotionPaths(const GrowArray<AnimTrackSegment*>& segments
             } else if (TransformNode* node = asTransformNode(cache.groupNode())) {
                 key = node->localTransform();
                 key.setTranslate(Vec3(0.0, 0.0, 0.0));
-                if (AnimGroup* group = findGroupByNode(groups(), node))
+                if (AnimGroup* group = own.groupByNode(node))
                     key.setOrigin(boundsOfObjects(group->memberObjects()));
             } else {
                 key = cache.elementTransform();
@@ -230,10 +226,10 @@ void AnimTransition::fitMotionPaths(const GrowArray<AnimTrackSegment*>& segments
                     keyOf(q, i).setOrigin(base);
                 }
         } else if (NamedObject* object = cache.object()) {
-            AnimGroup* group = findGroupContaining(groups(), object);
+            AnimGroup* group = own.groupContaining(object);
             int32_t g = -1;
             if (group && group->groupType == AnimGroup::kSoft)
-                findCacheByGroupNode(caches, group->groupNode(), &g);
+                own.cacheByGroupNode(group->groupNode(), &g);
             if (g >= 0) {
                 auto rebase = [&](int32_t q) {
                     TransformValue& key = keyOf(q, i);
@@ -364,10 +360,15 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
     gatherKeys(next->groups(), false);
     attachElementsToGroups(caches, groups());
 
+    // The group look-ups of every element, from maps made once here.
+    const Lookup lookup(groups(), &caches);
+    auto heldByHardGroup = [&](const AnimElementCache& cache) {
+        return isHard(lookup.groupContaining(cache.object()));
+    };
     for (int32_t i = 0; i < n; ++i) {
         const AnimElementCache& cache = *caches[i];
-        const AnimGroup* own = cache.groupNode() ? findGroupByNode(groups(), cache.groupNode()) : nullptr;
-        const bool inGroup = cache.object() && findGroupContaining(groups(), cache.object());
+        const AnimGroup* own = lookup.groupByNode(cache.groupNode());
+        const bool inGroup = lookup.groupContaining(cache.object());
         animatedFlags[i] = cache.isAnimated && ((own && own->members().count > 0) || !inGroup) ? 1 : 0;
     }
     int32_t nextEntry = 0;
@@ -387,9 +388,9 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
         const AnimElementCache& cache = *caches[e];
         if (!cache.isAnimated || launchSlots[e] >= 0 || !cache.object())
             continue;
-        if (AnimGroup* group = findGroupContaining(groups(), cache.object())) {
+        if (AnimGroup* group = lookup.groupContaining(cache.object())) {
             int32_t g = -1;
-            findCacheByGroupNode(caches, group->groupNode(), &g);
+            lookup.cacheByGroupNode(group->groupNode(), &g);
             if (g >= 0)
                 launchSlots[e] = launchSlots[g];
         }
@@ -411,7 +412,7 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
             start = motionPaths[e].startTransform;
             end = motionPaths[e].endTransform;
         }
-        if (cache.groupNode() && isHard(findGroupByNode(groups(), cache.groupNode())))
+        if (isHard(lookup.groupByNode(cache.groupNode())))
             end.setOrigin(start.origin());
         if (sequence.minimizeRotations) {
             Vec3 a = wrapAngles(start.rotate()), b = wrapAngles(end.rotate());
@@ -436,7 +437,7 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
     for (int32_t i = 0; i < n; ++i) {
         cacheGroup_[i] = -1;
         if (NamedObject* object = caches[i]->object())
-            findGroupContaining(groups(), object, &cacheGroup_[i]);
+            lookup.groupContaining(object, &cacheGroup_[i]);
     }
     // Elements that take no part keep the whole span.
     for (int32_t e = 0; e < n; ++e)

@@ -608,11 +608,39 @@ bool AIParser::readRGB(float* colour)
     return true;
 }
 
+namespace {
+
+// The four components as a key that equal colours share: both zeros alike.
+// Empty for a component that is not a number, which equals nothing.
+std::string colourKey(float r, float g, float b, float a)
+{
+    const float parts[4] = {r == 0.0f ? 0.0f : r, g == 0.0f ? 0.0f : g, b == 0.0f ? 0.0f : b, a == 0.0f ? 0.0f : a};
+    for (float p : parts)
+        if (std::isnan(p))
+            return std::string();
+    return std::string(reinterpret_cast<const char*>(parts), sizeof parts);
+}
+
+}  // namespace
+
 AIColor* AIParser::colorFor(const float* rgba)
 {
-    for (AIColor& c : colors_)
-        if (c.red == rgba[0] && c.green == rgba[1] && c.blue == rgba[2] && c.alpha == rgba[3])
-            return &c;
+    if (colorsIndexed_ != colors_.count) {
+        colorIndex_.clear();
+        for (int32_t i = 0; i < colors_.count; ++i) {
+            const AIColor& c = colors_[i];
+            const std::string key = colourKey(c.red, c.green, c.blue, c.alpha);
+            if (!key.empty())
+                colorIndex_.emplace(key, i);
+        }
+        colorsIndexed_ = colors_.count;
+    }
+    const std::string key = colourKey(rgba[0], rgba[1], rgba[2], rgba[3]);
+    if (!key.empty()) {
+        auto found = colorIndex_.find(key);
+        if (found != colorIndex_.end())
+            return &colors_[found->second];
+    }
     AIColor made;
     std::snprintf(made.name, sizeof made.name, "AIColor %d", colors_.count + 1);
     made.red = rgba[0];
@@ -620,7 +648,11 @@ AIColor* AIParser::colorFor(const float* rgba)
     made.blue = rgba[2];
     made.alpha = rgba[3];
     made.material = nullptr;
-    return &colors_[colors_.append(made)];
+    const int32_t at = colors_.append(made);
+    if (!key.empty())
+        colorIndex_.emplace(key, at);
+    colorsIndexed_ = colors_.count;
+    return &colors_[at];
 }
 
 // ---- paths ----

@@ -14,6 +14,8 @@
 // table and inflating them) lives in ai_pdf.cpp.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/grow_array.h"
 #include "foundation/path_string.h"
@@ -215,6 +217,11 @@ private:
 
     AIResultList results_;
     GrowArray<AIColor> colors_;
+    // The colours by their four components (a zero of either sign as +0),
+    // to the first record of each; made again when the list has changed
+    // size under it.
+    std::unordered_map<std::string, int32_t> colorIndex_;
+    int32_t colorsIndexed_ = 0;
 
     char (*words_)[kWordSize] = nullptr;
     int32_t wordCount_ = 0;
