@@ -4,7 +4,9 @@
 // the heap blocks an evaluation takes (it must be 0). The random actions
 // are also timed against their peer, the seededRandom calls they make
 // (the seeding call and the draws), in this binary: vs_draws is our time
-// over the draws' time and should stay at most 1.5.
+// over the draws' time and should stay at most 1.5. A transition's rebuild
+// is timed at 250 and 1,000 cubes (growth, against the answers recorded
+// before its look-ups changed).
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -19,6 +21,8 @@
 #include "foundation/system_utils.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
+
+#include "bench/growth.h"
 
 #include <benchmark/benchmark.h>
 
@@ -399,6 +403,37 @@ void transitionRebuild(benchmark::State& state)
     }
 }
 
+// The rebuild at 250 and at 1,000 cubes, plain and with a follow action:
+// the per-element answers (launch slot, window, start and end transforms,
+// facings) must be those recorded before the rebuild's lookups changed.
+void transitionRebuildGrowth(benchmark::State& state)
+{
+    const int variant = int(state.range(1));
+    growth::compareSizes(state, state.range(0), [variant](int64_t n) {
+        Crowd crowd(int32_t(n), variant);
+        const GrowArray<AnimTrackSegment*>& segments = crowd.track->segments();
+        AnimTransition& t = *crowd.transition;
+        t.modified = 1;
+        growth::Run run;
+        run.seconds = growth::timed([&] { t.evaluate(segments, 1); });
+        growth::Digest digest;
+        for (int32_t i = 0; i < t.launchSlots.count; ++i) {
+            digest.add(t.launchSlots[i]);
+            digest.add(t.elementStart[i]);
+            digest.add(t.elementEnd[i]);
+            digest.add(t.startTransforms[i].matrix());
+            digest.add(t.endTransforms[i].matrix());
+            digest.add(t.startFacing[i]);
+            digest.add(t.endFacing[i]);
+        }
+        if (variant == 0)
+            growth::checkRecorded(run, n, digest, {{250, 0x2b237b2199a2afc5ull}, {1000, 0xf5a45b23aaa444b7ull}});
+        else
+            growth::checkRecorded(run, n, digest, {{250, 0x51e9d2b3dd0c1eb5ull}, {1000, 0x5cfb90295ba59727ull}});
+        return run;
+    }, 1);
+}
+
 // Applying it at a frame: ns_per_element is the time of one frame over the
 // elements; vs_100 the per-element time over that of 100 cubes of the same
 // variant (at most 1.5 at 1,000).
@@ -431,4 +466,10 @@ BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(transitionRebuildGrowth)
+    ->Args({250, 0})
+    ->Args({250, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(transitionApply)->Apply(crowdArguments)->Unit(benchmark::kMicrosecond);

@@ -3,8 +3,10 @@
 // preferences file; the figure to keep is at most 30 ms), merging a scene
 // of 1,000 materials into a scene that holds half of them, the material
 // library of 200 swatches with their thumbnails saved and loaded (at most
-// 1 ms a swatch each way: the "per_swatch" counter), and one thumbnail of
-// each swatch kind.
+// 1 ms a swatch each way: the "per_swatch" counter), one thumbnail of each
+// swatch kind, and the import of artwork of 2,500 and of 10,000 filled
+// shapes of their own colours into the current scene (artworkGrowth: each
+// shape one extruded object, named in order, with its own face profile).
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +21,20 @@
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "foundation/folders.h"
+#include "objects/object_x.h"
 #include "objects/object_x_style.h"
+#include "objects/profile.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
 
+#include "bench/growth.h"
+
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -212,5 +221,58 @@ void SwatchThumbnail(benchmark::State& state)
     document.lightingStyleManager->bin.clear();
 }
 BENCHMARK(SwatchThumbnail)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// n filled squares in a row of rows, each of its own CMYK colour, as a
+// PostScript-based artwork file (45 bytes or so a shape).
+std::string artworkFile(const std::filesystem::path& folder, int64_t n)
+{
+    std::string text = "%!PS-Adobe-3.0\n%%Creator: bench\n%%EndSetup\n";
+    char line[160];
+    for (int64_t i = 0; i < n; ++i) {
+        const int x = int(i % 100) * 12, y = int(i / 100) * 12;
+        std::snprintf(line, sizeof line, "%.3f %.3f 0 0 k\n%d %d m\n%d %d l\n%d %d l\n%d %d l\nf\n",
+                      double(i % 1000) / 1000.0, double(i / 1000) / 100.0, x, y, x + 10, y, x + 10, y + 10, x, y + 10);
+        text += line;
+    }
+    text += "%%PageTrailer\n";
+    const std::string path = (folder / ("art_" + std::to_string(n) + ".ai")).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+void artworkGrowth(benchmark::State& state)
+{
+    TemporaryHome home;
+    growth::compareSizes(state, state.range(0), [&](int64_t n) {
+        const std::string path = artworkFile(home.folder, n);
+        EffectApplication document("Torvalen");
+        document.initialize(true);
+        document.sceneManager->ensureScenes();
+        document.sceneManager->openScene(nullptr, false, false, false);
+        GrowArray<NamedObject*> objects;
+        growth::Run run;
+        int result = -1;
+        run.seconds = growth::timed([&] {
+            result = document.selection->importIllustratorPaths(path.c_str(), false, false, true, false, true, false,
+                                                                objects);
+        });
+        run.answersMatch = result == 0 && objects.count == n;
+        char want[64];
+        for (int32_t i = 0; run.answersMatch && i < objects.count; ++i) {
+            auto* object = dynamic_cast<ObjectX*>(objects[i]);
+            std::snprintf(want, sizeof want, "Object %d", i + 1);
+            run.answersMatch = object && std::strcmp(object->name(), want) == 0 && object->faceProfile() &&
+                               object->mesh(0) && object->mesh(0)->polygonCount() > 0;
+            if (!run.answersMatch)
+                run.problem = std::string("object ") + want;
+        }
+        if (result != 0 || objects.count != n)
+            run.problem = std::to_string(objects.count) + " objects";
+        return run;
+    }, 1);
+}
+BENCHMARK(artworkGrowth)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -7,6 +7,10 @@
 // every number), and over the same content as a Flate PDF beside that read
 // plus zlib's inflate of its streams; and a document's set-up (as an effect
 // instance sets it up) with 20 custom edge files, beside the same without.
+// Many parts: OBJ files of 4,000 and 16,000 cubes (each its own group) and
+// DXF files of 2,500 and 10,000 one-face layers read and closed, for the
+// growth; and the OBJ import of 16,000 and of 40,000 parts as a process of
+// its own beside `assimp info FILE -r` (at most 1.5 times its time).
 // The files are written once into the temporary folder.
 
 #include "document/application.h"
@@ -17,9 +21,11 @@
 #include "formats/obj/obj_file.h"
 #include "foundation/c_locale.h"
 #include "foundation/folders.h"
+#include "objects/object_p.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
+#include "bench/growth.h"
 #include "tests/formats/ai_fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -119,26 +125,7 @@ void setBytesRate(benchmark::State& state, const std::string& path)
 
 // The reader's closing line goes to /dev/null while it runs; the
 // benchmark's own report still reaches standard output.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
+using growth::QuietStdout;
 
 void BM_ReadObj(benchmark::State& state)
 {
@@ -229,6 +216,192 @@ void BM_ReadDxf(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+
+// ---- many objects ----
+// Files of many small parts, read into a scene that is then closed: the
+// per-part costs (a name, an object, its place among the root's children)
+// must not grow with the number of parts already there.
+
+// n cubes, each its own "g partK" group.
+std::string objPartsFile(int64_t n)
+{
+    const std::string path = scratch(("formats_bench_parts_" + std::to_string(n) + ".obj").c_str());
+    if (::access(path.c_str(), R_OK) == 0)
+        return path;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    char line[160];
+    for (int64_t g = 0; g < n; ++g) {
+        const double x = double(g % 100) * 3.0, y = double(g / 100) * 3.0;
+        std::fprintf(f, "g part%lld\n", static_cast<long long>(g));
+        for (int k = 0; k < 8; ++k) {
+            formatInCLocale(line, sizeof line, "v %f %f %f\n", x + (k & 1), y + ((k >> 1) & 1), double(k >> 2));
+            std::fputs(line, f);
+        }
+        const int64_t b = g * 8 + 1;
+        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& q : faces)
+            std::fprintf(f, "f %lld %lld %lld %lld\n", static_cast<long long>(b + q[0]),
+                         static_cast<long long>(b + q[1]), static_cast<long long>(b + q[2]),
+                         static_cast<long long>(b + q[3]));
+    }
+    std::fclose(f);
+    return path;
+}
+
+// n layers of one triangle each.
+std::string dxfLayersFile(int64_t n)
+{
+    const std::string path = scratch(("formats_bench_layers_" + std::to_string(n) + ".dxf").c_str());
+    if (::access(path.c_str(), R_OK) == 0)
+        return path;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("  0\nSECTION\n  2\nENTITIES\n", f);
+    char line[256];
+    for (int64_t j = 0; j < n; ++j) {
+        std::fprintf(f, "  0\n3DFACE\n  8\nLayer%lld\n 62\n%d\n", static_cast<long long>(j), 1 + int(j % 7));
+        const double x = double(j % 100) * 2.0, y = double(j / 100) * 2.0;
+        const double corners[4][2] = {{x, y}, {x + 1, y}, {x, y + 1}, {x, y + 1}};
+        for (int k = 0; k < 4; ++k) {
+            formatInCLocale(line, sizeof line, " 1%d\n%f\n 2%d\n%f\n 3%d\n%f\n", k, corners[k][0], k, corners[k][1],
+                            k, 0.0);
+            std::fputs(line, f);
+        }
+    }
+    std::fputs("  0\nENDSEC\n  0\nEOF\n", f);
+    std::fclose(f);
+    return path;
+}
+
+using ModelReader = int (*)(const char*, TransformNode*, GrowArray<NamedObject*>&);
+
+// Reads the file into a new scene and closes it, timed; the objects must
+// come out one per part in file order, named and shaped as the file says.
+growth::Run readAndClose(ModelReader reader, const std::string& path, int64_t n, const char* prefix,
+                         int32_t polygons, int32_t vertices)
+{
+    growth::Run run;
+    QuietStdout quiet;
+    auto* scene = new SceneX;
+    GrowArray<NamedObject*> objects;
+    const double t0 = growth::threadSeconds();
+    reader(path.c_str(), scene->rootNode(), objects);
+    const double read = growth::threadSeconds() - t0;
+    char want[64];
+    for (int64_t i = 0; i < n && run.answersMatch; ++i) {
+        std::snprintf(want, sizeof want, "%s%lld", prefix, static_cast<long long>(i));
+        auto* object = i < objects.count ? dynamic_cast<ObjectP*>(objects[int32_t(i)]) : nullptr;
+        PolyMesh* mesh = object ? object->mesh(1) : nullptr;
+        if (!mesh || std::strcmp(object->name(), want) != 0 || mesh->polygonCount() != polygons ||
+            mesh->vertexCount() != vertices || object->parent() != scene->rootNode()) {
+            run.answersMatch = false;
+            run.problem = std::string("object ") + want;
+        }
+    }
+    if (objects.count != n)
+        run.answersMatch = false;
+    run.seconds = read + growth::timed([&] { delete scene; });
+    return run;
+}
+
+void objPartsGrowth(benchmark::State& state)
+{
+    growth::compareSizes(
+        state, state.range(0),
+        [](int64_t n) { return readAndClose(read_obj, objPartsFile(n), n, "part", 6, 8); }, 1);
+}
+BENCHMARK(objPartsGrowth)->Arg(4000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// With LUMO_BENCH_IMPORT=FILE in its environment this program does nothing
+// but read FILE into a scene and close it: the whole process that stands
+// beside `assimp info FILE -r` below.
+const bool gImportOnly = [] {
+    const char* path = std::getenv("LUMO_BENCH_IMPORT");
+    if (!path)
+        return false;
+    {
+        QuietStdout quiet;
+        auto* scene = new SceneX;
+        GrowArray<NamedObject*> objects;
+        read_obj(path, scene->rootNode(), objects);
+        delete scene;
+    }
+    std::fflush(stdout);
+    ::_exit(0);
+}();
+
+// Wall seconds of a child process running argv with extra environment text
+// (or none); -1 when it fails.
+double childSeconds(const std::vector<std::string>& argv, const char* environment)
+{
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        if (environment)
+            ::putenv(const_cast<char*>(environment));
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 16,000 parts read and closed by this program as a process of its own,
+// against the peer's raw reading of the same file (the least of three runs
+// each); and 40,000 parts read and closed.
+void objPartsAgainstAssimp(benchmark::State& state)
+{
+    if (::access("/usr/bin/assimp", X_OK) != 0) {
+        state.SkipWithError("the assimp command is not installed (assimp-utils)");
+        return;
+    }
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        state.SkipWithError("cannot find this program");
+        return;
+    }
+    self[length] = 0;
+    const int64_t n = state.range(0);
+    const std::string path = objPartsFile(n);
+    static std::string environment;
+    environment = "LUMO_BENCH_IMPORT=" + path;
+    double ours = 1e30, peer = 1e30;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            const double a = childSeconds({self}, environment.c_str());
+            const double b = childSeconds({"/usr/bin/assimp", "info", path, "-r"}, nullptr);
+            if (a < 0 || b < 0) {
+                state.SkipWithError("a child process failed");
+                return;
+            }
+            ours = std::min(ours, a);
+            peer = std::min(peer, b);
+        }
+        state.SetIterationTime(ours);
+    }
+    state.counters["parts"] = double(n);
+    state.counters["ours_s"] = ours;
+    state.counters["assimp_s"] = peer;
+    state.counters["ratio (at most 1.5)"] = ours / peer;
+}
+BENCHMARK(objPartsAgainstAssimp)->Arg(16000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void dxfLayersGrowth(benchmark::State& state)
+{
+    growth::compareSizes(
+        state, state.range(0),
+        [](int64_t n) { return readAndClose(read_dxf, dxfLayersFile(n), n, "Layer", 1, 3); }, 1);
+}
+BENCHMARK(dxfLayersGrowth)->Arg(2500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // ---- vector artwork ----
 

@@ -3,12 +3,21 @@
 // Arguments: quads per side, and the grid's width in units, where 0 means
 // pixel-sized quads (one unit each) and 1 a grid one unit wide.
 // Counters: quads per second, and the vertex hash's mean entries compared per
-// lookup and longest chain.
+// lookup and longest chain. Growth: the smoothing groups and normals of a fan
+// of 8,000 and of 32,000 triangles round one vertex.
 
 #include "geometry/mesh_display_arrays.h"
 #include "geometry/poly_mesh.h"
 
+#include "bench/growth.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -98,6 +107,121 @@ void dicedBuild(benchmark::State& state)
 
 }  // namespace
 
+// ---- Smoothing at a fan's tip ----
+// n triangles round one tip, in four quarters: the first and third lie flat
+// (one normal), the second and fourth are cones of different slopes (a
+// normal of their own for each triangle). The smoothing groups at 1 degree
+// are therefore known: 0 for the flat quarters, the first triangle of each
+// cone quarter for its own. The normals must be those of the walk that
+// compares each corner with every later one.
+
+namespace {
+
+void makeFan(PolyMesh& mesh, int n)
+{
+    mesh.addVertex(Vec3(0, 0, 0));
+    const double drop[4] = {0.0, 1.0, 0.0, 2.5};
+    for (int q = 0; q < 4; ++q) {
+        const int from = q * n / 4, to = (q + 1) * n / 4;
+        const int32_t base = mesh.vertexCount();
+        for (int k = from; k <= to; ++k) {
+            const double a = 2.0 * M_PI * k / n;
+            mesh.addVertex(Vec3(std::cos(a), std::sin(a), -drop[q]));
+        }
+        for (int k = from; k < to; ++k) {
+            const int32_t corners[3] = {0, base + (k - from), base + (k - from) + 1};
+            mesh.addPolygon(0, 0, 3, corners, 0, nullptr, 0, nullptr);
+        }
+    }
+}
+
+// The normals and normal indices of smoothNormals (creaseAngle) by the plain
+// walk: for each unused corner of a vertex, every later unused corner within
+// the angle of it joins, summed in order.
+bool sameAsWalk(const PolyMesh& smoothed, const PolyMesh& source, double creaseAngle)
+{
+    const double threshold = std::cos(creaseAngle * 0.01745329278);
+    const int32_t polygons = source.polygonCount();
+    std::vector<Vec3> unit(static_cast<size_t>(polygons));
+    for (int32_t i = 0; i < polygons; ++i)
+        unit[size_t(i)] = normalizeVec3(source.polygonNormal(i));
+    // Corners by vertex, then position, then polygon.
+    std::vector<std::array<int32_t, 3>> corners;
+    for (int32_t i = 0; i < polygons; ++i) {
+        const MeshPolygon& p = source.polygonRecord(i);
+        for (int32_t k = 0; k < p.cornerCount; ++k)
+            corners.push_back({p.vertexIndices[k], k, i});
+    }
+    std::sort(corners.begin(), corners.end());
+    std::vector<Vec3> normals;
+    std::vector<int32_t> indexOf(corners.size(), -1);
+    for (size_t f = 0; f < corners.size(); ++f) {
+        if (indexOf[f] >= 0)
+            continue;
+        const Vec3 start = unit[size_t(corners[f][2])];
+        Vec3 sum = start;
+        indexOf[f] = int32_t(normals.size());
+        for (size_t l = f + 1; l < corners.size() && corners[l][0] == corners[f][0]; ++l)
+            if (indexOf[l] < 0 && start.dot(unit[size_t(corners[l][2])]) >= threshold) {
+                sum = sum + unit[size_t(corners[l][2])];
+                indexOf[l] = int32_t(normals.size());
+            }
+        normals.push_back(normalizeVec3(sum));
+    }
+    if (smoothed.normalCount() != int32_t(normals.size()))
+        return false;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const int32_t got = smoothed.polygonRecord(corners[c][2]).normalIndices[corners[c][1]];
+        if (got != indexOf[c] || !(smoothed.normals()[got] == normals[size_t(got)]))
+            return false;
+    }
+    return true;
+}
+
+void fanSmoothingGroupsGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t size) {
+        const int n = int(size);
+        PolyMesh mesh;
+        makeFan(mesh, n);
+        growth::Run run;
+        // Timed in its steady state: the second pass over the mesh, its
+        // scratch blocks already had.
+        mesh.assignSmoothingGroups(1.0);
+        run.seconds = growth::timed([&] { mesh.assignSmoothingGroups(1.0); });
+        const int32_t want[4] = {0, n / 4, 0, 3 * n / 4};
+        for (int32_t i = 0; i < n && run.answersMatch; ++i)
+            if (mesh.polygonRecord(i).smoothingGroup != want[i / (n / 4)]) {
+                run.answersMatch = false;
+                run.problem = "triangle " + std::to_string(i);
+            }
+        return run;
+    });
+}
+
+void fanSmoothNormalsGrowth(benchmark::State& state)
+{
+    static std::map<int64_t, bool> checked;
+    growth::compareSizes(state, state.range(0), [](int64_t size) {
+        PolyMesh source, mesh;
+        makeFan(source, int(size));
+        mesh.assign(source);
+        growth::Run run;
+        mesh.smoothNormals(1.0, false);
+        run.seconds = growth::timed([&] { mesh.smoothNormals(1.0, false); });
+        if (!checked.count(size))
+            checked[size] = sameAsWalk(mesh, source, 1.0);
+        run.answersMatch = checked[size];
+        run.problem = "normals differ from the walk's";
+        return run;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(fanSmoothingGroupsGrowth)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(fanSmoothNormalsGrowth)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 BENCHMARK(smoothAndBuild)
     ->Args({100, 0})
     ->Args({300, 0})
@@ -115,7 +239,9 @@ BENCHMARK(dicedBuild)->Arg(300)->Unit(benchmark::kMillisecond);
 // The union, slicing and extraction of glyph rows with holes, against
 // Clipper's union of the same loops in this binary (the ratio counters are
 // our time over the peer's), and the weld of a flat sheet whose x-intervals
-// all overlap against the same sheet spread in x.
+// all overlap against the same sheet spread in x. Growth: the union of 200
+// and 800 random polygons, and the extraction of a glyph row of 50 and 200
+// glyphs sliced into small pieces, each against the answers recorded before.
 
 #include "foundation/system_utils.h"
 #include "geometry/mesh_convert.h"
@@ -127,8 +253,6 @@ BENCHMARK(dicedBuild)->Arg(300)->Unit(benchmark::kMillisecond);
 #include <cstdio>
 #include <random>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -204,20 +328,17 @@ template <class Work>
 void timeWithPeer(benchmark::State& state, const Loops& loops, Work work)
 {
     // The kernel's diagnostic lines go nowhere while it is timed.
-    std::fflush(stdout);
-    const int saved = dup(1), quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    auto t0 = std::chrono::steady_clock::now();
-    int64_t runs = 0;
-    for (auto _ : state) {
-        work();
-        ++runs;
+    double ours = 0.0;
+    {
+        growth::QuietStdout quiet;
+        auto t0 = std::chrono::steady_clock::now();
+        int64_t runs = 0;
+        for (auto _ : state) {
+            work();
+            ++runs;
+        }
+        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(runs);
     }
-    double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(runs);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(quiet);
     state.counters["points"] = double(pointCount(loops));
     state.counters["ms_per_run"] = ours * 1e3;
     state.counters["vs_clipper"] = ours / clipperSeconds(loops);
@@ -243,6 +364,64 @@ void unionRandomPolygons(benchmark::State& state)
         s.mergeSharedVertices();
         benchmark::DoNotOptimize(s.prec.count);
     });
+}
+
+// The union of 200 and of 800 random polygons with repeated corners: the
+// rings (every entry and vertex) must be those recorded before the union's
+// steps were made faster.
+void unionGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        const Loops loops = randomPolygons(int(n), true);
+        seededRandom(1);
+        PolyShape2 s = shapeOf(loops);
+        growth::Run run;
+        {
+            growth::QuietStdout quiet;
+            run.seconds = growth::timed([&] { s.mergeSharedVertices(); });
+        }
+        growth::Digest digest;
+        for (const PrecEntry& e : s.prec) {
+            digest.add(e.vertexID);
+            digest.add(e.next);
+        }
+        for (const Vec2& v : s.vertices)
+            digest.add(v);
+        growth::checkRecorded(run, n, digest, {{200, 0x3f4a89168ac28c31ull}, {800, 0xf98c20b81f876556ull}});
+        return run;
+    });
+}
+
+// A row of 50 and of 200 glyphs made one face, sliced by a grid of 5 units
+// into thousands of pieces, then taken apart piece by piece: the pieces
+// must be those recorded before the extraction resumed where it left off.
+void extractGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        const Loops loops = glyphRow(int(n));
+        seededRandom(1);
+        PolyShape2 s = shapeOf(loops);
+        growth::QuietStdout quiet;
+        s.orientAllLoops();
+        s.mergeSharedVertices();
+        s.sliceByGrid(5, 5, 0, 0, 0);
+        growth::Digest digest;
+        growth::Run run;
+        run.seconds = growth::timed([&] {
+            s.buildPointGrid();
+            GrowArray<int32_t> piece;
+            for (;;) {
+                const bool polygon = s.extractPolygon(piece, 256) == 1;
+                if (!polygon && s.extractLoop(piece, 256) == 0)
+                    break;
+                digest.add(int32_t(polygon));
+                for (int32_t v : piece)
+                    digest.add(v);
+            }
+        });
+        growth::checkRecorded(run, n, digest, {{50, 0x56bc5b7104efdbd7ull}, {200, 0xfaab135b78be619aull}});
+        return run;
+    }, 1);
 }
 
 // Orientation, union, optional slicing at 15 units, extraction to the end.
@@ -284,6 +463,8 @@ void weldSheet(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(unionGlyphRow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(extractGrowth)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(unionGrowth)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(unionRandomPolygons)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(faceOfGlyphRow)->Args({200, 1})->Args({200, 0})->Args({400, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(weldSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);

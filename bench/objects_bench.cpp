@@ -21,8 +21,13 @@
 //   rebuilt, the best round in ms.
 // - sweepCircle, sweepRatio: the sweep offset of circles of 500 to 4,000
 //   points in ns per point, and 4,000 against 500 (the peer) per point.
+// - bezierGrowth: one Bezier curve of 400 and of 800 control points
+//   flattened at tolerance 0.1. Each of its samples depends on every control
+//   point, so twice the points is four times the work; the polyline must be
+//   the one the reduction of the control points gives, point for point.
 
 #include "geometry/mesh_display_arrays.h"
+#include "objects/curve2.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
@@ -35,6 +40,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
+#include "bench/growth.h"
 #include "tests/support/glyph_curves.h"
 
 #include <benchmark/benchmark.h>
@@ -402,8 +408,97 @@ void sweepRatio(benchmark::State& state)
     state.counters["ratio_per_point_4000_to_500"] = ratio;
 }
 
+// A wave of n control points over x from 0 to 1000.
+Curve2 waveCurve(int n)
+{
+    Curve2 c;
+    c.type = Curve2::Bezier;
+    for (int i = 0; i < n; ++i)
+        c.addPoint(Vec2(1000.0 * i / (n - 1), 300.0 * std::sin(i * 0.37) + 40.0 * std::cos(i * 1.9)));
+    return c;
+}
+
+// The polyline the flattening makes, with every point reduced step by step
+// from all control points: the answer the fast evaluation must give.
+std::vector<Vec2> reducedPolyline(const Curve2& c, double tolerance)
+{
+    struct S {
+        Vec2 p;
+        double t;
+    };
+    const int n = c.points.count;
+    auto at = [&](double t) {
+        std::vector<Vec2> q(c.points.begin(), c.points.end());
+        for (int m = n; m > 1; --m)
+            for (int i = 0; i + 1 < m; ++i)
+                q[size_t(i)] = Vec2((1 - t) * q[size_t(i)].x + t * q[size_t(i) + 1].x,
+                                    (1 - t) * q[size_t(i)].y + t * q[size_t(i) + 1].y);
+        return S{q[0], t};
+    };
+    auto off = [](const S& a, const S& b, const S& p) {
+        const double dx = b.p.x - a.p.x, dy = b.p.y - a.p.y, len2 = dx * dx + dy * dy;
+        double nx = 1.0, ny = 0.0;
+        if (len2 > 0.00001) {
+            const double len = std::sqrt(len2);
+            nx = -dy / len;
+            ny = dx / len;
+        }
+        return std::fabs(nx * p.p.x + ny * p.p.y - (nx * a.p.x + ny * a.p.y));
+    };
+    std::vector<S> s;
+    for (int i = 0; i < n; ++i) {
+        s.push_back(at(double(i) / (n - 1)));
+        const size_t k = s.size();
+        if (k >= 3 && off(s[k - 3], s[k - 1], s[k - 2]) < tolerance)
+            s.erase(s.end() - 2);
+    }
+    for (int round = 0; round < 12; ++round) {
+        std::vector<bool> marked(s.size(), false);
+        bool any = false;
+        for (size_t i = 1; i + 1 < s.size(); ++i)
+            any |= marked[i] = off(s[i - 1], s[i + 1], s[i]) > tolerance;
+        if (!any)
+            break;
+        std::vector<S> refined{s[0]};
+        for (size_t j = 1; j < s.size(); ++j) {
+            if (marked[j - 1] || marked[j])
+                refined.push_back(at((s[j - 1].t + s[j].t) / 2.0));
+            refined.push_back(s[j]);
+        }
+        s.swap(refined);
+    }
+    std::vector<Vec2> out;
+    for (const S& x : s)
+        out.push_back(x.p);
+    return out;
+}
+
+void bezierGrowth(benchmark::State& state)
+{
+    // The 400-point curve is the small size: four times its work is 800 points.
+    static std::vector<Vec2> reference[2];
+    growth::compareSizes(state, state.range(0), [](int64_t size) {
+        const int n = int(size);
+        const Curve2 curve = waveCurve(n);
+        GrowArray<Vec2> points, normals;
+        growth::Run run;
+        run.seconds = growth::timed([&] { curve.flattenBezier(0.1, points, normals); });
+        std::vector<Vec2>& want = reference[n == 400 ? 0 : 1];
+        if (want.empty())
+            want = reducedPolyline(curve, 0.1);
+        run.answersMatch = size_t(points.count) == want.size();
+        for (int32_t i = 0; run.answersMatch && i < points.count; ++i)
+            run.answersMatch = std::fabs(points[i].x - want[size_t(i)].x) < 1e-9 &&
+                               std::fabs(points[i].y - want[size_t(i)].y) < 1e-9;
+        if (!run.answersMatch)
+            run.problem = std::to_string(points.count) + " points, " + std::to_string(want.size()) + " wanted";
+        return run;
+    }, 5, 800);
+}
+
 }  // namespace
 
+BENCHMARK(bezierGrowth)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(extrudedLine)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(sweepCircle)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(sweepRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
