@@ -9,6 +9,7 @@
 #include "scene/transform_node.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -308,33 +309,29 @@ void AnimElementCache::setInheritedRecursive(const AnimTrackSegment& segment, ui
 {
     // A cache that names a group and one of its members as well would lead
     // back to itself: each cache is visited once.
-    GrowArray<AnimElementCache*> pending, seen;
+    isInherited = flag;
+    if (!groupNode())
+        return;  // no members to pass it on to
+    const AnimTrackSegment::Lookup lookup(segment.groups(), &segment.elementCaches());
+    GrowArray<AnimElementCache*> pending;
+    std::unordered_set<const AnimElementCache*> seen{this};
     pending.append(this);
-    seen.append(this);
     while (pending.count > 0) {
         AnimElementCache* c = pending[--pending.count];
         c->isInherited = flag;
-        NamedObject* node = c->groupNode();
-        AnimGroup* group = node ? AnimTrackSegment::findGroupByNode(segment.groups(), node) : nullptr;
+        AnimGroup* group = lookup.groupByNode(c->groupNode());
         if (!group)
             continue;
         for (const NameHandle& m : group->members()) {
-            NamedObject* member = anim::referenced(m);
-            AnimElementCache* mc = member ? AnimTrackSegment::findCacheByObject(segment.elementCaches(), member) : nullptr;
-            if (!mc)
-                continue;
-            bool known = false;
-            for (AnimElementCache* s : seen)
-                known = known || s == mc;
-            if (!known) {
-                seen.append(mc);
+            AnimElementCache* mc = lookup.cacheByObject(anim::referenced(m));
+            if (mc && seen.insert(mc).second)
                 pending.append(mc);
-            }
         }
     }
 }
 
-bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index) const
+bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,
+                                    const AnimTrackSegment::Lookup* own) const
 {
     NamedObject* node = groupNode();
     NamedObject* cam = camera();
@@ -344,9 +341,12 @@ bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments
     const AnimElementCache* found = nullptr;
     for (int32_t k = index < segments.count ? index : segments.count - 1; k >= 0; --k) {
         const GrowArray<AnimElementCache*>& caches = segments[k]->elementCaches();
-        found = node  ? AnimTrackSegment::findCacheByGroupNode(caches, node)
-                : cam ? AnimTrackSegment::findCacheByCamera(caches, cam)
-                      : AnimTrackSegment::findCacheByObject(caches, obj);
+        if (own && k == index)
+            found = node ? own->cacheByGroupNode(node) : cam ? own->cacheByCamera(cam) : own->cacheByObject(obj);
+        else
+            found = node  ? AnimTrackSegment::findCacheByGroupNode(caches, node)
+                    : cam ? AnimTrackSegment::findCacheByCamera(caches, cam)
+                          : AnimTrackSegment::findCacheByObject(caches, obj);
         if (!found)
             return true;
         if (!found->isInherited)

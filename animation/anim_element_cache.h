@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "animation/anim_track_segment.h"
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
@@ -16,7 +17,6 @@
 #include "scene/camera.h"
 
 class AnimGroup;
-class AnimTrackSegment;
 class NamedObject;
 class SceneX;
 class TransformNode;
@@ -82,7 +82,9 @@ public:
     // group's members that the segment holds.
     void setInheritedRecursive(const AnimTrackSegment& segment, uint8_t flag);
     // Whether the element takes part in the segment at index of the track.
-    bool isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index) const;
+    // own, when given, is the look-up of segment index's groups and caches.
+    bool isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,
+                      const AnimTrackSegment::Lookup* own = nullptr) const;
     // After a scene copy: the object reference (else the group reference)
     // moves from an old object (or old group's node) to the new one at the
     // same position. Cameras are not remapped.

@@ -38,7 +38,9 @@ public:
     // One element's local transform at the time (the start transform when
     // useStart or before the first rebuild); with fade its objects take the
     // vis fade.
-    TransformValue elementTransform(double time, AnimElementCache& cache, int32_t index, bool useStart, bool fade);
+    // A pass over many elements gives its look-ups of this pose's groups.
+    TransformValue elementTransform(double time, AnimElementCache& cache, int32_t index, bool useStart, bool fade,
+                                    const Lookup* lookup = nullptr);
     void frameHook(double frame, const GrowArray<NamedObject*>& elements, const TransformValue* transforms) override;
     // A matrix-only turn by the settings' global centre rotation about centre.
     TransformValue centreRotation(const Vec3& centre) const;
@@ -75,7 +77,7 @@ private:
     // The source's caches, sharing its references or bound by name here.
     void copyCaches(const AnimPose& source, bool sharing);
     void copyWhole(const AnimPose& source, bool sharing);
-    bool isFreeElement(const AnimElementCache& cache) const;
+    bool isFreeElement(const AnimElementCache& cache, const Lookup* lookup) const;
     void shuffle(GrowArray<int32_t>& order) const;
     void recordElements(bool groupCaches);
 };

@@ -42,16 +42,16 @@ TransformValue AnimPose::centreRotation(const Vec3& centre) const
     return turn;
 }
 
-bool AnimPose::isFreeElement(const AnimElementCache& cache) const
+bool AnimPose::isFreeElement(const AnimElementCache& cache, const Lookup* lookup) const
 {
     if (cache.groupNode())
         return true;
     NamedObject* object = cache.object();
-    return object && !findGroupContaining(groups(), object);
+    return object && !(lookup ? lookup->groupContaining(object) : findGroupContaining(groups(), object));
 }
 
 TransformValue AnimPose::elementTransform(double time, AnimElementCache& cache, int32_t index, bool useStart,
-                                          bool fade)
+                                          bool fade, const Lookup* lookup)
 {
     const TransformValue* recorded = cache.recorded(0);
     if (!recorded)
@@ -69,7 +69,7 @@ TransformValue AnimPose::elementTransform(double time, AnimElementCache& cache, 
         return cache.startTransform;
     TransformValue l = *recorded;
     int32_t mode = 0;
-    if (isFreeElement(cache)) {
+    if (isFreeElement(cache, lookup)) {
         double s = anim::windowProgress(t, action.startTime, action.endTime);
         if (isTitleAction(action.actionType))
             s = s * frameCount() / anim::framesPerSecond(scene());
@@ -97,10 +97,11 @@ int AnimPose::applyAtTime(double time, bool useStart)
     if (isEmpty())
         return 0;
     attachElementsToGroups(elementCaches(), groups());
+    const Lookup lookup(groups());
     for (int32_t i = 0; i < elementCaches().count; ++i) {
         AnimElementCache& cache = *elementCaches()[i];
         if (TransformNode* node = cache.element())
-            node->localTransform() = elementTransform(time, cache, i, useStart, true);
+            node->localTransform() = elementTransform(time, cache, i, useStart, true, &lookup);
     }
     return 0;
 }
@@ -155,8 +156,10 @@ int AnimPose::evaluate(const GrowArray<AnimTrackSegment*>& segments, int32_t ind
     }
     GrowArray<uint8_t> active;
     GrowArray<int32_t> order;
+    const bool ownIndex = index >= 0 && index < segments.count && segments[index] == this;
+    const Lookup own(groups(), &caches);
     for (int32_t i = 0; i < caches.count; ++i) {
-        active.append(caches[i]->isAnimatedAt(segments, index) ? 1 : 0);
+        active.append(caches[i]->isAnimatedAt(segments, index, ownIndex ? &own : nullptr) ? 1 : 0);
         if (active[i] && caches[i]->object())
             order.append(i);
     }
@@ -189,9 +192,10 @@ int AnimPose::evaluate(const GrowArray<AnimTrackSegment*>& segments, int32_t ind
         if (TransformNode* node = cache->element())
             cache->applyTweak(node->localTransform());
     const Vec3 scaleFactor = settings.globalScale * 0.01;
+    const Lookup lookup(groups());
     for (AnimElementCache* cache : caches) {
         TransformNode* node = asTransformNode(cache->groupNode());
-        if (!node || !findGroupByNode(groups(), node))
+        if (!node || !lookup.groupByNode(node))
             continue;
         TransformValue& local = node->localTransform();
         local.reset();
@@ -224,18 +228,19 @@ void AnimPose::frameHook(double frame, const GrowArray<NamedObject*>& elements, 
         }
         return;
     }
+    const Lookup lookup(groups(), &caches);
     for (int32_t i = 0; i < elements.count; ++i) {
         NamedObject* object = elements[i];
         TransformNode* node = asTransformNode(object);
         if (!node)
             continue;
-        AnimElementCache* cache = object->kindCode() == kKindObject  ? findCacheByObject(caches, object)
-                                  : object->kindCode() == kKindGroup ? findCacheByGroupNode(caches, object)
+        AnimElementCache* cache = object->kindCode() == kKindObject  ? lookup.cacheByObject(object)
+                                  : object->kindCode() == kKindGroup ? lookup.cacheByGroupNode(object)
                                                                      : nullptr;
         if (!cache)
             continue;
         TransformValue s = transforms ? transforms[i] : node->localTransform();
-        TransformValue e = elementTransform(frame, *cache, i, false, false);
+        TransformValue e = elementTransform(frame, *cache, i, false, false, &lookup);
         cache->removeTweak(e);
         Vec3 ss = s.scale(), es = e.scale();
         // A component the pose scales to 0 keeps a tweak scale of 1.

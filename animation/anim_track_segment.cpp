@@ -213,10 +213,17 @@ AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const Grow
             if (member)
                 members_.emplace(member, g);
     }
-    for (int32_t i = 0; caches && i < caches->count; ++i)
-        if ((*caches)[i])
-            if (const NamedObject* node = (*caches)[i]->groupNode())
-                cacheNodes_.emplace(node, i);
+    for (int32_t i = 0; caches && i < caches->count; ++i) {
+        const AnimElementCache* cache = (*caches)[i];
+        if (!cache)
+            continue;
+        if (const NamedObject* node = cache->groupNode())
+            cacheNodes_.emplace(node, i);
+        if (const NamedObject* object = cache->object())
+            cacheObjects_.emplace(object, i);
+        if (const NamedObject* camera = cache->camera())
+            cacheCameras_.emplace(camera, i);
+    }
 }
 
 namespace {
@@ -250,9 +257,23 @@ AnimElementCache* AnimTrackSegment::Lookup::cacheByGroupNode(const NamedObject* 
     return foundIn(cacheNodes_, caches_ ? *caches_ : none, node, index);
 }
 
+AnimElementCache* AnimTrackSegment::Lookup::cacheByObject(const NamedObject* object, int32_t* index) const
+{
+    static const GrowArray<AnimElementCache*> none;
+    return foundIn(cacheObjects_, caches_ ? *caches_ : none, object, index);
+}
+
+AnimElementCache* AnimTrackSegment::Lookup::cacheByCamera(const NamedObject* camera, int32_t* index) const
+{
+    static const GrowArray<AnimElementCache*> none;
+    return foundIn(cacheCameras_, caches_ ? *caches_ : none, camera, index);
+}
+
 void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>& caches,
                                               const GrowArray<AnimGroup*>& groups)
 {
+    if (caches.count == 0)
+        return;
     const Lookup lookup(groups);
     for (AnimElementCache* c : caches) {
         if (TransformNode* object = asTransformNode(c->object())) {

@@ -104,13 +104,15 @@ public:
         Lookup(const GrowArray<AnimGroup*>& groups, const GrowArray<AnimElementCache*>* caches = nullptr);
         AnimGroup* groupContaining(const NamedObject* object, int32_t* index = nullptr) const;
         AnimGroup* groupByNode(const NamedObject* node, int32_t* index = nullptr) const;
-        // Needs the caches given at construction.
+        // These need the caches given at construction.
         AnimElementCache* cacheByGroupNode(const NamedObject* node, int32_t* index = nullptr) const;
+        AnimElementCache* cacheByObject(const NamedObject* object, int32_t* index = nullptr) const;
+        AnimElementCache* cacheByCamera(const NamedObject* camera, int32_t* index = nullptr) const;
 
     private:
         const GrowArray<AnimGroup*>& groups_;
         const GrowArray<AnimElementCache*>* caches_;
-        std::unordered_map<const NamedObject*, int32_t> members_, nodes_, cacheNodes_;
+        std::unordered_map<const NamedObject*, int32_t> members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
     };
 
     // Parents every cached object to its first group's node, or to the scene

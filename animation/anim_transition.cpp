@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,13 +110,28 @@ Box3 meshBox(NamedObject* object)
     return mesh ? mesh->worldBoundsOfMode(1) : Box3();
 }
 
-bool contains(const GrowArray<int32_t>& list, int32_t value)
-{
-    for (int32_t v : list)
-        if (v == value)
-            return true;
-    return false;
-}
+// Which cache indices a launch order holds, so that adding entries asks
+// each once instead of walking the order.
+class OrderMarks {
+public:
+    OrderMarks(const GrowArray<int32_t>& order, int32_t caches) : marks_(size_t(caches > 0 ? caches : 0), false)
+    {
+        for (int32_t v : order)
+            if (v >= 0 && v < caches)
+                marks_[size_t(v)] = true;
+    }
+    // True the first time for an index in range.
+    bool take(int32_t v)
+    {
+        if (v < 0 || size_t(v) >= marks_.size() || marks_[size_t(v)])
+            return false;
+        marks_[size_t(v)] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> marks_;
+};
 
 }  // namespace
 
@@ -256,9 +272,10 @@ bool AnimTransition::isLaunchable(const AnimElementCache& cache) const
 void AnimTransition::appendMissingLaunchable(bool reversed)
 {
     const GrowArray<AnimElementCache*>& caches = elementCaches();
+    OrderMarks listed(launchOrder, caches.count);
     for (int32_t k = 0; k < caches.count; ++k) {
         int32_t i = reversed ? caches.count - 1 - k : k;
-        if (isLaunchable(*caches[i]) && !contains(launchOrder, i))
+        if (isLaunchable(*caches[i]) && listed.take(i))
             launchOrder.append(i);
     }
 }
@@ -268,8 +285,9 @@ void AnimTransition::repairKeptOrder(bool reversed)
     const GrowArray<AnimElementCache*>& caches = elementCaches();
     GrowArray<int32_t> kept(launchOrder);
     launchOrder.count = 0;
+    OrderMarks listed(launchOrder, caches.count);
     for (int32_t entry : kept)
-        if (entry >= 0 && entry < caches.count && isLaunchable(*caches[entry]) && !contains(launchOrder, entry))
+        if (entry >= 0 && entry < caches.count && isLaunchable(*caches[entry]) && listed.take(entry))
             launchOrder.append(entry);
     appendMissingLaunchable(reversed);
 }
@@ -279,16 +297,18 @@ void AnimTransition::orderBySelection(bool reversed)
     SceneX* s = scene();
     const GrowArray<AnimElementCache*>& caches = elementCaches();
     const int32_t n = s->selectionCount();
+    const Lookup lookup(groups(), &caches);
+    OrderMarks listed(launchOrder, caches.count);
     for (int32_t k = 0; k < n; ++k) {
         NamedObject* node = s->selected(reversed ? n - 1 - k : k);
         if (!node)
             continue;
         int32_t index = -1;
         if (node->kindCode() == kKindGroup)
-            findCacheByGroupNode(caches, node, &index);
+            lookup.cacheByGroupNode(node, &index);
         else
-            findCacheByObject(caches, node, &index);
-        if (index >= 0 && isLaunchable(*caches[index]) && !contains(launchOrder, index))
+            lookup.cacheByObject(node, &index);
+        if (index >= 0 && isLaunchable(*caches[index]) && listed.take(index))
             launchOrder.append(index);
     }
     appendMissingLaunchable(reversed);
