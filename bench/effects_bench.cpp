@@ -7,14 +7,18 @@
 // four layers (it makes each host frame then) are part of the call; plain and
 // with black pixels keyed out.
 //
-// Then the render command in steady state (the same frame again, its media
-// kept), timed inside the effect, against the engine's own part of it in the
-// same instance: a 1920 x 1080 draft frame of a 100 x 100 plane against the
-// scene build (same rebuild marks), renderOffscreen and glReadPixels (budget
-// 1.5); a 1920 x 1080 best frame of a 60 x 60 plane against the build and
+// Then the render command in steady state, timed inside the effect in
+// processor time, against the engine's own part of it in the same instance:
+// a 1920 x 1080 draft frame of a 100 x 100 plane against the GL frame alone
+// (the scene build without a bake, renderOffscreen and glReadPixels), with
+// the same layer as the last frame (goal 1.3) and with a new layer every
+// frame, converted and baked (goal 2); a 1920 x 1080 best frame of a 60 x 60 plane against the build and
 // renderSoftware (budget 1.2); 8 motion-blur passes at 960 x 540 against one
 // best frame whose time moves, so that it converts its media as every pass
 // does (budget 8.5).
+//
+// Then the encoding of a rendered 1920 x 1080 frame as a PNG, in thread
+// processor time (goal 25 ms).
 //
 // Then Quessary's render command on a 1920 x 1080 sheet in a 1920 x 1080
 // frame, timed the same way: a steady draft frame at 100 x 100 against the
@@ -30,7 +34,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/quessary/grid_param_list.h"
@@ -177,6 +183,7 @@ PF_Err convertMedia(PF_InData* in, PF_OutData*, PF_ParamDef* params[], PF_LayerD
     warp.DisplacementRemoveTolerance = 0.3;
     bool converted = false;
     const LayerMediaParams media = {kParamColorMap, kParamBackColorMap, kParamReflectionMap, kParamDisplacementMap};
+    lock.state()->mediaConverted = false;  // the same layers: converted again all the same
     auto t0 = std::chrono::steady_clock::now();
     updateLayerMedia(in, params, false, &converted, lock.record(), media);
     convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -222,7 +229,69 @@ void updateFourMaps(benchmark::State& state)
     plugin.globalSetdown();
 }
 
+// ---- the output frame as a PNG ----
+
+// A rendered frame: the sample picture scaled up bilinearly onto the middle
+// of a transparent 1920 x 1080 frame.
+PF_LayerDef renderedFrame(std::vector<uint8_t>& storage, benchmark::State& state)
+{
+    HostPicture sample;
+    std::string problem;
+    if (!readPictureFile(std::string(SAMPLES_DIR) + "/torvalen_sample.png", &sample, &problem)) {
+        state.SkipWithError(problem.c_str());
+        return PF_LayerDef{};
+    }
+    PF_LayerDef frame = makeOutputFrame(kWidth, kHeight, storage);
+    const int32_t sw = sample.width, sh = sample.height, border = 120;
+    for (int32_t y = border; y < kHeight - border; ++y)
+        for (int32_t x = 2 * border; x < kWidth - 2 * border; ++x) {
+            const double u = std::max(0.0, (x - 2 * border + 0.5) * sw / (kWidth - 4 * border) - 0.5);
+            const double v = std::max(0.0, (y - border + 0.5) * sh / (kHeight - 2 * border) - 0.5);
+            const int32_t x0 = int32_t(u), y0 = int32_t(v), x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+            const double fx = u - x0, fy = v - y0;
+            auto at = [&](int32_t px, int32_t py) { return &sample.pixels[size_t(py) * size_t(sw) + size_t(px)].alpha; };
+            auto* out = reinterpret_cast<uint8_t*>(frame.data) + size_t(y) * size_t(frame.rowbytes) + size_t(x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                const double top = at(x0, y0)[c] * (1 - fx) + at(x1, y0)[c] * fx;
+                const double bottom = at(x0, y1)[c] * (1 - fx) + at(x1, y1)[c] * fx;
+                out[c] = uint8_t(top * (1 - fy) + bottom * fy);
+            }
+        }
+    return frame;
+}
+
+// Goal: 25 ms a frame.
+void encodePng(benchmark::State& state)
+{
+    std::vector<uint8_t> storage, bytes;
+    const PF_LayerDef frame = renderedFrame(storage, state);
+    if (!frame.data)
+        return;
+    double seconds = 0;
+    for (auto _ : state) {
+        timespec t0, t1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        benchmark::DoNotOptimize(encodeFramePng(frame, &bytes));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        const double s = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    state.counters["thread_cpu_ms"] = seconds / double(state.iterations()) * 1e3;
+    state.counters["goal_ms"] = 25;
+    state.counters["png_bytes"] = double(bytes.size());
+}
+
 // ---- the render command against the engine's part of it ----
+
+// The process's processor time (every thread's, llvmpipe's too): the cores
+// are shared, and this is what a frame costs whatever else runs.
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 enum class RenderPart { Road, Engine };
 RenderPart renderPart = RenderPart::Road;
@@ -242,12 +311,10 @@ void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock, bool b
     view.settings->aspectOverride = 1000.0;
     static std::vector<uint8_t> pixels;
     pixels.resize(size_t(w) * size_t(h) * 4);
-    // The road converts the layer media of every frame (its check for the
-    // draft media asks for a name without the instance's serial), which
-    // marks the draft textures for baking again: the same marks here.
+    // With bake the draft textures are made again, as after a new layer.
     if (draft && bake)
         warp.rebuildDraftColorTexture = warp.rebuildDraftBackTexture = 1;
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuSeconds();
     buildWarpScene(warp, draft, lock.record()->serial);
     if (draft) {
         view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
@@ -255,7 +322,7 @@ void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock, bool b
     } else {
         benchmark::DoNotOptimize(view.renderSoftware(false, false, false, 0));
     }
-    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    partSeconds = cpuSeconds() - t0;
     view.settings->aspectOverride = aspectOverride;
     view.releaseRenderedImage();
 }
@@ -264,13 +331,13 @@ PF_Err timedRender(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_Lay
                    void* extra)
 {
     if (renderPart == RenderPart::Engine) {
-        enginePart(in, params, lock);
+        enginePart(in, params, lock, in->quality != PF_Quality_LO);
         return PF_Err_NONE;
     }
     lock.state()->warp.NumMotionBlurPasses = blurPasses;
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuSeconds();
     const PF_Err err = doRender(in, out, params, output, lock, extra);
-    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    partSeconds = cpuSeconds() - t0;
     return err;
 }
 
@@ -297,12 +364,16 @@ bool setUpRampComposition(EffectPlugin& plugin, int32_t w, int32_t h, int32_t qu
 }
 
 // Arguments: quality, width, height, detail choice, motion-blur passes (0:
-// none; the peer is then the engine's part, else one frame at a new time).
+// none; the peer is then the engine's part, else one frame at a new time),
+// a new layer every frame (its time moves and a pixel changes, as in a
+// video). The draft frame's peer is the GL frame alone: the build without a
+// bake, renderOffscreen and the read-back.
 void renderFrame(benchmark::State& state)
 {
     const int32_t quality = int32_t(state.range(0)), w = int32_t(state.range(1)), h = int32_t(state.range(2));
     const int32_t detail = int32_t(state.range(3));
     blurPasses = int32_t(state.range(4));
+    const bool newLayers = state.range(5) != 0;
     benchTable().handlers[PF_Cmd_RENDER] = timedRender;
     EffectPlugin plugin(benchMain, kTorvalenProperties, "/plug-ins/Torvalen.so");
     if (!setUpRampComposition(plugin, w, h, quality, state))
@@ -319,9 +390,14 @@ void renderFrame(benchmark::State& state)
         instance.setValue(warpGroupStart(1) + kWarpAmount, ParamValue{{25, 0, 0}});
         renderPart = RenderPart::Road;
         instance.render(&output);  // the grids and the media
+        CompLayer* layer = plugin.composition().layerById(1);
         for (auto _ : state) {
             renderPart = RenderPart::Road;
             instance.shutterAngle = blurPasses > 0 ? 65536 : 0;
+            if (newLayers) {
+                instance.currentTime += 100;
+                layer->picture.pixels[size_t(frames) % layer->picture.pixels.size()].red ^= 0x55;
+            }
             instance.render(&output);
             const double ours = partSeconds;
             if (blurPasses > 0) {
@@ -343,6 +419,8 @@ void renderFrame(benchmark::State& state)
     state.counters["ours_ms"] = road / double(frames) * 1e3;
     state.counters[blurPasses > 0 ? "one_frame_ms" : "engine_ms"] = peer / double(frames) * 1e3;
     state.counters[blurPasses > 0 ? "vs_one_frame" : "vs_engine"] = road / peer;
+    if (quality == PF_Quality_LO)
+        state.counters["goal"] = newLayers ? 2.0 : 1.3;
 }
 
 // ---- Quessary's render command ----
@@ -359,9 +437,9 @@ PF_Err timedSheet(PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_Laye
         enginePart(in, params, lock, sheetBakes);
         return PF_Err_NONE;
     }
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuSeconds();
     const PF_Err err = doGridRender(in, out, params, output, lock, extra);
-    partSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    partSeconds = cpuSeconds() - t0;
     return err;
 }
 
@@ -420,13 +498,16 @@ void renderSheet(benchmark::State& state)
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(newImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(layerToImage)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(encodePng)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(updateFourMaps)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-// Draft 1920 x 1080 at 100 x 100 (detail choice 5); best 1920 x 1080 at 60 x 60
-// (choice 4); 8 motion-blur passes at 960 x 540.
+// Draft 1920 x 1080 at 100 x 100 (detail choice 5), the same layer and a new
+// one every frame; best 1920 x 1080 at 60 x 60 (choice 4); 8 motion-blur
+// passes at 960 x 540.
 BENCHMARK(renderFrame)
-    ->Args({PF_Quality_LO, 1920, 1080, 5, 0})
-    ->Args({PF_Quality_HI, 1920, 1080, 4, 0})
-    ->Args({PF_Quality_HI, 960, 540, 4, 8})
+    ->Args({PF_Quality_LO, 1920, 1080, 5, 0, 0})
+    ->Args({PF_Quality_LO, 1920, 1080, 5, 0, 1})
+    ->Args({PF_Quality_HI, 1920, 1080, 4, 0, 0})
+    ->Args({PF_Quality_HI, 960, 540, 4, 8, 0})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -241,10 +241,14 @@ struct PlainScene {
     GLuint texture = 0;
 };
 
+// The scenes live until main lets them go: the media library and the
+// document must not be torn down by static destructors in whatever order.
+std::unique_ptr<DraftScene> draftScenes[2];
+std::unique_ptr<PlainScene> plainScenes[2];
+
 DraftScene& draftScene(int n)
 {
-    static std::unique_ptr<DraftScene> scenes[2];
-    std::unique_ptr<DraftScene>& s = scenes[n >= 300 ? 1 : 0];
+    std::unique_ptr<DraftScene>& s = draftScenes[n >= 300 ? 1 : 0];
     if (!s)
         s = std::make_unique<DraftScene>(n);
     setTheApplication(&s->document);
@@ -253,8 +257,7 @@ DraftScene& draftScene(int n)
 
 PlainScene& plainScene(int n)
 {
-    static std::unique_ptr<PlainScene> scenes[2];
-    std::unique_ptr<PlainScene>& s = scenes[n >= 300 ? 1 : 0];
+    std::unique_ptr<PlainScene>& s = plainScenes[n >= 300 ? 1 : 0];
     if (!s)
         s = std::make_unique<PlainScene>(draftScene(n));
     return *s;
@@ -319,3 +322,17 @@ void draftFrameRatio(benchmark::State& state)
 BENCHMARK(draftFrame)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainFrame)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(draftFrameRatio)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto& scene : plainScenes)
+        scene.reset();
+    for (auto& scene : draftScenes)
+        scene.reset();
+    return 0;
+}

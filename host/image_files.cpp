@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <zlib.h>
 
 #include "foundation/binary_file.h"
 #include "foundation/replace_file.h"
@@ -135,6 +136,11 @@ bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vecto
         return false;
     }
     png_set_write_fn(png, out, appendBytes, flushNothing);
+    // Rendered frames are smooth: the fastest deflate over the row-above
+    // filter writes a 1080p frame several times faster than the defaults
+    // for about twice their size.
+    png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, width, png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -146,12 +152,11 @@ bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vecto
 
 }  // namespace
 
-bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem)
+bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes)
 {
-    if (!frame.data || frame.width <= 0 || frame.height <= 0) {
-        *problem = "the frame is empty";
+    bytes->clear();
+    if (!frame.data || frame.width <= 0 || frame.height <= 0)
         return false;
-    }
     std::vector<uint8_t> rgba(size_t(frame.width) * size_t(frame.height) * 4);
     std::vector<png_bytep> rows(size_t(frame.height));
     for (int32_t y = 0; y < frame.height; ++y) {
@@ -166,8 +171,18 @@ bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::strin
             out[3] = in[x].alpha;
         }
     }
+    bytes->reserve(rgba.size() / 4);
+    return encodePng(rows, png_uint_32(frame.width), bytes);
+}
+
+bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem)
+{
+    if (!frame.data || frame.width <= 0 || frame.height <= 0) {
+        *problem = "the frame is empty";
+        return false;
+    }
     std::vector<uint8_t> bytes;
-    if (!encodePng(rows, png_uint_32(frame.width), &bytes)) {
+    if (!encodeFramePng(frame, &bytes)) {
         *problem = "the picture cannot be encoded";
         return false;
     }

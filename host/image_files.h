@@ -32,6 +32,8 @@ bool readPictureFile(const std::string& path, HostPicture* picture, std::string*
 // changes for a still. False when the frame cannot be drawn.
 bool showPictureAt(HostPicture* picture, double seconds);
 
-// A host frame as an 8-bit RGBA PNG (straight alpha, as the frame holds it),
-// written beside the path and renamed over it; false with a reason.
+// A host frame as the bytes of an 8-bit RGBA PNG (straight alpha, as the
+// frame holds it); false for an empty frame or when libpng fails.
+bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes);
+// The same written beside the path and renamed over it; false with a reason.
 bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem);

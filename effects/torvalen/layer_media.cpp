@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "effects/torvalen/front_end.h"
@@ -101,6 +102,66 @@ void convertRow(const uint8_t* in, uint8_t* out, int32_t w, const PremultiplyTab
             q[3] = p[0];
         }
     }
+}
+
+
+// A 64-bit hash of a layer's pixels (its row padding left out), four lanes
+// of multiply-rotate rounds: fast enough to run over every frame.
+uint64_t rotateLeft(uint64_t v, int bits)
+{
+    return (v << bits) | (v >> (64 - bits));
+}
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+uint64_t mixIn(uint64_t h, uint64_t v)
+{
+    return rotateLeft(h ^ (rotateLeft(v * kPrime2, 31) * kPrime1), 27) * kPrime1 + 0x85EBCA77C2B2AE63ull;
+}
+
+uint64_t layerHash(const PF_LayerDef& layer, uint64_t seed)
+{
+    uint64_t h = mixIn(seed, (uint64_t(uint32_t(layer.width)) << 32) | uint32_t(layer.height));
+    if (!ParamCheckout::layerChosen(layer))
+        return h;
+    uint64_t lanes[4] = {h, h + kPrime1, h ^ kPrime2, h - kPrime1};
+    const size_t rowBytes = size_t(layer.width) * 4;
+    for (int32_t y = 0; y < layer.height; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(layer.data) + ptrdiff_t(layer.rowbytes) * y;
+        size_t i = 0;
+        for (; i + 32 <= rowBytes; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t v;
+                std::memcpy(&v, row + i + 8 * size_t(k), 8);
+                lanes[k] = rotateLeft(lanes[k] + v * kPrime2, 31) * kPrime1;
+            }
+        for (; i < rowBytes; i += 4) {
+            uint32_t v;
+            std::memcpy(&v, row + i, 4);
+            lanes[0] = rotateLeft(lanes[0] + v * kPrime2, 31) * kPrime1;
+        }
+    }
+    for (uint64_t lane : lanes)
+        h = mixIn(h, lane);
+    return h;
+}
+
+// What a conversion reads: the four layers (displacement, front, back,
+// reflection) and the settings that key, blur and compose them.
+uint64_t mediaFingerprint(const PF_LayerDef* const sources[4], const WarpUnit& warp)
+{
+    uint64_t h = 0;
+    for (int k = 0; k < 4; ++k)
+        h = layerHash(*sources[k], h + uint64_t(k));
+    const double settings[5] = {warp.DisplacementSmoothness, double(warp.DisplacementRemovePixels),
+                                double(warp.DisplacementChannel), warp.DisplacementRemoveTolerance,
+                                double(warp.UseBackAlpha)};
+    for (double v : settings) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        h = mixIn(h, bits);
+    }
+    return h;
 }
 
 }  // namespace
@@ -241,13 +302,45 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
                         const LayerMediaParams& layers)
 {
     *converted = false;
-    WarpUnit& warp = record->state->warp;
+    SequenceState& state = *record->state;
+    WarpUnit& warp = state.warp;
+    const int32_t time = in_data->current_time;
+    char name[96];
+
+    // All four layers are checked out first: when neither their pixels nor
+    // the settings the conversion reads changed since the last conversion,
+    // and its media are still there, nothing is converted again.
+    std::optional<ParamCheckout> displacementLayer, colorLayer, backLayer, reflectionLayer;
+    if (layers.displacementMap >= 0)
+        displacementLayer.emplace(in_data, layers.displacementMap, time);
+    colorLayer.emplace(in_data, layers.colorMap, time);
+    backLayer.emplace(in_data, layers.backColorMap, time);
+    reflectionLayer.emplace(in_data, layers.reflectionMap, time);
+    auto chosen = [](const std::optional<ParamCheckout>& layer) { return layer && layer->ok() && layer->layerChosen(); };
+    const PF_LayerDef none{};
+    const PF_LayerDef& frontSource = !colorLayer->ok()           ? none
+                                     : colorLayer->layerChosen() ? colorLayer->def().u.layer
+                                     : layers.inputStandsIn      ? params[0]->u.layer
+                                                                 : none;
+    const PF_LayerDef* sources[4] = {chosen(displacementLayer) ? &displacementLayer->def().u.layer : &none,
+                                     &frontSource, chosen(backLayer) ? &backLayer->def().u.layer : &none,
+                                     chosen(reflectionLayer) ? &reflectionLayer->def().u.layer : &none};
+    const uint64_t fingerprint = mediaFingerprint(sources, warp);
+    const auto registered = [&](const char* word, const PF_LayerDef& source) {
+        instanceMediaName(name, sizeof name, word, record->serial);
+        return !ParamCheckout::layerChosen(source) || MediaLibrary::findHostMap(name) != nullptr;
+    };
+    if (state.mediaConverted && state.mediaFingerprint == fingerprint &&
+        (!ParamCheckout::layerChosen(*sources[0]) || warp.displacementTexture) &&
+        registered(kFrontMediaWord, *sources[1]) && registered(kBackMediaWord, *sources[2]) &&
+        registered(kReflectionMediaWord, *sources[3]))
+        return reflectionLayer->checkIn();
+    state.mediaConverted = false;
+
     if (layers.displacementMap >= 0) {
         delete warp.displacementTexture;
         warp.displacementTexture = nullptr;
     }
-    const int32_t time = in_data->current_time;
-    char name[96];
 
     // Before a map is converted again its old media go: the cached texture
     // of the scene's image map and the host map itself.
@@ -267,62 +360,50 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         return texture.release();
     };
 
-    if (layers.displacementMap >= 0) {
+    if (displacementLayer) {
         forget(kDisplacementMediaWord);
-        ParamCheckout layer(in_data, layers.displacementMap, time);
-        if (layer.ok() && layer.layerChosen()) {
+        if (chosen(displacementLayer)) {
             *converted = true;
-            std::unique_ptr<ImageBuffer> image(worldToImage(layer.def().u.layer, name, false));
+            std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false));
             if (warp.DisplacementSmoothness > 0.0)
                 image->boxBlur(float(warp.DisplacementSmoothness), 15);
             warp.displacementTexture = textureOf(image.get(), name).release();
         }
-        layer.checkIn();
+        displacementLayer->checkIn();
     }
 
     std::unique_ptr<ImageBuffer> front;
     SummedAreaTexture* frontTexture = nullptr;
-    {
-        forget(kFrontMediaWord);
-        ParamCheckout layer(in_data, layers.colorMap, time);
-        if (layer.ok()) {
-            const PF_LayerDef none{};
-            const PF_LayerDef& source = layer.layerChosen()   ? layer.def().u.layer
-                                        : layers.inputStandsIn ? params[0]->u.layer
-                                                               : none;
-            // An input without pixels (no render command) gives no front media.
-            if (ParamCheckout::layerChosen(source)) {
-                *converted = true;
-                front.reset(worldToImage(source, name, false));
-                keyOut(front.get());
-                frontTexture = registerMap(front.get());
-            }
-        }
-        layer.checkIn();
+    forget(kFrontMediaWord);
+    // An input without pixels (no render command) gives no front media.
+    if (ParamCheckout::layerChosen(frontSource)) {
+        *converted = true;
+        front.reset(worldToImage(frontSource, name, false));
+        keyOut(front.get());
+        frontTexture = registerMap(front.get());
     }
+    colorLayer->checkIn();
 
-    {
-        forget(kBackMediaWord);
-        ParamCheckout layer(in_data, layers.backColorMap, time);
-        if (layer.ok() && layer.layerChosen()) {
-            *converted = true;
-            std::unique_ptr<ImageBuffer> back(worldToImage(layer.def().u.layer, name, true));
-            if (!warp.UseBackAlpha)
-                composeBackMap(back.get(), front.get(), frontTexture);
-            else
-                keyOut(back.get());
-            registerMap(back.get());
-        }
-        layer.checkIn();
+    forget(kBackMediaWord);
+    if (chosen(backLayer)) {
+        *converted = true;
+        std::unique_ptr<ImageBuffer> back(worldToImage(*sources[2], name, true));
+        if (!warp.UseBackAlpha)
+            composeBackMap(back.get(), front.get(), frontTexture);
+        else
+            keyOut(back.get());
+        registerMap(back.get());
     }
+    backLayer->checkIn();
     front.reset();
 
     forget(kReflectionMediaWord);
-    ParamCheckout layer(in_data, layers.reflectionMap, time);
-    if (layer.ok() && layer.layerChosen()) {
+    if (chosen(reflectionLayer)) {
         *converted = true;
-        std::unique_ptr<ImageBuffer> image(worldToImage(layer.def().u.layer, name, false));
+        std::unique_ptr<ImageBuffer> image(worldToImage(*sources[3], name, false));
         registerMap(image.get());
     }
-    return layer.checkIn();
+    state.mediaFingerprint = fingerprint;
+    state.mediaConverted = true;
+    return reflectionLayer->checkIn();
 }

@@ -1,12 +1,12 @@
 #include "effects/torvalen/params_to_settings.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "effects/torvalen/comp_camera.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
+#include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/layer_tracking.h"
 #include "effects/torvalen/param_changes.h"
 #include "effects/torvalen/param_checkout.h"
@@ -24,12 +24,12 @@ double ratio(const PF_RationalScale& r)
     return double(r.num) / double(r.den);
 }
 
-// The draft renderer's media under a name without the serial; when missing,
-// the layer media must be converted again.
-void markWhenDraftMediaMissing(WarpUnit& settings, const char* word)
+// The draft renderer's media of this instance; when missing, the layer media
+// must be converted again.
+void markWhenDraftMediaMissing(WarpUnit& settings, const char* word, int32_t serial)
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%s", "|ExtMap", word);
+    char name[96];
+    instanceMediaName(name, sizeof name, word, serial);
     if (!MediaLibrary::findHostMap(name))
         settings.mapsChanged = 1;
 }
@@ -109,7 +109,7 @@ PF_Err paramsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
         last = layer.checkIn();
     }
     if (settings.hasColorMap)
-        markWhenDraftMediaMissing(settings, "DraftWarpMedia");
+        markWhenDraftMediaMissing(settings, "DraftWarpMedia", live->serial);
     {
         ParamCheckout layer(in_data, kParamBackColorMap, time);
         if (layer.ok())
@@ -117,7 +117,7 @@ PF_Err paramsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
         last = layer.checkIn();
     }
     if (settings.hasBackColorMap)
-        markWhenDraftMediaMissing(settings, "DraftBackWarpMedia");
+        markWhenDraftMediaMissing(settings, "DraftBackWarpMedia", live->serial);
 
     readSettingFields(in_data, params, time, settings, table, kParamMaterialShading, kParamMaterialShading);
     {

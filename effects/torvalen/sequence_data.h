@@ -29,6 +29,9 @@ struct SequenceState {
     PF_Handle handle;  // the handle whose record points here
     WarpUnit warp;
     EffectApplication* document = nullptr;
+    // The last conversion of the layer media: what it read, hashed.
+    uint64_t mediaFingerprint = 0;
+    bool mediaConverted = false;
 };
 
 struct SequenceRecord {

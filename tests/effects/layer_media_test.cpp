@@ -480,6 +480,7 @@ TEST_F(TorvalenTest, AConvertedMapDropsItsCachedTexture)
         gl_fixtures::OffscreenGL gl(8, 8);
         bindImageMapTexture(map, ColorRGBA(0, 0, 0, 1), false);
         cachedBefore = GLTextureCache::recordOf(gl.context)->entries.count;
+        params[0]->u.layer.data[0].red ^= 0xFF;  // a new picture: converted again
         updateLayerMedia(in, params, false, &converted, lock.record(), kMedia);
         cachedAfter = GLTextureCache::recordOf(gl.context)->entries.count;
     });

@@ -8,9 +8,14 @@
 #include <set>
 
 #include "document/progress.h"
+#include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/render_road.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
+#include "render/image/image_buffer.h"
+#include "render/media/media_entry.h"
+#include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -291,4 +296,52 @@ TEST_F(RenderRoadTest, SetDownReleasesTheTexturesOfEveryContext)
     EXPECT_EQ(again.outcome.result, PF_Err_NONE);
     EXPECT_EQ(again.at(32, 10).alpha, 255);
     EXPECT_EQ(GLTextureCache::recordCount(), 1);
+}
+
+// A mark put into the front map's sums and into the baked draft picture stays
+// while nothing is converted or baked again; a render that makes them anew
+// loses it.
+TEST_F(RenderRoadTest, AnUnchangedLayerIsNeitherConvertedNorBakedAgain)
+{
+    usePicture(smallPicture());
+    Frame previous = render(PF_Quality_LO);
+    char name[96];
+    instanceMediaName(name, sizeof name, kFrontMediaWord, recordOf(*instance).serial);
+    auto frontSum = [&]() -> uint32_t* {
+        MediaEntry* entry = MediaLibrary::findHostMap(name);
+        return entry && entry->texture ? const_cast<uint32_t*>(entry->texture->sumAt(0, 0)) : nullptr;
+    };
+    auto bakedTexel = [&]() -> uint8_t* {
+        SummedAreaTexture* baked = warp().draftColorTexture;
+        return baked && baked->keptImage ? baked->keptImage->pixels->address(0, 0) : nullptr;
+    };
+
+    struct Case {
+        const char* what;
+        int32_t timeStep;
+        bool newRow;
+        bool remade;
+    } cases[] = {
+        {"the same time", 0, false, false},
+        {"a later time, the same pixels", 100, false, false},
+        {"a later time, a changed row", 100, true, true},
+        {"the next time, the same pixels again", 100, false, false},
+    };
+    PF_Pixel* row = plugin->composition().effectLayer()->picture.pixels.data() + 20 * 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(frontSum() && bakedTexel());
+        const uint32_t sum = *frontSum() ^= 0x5A5A;
+        const uint8_t texel = *bakedTexel() ^= 0x5A;
+        instance->currentTime += c.timeStep;
+        if (c.newRow)
+            for (int32_t x = 0; x < 64; ++x)
+                row[x] = PF_Pixel{255, 255, 255, 255};
+        const Frame frame = render(PF_Quality_LO);
+        ASSERT_TRUE(frontSum() && bakedTexel());
+        EXPECT_EQ(*frontSum() == sum, !c.remade);
+        EXPECT_EQ(*bakedTexel() == texel, !c.remade);
+        EXPECT_EQ(samePixels(previous, frame), !c.newRow);
+        previous = frame;
+    }
 }
