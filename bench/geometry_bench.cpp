@@ -394,7 +394,9 @@ void unionGrowth(benchmark::State& state)
 
 // A row of 50 and of 200 glyphs made one face, sliced by a grid of 5 units
 // into thousands of pieces, then taken apart piece by piece: the pieces
-// must be those recorded before the extraction resumed where it left off.
+// must be those recorded before the extraction resumed where it left off
+// (at 200 glyphs: recorded once a call no longer undid and remade a join or
+// diagonal until its room ran out).
 void extractGrowth(benchmark::State& state)
 {
     growth::compareSizes(state, state.range(0), [](int64_t n) {
@@ -419,7 +421,7 @@ void extractGrowth(benchmark::State& state)
                     digest.add(v);
             }
         });
-        growth::checkRecorded(run, n, digest, {{50, 0x56bc5b7104efdbd7ull}, {200, 0xfaab135b78be619aull}});
+        growth::checkRecorded(run, n, digest, {{50, 0x56bc5b7104efdbd7ull}, {200, 0x3e4e801d8ceb9795ull}});
         return run;
     }, 1);
 }

@@ -18,6 +18,7 @@
 //   region_union.cpp  union of overlapping loops and its steps
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
@@ -117,7 +118,10 @@ private:
     int extractFromChain(int32_t current, GrowArray<int32_t>& out, int32_t n);
     // The entry to bridge to from H for the chain corner K, or -1; join is set
     // when it stands on H's point and the two loops are to be joined there.
-    int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool* join);
+    // No join is proposed between a pair of entries listed in undoing (pairs
+    // whose swap would undo a join or diagonal made before).
+    int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool* join,
+                            const std::unordered_set<uint64_t>& undoing);
     // The next live copy a diagonal made of an entry's vertex, or -1; the
     // first live entry of an entry's copies, itself included, or -1.
     int32_t liveCopyAfter(int32_t entry);

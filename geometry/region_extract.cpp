@@ -60,6 +60,13 @@ bool insideCorner(const Vec2& h, const Vec2& k, const Vec2& e, const Vec2& q)
     return !leftOrOn(h, q - h, k) && !leftOrOn(h, e - h, q);
 }
 
+// One key for an unordered pair of entries (or vertices).
+uint64_t entryPair(int32_t a, int32_t b)
+{
+    const uint32_t lo = uint32_t(std::min(a, b)), hi = uint32_t(std::max(a, b));
+    return uint64_t(hi) << 32 | lo;
+}
+
 }  // namespace
 
 int PolyShape2::buildPointGrid()
@@ -144,7 +151,7 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
 }
 
 int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found,
-                                    bool* join)
+                                    bool* join, const std::unordered_set<uint64_t>& undoing)
 {
     const Vec2 h = vertexOf(hEntry);
     *join = false;
@@ -167,7 +174,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         if (!samePoint(gridPoints_[pos], h))
             continue;
         for (int32_t t = gridEntries[pos]; t >= 0; t = liveCopyAfter(t)) {
-            if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
+            if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h) || undoing.count(entryPair(hEntry, t)))
                 continue;
             const int32_t after = liveNext(t), before = predecessorOf(t);
             if ((after >= 0 && insideCorner(h, k, e, vertexOf(after))) ||
@@ -367,6 +374,14 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
     // Joins add no entries; every restart counts against this bound.
     int32_t restarts = 0;
     const int32_t restartBound = prec.count + diagonalRoom_;
+    // Two loops that cross at a shared point (slivers a hair wide) each look
+    // like the other's way in: joined there, they read as joinable again, and
+    // a join can also take back a diagonal just made from that point. Such a
+    // swap would undo earlier work of this call and cycle until the bound, so
+    // each pair is swapped at most once. Likewise a diagonal to a point a hair
+    // off the chain can come back as an out-and-back spike and go: between
+    // two vertices one diagonal per call.
+    std::unordered_set<uint64_t> undoing, diagonals;
 
     for (;;) {
         // An attempt: the first live entry from the start position is the apex.
@@ -433,13 +448,14 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                 }
                 bool join = false;
                 const int32_t candidate =
-                    restarts < restartBound ? bridgeCandidate(hEntry, e, k, found, &join) : -1;
+                    restarts < restartBound ? bridgeCandidate(hEntry, e, k, found, &join, undoing) : -1;
                 if (join) {
                     // Swapping the successors of the two entries on H's point
                     // joins their loops there (or splits one loop in two).
                     changing(hEntry);
                     changing(candidate);
                     std::swap(prec[hEntry].next, prec[candidate].next);
+                    undoing.insert(entryPair(hEntry, candidate));
                     notePredecessor(prec[hEntry].next, hEntry);
                     notePredecessor(prec[candidate].next, candidate);
                     ++restarts;
@@ -447,13 +463,19 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
                     break;
                 }
                 if (candidate >= 0) {
-                    // Without room for more diagonals, or with no entry leading to
-                    // the candidate, the piece ends before K.
-                    if (prec.count >= restartLimit || predecessorOf(candidate) < 0) {
+                    // Without room for more diagonals, with no entry leading to
+                    // the candidate, or with its diagonal made before, the piece
+                    // ends before K.
+                    if (prec.count >= restartLimit || predecessorOf(candidate) < 0 ||
+                        !diagonals.insert(entryPair(prec[hEntry].vertexID, prec[candidate].vertexID)).second) {
                         --chain.count;
                         break;
                     }
+                    const int32_t copy = prec.count;
                     insertDiagonal(hEntry, candidate);
+                    // The copy of H's entry now carries H's old successor.
+                    if (prec.count > copy)
+                        undoing.insert(entryPair(hEntry, copy));
                     ++restarts;
                     restart = true;
                     break;

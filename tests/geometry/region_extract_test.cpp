@@ -1,6 +1,8 @@
 #include "geometry/poly_shape2.h"
 
+#include "foundation/system_utils.h"
 #include "region_fixture.h"
+#include "tests/support/glyph_loops.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +176,51 @@ TEST(RegionExtract, TouchingLoopsAndSlits)
             EXPECT_EQ(fallbacks, 1) << c.name << " n " << n;
             EXPECT_NEAR(area, c.area, 1e-9) << c.name << " n " << n;
         }
+}
+
+TEST(RegionExtract, SlicedGlyphsDoNotCycle)
+{
+    // Glyphs sliced into 5-unit cells, placed where a piece's chain passes a
+    // hair beside a vertex (its union leaves slivers): a diagonal to that
+    // vertex came back as an out-and-back spike and was made again until the
+    // call's whole diagonal room was spent. Each call now adds a few entries,
+    // and the pieces still cover the region once.
+    glyphs::GlyphSource font;
+    ASSERT_TRUE(font.ok());
+    const struct {
+        char glyph;
+        double x;
+    } cases[] = {{'Q', 3036.01}, {'d', 7086.82}, {'@', 6656.73}};
+    for (const auto& c : cases) {
+        seededRandom(1);
+        PolyShape2 s = makeShape(font.loops(c.glyph, 100, Vec2(c.x, 0), true, 4));
+        captured([&] {
+            s.orientAllLoops();
+            s.mergeSharedVertices();
+            s.sliceByGrid(5, 5, 0, 0, 0);
+        });
+        const double area = regionArea(s);
+        ASSERT_GT(area, 1000.0) << c.glyph;
+        s.buildPointGrid();
+        GrowArray<int32_t> piece;
+        double covered = 0.0;
+        int32_t mostAdded = 0;
+        captured([&] {
+            for (int guard = 0; guard < 100000; ++guard) {
+                const int32_t before = s.prec.count;
+                const int got = s.extractPolygon(piece, 256);
+                mostAdded = std::max(mostAdded, s.prec.count - before);
+                if (got != 1)
+                    break;
+                const Loop p = piecePoints(s, piece);
+                covered += signedArea(p);
+                for (size_t i = 0; i < p.size(); ++i)
+                    EXPECT_GE((p[(i + 1) % p.size()] - p[i]).cross(p[(i + 2) % p.size()] - p[(i + 1) % p.size()]),
+                              -1e-9)
+                        << c.glyph;
+            }
+        });
+        EXPECT_LE(mostAdded, 16) << c.glyph;
+        EXPECT_NEAR(covered, area, 1e-6 * area) << c.glyph;
+    }
 }
