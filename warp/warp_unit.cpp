@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/scene_stream.h"
+#include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
 #include "ui/event.h"
 
@@ -260,10 +261,21 @@ WarpUnit::WarpUnit() { registerKeywords(); }
 
 WarpUnit::WarpUnit(const WarpUnit& other) : WarpUnit() { assign(other); }
 
+namespace {
+
+// A baked texture goes with every host map the media library lists it under.
+void deleteBakedTexture(SummedAreaTexture* texture)
+{
+    MediaLibrary::removeHostMapsOf(texture);
+    delete texture;
+}
+
+}  // namespace
+
 WarpUnit::~WarpUnit()
 {
-    delete draftColorTexture;
-    delete draftBackTexture;
+    deleteBakedTexture(draftColorTexture);
+    deleteBakedTexture(draftBackTexture);
     releaseRetiredTextures();
 }
 
@@ -358,6 +370,8 @@ void WarpUnit::retire(SummedAreaTexture*& slot)
 
 void WarpUnit::releaseRetiredTextures()
 {
+    for (SummedAreaTexture* texture : retiredTextures)
+        MediaLibrary::removeHostMapsOf(texture);
     retiredTextures.deleteAllAndFree();
 }
 

@@ -199,8 +199,9 @@ public:
     // slots stay alive (the media library may still list them under their
     // draft names) until releaseRetiredTextures or this unit's destruction.
     WarpUnit& assign(const WarpUnit& other);
-    // Frees the baked textures that assignments took out of the slots; for the
-    // scene builder, once their host-map entries are gone.
+    // Frees the baked textures that assignments took out of the slots, with
+    // their host-map entries. The unit's destruction frees its slots' textures
+    // the same way, so the media library never lists a texture that is gone.
     void releaseRetiredTextures();
     int32_t retiredTextureCount() const { return retiredTextures.count; }
 

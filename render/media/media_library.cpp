@@ -176,6 +176,14 @@ void removeHostMap(const char* name)
         }
 }
 
+void removeHostMapsOf(const SummedAreaTexture* texture)
+{
+    GrowArray<MediaEntry*>& hosts = lists().hosts;
+    for (int32_t i = hosts.count - 1; texture && i >= 0; --i)
+        if (hosts[i]->texture == texture)
+            removeAt(hosts, i);
+}
+
 void clearHostMaps()
 {
     deleteAll(lists().hosts);

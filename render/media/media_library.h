@@ -44,6 +44,9 @@ int registerHostMap(SummedAreaTexture* texture, uint8_t ownsTexture);
 MediaEntry* findHostMap(const char* name);
 // Deletes the last host map whose texture has that name; nothing when none.
 void removeHostMap(const char* name);
+// Deletes every host map around that texture; its owner calls it before the
+// texture goes.
+void removeHostMapsOf(const SummedAreaTexture* texture);
 void clearHostMaps();
 void clearFileMedia();
 // Drops every file medium (they are loaded again on demand).

@@ -395,6 +395,27 @@ TEST_F(WarpScene, TexturesAnAssignmentRetiredLeaveTheLibraryWithTheNextBuild)
     EXPECT_EQ(1, static_cast<int>(MediaLibrary::hostMaps().count));
 }
 
+// A unit's baked textures leave the library with the unit, in their slots or
+// retired by an assignment, so a later build never meets an entry whose
+// texture is gone.
+TEST_F(WarpScene, AUnitTakesItsBakedHostMapsWithIt)
+{
+    for (bool retired : {false, true}) {
+        {
+            WarpUnit u = plainUnit();
+            u.hasBackColorMap = 1;
+            ASSERT_EQ(0, buildWarpScene(u, true, kSerial, &scene));
+            if (retired)
+                u.assign(plainUnit());
+            ASSERT_EQ(2, static_cast<int>(MediaLibrary::hostMaps().count));
+        }
+        EXPECT_EQ(0, static_cast<int>(MediaLibrary::hostMaps().count)) << retired;
+        WarpUnit next = plainUnit();
+        ASSERT_EQ(0, buildWarpScene(next, true, kSerial, &scene));
+        EXPECT_TRUE(hostMapListed(mediaName("DraftWarpMedia")));
+    }
+}
+
 TEST_F(WarpScene, GridsAreKeptUntilMarkedOrMissing)
 {
     WarpUnit u = plainUnit();
