@@ -42,9 +42,9 @@ NamedObject::NamedObject(SceneX* scene, int32_t /*kind*/, const NamedObject& sou
     switch (namingMode) {
     case kNamingKeep:
     case kNamingKeepRestore:
-        // The copy takes the name; a displaced holder stays in its list.
-        if (!name_.value())
-            scene->addChild(this, kind_);
+        // The copy takes the name and joins its list even when the name was
+        // taken: the list owns it. A displaced holder stays in its list.
+        scene->addChild(this, kind_);
         name_.bind(names, wanted, static_cast<NamedObject*>(this));
         break;
     case kNamingUnique:

@@ -111,7 +111,6 @@ TEST(SetName, AnObjectThatLostItsNameRenamesOnlyItself)
     EXPECT_STREQ("Steel", copy->name());
     EXPECT_EQ(copy, target.findByName("Steel"));
     EXPECT_EQ(copy, reference.value());
-    delete copy;  // kept the name, so it joined no list
 }
 
 TEST(CopyNaming, ModesDecideNameAndList)
@@ -126,7 +125,7 @@ TEST(CopyNaming, ModesDecideNameAndList)
         {kNamingUnique, true, "Steel.1", true, true},
         {kNamingUniqueNamesOnly, true, "Steel.1", true, true},
         {kNamingUnique, false, "Steel", true, true},
-        {kNamingKeep, true, "Steel", false, true},
+        {kNamingKeep, true, "Steel", true, true},  // beside the holder it displaced
         {kNamingKeepRestore, false, "Steel", true, true},
         {9, false, "Steel", false, false},
     };
@@ -148,7 +147,7 @@ TEST(CopyNaming, ModesDecideNameAndList)
         EXPECT_EQ(c.holdsName, target.findByName(c.expectedName) == copy);
         if (holder && c.mode == kNamingKeep) {
             // The displaced holder stays listed; destroying it must not unbind the copy.
-            EXPECT_EQ(1, target.materialCount());
+            EXPECT_EQ(2, target.materialCount());
             delete holder;
             EXPECT_EQ(copy, target.findByName("Steel"));
         }
