@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <png.h>
 #include <zlib.h>
 
@@ -26,8 +28,18 @@ void pngFailed(png_structp png, png_const_charp message)
 
 void pngWarned(png_structp, png_const_charp) {}
 
-bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* rows, png_uint_32* size,
-               std::string* reason, std::string* problem)
+// Rows of 8-bit RGBA, each allocated when the file first delivers pixels for
+// it, so that a file that ends early never costs the picture it declared.
+using PngRows = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// Whether libpng writes pixels of row y in this pass (every row when the
+// file is not interlaced).
+bool rowInPass(png_uint_32 y, png_uint_32 width, int pass, int passes)
+{
+    return passes == 1 || (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0);
+}
+
+bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason, std::string* problem)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngFailed, pngWarned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -56,13 +68,24 @@ bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* r
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    rgba->resize(size_t(width) * height * 4);
-    rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        (*rows)[y] = &(*rgba)[size_t(y) * width * 4];
-    png_read_image(png, rows->data());
+    const size_t rowBytes = size_t(width) * 4;
+    try {
+        rows->resize(height);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                std::unique_ptr<uint8_t[]>& row = (*rows)[y];
+                const bool written = rowInPass(y, width, pass, passes);
+                if (written && !row)
+                    row.reset(new uint8_t[rowBytes]());
+                png_read_row(png, written ? row.get() : nullptr, nullptr);
+            }
+    } catch (const std::bad_alloc&) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *problem = "bad allocation";
+        return false;
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     size[0] = width;
@@ -72,19 +95,22 @@ bool decodePng(FILE* file, std::vector<uint8_t>* rgba, std::vector<png_bytep>* r
 
 bool readPng(FILE* file, HostPicture* picture, std::string* problem)
 {
-    std::vector<uint8_t> rgba;
-    std::vector<png_bytep> rows;
+    PngRows rows;
     png_uint_32 size[2];
     std::string reason;
-    if (!decodePng(file, &rgba, &rows, size, &reason, problem))
+    if (!decodePng(file, &rows, size, &reason, problem))
         return false;
     png_uint_32 width = size[0], height = size[1];
     picture->width = int32_t(width);
     picture->height = int32_t(height);
     picture->pixels.resize(size_t(width) * height);
-    for (size_t i = 0; i < picture->pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        picture->pixels[i] = PF_Pixel{p[3], p[0], p[1], p[2]};
+    // Each row goes once converted, so the picture and its rows are never both whole.
+    for (png_uint_32 y = 0; y < height; ++y) {
+        const uint8_t* p = rows[y].get();
+        PF_Pixel* out = &picture->pixels[size_t(y) * width];
+        for (png_uint_32 x = 0; x < width; ++x, p += 4)
+            out[x] = PF_Pixel{p[3], p[0], p[1], p[2]};
+        rows[y].reset();
     }
     return true;
 }

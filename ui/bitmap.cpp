@@ -523,9 +523,11 @@ int qvBitmap::decompressJpeg(const uint8_t* data, int32_t length)
         return -1;
     }
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    limitJpegDecoder(&cinfo);
     jpeg_stdio_mem_src(&cinfo, nullptr, data, size_t(length));
     jpeg_read_header(&cinfo, TRUE);
-    if (int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > kMaxJpegPixels ||
+    const int64_t pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
+    if (pixels > kMaxJpegPixels || !jpegFileCanFill(&cinfo, size_t(length), pixels * 3) ||
         cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&cinfo);
         return -1;

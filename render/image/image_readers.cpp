@@ -183,8 +183,19 @@ int ImageBuffer::readTarga(const char* filePath)
                 fail = true;
                 break;
             }
-            for (int k = 0; k < n && i < count; ++k, ++i)
-                convertTargaPixel(run ? packet : packet + k * inBytes, out + i * outBytes, depth);
+            if (n > count - i)
+                n = int(count - i);
+            if (run) {
+                // One conversion, then copies of it.
+                uint8_t* first = out + i * outBytes;
+                convertTargaPixel(packet, first, depth);
+                for (int k = 1; k < n; ++k)
+                    std::memcpy(first + k * outBytes, first, size_t(outBytes));
+            } else {
+                for (int k = 0; k < n; ++k)
+                    convertTargaPixel(packet + k * inBytes, out + (i + k) * outBytes, depth);
+            }
+            i += n;
         }
     }
     if (fail) {

@@ -135,6 +135,42 @@ jpeg_error_mgr* jpegJumpingErrors(JpegErrorRecord* record)
     return errors;
 }
 
+namespace {
+
+// The engine's own messages, after the library's.
+constexpr int kJpegTooManyScans = 1000;
+const char* const kJpegEngineMessages[] = {"JPEG file has more than %d scans", nullptr};
+
+void stopAfterTooManyScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kJpegMaxScans)
+        ERREXIT1(info, kJpegTooManyScans, kJpegMaxScans);
+}
+
+}  // namespace
+
+void limitJpegDecoder(j_decompress_ptr info)
+{
+    info->mem->max_memory_to_use = kJpegMemoryCeiling;
+    info->err->addon_message_table = kJpegEngineMessages;
+    info->err->first_addon_message = kJpegTooManyScans;
+    info->err->last_addon_message = kJpegTooManyScans;
+    auto* progress = static_cast<jpeg_progress_mgr*>((*info->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(jpeg_progress_mgr)));
+    progress->progress_monitor = stopAfterTooManyScans;
+    info->progress = progress;
+}
+
+bool jpegFileCanFill(j_decompress_ptr info, size_t fileBytes, int64_t pictureBytes)
+{
+    if (pictureBytes <= kJpegFreeFillBytes)
+        return true;
+    int64_t blocks = 0;
+    for (int c = 0; c < info->num_components; ++c)
+        blocks += int64_t(info->comp_info[c].width_in_blocks) * int64_t(info->comp_info[c].height_in_blocks);
+    return blocks <= int64_t(fileBytes) * 8;
+}
+
 void jpeg_stdio_mem_src(j_decompress_ptr info, FILE* file, const unsigned char* block, size_t size)
 {
     if (!info->src) {
@@ -208,12 +244,14 @@ int ImageBuffer::readJPEG(const char* filePath)
         return -1;
     }
     jpeg_create_decompress(&decoder);
+    limitJpegDecoder(&decoder);
     jpeg_stdio_mem_src(&decoder, nullptr, block, size);
     jpeg_read_header(&decoder, TRUE);
 
     int32_t w = int32_t(decoder.image_width);
     int32_t h = int32_t(decoder.image_height);
-    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxFilePixels) {
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxFilePixels ||
+        !jpegFileCanFill(&decoder, size, int64_t(w) * h * 3)) {
         jpeg_destroy_decompress(&decoder);
         freeBlock(block);
         return -1;
@@ -222,6 +260,9 @@ int ImageBuffer::readJPEG(const char* filePath)
     bool cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
 
+    // The library's buffers (and, for a file of several scans, all of its
+    // scans) first: a file the limits refuse costs no picture.
+    jpeg_start_decompress(&decoder);
     try {
         allocatePixels(w, h, RGB8);
     } catch (...) {
@@ -229,7 +270,6 @@ int ImageBuffer::readJPEG(const char* filePath)
         freeBlock(block);
         throw;
     }
-    jpeg_start_decompress(&decoder);
     JSAMPARRAY samples = nullptr;
     if (cmyk)
         samples = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,

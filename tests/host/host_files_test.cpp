@@ -4,9 +4,16 @@
 #include "host/image_files.h"
 #include "host/project_file.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/child_cost.h"
 
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +22,55 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/host/";
 bool samePixel(const PF_Pixel& p, int a, int r, int g, int b)
 {
     return p.alpha == a && p.red == r && p.green == g && p.blue == b;
+}
+
+std::string bigEndian32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string pngChunk(const char* type, const std::string& data)
+{
+    std::string body = type + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return bigEndian32(uint32_t(data.size())) + body + bigEndian32(uint32_t(crc));
+}
+
+// 8-bit RGB of width x height, red the column and green the row of each pixel.
+std::string pngOf(uint32_t width, uint32_t height, bool interlaced)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> pixels(size_t(width) * height * 3, 0);
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = &pixels[size_t(y) * width * 3];
+        for (uint32_t x = 0; x < width; ++x) {
+            rows[y][x * 3] = png_byte(x);
+            rows[y][x * 3 + 1] = png_byte(y);
+        }
+    }
+    png_set_interlace_handling(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace
@@ -47,6 +103,55 @@ TEST(HostPictures, EveryKindBecomesEightBitArgb)
 
     EXPECT_FALSE(readPictureFile(kData + "not_a_picture.png", &p, &problem));
     EXPECT_FALSE(readPictureFile(kData + "no_such_file.png", &p, &problem));
+}
+
+// Interlaced files fill every pixel from their seven passes, narrow ones too.
+TEST(HostPictures, InterlacedFilesReadWhole)
+{
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/host_interlaced.png";
+    for (uint32_t width : {1u, 2u, 13u})
+        for (bool interlaced : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (interlaced ? " interlaced" : ""));
+            writeFile(path, pngOf(width, 11, interlaced));
+            HostPicture p;
+            std::string problem;
+            ASSERT_TRUE(readPictureFile(path, &p, &problem)) << problem;
+            ASSERT_EQ(p.width, int32_t(width));
+            ASSERT_EQ(p.height, 11);
+            int wrong = 0;
+            for (int32_t y = 0; y < p.height; ++y)
+                for (int32_t x = 0; x < p.width; ++x)
+                    wrong += !samePixel(p.pixels[size_t(y) * width + x], 255, x, y, 0);
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+// A file of a few dozen bytes declaring 8192 x 8192 pixels (256 MB) holds two
+// rows of them: it is refused having cost what it held, not what it declared.
+TEST(HostPictures, ATinyPngDeclaringAHugePictureCostsLittle)
+{
+    const uint32_t side = 8192;
+    std::string rows(2 * (1 + side * 4), '\0');
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                              reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()), 9));
+    packed.resize(packedSize);
+    const std::string file = std::string("\x89PNG\r\n\x1a\n", 8) +
+                             pngChunk("IHDR", bigEndian32(side) + bigEndian32(side) + std::string("\x08\x06\0\0\0", 5)) +
+                             pngChunk("IDAT", packed) + pngChunk("IEND", "");
+    ASSERT_LT(file.size(), 200u);
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/host_tiny_huge.png";
+    writeFile(path, file);
+    std::string problem;
+    ChildCost cost = runInChild([&] {
+        HostPicture p;
+        return !readPictureFile(path, &p, &problem) && problem.find("not a readable PNG file") == 0;
+    });
+    EXPECT_TRUE(cost.succeeded);
+    EXPECT_LT(cost.seconds, 1.0);
+    EXPECT_LT(cost.peakMegabytes, 300.0);
+    EXPECT_LT(cost.peakMegabytes - cost.startMegabytes, 32.0);
 }
 
 TEST(HostComposition, ReadsItsFileAndLoadsItsLayers)
@@ -218,7 +323,8 @@ TEST(HostComposition, CamerasLightsAndLayerTransforms)
 TEST(HostProject, WritesWhatItReadByteForByte)
 {
     // The flat bytes hold line ends, quotes and NULs of their own.
-    const std::string flat = std::string("FLAT\x10\x00\x00\x00 line\n\"q\"\n", 20) + std::string(1, '\0');
+    static const char kFlat[] = "FLAT\x10\x00\x00\x00 line\n\"q\"\n";
+    const std::string flat = std::string(kFlat, sizeof kFlat - 1) + std::string(1, '\0');
     const std::string text = "fxhost project 1\n"
                              "effect \"KS_TN_Devel\"\n"
                              "comp \"my \\\"comp\\\".txt\"\n"

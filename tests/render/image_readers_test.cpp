@@ -2,6 +2,7 @@
 #include "render/image/image_buffer.h"
 
 #include "render_test_files.h"
+#include "tests/support/child_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,31 @@ TEST(SgiReader, BadFilesFail)
     EXPECT_EQ(image.readSGI(renderTestPath("missing.sgi").c_str()), -1);
     EXPECT_EQ(image.layout, RGB8);
     EXPECT_NE(image.pixels, nullptr);
+}
+
+// A tiny file declaring 16384 x 16384 pixels (a gigabyte as RGBA) costs what
+// its bytes can fill, not what it declares.
+TEST(ImageReaders, ATinyFileDeclaringAHugePictureCostsLittle)
+{
+    Bytes sgi = sgiFile(1, 1, 4) + Bytes(64, 0);
+    sgi[6] = sgi[8] = 0x40;
+    sgi[7] = sgi[9] = 0x00;
+    struct Case {
+        const char* what;
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"run-length Targa", "huge.tga", targaHeader(10, 16384, 16384, 32) + Bytes(600, 0xFF)},
+        {"uncompressed Targa", "huge.tga", targaHeader(2, 16384, 16384, 32) + Bytes(600, 7)},
+        {"SGI", "huge.sgi", sgi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = renderTestPath(c.name);
+        writeBytes(path, c.file);
+        ChildCost cost = runInChild([&] { return ImageBuffer(path.c_str()).layout == NoPixels; });
+        EXPECT_TRUE(cost.succeeded);
+        EXPECT_LT(cost.seconds, 1.0);
+        EXPECT_LT(cost.peakMegabytes, 300.0);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "render/image/image_buffer.h"
 #include "render_test_files.h"
+#include "tests/support/child_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,28 @@ Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
+// How the data are laid out in scans.
+enum class Scans { Baseline, Progressive, ManyProgressive };
+
+// A greyscale progressive script of 631 scans: the DC, then every AC
+// coefficient alone, first at a ninth of its precision and refined bit by bit.
+const std::vector<jpeg_scan_info>& manyScans()
+{
+    static std::vector<jpeg_scan_info> script;
+    if (script.empty()) {
+        script.push_back({1, {0}, 0, 0, 0, 0});
+        for (int k = 1; k < 64; ++k) {
+            script.push_back({1, {0}, k, k, 0, 9});
+            for (int bit = 9; bit > 0; --bit)
+                script.push_back({1, {0}, k, k, bit, bit - 1});
+        }
+    }
+    return script;
+}
+
 // Compresses samples (rows top first) with a compressor whose destination is attached.
 void compressRows(jpeg_compress_struct& c, int width, int height, int components, J_COLOR_SPACE space,
-                  const Bytes& samples, int quality)
+                  const Bytes& samples, int quality, Scans scans = Scans::Baseline)
 {
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
@@ -32,6 +52,12 @@ void compressRows(jpeg_compress_struct& c, int width, int height, int components
     c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (scans == Scans::Progressive)
+        jpeg_simple_progression(&c);
+    if (scans == Scans::ManyProgressive) {
+        c.scan_info = manyScans().data();
+        c.num_scans = int(manyScans().size());
+    }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(samples.data()) + size_t(c.next_scanline) * width * components;
@@ -42,20 +68,22 @@ void compressRows(jpeg_compress_struct& c, int width, int height, int components
 
 // Compresses samples (rows top first) through the engine's memory destination.
 Bytes encodeJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& samples,
-                 int quality = 95)
+                 int quality = 95, Scans scans = Scans::Baseline)
 {
     jpeg_compress_struct c;
     JpegErrorRecord error;
     c.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = jpegErrorExit;
-    Bytes out(size_t(width) * height * components * 2 + 4096);
+    // Every scan of a progressive file brings its own header and tables.
+    const size_t scanBytes = scans == Scans::ManyProgressive ? manyScans().size() * 128 : 0;
+    Bytes out(size_t(width) * height * components * 2 + 4096 + scanBytes);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&c);
         return {};
     }
     jpeg_create_compress(&c);
     int* count = jpeg_stdio_mem_dest(&c, nullptr, out.data(), out.size());
-    compressRows(c, width, height, components, space, samples, quality);
+    compressRows(c, width, height, components, space, samples, quality, scans);
     out.resize(size_t(*count));
     jpeg_destroy_compress(&c);
     return out;
@@ -219,6 +247,60 @@ TEST(JpegReader, BadFilesFailWithoutPixels)
     }
     ImageBuffer image(".none");
     EXPECT_EQ(image.readJPEG(renderTestPath("missing.jpg").c_str()), -1);
+}
+
+// What a file costs is bounded by what it can fill: a few hundred bytes that
+// declare a picture of 16384 x 16384 (805 MB of pixels, and twice that in
+// coefficients for a progressive file) are refused at once; a file of more
+// scans than the limit is refused; ordinary progressive files still load.
+TEST(JpegReader, AFileCostsNoMoreThanItCanFill)
+{
+    auto declareHuge = [](Bytes file, uint8_t frameMarker) {
+        size_t sof = findMarker(file, frameMarker);
+        if (sof + 9 > file.size())
+            return Bytes{};
+        file[sof + 5] = file[sof + 7] = 0x40;  // 16384 x 16384
+        file[sof + 6] = file[sof + 8] = 0x00;
+        return file;
+    };
+    Bytes picture = noise(16 * 16 * 3, 11);
+    Bytes grey(64 * 64, 0);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i % 64 * 4);
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {"baseline, tiny, huge claim", declareHuge(encodeJpeg(16, 16, 3, JCS_RGB, picture), 0xC0), false, ""},
+        {"progressive, tiny, huge claim",
+         declareHuge(encodeJpeg(16, 16, 3, JCS_RGB, picture, 95, Scans::Progressive), 0xC2), false, ""},
+        {"631 scans", encodeJpeg(64, 64, 1, JCS_GRAYSCALE, grey, 95, Scans::ManyProgressive), false,
+         "more than 500 scans"},
+        {"progressive", encodeJpeg(64, 64, 1, JCS_GRAYSCALE, grey, 95, Scans::Progressive), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.file.size(), 100u);
+        ASSERT_LT(c.file.size(), 100000u);
+        std::string path = renderTestPath("cost.jpg");
+        writeBytes(path, c.file);
+        testing::internal::CaptureStderr();
+        ChildCost cost = runInChild([&] {
+            ImageBuffer image(".none");
+            return image.readJPEG(path.c_str()) == 0 && image.pixels;
+        });
+        std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.loads, cost.succeeded);
+        EXPECT_LT(cost.seconds, 1.0);
+        EXPECT_LT(cost.peakMegabytes, 300.0);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    }
+    // The progressive file reads as its baseline twin does.
+    auto progressive = loadJpeg(encodeJpeg(64, 64, 1, JCS_GRAYSCALE, grey, 95, Scans::Progressive));
+    ASSERT_EQ(progressive->layout, RGB8);
+    expectPixelNear(*progressive, 40, 10, 160, 160, 160, 6);
 }
 
 TEST(JpegMemorySource, HandsOutBlocksThenTheFakeMarker)
