@@ -366,13 +366,29 @@ void unionRandomPolygons(benchmark::State& state)
     });
 }
 
-// The union of 200 and of 800 random polygons with repeated corners: the
-// rings (every entry and vertex) must be those recorded before the union's
-// steps were made faster.
+// The union of 200 random polygons with repeated corners, and of four such
+// sets side by side (their borders overlapping): four times the work, where
+// 800 polygons on the one square would stack the generator's repeats four
+// deep and cross every edge four times as often (sixteen times the work, for
+// Clipper too). The rings (every entry and vertex) must be those recorded
+// before the union's steps were made faster.
+Loops randomPolygonRow(int count)
+{
+    const Loops set = randomPolygons(200, true);
+    Loops loops;
+    for (int k = 0; k < count / 200; ++k)
+        for (const auto& l : set) {
+            loops.push_back(l);
+            for (Vec2& p : loops.back())
+                p.x += 400.0 * k;
+        }
+    return loops;
+}
+
 void unionGrowth(benchmark::State& state)
 {
     growth::compareSizes(state, state.range(0), [](int64_t n) {
-        const Loops loops = randomPolygons(int(n), true);
+        const Loops loops = randomPolygonRow(int(n));
         seededRandom(1);
         PolyShape2 s = shapeOf(loops);
         growth::Run run;
@@ -387,7 +403,7 @@ void unionGrowth(benchmark::State& state)
         }
         for (const Vec2& v : s.vertices)
             digest.add(v);
-        growth::checkRecorded(run, n, digest, {{200, 0x3f4a89168ac28c31ull}, {800, 0xf98c20b81f876556ull}});
+        growth::checkRecorded(run, n, digest, {{200, 0x3f4a89168ac28c31ull}, {800, 0xc9fda2c87d3823edull}});
         return run;
     });
 }

@@ -203,6 +203,154 @@ private:
     int32_t size_ = 1;
 };
 
+// The largest |y| of a vertex with an edge (finite ones), plus slack.
+double largestY(const PolyShape2& s, double slack)
+{
+    double m = 0.0;
+    for (int32_t e = 0; e < s.prec.count; ++e)
+        if (s.isLive(e) && std::isfinite(s.vertexOf(e).y))
+            m = std::max(m, std::fabs(s.vertexOf(e).y));
+    return m + slack;
+}
+
+// The pairs IntervalSweep reports for the edges' x-intervals, in its order
+// (by the later interval's place, then the earlier's), leaving out pairs
+// whose y-ranges as filed lie more than a reach apart: those fail the y test
+// of the steps below, which would pass them over. The steps may move
+// vertices while pairs are visited; as long as no vertex has drifted in y by
+// more than the margin filed, the pairs left out still fail. Once the caller
+// says the margin is spent, every remaining pair is visited.
+class NearPairs {
+public:
+    // reach: how far apart two y-ranges may lie and still be visited.
+    NearPairs(const PolyShape2& s, const GrowArray<Interval>& x, double reach) : x_(x)
+    {
+        for (int32_t i = 0; i < x.count; ++i)
+            if (!x[i].isEmpty())
+                order_.append(i);
+        std::stable_sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) { return x[a].lo < x[b].lo; });
+        const int32_t n = order_.count;
+        lo_.setCount(n);
+        hi_.setCount(n);
+        Range span;
+        GrowArray<double> heights(0, 20);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t e = order_[k];
+            const double a = s.vertexOf(e).y, b = s.vertexOf(s.liveNext(e)).y;
+            lo_[k] = std::min(a, b) - reach / 2.0;
+            hi_[k] = std::max(a, b) + reach / 2.0;
+            span.include(lo_[k]);
+            span.include(hi_[k]);
+            heights.append(hi_[k] - lo_[k]);
+        }
+        base_ = span.min;
+        double strips = 0.0;
+        if (n > 0 && span.max > span.min && std::isfinite(span.max - span.min)) {
+            std::nth_element(heights.begin(), heights.begin() + n / 2, heights.end());
+            const double range = span.max - span.min;
+            height_ = std::max(heights[n / 2], range / (4.0 * n));
+            strips = std::min(range / height_, 4.0 * n);
+        }
+        // One strip for all when the heights give no finite count.
+        strips_.resize(strips >= 1.0 ? size_t(strips) + 1 : 1);
+        stamp_.setCount(n);
+        for (int32_t& t : stamp_)
+            t = -1;
+    }
+
+    // f(earlier entry, later entry) per pair, in the sweep's order; after
+    // each call spent() says whether the margin is used up.
+    template <class F, class Spent>
+    void visit(F f, Spent spent)
+    {
+        bool all = false;
+        GrowArray<int32_t> active(0, 20), near(0, 20);
+        for (int32_t r = 0; r < order_.count; ++r) {
+            const double lo = x_[order_[r]].lo;
+            if (all) {
+                visitAll(active, r, -1, f);
+                continue;
+            }
+            near.count = 0;
+            auto gather = [&](std::vector<int32_t>& list) {
+                size_t keep = 0;
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const int32_t k = list[i];
+                    if (x_[order_[k]].hi < lo)
+                        continue;  // passed: later intervals start no lower
+                    list[keep++] = k;
+                    if (stamp_[k] != r && !(lo_[k] > hi_[r] || lo_[r] > hi_[k])) {
+                        stamp_[k] = r;
+                        near.append(k);
+                    }
+                }
+                list.resize(keep);
+            };
+            const int32_t s0 = stripOf(lo_[r]), s1 = stripOf(hi_[r]);
+            for (int32_t b = s0; b <= s1; ++b)
+                gather(strips_[size_t(b)]);
+            gather(wide_);
+            std::sort(near.begin(), near.end());
+            for (int32_t q = 0; q < near.count && !all; ++q) {
+                f(order_[near[q]], order_[r]);
+                if (spent()) {
+                    // From here on every pair: the rest of r's, then all.
+                    all = true;
+                    for (int32_t k = 0; k < r; ++k)
+                        if (!(x_[order_[k]].hi < lo))
+                            active.append(k);
+                    visitAll(active, r, near[q], f);
+                }
+            }
+            if (!all) {
+                if (s1 - s0 > 16) {
+                    wide_.push_back(r);
+                } else {
+                    for (int32_t b = s0; b <= s1; ++b)
+                        strips_[size_t(b)].push_back(r);
+                }
+            }
+        }
+    }
+
+    const GrowArray<int32_t>& order() const { return order_; }
+
+private:
+    // Pairs of r with the earlier places after `after` still reaching it,
+    // as the sweep's active list holds them; r then joins the list.
+    template <class F>
+    void visitAll(GrowArray<int32_t>& active, int32_t r, int32_t after, F f)
+    {
+        const double lo = x_[order_[r]].lo;
+        int32_t keep = 0;
+        for (int32_t i = 0; i < active.count; ++i) {
+            const int32_t k = active[i];
+            if (x_[order_[k]].hi < lo)
+                continue;
+            active[keep++] = k;
+            if (k > after)
+                f(order_[k], order_[r]);
+        }
+        active.count = keep;
+        active.append(r);
+    }
+    int32_t stripOf(double y) const
+    {
+        const double b = (y - base_) / height_;
+        if (!(b > 0.0))
+            return 0;
+        const int32_t last = int32_t(strips_.size()) - 1;
+        return b < double(last) ? int32_t(b) : last;
+    }
+
+    const GrowArray<Interval>& x_;
+    GrowArray<int32_t> order_{0, 20}, stamp_{0, 20};
+    GrowArray<double> lo_{0, 20}, hi_{0, 20};
+    double base_ = 0.0, height_ = 1.0;
+    std::vector<std::vector<int32_t>> strips_;
+    std::vector<int32_t> wide_;
+};
+
 }  // namespace
 
 int PolyShape2::separateNearContacts(double d)
@@ -264,6 +412,13 @@ int PolyShape2::separateNearContacts(double d)
         }
     };
 
+    // How far each vertex moved in y in this pass, and the most; the pairs
+    // of a whole pass are filed with a margin for this much drift.
+    GrowArray<double> drift(vertices.count, 20);
+    drift.setCount(vertices.count);
+    double mostDrift = 0.0;
+    const double driftMargin = 8.0 * d;
+
     bool restricted = false;
     bool moved = false;
     int32_t pass = 0;
@@ -285,7 +440,12 @@ int PolyShape2::separateNearContacts(double d)
                 return;
             const double r1 = seededRandom(0);
             const double r2 = seededRandom(0);
-            vertices[v] = vertices[v] + Vec2((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
+            const Vec2 step((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
+            vertices[v] = vertices[v] + step;
+            if (movedIn[v] != pass)
+                drift[v] = 0.0;
+            drift[v] += std::fabs(step.y);
+            mostDrift = std::max(mostDrift, drift[v]);
             if (movedIn[v] != pass)
                 movedNow.append(v);
             movedIn[v] = pass;
@@ -307,11 +467,10 @@ int PolyShape2::separateNearContacts(double d)
         // Few moves: their pairs alone; many: the whole sweep is cheaper.
         restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
         if (!restricted) {
-            IntervalSweep sweep(intervals);
-            int32_t i, j;
-            while (sweep.nextOverlap(&i, &j))
-                test(i, j);
-            lastOrder.assign(sweep.order());
+            mostDrift = 0.0;
+            NearPairs pairs(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
+            pairs.visit(test, [&] { return mostDrift > driftMargin; });
+            lastOrder.assign(pairs.order());
         } else {
             places.build(intervals, lastOrder);
             lastOrder.assign(places.order());
@@ -342,7 +501,7 @@ int PolyShape2::splitAtIntersections()
 {
     GrowArray<Interval> intervals(0, 10);
     edgeIntervals(*this, intervals, 0.0);
-    IntervalSweep sweep(intervals);
+    NearPairs pairs(*this, intervals, 0.002 + 1e-8 * (1.0 + largestY(*this, 0.0)));
     const int32_t entries = prec.count;
     GrowArray<int32_t> head(entries, 10);
     head.setCount(entries);
@@ -359,16 +518,15 @@ int PolyShape2::splitAtIntersections()
         *link = r;
     };
 
-    int32_t i, j;
-    while (sweep.nextOverlap(&i, &j)) {
+    pairs.visit([&](int32_t i, int32_t j) {
         EdgePair e;
         if (!edgePair(*this, i, j, &e) || !yRangesMeet(*this, e, 0.001))
-            continue;
+            return;
         const Line2 h = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
         const Line2 g = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
         double t;
         if (!h.segmentIntersect(g, &t))
-            continue;
+            return;
         const Vec2 p = h.pointAt(t);
         const int32_t k = vertices.append(p);
         if (vertexNormals.count > 0) {
@@ -379,7 +537,7 @@ int PolyShape2::splitAtIntersections()
         }
         insert(i, t, k);
         insert(j, g.parameterOf(p), k);
-    }
+    }, [] { return false; });
     for (int32_t e = 0; e < entries; ++e) {
         int32_t cur = e;
         for (int32_t r = head[e]; r >= 0; r = pool[r].next) {
