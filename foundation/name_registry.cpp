@@ -5,6 +5,8 @@
 #include <new>
 #include <strings.h>
 
+#include "foundation/diagnostics.h"
+
 namespace {
 
 const int kMaxName = 255;
@@ -160,7 +162,7 @@ void Registry::release(RegEntry* entry)
         delete entry;
         return;
     }
-    std::fputs("ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.\n", stdout);
+    engineDiagnostic("ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.");
 }
 
 RegEntry* Registry::rename(RegEntry* entry, const char* newName)

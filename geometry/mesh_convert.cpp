@@ -1,5 +1,6 @@
 #include "geometry/mesh_convert.h"
 
+#include "foundation/diagnostics.h"
 #include "foundation/grow_array.h"
 #include "geometry/matrix4.h"
 #include "geometry/mesh_face.h"
@@ -82,7 +83,7 @@ void addUnchanged(PolyMesh& target, int32_t kind, const PolygonCopy& p)
 
 int quadrangulate(const PolyMesh& source, PolyMesh& target, int32_t s)
 {
-    std::printf("quadrangulating to %d sides.\n", s);
+    engineDiagnostic("quadrangulating to %d sides.", s);
     copyAttributes(source, target);
     if (s < 2)
         return 0;
@@ -162,7 +163,7 @@ int splitConcavePolygons(const PolyMesh& source, PolyMesh& target)
         const int64_t limit = 3 * static_cast<int64_t>(shape.prec.count);
         while (shape.prec.count <= limit) {
             if (shape.extractPolygon(piece, 256) != 1) {
-                std::printf("extractPolygon exception, extractLoop called.\n");
+                engineDiagnostic("extractPolygon exception, extractLoop called.");
                 if (shape.extractLoop(piece, 256) == 0)
                     break;
             }

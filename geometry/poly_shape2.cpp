@@ -1,5 +1,6 @@
 #include "geometry/poly_shape2.h"
 
+#include "foundation/diagnostics.h"
 #include "geometry/interval_sweep.h"
 #include "geometry/unique_sorter.h"
 
@@ -137,8 +138,8 @@ int PolyShape2::loopContainsPoint(int32_t e, int32_t v) const
             break;
     }
     if ((right + left) % 2 != 0) {
-        std::printf("PolyShape2::loopContainsPoint exception:\n");
-        std::printf("right_crossings %d left_crossings %d\n", right, left);
+        engineDiagnostic("PolyShape2::loopContainsPoint exception:");
+        engineDiagnostic("right_crossings %d left_crossings %d", right, left);
         return 0;
     }
     return (right % 2 == 1) ? 1 : 0;
@@ -264,7 +265,7 @@ int PolyShape2::removeDuplicateVertices(double d, double skip)
                 removed += 2;
             }
         }
-        std::printf("%d duplicate vertices.\n", removed);
+        engineDiagnostic("%d duplicate vertices.", removed);
         if (removed == 0)
             break;
     }

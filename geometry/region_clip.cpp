@@ -3,6 +3,7 @@
 
 #include "geometry/poly_shape2.h"
 
+#include "foundation/diagnostics.h"
 #include "geometry/line2.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ int PolyShape2::clipAlong(const Line2& line, const GrowArray<int32_t>* visit, Cl
     if (leaving.count == 0 && entering.count == 0)
         return 0;
     if (leaving.count != entering.count) {
-        std::printf("exception:  number of cuts sites differs in 2d clip.\n");
+        engineDiagnostic("exception:  number of cuts sites differs in 2d clip.");
         return -1;
     }
     auto byParameter = [](const CutSite& a, const CutSite& b) { return a.t < b.t; };

@@ -3,6 +3,7 @@
 
 #include "geometry/poly_shape2.h"
 
+#include "foundation/diagnostics.h"
 #include "geometry/line2.h"
 
 #include <algorithm>
@@ -406,7 +407,7 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
             if (x == apex || chain.count > prec.count)
                 break;
             if (!isLive(x)) {
-                std::printf("ASSERTION: prec list contains deleted entry.\n");
+                engineDiagnostic("ASSERTION: prec list contains deleted entry.");
                 return -1;
             }
             chain.append(x);

@@ -4,6 +4,7 @@
 
 #include "geometry/poly_shape2.h"
 
+#include "foundation/diagnostics.h"
 #include "foundation/system_utils.h"
 #include "geometry/interval_sweep.h"
 #include "geometry/line2.h"
@@ -943,9 +944,9 @@ int PolyShape2::mergeSharedVertices()
             b.next = a.next;
             a.next = -1;
         } else if (aHas && bHas) {
-            std::printf("vertex %d shared without merge.\n", a.vertexID);
-            std::printf("  prec[%d].vertexID = %d, .next = %d\n", order[k - 1], a.vertexID, a.next);
-            std::printf("  prec[%d].vertexID = %d, .next = %d\n", order[k], b.vertexID, b.next);
+            engineDiagnostic("vertex %d shared without merge.", a.vertexID);
+            engineDiagnostic("  prec[%d].vertexID = %d, .next = %d", order[k - 1], a.vertexID, a.next);
+            engineDiagnostic("  prec[%d].vertexID = %d, .next = %d", order[k], b.vertexID, b.next);
         }
     }
     for (int32_t e = 0; e < prec.count; ++e)

@@ -2,6 +2,7 @@
 // sweeps along its outlines, and the data derived from the built mesh.
 #include "objects/object_x.h"
 
+#include "foundation/diagnostics.h"
 #include "geometry/poly_shape2.h"
 #include "objects/object_x_style.h"
 #include "objects/outline_offset.h"
@@ -158,18 +159,18 @@ int ObjectX::prepareFace(int mode, PolyShape2& region)
 {
     NamedObject* bound = static_cast<NamedObject*>(face_.value());
     if (!bound) {
-        std::printf("profile '%s' not found.\n", face_.name());
+        engineDiagnostic("profile '%s' not found.", face_.name());
         return -1;
     }
     ProfileBase* face = faceProfile();
     if (!face) {
-        std::printf("'%s' is not a profile.\n", bound->name());
+        engineDiagnostic("'%s' is not a profile.", bound->name());
         return -1;
     }
     const double t = mode == 1 ? flatRender_ : flatPreview_;
     OutlineMesh2* outline = face->buildOutline(std::max(t / 2.0, kLeastTolerance), hardShadingAngle_, &cachedFaceCounter_);
     if (!outline) {
-        std::printf("'%s' has no geometry.\n", face->name());
+        engineDiagnostic("'%s' has no geometry.", face->name());
         return -1;
     }
     GrowArray<int32_t> pointIndices, texIndices, normalIndices;
@@ -181,7 +182,7 @@ int ObjectX::prepareFace(int mode, PolyShape2& region)
         if (n <= 2)
             continue;
         if (normalIndices.count != n) {
-            std::printf("missing normals on profile.\n");
+            engineDiagnostic("missing normals on profile.");
             continue;
         }
         p.setCount(n);
@@ -326,7 +327,7 @@ int ObjectX::extractSweepPolygons(PolyShape2 W, double d, PolyMesh& K)
     GrowArray<int32_t> list{0, 256}, corners{0, 256}, reversed{0, 256};
     while (3 * int64_t(E0) >= W.prec.count) {
         if (W.extractPolygon(list, 256) <= 0) {
-            std::printf("extractPolygon exception, extractLoop called.\n");
+            engineDiagnostic("extractPolygon exception, extractLoop called.");
             // The rest is capped with whole loops, however long.
             if (W.extractLoop(list, W.prec.count + 1) <= 0)
                 break;

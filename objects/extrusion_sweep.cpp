@@ -3,6 +3,7 @@
 // ring of vertices per point, consecutive rings stitched into bands.
 #include "objects/object_x.h"
 
+#include "foundation/diagnostics.h"
 #include "geometry/poly_shape2.h"
 #include "objects/composite_curve2.h"
 #include "objects/object_p.h"
@@ -84,7 +85,7 @@ int sweepProfile(ObjectX& object, ObjectXStyle& style, int mode, bool perimeter,
     OutlineMesh2* outline = perimeter ? style.perimOutline(t, object.hardShadingAngle())
                                       : style.holeOutline(t, object.hardShadingAngle());
     if (!outline) {
-        std::printf("bad sweep profile (1)!\n");
+        engineDiagnostic("bad sweep profile (1)!");
         return -1;
     }
     if (j >= outline->polygonCount())
@@ -199,7 +200,7 @@ int ObjectX::sweepBevels(int mode, const PolyShape2& region)
             const int result = sweepProfile(*this, *style, mode, perimeter, j, section, d, X);
             if (result < 0) {
                 if (!perimeter)
-                    std::printf("bad hole path.\n");
+                    engineDiagnostic("bad hole path.");
                 return -1;
             }
             if (result == 0)

@@ -1,5 +1,6 @@
 #include "objects/object_x.h"
 
+#include "foundation/diagnostics.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
@@ -363,7 +364,7 @@ bool ObjectX::needsRebuild(int mode) const
 PolyMesh* ObjectX::mesh(int mode, int32_t* outVersion)
 {
     if (!boundObject(face_) || !extrusionStyle()) {
-        std::printf("ObjectX: bad profile input.\n");
+        engineDiagnostic("ObjectX: bad profile input.");
         return nullptr;
     }
     if (needsRebuild(mode) && rebuildMesh(mode) != 0)

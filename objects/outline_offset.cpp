@@ -1,5 +1,6 @@
 #include "objects/outline_offset.h"
 
+#include "foundation/diagnostics.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -235,7 +236,7 @@ int offsetOutline(const GrowArray<Vec2>& P, double a, GrowArray<Vec2>& O, bool f
             }
         const int64_t diff = std::llabs(end - e) % n;
         if (diff > 5) {
-            std::printf("no fan %d %d (diff %d/%d)\n", static_cast<int>(wrap(end, n)), static_cast<int>(wrap(e, n)),
+            engineDiagnostic("no fan %d %d (diff %d/%d)", static_cast<int>(wrap(end, n)), static_cast<int>(wrap(e, n)),
                         static_cast<int>(diff), static_cast<int>(n));
             ++Z;
             continue;

@@ -2,6 +2,7 @@
 
 #include "formats/model/model_file.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/diagnostics.h"
 #include "geometry/mesh_convert.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
@@ -499,7 +500,7 @@ int write_c4d(const char* path, GrowArray<NamedObject*> objects, float hardShadi
         fanPolygons(*item.mesh, quads, 4);
         std::vector<int32_t> sections = exportSections(quads);
         if (sections.empty()) {
-            std::printf("write_c4d: no geometry to export!%s", "\r\n");
+            engineDiagnostic("write_c4d: no geometry to export!\r");
             return -1;
         }
         bool first = true;

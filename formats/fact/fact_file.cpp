@@ -2,6 +2,7 @@
 
 #include "formats/model/model_file.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/diagnostics.h"
 #include "geometry/matrix4.h"
 #include "geometry/transform_value.h"
 #include "geometry/unique_sorter.h"
@@ -333,7 +334,7 @@ int write_fact(const char* path, GrowArray<NamedObject*> objects, int meshMode)
             return 0;
         std::vector<int32_t> sections = exportSections(mesh);
         if (sections.empty()) {
-            std::printf("write_fact: no geometry to export!\n");
+            engineDiagnostic("write_fact: no geometry to export!");
             return 0;
         }
         ObjectBase* object = item.object;

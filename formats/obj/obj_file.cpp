@@ -4,6 +4,7 @@
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/c_locale.h"
+#include "foundation/diagnostics.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
 #include "scene/named_object.h"
@@ -145,25 +146,25 @@ struct ObjReading {
         }
         int64_t v = fileIndex(fields[0][0], fields[0][1], mesh.vertexCount());
         if (v < 0 || v >= mesh.vertexCount()) {
-            std::printf("OBJ Import: vertex reference %d out of range !\n", int32_t(v));
+            engineDiagnostic("OBJ Import: vertex reference %d out of range !", int32_t(v));
             return;
         }
         int64_t t = -1, n = -1;
         if (nf > 1 && fields[1][1] > fields[1][0]) {
             int64_t i = fileIndex(fields[1][0], fields[1][1], mesh.texCoordCount());
             if (i < 0)
-                std::printf("OBJ Import: texture vertex reference %d out of range !\n", int32_t(i));
+                engineDiagnostic("OBJ Import: texture vertex reference %d out of range !", int32_t(i));
             else if (i >= mesh.texCoordCount() && i < mesh.normalCount())
                 n = i;
             else if (i >= mesh.texCoordCount())
-                std::printf("OBJ Import: texture vertex reference %d out of range !\n", int32_t(i));
+                engineDiagnostic("OBJ Import: texture vertex reference %d out of range !", int32_t(i));
             else
                 t = i;
         }
         if (nf > 2) {
             int64_t i = fileIndex(fields[2][0], fields[2][1], mesh.normalCount());
             if (i < 0 || i >= mesh.normalCount())
-                std::printf("OBJ Import: normal reference %d out of range !\n", int32_t(i));
+                engineDiagnostic("OBJ Import: normal reference %d out of range !", int32_t(i));
             else
                 n = i;
         }
@@ -265,7 +266,7 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         build.smooth = false;
         buildImportedObject(target, grouped, int32_t(g), build);
     }
-    std::printf("OBJ import done.\n");
+    engineDiagnostic("OBJ import done.");
     restoreArrowCursor();
     return 0;
 }
@@ -347,7 +348,7 @@ int write_obj(const char* path, GrowArray<NamedObject*> objects, int meshMode, u
             }
             std::vector<int32_t> sections = exportSections(mesh);
             if (sections.empty())
-                std::printf("write_obj: no geometry to export!\n");
+                engineDiagnostic("write_obj: no geometry to export!");
             PolygonRefs p;
             for (int32_t group : sections) {
                 std::string section = exportSectionName(SectionNaming::kOBJ, name, item.frame, group);
@@ -382,7 +383,7 @@ int write_obj(const char* path, GrowArray<NamedObject*> objects, int meshMode, u
     });
     restoreArrowCursor();
     if (result != 0) {
-        std::printf("Cannot open '%s'.\n", path ? path : "");
+        engineDiagnostic("Cannot open '%s'.", path ? path : "");
         return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "document/application.h"
 #include "document/scene_manager.h"
+#include "foundation/diagnostics.h"
 #include "geometry/matrix4.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
@@ -158,8 +159,7 @@ void setGLProjection(CameraBase* camera, GLRenderOptions& options, float renderA
     }
     Matrix4 view = camera->worldMatrix();
     if (view.invert() != 0) {
-        std::fputs("BAD Camera INVERT!\n", stdout);
-        std::fflush(stdout);
+        engineDiagnostic("BAD Camera INVERT!");
     }
     view.m[3] = view.m[7] = view.m[11] = 0.0;
     glMatrixMode(GL_MODELVIEW);

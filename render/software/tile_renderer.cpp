@@ -1,6 +1,7 @@
 #include "render/software/tile_renderer.h"
 
 #include "foundation/allocate.h"
+#include "foundation/diagnostics.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
 #include "render/base_error.h"
@@ -77,7 +78,7 @@ TileRenderer::TileRenderer(SceneBase* scene, const TileSettings& settings, Camer
 {
     if (check(scene, settings, camera) != kSettingsOk)
         throw eBaseError(kRefusedSettings);
-    std::printf("creating visibility tiles...\n");
+    engineDiagnostic("creating visibility tiles...");
     grid_ = settings.grid;
     width_ = int32_t(grid_ * settings.width);
     height_ = int32_t(grid_ * settings.height);
@@ -125,11 +126,11 @@ TileRenderer::TileRenderer(SceneBase* scene, const TileSettings& settings, Camer
     projection_[7] = (H / 2.0) * projection_[5];
 
     try {
-        std::printf("Maximum Tile Area set to %d subpixels.\n", settings.tileArea);
+        engineDiagnostic("Maximum Tile Area set to %d subpixels.", settings.tileArea);
         tileSide_ = int32_t(std::sqrt(double(settings.tileArea))) * grid_;
         tilesAcross_ = (width_ - 1) / tileSide_ + 1;
         tilesDown_ = (height_ - 1) / tileSide_ + 1;
-        std::printf("Screen tiled to %d sections.\n", tilesAcross_ * tilesDown_);
+        engineDiagnostic("Screen tiled to %d sections.", tilesAcross_ * tilesDown_);
         tiles_.setCapacity(tilesAcross_ * tilesDown_);
         for (int32_t column = 0; column < tilesAcross_; ++column) {
             const int64_t x = int64_t(column) * tileSide_;
@@ -153,12 +154,12 @@ TileRenderer::TileRenderer(SceneBase* scene, const TileSettings& settings, Camer
                 continue;
             gatherObject(object, i, shadowPass);
         }
-        std::printf("Scene contains %d triangles.\n", triangleCount_);
+        engineDiagnostic("Scene contains %d triangles.", triangleCount_);
 
         for (int32_t i = 0; i < tiles_.count; ++i)
             if (tiles_[i]->hasTriangles())
                 order_.append(i);
-        std::printf("setup done...\n");
+        engineDiagnostic("setup done...");
     } catch (...) {
         deleteTiles();
         throw;
@@ -214,7 +215,7 @@ void TileRenderer::deleteTiles()
 
 VisibilityTile* TileRenderer::tile(int32_t i)
 {
-    std::printf("getting tile %d\n", i);
+    engineDiagnostic("getting tile %d", i);
     if (i < 0 || i >= order_.count)
         return nullptr;
     VisibilityTile* t = tiles_[order_[i]];

@@ -20,6 +20,7 @@
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/render/gl_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using document_fixtures::WindowLayerTest;
 
@@ -267,9 +268,9 @@ TEST(BuiltInLibrary, LoadsOnceWithTheSphereAndTheArrows)
     // The sample object of the default style meshes.
     auto* sample = dynamic_cast<ObjectX*>(findBuiltInObject("defaultObjXStyleObject"));
     ASSERT_NE(sample, nullptr);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     PolyMesh* built = sample->mesh(0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     ASSERT_NE(built, nullptr);
     EXPECT_GT(built->polygonCount(), 50);
 }
@@ -306,9 +307,9 @@ TEST(PreviewScenes, StyleSampleMeshesCentred)
     EXPECT_EQ(scene->lightCount(), 7);
     auto* object = dynamic_cast<ObjectX*>(scene->findObject("oStyleObject"));
     ASSERT_NE(object, nullptr);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     PolyMesh* mesh = object->mesh(0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     ASSERT_NE(mesh, nullptr);
     EXPECT_GT(mesh->polygonCount(), 50);
     // Centred: the world box is about the origin.

@@ -25,6 +25,7 @@
 #include "scene/transform_node.h"
 #include "tests/document/document_fixtures.h"
 #include "tests/editor/editor_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
     camera->setLens(85);
     scriptAnswer(IDOK, writeModel("tri.obj", kTriangleObj));
     int32_t format = -1;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_EQ(selection().importModelFile(nullptr, nullptr, &format), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(format, kModelOBJ);
     ASSERT_EQ(scene().objectCount(), 1);
     auto* tri = dynamic_cast<ObjectP*>(scene().object(0));
@@ -120,9 +121,9 @@ TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
     camera->setLens(85);
     camera->setEye(Vec3(1, 2, 3));
     scriptAnswer(IDOK, path("tri.obj"));
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(camera->lens(), 85.0);
     EXPECT_EQ(camera->eye(), Vec3(1, 2, 3));
     EXPECT_STREQ(scene().object(1)->name(), "Tri.1");
@@ -131,9 +132,9 @@ TEST_F(ModelCommands, ImportIntoAnEmptySceneSetsTheCamera)
 TEST_F(ModelCommands, FailuresAndEmptyImportsAreReported)
 {
     scriptAnswer(IDOK, writeModel("empty.obj", "# nothing\n"));
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_EQ(selection().importModelFile(nullptr, nullptr, nullptr), -1);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], uiText(252));
 
@@ -148,9 +149,9 @@ TEST_F(ModelCommands, FailuresAndEmptyImportsAreReported)
     // A path given by the caller replaces the chosen one.
     scriptAnswer(IDOK, path("bad.c4d"));
     std::string good = writeModel("good.obj", kTriangleObj);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_EQ(selection().importModelFile(nullptr, good.c_str(), nullptr), -1);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(messages().size(), 3u);  // the format stays the chosen one's
 }
 
@@ -234,9 +235,9 @@ TEST_F(ModelCommands, ObjectFilesGoOutAndComeBackThroughBothCommands)
     // Read back into the same scene: a renamed copy with the same mesh.
     scriptAnswer(IDOK, out);
     int32_t format = -1;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_EQ(selection().importModelFile(nullptr, nullptr, &format), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(format, kModelQVO);
     ASSERT_EQ(scene().objectCount(), 2);
     auto* back = dynamic_cast<ObjectP*>(scene().object(1));
@@ -290,9 +291,9 @@ TEST_F(ModelImportViewer, AnImportIntoTheCurrentSceneRedrawsTheSetUpViewer)
         controller->viewer->hide();
         ASSERT_FALSE(IsWindowVisible(controller->viewer->handle()));
         scriptAnswer(IDOK, file);
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         ASSERT_EQ(document->selection->importModelFile(c.given, nullptr, nullptr), 0);
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         EXPECT_EQ(IsWindowVisible(controller->viewer->handle()) != 0, c.shown) << (c.given ? "given scene" : "current scene");
     }
 }

@@ -21,6 +21,7 @@
 #include "objects/object_base.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace model_fixtures;
 
@@ -131,7 +132,7 @@ TEST(AssimpPeer, ReadsOurFilesAndWritesFilesWeRead)
     box->updateMesh(1);
     Box3 bounds = box->worldBoundsOfMode(1);
 
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     struct Written {
         std::string path;
         int faces;  // as the peer counts them
@@ -141,7 +142,7 @@ TEST(AssimpPeer, ReadsOurFilesAndWritesFilesWeRead)
     ASSERT_EQ(write_3ds(written[1].path.c_str(), listOf({box}), 40.0f, 1, 1), 0);
     ASSERT_EQ(write_dxf(written[2].path.c_str(), listOf({box}), 1, 1, "\r\n"), 0);
     ASSERT_EQ(write_lwo(written[3].path.c_str(), listOf({box}), 40.0f, 1, 1), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     // The peer turns the z-up formats to y up, which gives the engine's axes.
     for (const Written& w : written) {
         Info i = info(w.path);
@@ -161,10 +162,10 @@ TEST(AssimpPeer, ReadsOurFilesAndWritesFilesWeRead)
         SceneX target;
         GrowArray<NamedObject*> objects;
         float crease = 40.0f;
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         int result = e.path.back() == 'j' ? read_obj(e.path.c_str(), target.rootNode(), objects)
                                           : read_3ds(e.path.c_str(), target.rootNode(), objects, &crease);
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         ASSERT_EQ(result, 0) << e.path;
         EXPECT_EQ(faceCount(objects), e.faces) << e.path;
         // Alike: where the peer itself finds its file's points (its 3DS

@@ -6,6 +6,7 @@
 #include "formats/c4d/c4d_file.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace model_fixtures;
 
@@ -197,10 +198,10 @@ TEST(C4DWrite, IndexWidthsDefaultMaterialAndObjectChunk)
     lines->storedMesh().addPolygon(kMeshLine, 0, 2, v, 0, nullptr, 0, nullptr);
     std::string none = outputPath("none.c4d");
     std::remove(none.c_str());
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_EQ(write_c4d(none.c_str(), listOf({lines}), 40.0f, 1), -1);
     std::fflush(stdout);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("write_c4d: no geometry to export!\r\n"), std::string::npos);
+    EXPECT_NE(capturedDiagnostics().find("write_c4d: no geometry to export!\r\n"), std::string::npos);
     EXPECT_FALSE(fileExists(none));
 }
 

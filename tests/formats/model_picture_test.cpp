@@ -19,6 +19,7 @@
 #include "platform/win/win_script.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace model_fixtures;
 
@@ -81,13 +82,13 @@ TEST(ModelPicture, AnImportedModelAndItsRoundTripsLookAlike)
     new MaterialX(&scene, "defaultMtl");
     std::string objPath = writeFile("asymmetric.obj", asymmetricObj());
     GrowArray<NamedObject*> imported, fromThreeDS, fromLwo;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_EQ(read_obj(objPath.c_str(), scene.rootNode(), imported), 0);
     ASSERT_EQ(imported.count, 1);
     std::string threeDS = outputPath("asymmetric.3ds"), lwo = outputPath("asymmetric.lwo");
     ASSERT_EQ(write_3ds(threeDS.c_str(), imported, 40.0f, 1, 1), 0);
     ASSERT_EQ(write_lwo(lwo.c_str(), imported, 40.0f, 1, 1), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     float crease = 40.0f;
     SceneX second, third;
     ASSERT_EQ(read_3ds(threeDS.c_str(), second.rootNode(), fromThreeDS, &crease), 0);

@@ -6,6 +6,7 @@
 #include "formats/obj/obj_file.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace model_fixtures;
 
@@ -20,10 +21,10 @@ struct ObjImport {
     explicit ObjImport(const std::string& text, const char* name = "in.obj")
     {
         std::string path = writeFile(name, text);
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         result = read_obj(path.c_str(), scene.rootNode(), objects);
         std::fflush(stdout);
-        messages = testing::internal::GetCapturedStdout();
+        messages = capturedDiagnostics();
     }
     PolyMesh& mesh(int i) { return *static_cast<ObjectP*>(objects[i])->mesh(1); }
     // The world positions of polygon p's corners of object i.
@@ -160,10 +161,10 @@ TEST(ObjWrite, GoldenTextSectionNamesAndBases)
     EXPECT_EQ(readFile(path), expected);
 
     // A folder that does not exist: no file, -1 and the message.
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_EQ(write_obj("/nonexistent-folder/x.obj", listOf({panel}), 1, 1, "\n"), -1);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open '/nonexistent-folder/x.obj'.\n");
+    EXPECT_EQ(capturedDiagnostics(), "Cannot open '/nonexistent-folder/x.obj'.\n");
 }
 
 TEST(ObjWrite, BakedTransformsAndReadBack)
@@ -177,9 +178,9 @@ TEST(ObjWrite, BakedTransformsAndReadBack)
     ASSERT_EQ(write_obj(path.c_str(), listOf({box}), 1, 1, "\r\n"), 0);
     GrowArray<NamedObject*> objects;
     SceneX other;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_EQ(read_obj(path.c_str(), other.rootNode(), objects), 0);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     ASSERT_EQ(objects.count, 1);
     auto* back = static_cast<ObjectP*>(objects[0]);
     EXPECT_STREQ(back->name(), "Box-Section_1");

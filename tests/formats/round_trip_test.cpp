@@ -24,6 +24,7 @@
 #include "objects/profile_m.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace model_fixtures;
 
@@ -154,12 +155,12 @@ TEST(RoundTrip, EveryFormatKeepsWhatItCan)
     };
     for (const Row& row : rows) {
         std::string path = outputPath(row.file);
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         ASSERT_EQ(row.write(path), 0) << row.file;
         SceneX target;
         GrowArray<NamedObject*> objects;
         ASSERT_EQ(row.read(path, target, objects), 0) << row.file;
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         EXPECT_EQ(objects.count, row.objects) << row.file;
         int faces = 0;
         for (NamedObject* o : objects)
@@ -234,11 +235,11 @@ TEST(RoundTrip, ExtrudedObjectWithAProfileSequenceFaceIsWrittenPerFrame)
     std::string path = outputPath("sequence.obj");
     SceneX target;
     GrowArray<NamedObject*> objects;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     const int written = write_obj(path.c_str(), listOf({logo}), 1, 1, "\n");
     const int frameAfter = ProfileM::currentFrame();
     const int read = read_obj(path.c_str(), target.rootNode(), objects);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     ASSERT_EQ(written, 0);
     EXPECT_EQ(frameAfter, 1);
     ASSERT_EQ(read, 0);

@@ -1,4 +1,5 @@
 #include "foundation/name_registry.h"
+#include "tests/support/diagnostics_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(NameHandle, RenameLeavesAliasThatHandlesFollow)
 TEST(NameHandle, LettingGoOfARenamedEntryFreesItAndItsAlias)
 {
     Registry r(4093);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     // Handles destroyed, bound or assigned elsewhere without resolving after
     // the rename: each old entry and the alias reference it holds go with
     // the last of them.
@@ -250,7 +251,7 @@ TEST(NameHandle, LettingGoOfARenamedEntryFreesItAndItsAlias)
     RegEntry* lost = r.intern("E");
     RegEntry* target = r.rename(lost, "E2");
     r.release(lost);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capturedDiagnostics(),
               "ASSERTION in Registry.h:  trying to unregister a lost (not in hash) name.\n");
     EXPECT_EQ(target->count, 1);  // the alias reference stays
     EXPECT_EQ(lost->alias, target);  // the lost entry stays allocated; free it for leak checkers

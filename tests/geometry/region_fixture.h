@@ -10,6 +10,7 @@
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
 #include "geometry/poly_shape2.h"
+#include "tests/support/diagnostics_capture.h"
 
 using Loop = std::vector<Vec2>;
 
@@ -97,11 +98,11 @@ inline Loop piecePoints(const PolyShape2& s, const GrowArray<int32_t>& piece)
     return l;
 }
 
-// Output written to standard output while f runs.
+// What the engine's diagnostic channel prints while f runs.
 template <class F>
 std::string captured(F f)
 {
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     f();
-    return testing::internal::GetCapturedStdout();
+    return capturedDiagnostics();
 }

@@ -7,6 +7,7 @@
 #include "clipper_peer.h"
 #include "foundation/system_utils.h"
 #include "region_fixture.h"
+#include "tests/support/diagnostics_capture.h"
 #include "tests/support/glyph_loops.h"
 
 #include <gtest/gtest.h>
@@ -358,12 +359,12 @@ TEST(RegionProperties, SliceIsItsLinesInOrder)
             return mode == 0 ? lineByLine.clipByLine(line) : lineByLine.splitEdgesByLine(line);
         };
         int expected = 0;
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         for (double i = std::trunc((xr.min - x0) / dx); expected == 0 && i <= std::trunc((xr.max - x0) / dx); ++i)
             expected = apply(Line2::fromPoints(Vec2(x0 + dx * i, 0), Vec2(x0 + dx * i, 1)));
         for (double j = std::trunc((yr.min - y0) / dy); dy > 0 && expected == 0 && j <= std::trunc((yr.max - y0) / dy); ++j)
             expected = apply(Line2::fromPoints(Vec2(0, y0 + dy * j), Vec2(1, y0 + dy * j)));
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         int result = 0;
         captured([&] { result = s.sliceByGrid(dx, dy, x0, y0, mode); });
         EXPECT_EQ(result, expected) << "round " << round;

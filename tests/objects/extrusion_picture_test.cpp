@@ -17,6 +17,7 @@
 #include "objects/profile.h"
 #include "tests/objects/profile_fixtures.h"
 #include "tests/render/gl_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 #include "ui/rect.h"
 
 using namespace profile_fixtures;
@@ -66,9 +67,9 @@ ObjectX* extruded(SceneX& scene, const char* name, const char* face, const char*
     o->setFace(face);
     o->setStyle(style);
     o->setFlatPreview(0.5);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_NE(nullptr, o->mesh(0)) << name;
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     return o;
 }
 

@@ -23,6 +23,7 @@
 #include "render/software/shading_record.h"
 #include "render/software/triangle_ref.h"
 #include "tests/objects/profile_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace profile_fixtures;
 
@@ -124,20 +125,20 @@ TEST(ObjectXMesh, UnknownStyleBindsTheDefaultStyle)
     Extrusion e;
     e.object->setStyle("no such style");
     EXPECT_STREQ("defaultObjXStyle", e.object->styleName().name());
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     EXPECT_EQ(nullptr, e.object->mesh(0));
-    EXPECT_EQ("ObjectX: bad profile input.\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("ObjectX: bad profile input.\n", capturedDiagnostics());
 }
 
 TEST(ObjectXMesh, FlatSidedSquareEnclosesTheOffsetVolume)
 {
     Extrusion e;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     PolyMesh* mesh = e.object->mesh(1);
     // The caps drop the four doubled hard corners, and the extraction reports
     // the used-up region once.
     EXPECT_EQ("4 duplicate vertices.\n0 duplicate vertices.\nextractPolygon exception, extractLoop called.\n",
-              testing::internal::GetCapturedStdout());
+              capturedDiagnostics());
     ASSERT_NE(nullptr, mesh);
     EXPECT_NEAR(100.06 * 100.06 * 20.0, signedVolume(*mesh), 1e-6 * 100.06 * 100.06 * 20.0);
     const Box3 b = e.object->bounds();
@@ -167,9 +168,9 @@ TEST(ObjectXMesh, FrontFaceOffsetsGrowOrShrinkTheCaps)
         Extrusion e;
         e.style->setPartBit(false, ObjectXStyle::kPerimPart);
         e.style->setFrontFaceOffset(c.offset);
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         ASSERT_NE(nullptr, e.object->mesh(0));
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         const Box3 b = boxOf(e.object->capsMesh());
         EXPECT_NEAR(c.width, b.x.max - b.x.min, 1e-9) << c.offset;
     }
@@ -193,7 +194,7 @@ TEST(ObjectXMesh, CapsCarryTilesAndSlotsAndDepthZeroHasNoBack)
     Extrusion e(40.0);
     e.style->setFrontMaterialIndex(2);
     e.style->setBackMaterialIndex(3);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_NE(nullptr, e.object->mesh(0));
     const PolyMesh& caps = e.object->capsMesh();
     ASSERT_GT(caps.polygonCount(), 1);
@@ -220,7 +221,7 @@ TEST(ObjectXMesh, CapsCarryTilesAndSlotsAndDepthZeroHasNoBack)
 
     e.style->setDepth(0.0);
     ASSERT_NE(nullptr, e.object->mesh(0));
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     for (const Vec3& v : e.object->builtMesh().vertices())
         EXPECT_EQ(0.0, v.z);
 }
@@ -231,18 +232,18 @@ TEST(ObjectXMesh, FailedFacePreparationCountsAsBuilt)
     auto* other = new ProfileI(&e.scene, "empty");
     (void)other;
     e.object->setFace("empty");
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     PolyMesh* mesh = e.object->mesh(0);
-    const std::string first = testing::internal::GetCapturedStdout();
+    const std::string first = capturedDiagnostics();
     ASSERT_NE(nullptr, mesh);
     EXPECT_EQ(0, mesh->polygonCount());
     EXPECT_EQ(0.0, e.object->bounds().x.min);
     EXPECT_EQ(0.0, e.object->bounds().x.max);
     EXPECT_NE(std::string::npos, first.find("'empty' has no geometry.\n")) << first;
     // Nothing repeats until something changes.
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     e.object->mesh(0);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", capturedDiagnostics());
 }
 
 TEST(ObjectXMesh, KeywordBlockRoundTripsAndRejectsBadLengths)
@@ -316,9 +317,9 @@ TEST(OutlineOffset, SquaresHolesAndNotches)
     const GrowArray<Vec2> notch =
         pointsOf({Vec2(0, 0), Vec2(20, 0), Vec2(20, 10), Vec2(10.5, 10), Vec2(10.5, 9), Vec2(10.5, 8), Vec2(10.5, 7),
                   Vec2(10.5, 6), Vec2(9.5, 6), Vec2(9.5, 10), Vec2(0, 10)});
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     fanMeshSweep(notch, 2.0, out);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", capturedDiagnostics());
     for (int32_t k = 5; k <= 8; ++k)
         EXPECT_EQ(out[4], out[k]) << k;
     for (int32_t k = 0; k < out.count; ++k)
@@ -332,9 +333,9 @@ TEST(OutlineOffset, SquaresHolesAndNotches)
         pointsOf({Vec2(0, 0), Vec2(30, 0), Vec2(30, 20), Vec2(15.5, 20), Vec2(15.5, 19), Vec2(15.5, 18), Vec2(15.5, 17),
                   Vec2(15.5, 16), Vec2(22, 16), Vec2(22, 8), Vec2(8, 8), Vec2(8, 16), Vec2(14.5, 16), Vec2(14.5, 20),
                   Vec2(0, 20)});
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     fanMeshSweep(keyhole, 1.5, out);
-    EXPECT_EQ("no fan 7 14 (diff 7/15)\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("no fan 7 14 (diff 7/15)\n", capturedDiagnostics());
     for (int32_t k : {4, 5, 6})
         EXPECT_EQ(Vec2(14.0, 23.0 - k), out[k]) << k;
 }
@@ -353,9 +354,9 @@ void setBevel(Extrusion& e, std::initializer_list<std::initializer_list<Vec2>> p
 
 PolyMesh& built(Extrusion& e, int mode = 1)
 {
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     PolyMesh* mesh = e.object->mesh(mode);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_NE(nullptr, mesh);
     return *mesh;
 }
@@ -528,7 +529,7 @@ TEST(ObjectXScene, StylesOfASelectionAndBoundsWithoutBlanks)
     EXPECT_EQ(other, styles[1]);
 
     // The blank's box is left out: the union is that of "A" and "B" alone.
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     GrowArray<NamedObject*> all;
     for (ObjectX* o : line)
         all.append(o);
@@ -538,7 +539,7 @@ TEST(ObjectXScene, StylesOfASelectionAndBoundsWithoutBlanks)
     all.append(line[0]);
     all.append(line[2]);
     boundsOfObjects(all, &without);
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(without.x.min, withBlank.x.min);
     EXPECT_EQ(without.y.min, withBlank.y.min);
     EXPECT_EQ(without.y.max, withBlank.y.max);
@@ -617,10 +618,10 @@ TEST(ObjectXScene, TextLineSceneRoundTripsWithEqualMeshes)
     for (ObjectX* o : line) {
         auto* back = dynamic_cast<ObjectX*>(other.findObject(o->name()));
         ASSERT_NE(nullptr, back);
-        testing::internal::CaptureStdout();
+        captureDiagnostics();
         PolyMesh* m0 = o->mesh(1);
         PolyMesh* m1 = back->mesh(1);
-        testing::internal::GetCapturedStdout();
+        capturedDiagnostics();
         ASSERT_NE(nullptr, m0);
         ASSERT_NE(nullptr, m1);
         ASSERT_EQ(m0->vertexCount(), m1->vertexCount());
@@ -655,10 +656,10 @@ TEST(ObjectXMesh, AProfileServingAsFaceAndBevelBuildsOnce)
     Extrusion e;
     e.style->setPerimProfile("face");
     int32_t first = 0, second = 0;
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     ASSERT_NE(nullptr, e.object->mesh(1, &first));
     ASSERT_NE(nullptr, e.object->mesh(1, &second));
-    testing::internal::GetCapturedStdout();
+    capturedDiagnostics();
     EXPECT_EQ(first, second);
     EXPECT_GT(e.object->builtMesh().polygonCount(), e.object->capsMesh().polygonCount());
 }

@@ -24,6 +24,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "tests/render/test_pictures.h"
+#include "tests/support/diagnostics_capture.h"
 
 namespace tile_fixtures {
 
@@ -115,8 +116,8 @@ template <class F>
 void quietly(F f)
 {
     struct Capture {
-        Capture() { testing::internal::CaptureStdout(); }
-        ~Capture() { testing::internal::GetCapturedStdout(); }
+        Capture() { captureDiagnostics(); }
+        ~Capture() { capturedDiagnostics(); }
     } capture;
     f();
 }

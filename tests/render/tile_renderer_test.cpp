@@ -15,6 +15,7 @@
 
 #include "render/base_error.h"
 #include "tests/render/tile_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 
 using namespace tile_fixtures;
 
@@ -79,7 +80,7 @@ TEST(TileRendererSetup, ProgressLines)
 {
     TileScene s(640, 480);
     s.addRectangle("a", 10, 10, 150, 90);
-    testing::internal::CaptureStdout();
+    captureDiagnostics();
     {
         TileRenderer r(&s.scene, s.settings(3), nullptr, false);
         ASSERT_EQ(2, r.tileCount());
@@ -94,7 +95,7 @@ TEST(TileRendererSetup, ProgressLines)
               "setup done...\n"
               "getting tile 0\n"
               "getting tile 1\n",
-              testing::internal::GetCapturedStdout());
+              capturedDiagnostics());
 }
 
 TEST(TileRendererSetup, RefusesSettingsItCannotRender)
