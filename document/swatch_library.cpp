@@ -10,6 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "document/application.h"
 #include "document/editor_window_calls.h"
@@ -20,9 +23,11 @@
 #include "document/scene_merge.h"
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/diagnostics.h"
 #include "foundation/path_string.h"
 #include "foundation/replace_file.h"
 #include "foundation/scene_stream.h"
+#include "foundation/text_file.h"
 #include "platform/win/win_api.h"
 #include "objects/object_x_style.h"
 #include "scene/light.h"
@@ -64,19 +69,41 @@ bool isSafeName(const char* name)
     return std::strcmp(safe, name) == 0;
 }
 
-bool swatchPath(LumoSceneManager& manager, const SwatchKind& kind, const char* name, PathString& path)
-{
-    char file[256 + 8];
-    char safe[256];
-    std::snprintf(safe, sizeof safe, "%s", name);
-    makeSafeFileName(safe);
-    std::snprintf(file, sizeof file, "%s%s", safe, kind.extension);
-    return manager.swatchFilePath(kind.folder, file, path);
-}
+const size_t kMaxFileName = 255;  // bytes of a file name, as the file systems take them
 
 bool hasCell(const SwatchItem* swatch)
 {
     return swatch->binColumn() >= 0 && swatch->binRow() >= 0;
+}
+
+// The file names (without the extension) of the swatches in a library, in
+// their order. A name that is its own safe form is its file; any other takes
+// its safe form, made distinct from every other file of the library with
+// " 2", " 3" and on, so that no two swatches share a file ("." and "/" would
+// both be "_"). Empty for a name whose file name would be too long.
+std::vector<std::string> fileBases(const std::vector<SwatchItem*>& swatches, const SwatchKind& kind)
+{
+    std::set<std::string> taken;
+    for (SwatchItem* swatch : swatches)
+        if (isSafeName(swatch->name()))
+            taken.insert(swatch->name());
+    std::vector<std::string> bases;
+    for (SwatchItem* swatch : swatches) {
+        std::string base = swatch->name();
+        if (!isSafeName(base.c_str()) && base.size() < kMaxFileName) {
+            char safe[256];
+            std::snprintf(safe, sizeof safe, "%s", swatch->name());
+            makeSafeFileName(safe);
+            base = safe;
+            for (int n = 2; taken.count(base); ++n)
+                base = std::string(safe) + " " + std::to_string(n);
+            taken.insert(base);
+        }
+        if (base.size() + std::strlen(kind.extension) > kMaxFileName)
+            base.clear();
+        bases.push_back(base);
+    }
+    return bases;
 }
 
 int writeSwatchFile(FileReplacements& files, const PathString& path, SwatchItem* swatch)
@@ -101,16 +128,24 @@ int saveLibrary(LumoSceneManager& manager, const SwatchKind& kind, SwatchBin& bi
     FileReplacements files;
     int result = 0;
     std::string index;
-    for (int32_t i = 0; i < bin.count(); ++i) {
-        SwatchItem* swatch = bin[i];
-        if (!hasCell(swatch) || !hasContent(swatch))
+    std::vector<SwatchItem*> placed;
+    for (int32_t i = 0; i < bin.count(); ++i)
+        if (hasCell(bin[i]) && hasContent(bin[i]))
+            placed.push_back(bin[i]);
+    const std::vector<std::string> bases = fileBases(placed, kind);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SwatchItem* swatch = placed[i];
+        // A name no file can carry stays out of the index as well.
+        PathString path;
+        if (bases[i].empty() || !manager.swatchFilePath(kind.folder, (bases[i] + kind.extension).c_str(), path)) {
+            engineWarning("The swatch \"%.60s...\" is not saved: its name is too long for a file name.",
+                          swatch->name());
+            result = -1;
             continue;
-        if (!indexOnly && (only == nullptr || only == swatch)) {
-            PathString path;
-            if (!swatchPath(manager, kind, swatch->name(), path) || writeSwatchFile(files, path, swatch) != 0)
-                result = -1;
         }
-        index += swatch->name();
+        if (!indexOnly && (only == nullptr || only == swatch) && writeSwatchFile(files, path, swatch) != 0)
+            result = -1;
+        index += bases[i];
         index += '\n';
     }
     const int written = files.write(indexPath.c_str(), [&index](BinaryFile& file) {
@@ -142,10 +177,11 @@ bool lightingStyleHasContent(SwatchItem* swatch)
 }
 
 // The index's lines as names (cut to 255 characters, line ends skipped).
+// Only a regular file of a bounded size is read.
 void readIndex(const PathString& path, std::vector<std::string>& names)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    std::string text, problem;
+    if (!readBoundedFile(path.c_str(), kMaxTextFile, &text, &problem))
         return;
     std::string line;
     auto finish = [&]() {
@@ -153,14 +189,13 @@ void readIndex(const PathString& path, std::vector<std::string>& names)
             names.push_back(line.substr(0, kIndexLineLength));
         line.clear();
     };
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+    for (char c : text) {
         if (c == '\n' || c == '\r')
             finish();
-        else
-            line += char(c);
+        else if (line.size() < kIndexLineLength)
+            line += c;
     }
     finish();
-    std::fclose(f);
 }
 
 // Runs the file's commands on the swatch until one fails or the data end:
@@ -379,7 +414,7 @@ void loadLibrary(LumoSceneManager& manager, const LibraryLoad& load, int32_t* co
             busy.step(1);
         const std::string& name = names[size_t(i)];
         PathString path;
-        if (!swatchPath(manager, kind, name.c_str(), path))
+        if (!manager.swatchFilePath(kind.folder, (name + kind.extension).c_str(), path))
             continue;
         BinaryFile file(path.c_str());
         if (file.openRead() != 0)
@@ -465,10 +500,21 @@ int LumoSceneManager::saveLightingStyleSwatches(SwatchItem* only, bool indexOnly
 
 namespace {
 
-int deleteSwatchFile(LumoSceneManager& manager, const SwatchKind& kind, SwatchItem* swatch)
+// The swatch's own file: the one the library's save gives it among the
+// placed swatches of its bin.
+int deleteSwatchFile(LumoSceneManager& manager, const SwatchKind& kind, SwatchBin* bin, bool (*hasContent)(SwatchItem*),
+                     SwatchItem* swatch)
 {
+    if (swatch == nullptr)
+        return 0;
+    std::vector<SwatchItem*> placed;
+    for (int32_t i = 0; bin != nullptr && i < bin->count(); ++i)
+        if ((*bin)[i] != swatch && hasCell((*bin)[i]) && hasContent((*bin)[i]))
+            placed.push_back((*bin)[i]);
+    placed.push_back(swatch);
+    const std::string base = fileBases(placed, kind).back();
     PathString path;
-    if (swatch != nullptr && swatchPath(manager, kind, swatch->name(), path))
+    if (!base.empty() && manager.swatchFilePath(kind.folder, (base + kind.extension).c_str(), path))
         removeFile(path.c_str());
     return 0;
 }
@@ -477,17 +523,20 @@ int deleteSwatchFile(LumoSceneManager& manager, const SwatchKind& kind, SwatchIt
 
 int LumoSceneManager::deleteMaterialSwatchFile(SwatchItem* swatch)
 {
-    return deleteSwatchFile(*this, kMaterialKind, swatch);
+    LumoMaterialManager* materials = currentMaterialManager();
+    return deleteSwatchFile(*this, kMaterialKind, materials ? &materials->bin : nullptr, materialHasContent, swatch);
 }
 
 int LumoSceneManager::deleteObjectStyleSwatchFile(SwatchItem* swatch)
 {
-    return deleteSwatchFile(*this, kObjectStyleKind, swatch);
+    LumoObjectStyleManager* styles = currentObjectStyleManager();
+    return deleteSwatchFile(*this, kObjectStyleKind, styles ? &styles->bin : nullptr, objectStyleHasContent, swatch);
 }
 
 int LumoSceneManager::deleteLightSwatchFile(SwatchItem* swatch)
 {
-    return deleteSwatchFile(*this, kLightKind, swatch);
+    LumoLightManager* lights = currentLightManager();
+    return deleteSwatchFile(*this, kLightKind, lights ? &lights->bin : nullptr, lightHasContent, swatch);
 }
 
 int LumoSceneManager::listSwatchNames(const char* kindFolder, const char* indexName, const char* extension,

@@ -47,16 +47,22 @@ int BinaryFile::openWith(int flags, bool mustBeRegular)
     close();
     if (!name || !*name)
         return -1;
+    // Not blocking on the open, so that a FIFO is refused at once rather
+    // than waited on; the flag is dropped again for the regular file.
+    const int openFlags = flags | O_CLOEXEC | (mustBeRegular ? O_NONBLOCK : 0);
     int fd;
     do {
-        fd = ::open(name, flags | O_CLOEXEC, 0666);
+        fd = ::open(name, openFlags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
     if (mustBeRegular) {
-        struct stat st;
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        struct stat st {};
+        const int status = fcntl(fd, F_GETFL);
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+            fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
             ::close(fd);
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return -1;
         }
     }

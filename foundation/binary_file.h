@@ -23,7 +23,9 @@ public:
     virtual void reset();
     // Closes the file; bit 0 of the flag also deletes the object.
     virtual void destroy(int deleteFlag);
-    // The arguments are accepted for the callers' sake and not used.
+    // The arguments are accepted for the callers' sake and not used. Reading,
+    // appending and read-write opens take regular files only: a folder, a
+    // FIFO or a device is refused at once (-1), never waited on.
     virtual int openRead(int32_t bufferSize = 0);
     virtual int openAppend();
     virtual int openWrite(uint32_t type = 0, uint32_t creator = 0, int32_t bufferSize = 0);

@@ -23,18 +23,10 @@ namespace {
 
 const char kMakerFolder[] = "Kestrine";
 
-std::string homeFolder()
+bool isFolder(const std::string& path)
 {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    std::vector<char> buffer(16384);
-    passwd record;
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return std::string();
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string withoutTrailingSlashes(std::string path)
@@ -44,33 +36,69 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-std::string documentsFolder()
+// $HOME, else the user's entry in the password file; empty unless it names a
+// folder that exists: a home that is not there is an error, never a tree to
+// make from the root down.
+std::string homeFolder()
+{
+    std::string home;
+    const char* variable = std::getenv("HOME");
+    if (variable && variable[0] == '/') {
+        home = variable;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd record;
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    home = withoutTrailingSlashes(home);
+    return isFolder(home) ? home : std::string();
+}
+
+// A folder path and the existing folder that the missing ones may be made below.
+struct FolderBelow {
+    std::string path;
+    std::string base;
+};
+
+FolderBelow documentsFolder()
 {
     std::string home = homeFolder();
-    return home.empty() ? home : withoutTrailingSlashes(home) + "/Documents";
+    return FolderBelow{home.empty() ? home : home + "/Documents", home};
 }
 
-std::string appDataParentFolder()
+// The data folder's parent, and what may be made to reach it: below the
+// home folder, or, for an $XDG_DATA_HOME elsewhere, nothing (the parent must
+// exist).
+FolderBelow appDataParentFolder()
 {
+    const std::string home = homeFolder();
     std::string data;
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') {
+    if (xdg && xdg[0] == '/')
         data = withoutTrailingSlashes(xdg);
-    } else {
-        std::string home = homeFolder();
-        if (home.empty())
-            return home;
-        data = withoutTrailingSlashes(home) + "/.local/share";
-    }
+    else if (!home.empty())
+        data = home + "/.local/share";
+    else
+        return FolderBelow{};
     size_t cut = data.rfind('/');
-    return cut == 0 ? std::string("/") : data.substr(0, cut);
+    const std::string parent = cut == 0 ? std::string("/") : data.substr(0, cut);
+    if (isFolder(parent))
+        return FolderBelow{parent, parent};
+    if (!home.empty() && parent.compare(0, home.size() + 1, home + "/") == 0)
+        return FolderBelow{parent, home};
+    return FolderBelow{};
 }
 
-// Makes the folder and every missing folder above it; failures are left to
-// whoever then uses the folder.
-void makeFolders(const std::string& path)
+// Makes the folder and every missing folder between it and base (which
+// exists); failures are left to whoever then uses the folder.
+void makeFolders(const std::string& path, const std::string& base)
 {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    if (path.compare(0, base.size(), base) != 0)
+        return;
+    for (size_t at = path.find('/', base.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
         ::mkdir(path.substr(0, at).c_str(), 0777);
     ::mkdir(path.c_str(), 0777);
 }
@@ -187,19 +215,19 @@ void copyPresetTree(const PathString& source, const PathString& target, std::vec
 
 bool makerDocumentsPath(PathString& out, const char* folder, const char* file, bool create)
 {
-    std::string documents = documentsFolder();
-    if (documents.empty()) {
+    const FolderBelow documents = documentsFolder();
+    if (documents.path.empty()) {
         out.text[0] = 0;
         return false;
     }
-    std::string path = documents + "/" + kMakerFolder;
+    std::string path = documents.path + "/" + kMakerFolder;
     if (folder && folder[0])
         path += std::string("/") + folder;
     if (create) {
         // Nothing is made for a path that could not be stored anyway.
         if (!out.assign(path.c_str()))
             return false;
-        makeFolders(path);
+        makeFolders(path, documents.base);
     }
     if (file && file[0])
         path += std::string("/") + file;
@@ -208,15 +236,15 @@ bool makerDocumentsPath(PathString& out, const char* folder, const char* file, b
 
 bool makerAppDataPath(PathString& out, const char* folder)
 {
-    std::string parent = appDataParentFolder();
-    if (parent.empty()) {
+    const FolderBelow parent = appDataParentFolder();
+    if (parent.path.empty()) {
         out.text[0] = 0;
         return false;
     }
-    std::string maker = withoutTrailingSlashes(parent) + (parent == "/" ? "" : "/") + kMakerFolder;
+    std::string maker = parent.path + (parent.path == "/" ? "" : "/") + kMakerFolder;
     if (!out.assign(maker.c_str()))
         return false;
-    makeFolders(maker);
+    makeFolders(maker, parent.base);
     if (folder && folder[0])
         return out.appendComponent(folder);
     return true;

@@ -4,6 +4,9 @@
 //
 // Documents folder: $HOME/Documents. Application-data folder: $XDG_DATA_HOME,
 // else $HOME/.local/share; the maker's folder "Kestrine" goes into its parent.
+// Folders are made only below a home folder that exists (or, with
+// $XDG_DATA_HOME, below the data folder's parent, which must exist): a home
+// that is missing fails every call and nothing is made.
 // The plug-in folder is the folder of the shared object that holds this code.
 // Every function answers false (and leaves the out path empty) when a path
 // cannot be had or would not fit a PathString.

@@ -2,6 +2,8 @@
 
 #include "foundation/binary_file.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +23,12 @@ std::string temporaryPattern(const char* path)
 // its bytes are on the disk. Answers as writeFileReplacing; on failure (or an
 // exception) no temporary file is left and *temporary is empty.
 int fillTemporary(const char* path, const std::function<int(BinaryFile&)>& fill, bool toDisk,
-                  std::string* temporary)
+                  std::string* temporary, std::string* target)
 {
     temporary->clear();
-    if (!path || !*path)
+    if (!path || !*path || !replacementTarget(path, target))
         return -1;
+    path = target->c_str();
     std::string name = temporaryPattern(path);
     int fd = ::mkstemp(&name[0]);
     if (fd < 0)
@@ -55,11 +58,39 @@ int fillTemporary(const char* path, const std::function<int(BinaryFile&)>& fill,
 
 }  // namespace
 
+bool replacementTarget(const char* path, std::string* target)
+{
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        *target = path;
+        return true;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        // Written through to the file it leads to, which keeps the link.
+        char* resolved = ::stat(path, &info) == 0 && S_ISREG(info.st_mode) ? ::realpath(path, nullptr) : nullptr;
+        if (!resolved) {
+            errno = EINVAL;
+            return false;
+        }
+        *target = resolved;
+        std::free(resolved);
+        return true;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    *target = path;
+    return true;
+}
+
 int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& fill)
 {
-    std::string temporary;
-    int result = fillTemporary(path, fill, true, &temporary);
-    if (result == 0 && ::rename(temporary.c_str(), path) != 0) {
+    std::string temporary, target;
+    int result = fillTemporary(path, fill, true, &temporary, &target);
+    if (result == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         result = -1;
     }
@@ -74,17 +105,31 @@ FileReplacements::~FileReplacements()
 
 int FileReplacements::write(const char* path, const std::function<int(BinaryFile&)>& fill)
 {
-    std::string temporary;
-    const int result = fillTemporary(path, fill, false, &temporary);
+    std::string temporary, target;
+    const int result = fillTemporary(path, fill, false, &temporary, &target);
     if (result == 0) {
         try {
-            pending_.push_back(Pending{temporary, path});
+            pending_.push_back(Pending{temporary, target});
         } catch (...) {
             ::unlink(temporary.c_str());
             throw;
         }
     }
     return result;
+}
+
+bool FileReplacements::reserve(const char* path, std::string* temporary)
+{
+    std::string target;
+    if (fillTemporary(path, [](BinaryFile&) { return 0; }, false, temporary, &target) != 0)
+        return false;
+    try {
+        pending_.push_back(Pending{*temporary, target});
+    } catch (...) {
+        ::unlink(temporary->c_str());
+        throw;
+    }
+    return true;
 }
 
 int FileReplacements::commit()

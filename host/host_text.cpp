@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/c_locale.h"
-#include "foundation/descriptor_io.h"
+#include "foundation/text_file.h"
 
 std::string HostFileError::text() const
 {
@@ -50,9 +46,13 @@ int WordLines::next(std::vector<std::string>& words, HostFileError* error)
         size_t end = text_.find('\n', start_);
         if (end == std::string::npos)
             end = text_.size();
+        ++line_;
+        if (end - start_ > kMaxTextLine) {
+            fail(error, kFileBadValue, overlongLineProblem());
+            return -1;
+        }
         const std::string line = text_.substr(start_, end - start_);
         start_ = end + 1;
-        ++line_;
         if (!splitWords(line, words, &problem)) {
             fail(error, kFileBadValue, problem);
             return -1;
@@ -171,25 +171,7 @@ std::string formatNumber(double value)
 
 bool readWholeFile(const std::string& path, std::string* bytes, std::string* problem)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *problem = "not a file";
-        ::close(fd);
-        return false;
-    }
-    bytes->assign(static_cast<size_t>(info.st_size), '\0');
-    size_t got = readFully(fd, &(*bytes)[0], bytes->size());
-    ::close(fd);
-    if (got != bytes->size()) {
-        *problem = "the file could not be read whole";
-        return false;
-    }
-    return true;
+    return readBoundedFile(path, kMaxTextFile, bytes, problem);
 }
 
 std::string resolvePath(const std::string& folder, const std::string& path)

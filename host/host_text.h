@@ -76,7 +76,8 @@ bool parseWholeInt(const std::string& word, int64_t* value);
 // The shortest of "%.15g" and "%.17g" that reads back as the same double.
 std::string formatNumber(double value);
 
-// The whole file, or false with errno's reason in *problem.
+// The whole file (a regular file of at most 64 MB), or false with the reason
+// in *problem. WordLines refuses a line longer than 1 MB, naming it.
 bool readWholeFile(const std::string& path, std::string* bytes, std::string* problem);
 // path when it is absolute, else folder + '/' + path (folder may be empty).
 std::string resolvePath(const std::string& folder, const std::string& path);

@@ -3,6 +3,9 @@
 // bottom of the z-order first), written as an RGB PNG.
 #include "platform/win/win_state.h"
 
+#include "foundation/binary_file.h"
+#include "foundation/replace_file.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -151,21 +154,26 @@ bool snapshotWindowPng(HWND hwnd, const char* path)
     return writeRgbPng(pic.width, pic.height, pic.rgb.data(), path);
 }
 
-bool writeRgbPng(int width, int height, const uint8_t* rgb, const char* path)
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length)
 {
-    if (width <= 0 || height <= 0 || rgb == nullptr || path == nullptr)
-        return false;
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr)
-        return false;
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// The rows encoded; nothing in this frame that longjmp could leave stale.
+bool encodeRgbPng(int width, int height, const uint8_t* rgb, std::vector<uint8_t>* bytes)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        std::fclose(f);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, bytes, appendPngBytes, flushNothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -173,5 +181,21 @@ bool writeRgbPng(int width, int height, const uint8_t* rgb, const char* path)
         png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
+}
+
+}  // namespace
+
+bool writeRgbPng(int width, int height, const uint8_t* rgb, const char* path)
+{
+    if (width <= 0 || height <= 0 || rgb == nullptr || path == nullptr)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!encodeRgbPng(width, height, rgb, &bytes))
+        return false;
+    // Beside the file and renamed over it: a device, a FIFO or a folder of
+    // that name is never written into.
+    return writeFileReplacing(path, [&bytes](BinaryFile& file) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size() ? 0 : -1;
+    }) == 0;
 }

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <strings.h>
 
+#include "foundation/text_file.h"
 #include "platform/win/win_state.h"
 
 using namespace winlayer;
@@ -191,6 +190,8 @@ bool parseUiScript(const std::string& text, std::vector<UiScriptStep>* steps, in
     };
     while (std::getline(in, line)) {
         ++number;
+        if (line.size() > kMaxTextLine)
+            return fail(overlongLineProblem());
         std::vector<std::string> words;
         std::vector<bool> quoted;
         std::string why;
@@ -267,14 +268,12 @@ bool parseUiScript(const std::string& text, std::vector<UiScriptStep>* steps, in
 
 bool readUiScriptFile(const std::string& path, std::vector<UiScriptStep>* steps, std::string* problem)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *problem = path + ": cannot read the script";
+    std::string text, why;
+    if (!readBoundedFile(path, kMaxTextFile, &text, &why)) {
+        *problem = path + ": cannot read the script: " + why;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int line = 0;
-    std::string why;
     if (!parseUiScript(text, steps, &line, &why)) {
         *problem = path + ":" + std::to_string(line) + ": " + why;
         return false;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,8 +81,19 @@ TEST(BinaryFile, OpenModes)
     EXPECT_EQ(m.read(buf, 8), 0u);
     m.close();
 
-    BinaryFile folder(TEST_OUTPUT_DIR);
-    EXPECT_NE(folder.openRead(), 0);
+    // Only regular files are opened to read, append or update: a folder, a
+    // device and a FIFO nobody writes to are refused at once.
+    const std::string fifo = outputPath("fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* path : {TEST_OUTPUT_DIR, "/dev/zero", fifo.c_str()}) {
+        BinaryFile other(path);
+        EXPECT_NE(other.openRead(), 0) << path;
+        EXPECT_NE(other.openAppend(), 0) << path;
+        EXPECT_NE(other.openReadWrite(), 0) << path;
+        EXPECT_FALSE(other.isOpen());
+    }
+    std::remove(fifo.c_str());
     BinaryFile unnamed;
     EXPECT_NE(unnamed.openWrite(), 0);
     EXPECT_EQ(unnamed.read(buf, 1), 0u);

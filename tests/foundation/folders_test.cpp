@@ -100,15 +100,32 @@ TEST_F(FoldersTest, AppDataPathUsesTheParentOfTheDataFolder)
     EXPECT_EQ(std::string(p.text), home + "/.local/Kestrine");
 }
 
+TEST_F(FoldersTest, MissingHomeFailsAndCreatesNothing)
+{
+    // A home that is not there, and a data folder whose parent is not there.
+    const std::string missing = home + "/gone/home";
+    ::setenv("HOME", missing.c_str(), 1);
+    PathString p("old");
+    EXPECT_FALSE(makerDocumentsPath(p, "Torvalen", "file", true));
+    EXPECT_TRUE(p.isEmpty());
+    EXPECT_FALSE(makerAppDataPath(p, "Prefs"));
+    EXPECT_TRUE(p.isEmpty());
+    ::setenv("XDG_DATA_HOME", (home + "/gone/share").c_str(), 1);
+    EXPECT_FALSE(makerAppDataPath(p, "Prefs"));
+    EXPECT_FALSE(fs::exists(home + "/gone"));
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
 TEST_F(FoldersTest, TooLongHomeFailsAndCreatesNothing)
 {
     std::string deep = home + "/" + std::string(240, 'h');
+    fs::create_directory(deep);
     ::setenv("HOME", deep.c_str(), 1);
     PathString p("old");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(makerDocumentsPath(p, "Torvalen", "file", true));
     EXPECT_TRUE(p.isEmpty());
-    EXPECT_FALSE(fs::exists(deep));
+    EXPECT_TRUE(fs::is_empty(deep));
     ::setenv("XDG_DATA_HOME", (deep + "/share").c_str(), 1);
     EXPECT_FALSE(makerAppDataPath(p, nullptr));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Path too long"), std::string::npos);

@@ -4,6 +4,7 @@
 #include "tests/foundation/file_size_limit.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -145,7 +146,68 @@ TEST_F(ReplaceFileTest, ReplacementsTogetherAppearOnlyAtTheCommit)
     {
         FileReplacements abandoned;
         EXPECT_EQ(abandoned.write(target.c_str(), [](BinaryFile& f) { return writeText(f, "lost\n"); }), 0);
+        std::string reserved;
+        ASSERT_TRUE(abandoned.reserve(second.c_str(), &reserved));
+        std::ofstream(reserved) << "lost too\n";
     }
     EXPECT_EQ(readFile(target), "first\n");
+    EXPECT_EQ(readFile(second), "second\n");
     EXPECT_EQ(otherEntries(), 1);
+
+    // A reserved file is filled by another writer and replaces its target
+    // with the rest.
+    FileReplacements files;
+    std::string reserved;
+    ASSERT_TRUE(files.reserve(second.c_str(), &reserved));
+    EXPECT_EQ(fs::path(reserved).parent_path(), fs::path(folder));
+    std::ofstream(reserved) << "filled elsewhere\n";
+    EXPECT_FALSE(files.reserve((folder + "/missing/x.txt").c_str(), &reserved));
+    EXPECT_EQ(files.commit(), 0);
+    EXPECT_EQ(readFile(second), "filled elsewhere\n");
+    EXPECT_EQ(otherEntries(), 1);
+}
+
+// Only regular files are replaced: a folder, a FIFO, a device or a link to
+// one of them is refused untouched; a link to a regular file keeps being a
+// link and its target gets the new contents.
+TEST_F(ReplaceFileTest, OnlyRegularFilesAreReplacedAndLinksAreWrittenThrough)
+{
+    const std::string fifo = folder + "/fifo", sub = folder + "/sub";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(sub);
+    const std::string links[][2] = {
+        {folder + "/to_fifo", fifo}, {folder + "/to_sub", sub}, {folder + "/to_null", "/dev/null"},
+        {folder + "/broken", folder + "/nowhere"}, {folder + "/to_target", target}};
+    for (const auto& link : links)
+        fs::create_symlink(link[1], link[0]);
+
+    const struct {
+        std::string path;
+        int result;
+        int error;
+    } cases[] = {
+        {fifo, -1, EINVAL},           {sub, -1, EISDIR},
+        {"/dev/null", -1, EINVAL},    {links[0][0], -1, EINVAL},
+        {links[1][0], -1, EINVAL},    {links[2][0], -1, EINVAL},
+        {links[3][0], -1, EINVAL},    {links[4][0], 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        EXPECT_EQ(writeFileReplacing(c.path.c_str(), [](BinaryFile& f) { return writeText(f, "new\n"); }), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        FileReplacements files;
+        EXPECT_EQ(files.write(c.path.c_str(), [](BinaryFile& f) { return writeText(f, "together\n"); }), c.result);
+        EXPECT_EQ(files.commit(), 0);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(sub));
+    EXPECT_FALSE(fs::exists(folder + "/nowhere"));
+    for (const auto& link : links)
+        EXPECT_TRUE(fs::is_symlink(link[0])) << link[0];
+    EXPECT_EQ(readFile(target), "together\n");
+    // Nothing but the target, the FIFO, the folder and the links.
+    EXPECT_EQ(otherEntries(), 2 + 5);
 }

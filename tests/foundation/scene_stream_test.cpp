@@ -497,9 +497,13 @@ TEST(FileStream, LostWritesAndEndlessZerosFail)
     EXPECT_TRUE(lines.writeFailed());
     full.close();
 
-    // Read back, the same device answers nothing but zeros: an error, not a
-    // token that never ends.
-    BinaryFile zeros("/dev/full");
+    // A file of nothing but zeros: an error, not a token that runs on.
+    const std::string zeroPath = outputPath("zeros.txt");
+    {
+        std::ofstream out(zeroPath, std::ios::binary);
+        out << std::string(1 << 20, '\0');
+    }
+    BinaryFile zeros(zeroPath.c_str());
     ASSERT_EQ(zeros.openRead(), 0);
     TestShelf shelf;
     FileStream reader(&shelf);
