@@ -20,6 +20,7 @@
 #include "editor/setup_controller.h"
 #include "foundation/binary_file.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/diagnostics.h"
 #include "foundation/folders.h"
 #include "foundation/replace_file.h"
 #include "foundation/scene_stream.h"
@@ -170,6 +171,7 @@ int LumoSceneManager::readSceneFile(BinaryFile* file, bool resolveImages, bool i
         ensureScenes();
     }
     rescanAfterRead = 0;
+    versionAccepted = 0;
     FileStream stream(currentScene);
     stream.setInput(file);
     int result = readCommands(stream, intoManager ? static_cast<KeywordObject*>(this) : currentScene);
@@ -328,13 +330,17 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
     if (SwatchRenderer* prefs = preferences())
         prefs->clearRecentProjects();
 
-    bool startupFound = false;
+    bool startupFound = false, startupRead = false;
     PathString startupPath;
     if (pluginFolder(startupPath, kStartupSceneName)) {
         BinaryFile startup(startupPath.c_str());
         if (startup.openRead() == 0) {
             startupFound = true;
-            readSceneFile(&startup, true, true, loadLibrariesAfterStartup, true);
+            // Read: a scene file (its Version line known) whose commands all ran.
+            startupRead = readSceneFile(&startup, true, true, loadLibrariesAfterStartup, true) == 0 && versionAccepted;
+            if (!startupRead)
+                engineWarning("The start-up scene %s is not a scene that reads; it is left where it is.",
+                              startupPath.c_str());
         }
     }
 
@@ -354,8 +360,9 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
 
     nameNewScene();
 
-    // The start-up scene goes only once the preferences file holds its settings.
-    if (startupFound && writePrefsFile() == 0)
+    // The start-up scene goes only once it was read and the preferences file
+    // holds its settings; one that did not read stays for the user to mend.
+    if (startupFound && writePrefsFile() == 0 && startupRead)
         removeFile(startupPath.c_str());
 
     int result = 0;

@@ -179,6 +179,7 @@ public:
     int32_t lightingStyleScroll = 0;
     uint8_t readingPrefs = 0;     // the Version key then speaks of the preferences file
     uint8_t rescanAfterRead = 0;  // set by the Version line of the file read
+    uint8_t versionAccepted = 0;  // the file read began with a known Version line
     int32_t formatMajor = 4;      // scene format of the file being read
     int32_t formatMinor = 0;
     int32_t optionsWindowRect_[4] = {0, 0, 0, 0};

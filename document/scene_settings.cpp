@@ -190,6 +190,7 @@ int versionKey(SceneStream& stream, KeywordObject* object)
     manager.rescanAfterRead = line && line->rescan ? 1 : 0;
     if (line && line->accepted) {
         sceneVersionFlag = line->fourByteThumbnails;
+        manager.versionAccepted = 1;
         return 0;
     }
     if (manager.readingPrefs) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/binary_file.h"
+#include "foundation/diagnostics.h"
 #include "foundation/folders.h"
 #include "foundation/path_string.h"
 #include "foundation/replace_file.h"
@@ -42,12 +43,30 @@ bool presetFilePath(const char* pluginFolder, const char* presetFolder, const ch
 
 std::string indexFileName(const char* presetFolder) { return std::string(presetFolder) + ".idx"; }
 
-// Loads the name into a default unit to see that it reads; appends it then.
+// Loads the name into a default unit to see that it reads whole and passes
+// the check; appends it then. A file that is not there is passed over in
+// silence, a damaged one with a warning.
 void appendWhenItLoads(const char* pluginFolder, const char* presetFolder, const char* name,
-                       GrowArray<TextString>& list)
+                       GrowArray<TextString>& list, const PresetCheck* check)
 {
     WarpUnit unit;
-    if (load(pluginFolder, presetFolder, name, unit) == 0)
+    if (check && check->start)
+        unit = *check->start;
+    sceneMessage()[0] = 0;
+    const int result = load(pluginFolder, presetFolder, name, unit);
+    if (result == -1)
+        return;
+    if (result == kPresetCut)
+        engineWarning("The preset \"%s\" in %s is not listed: the file ends inside a block.", name, presetFolder);
+    else if (result == kPresetEmpty)
+        engineWarning("The preset \"%s\" in %s is not listed: the file holds no settings.", name, presetFolder);
+    else if (result != 0)
+        engineWarning("The preset \"%s\" in %s is not listed: %s", name, presetFolder,
+                      sceneMessage()[0] ? sceneMessage() : "it does not read.");
+    else if (check && check->fits && !check->fits(unit))
+        engineWarning("The preset \"%s\" in %s is not listed: it gives values the effect does not take.", name,
+                      presetFolder);
+    else
         list.append(TextString(name));
 }
 
@@ -59,7 +78,7 @@ bool presetPath(const char* pluginFolder, const char* presetFolder, const char* 
            out.appendComponent(fileName);
 }
 
-int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextString>& list)
+int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextString>& list, const PresetCheck* check)
 {
     const std::string indexName = indexFileName(presetFolder);
     PathString path;
@@ -68,7 +87,7 @@ int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextStrin
         if (index.openRead(512000) == 0) {
             char line[kMaxNameLength + 1];
             while (index.readLine(line, kMaxNameLength) > 0)
-                appendWhenItLoads(pluginFolder, presetFolder, line, list);
+                appendWhenItLoads(pluginFolder, presetFolder, line, list, check);
         }
         path.stripFileName();
         ::mkdir(path.text, 0777);
@@ -80,7 +99,7 @@ int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextStrin
                 name.compare(name.size() - kSuffixLength, kSuffixLength, kPresetSuffix) == 0)
                 name.resize(name.size() - kSuffixLength);
             if (!contains(list, TextString(name.c_str(), static_cast<int32_t>(name.size()))))
-                appendWhenItLoads(pluginFolder, presetFolder, name.c_str(), list);
+                appendWhenItLoads(pluginFolder, presetFolder, name.c_str(), list, check);
         }
     }
     return 1;
@@ -132,12 +151,14 @@ int load(const char* pluginFolder, const char* presetFolder, const char* name, W
     stream.setInput(&file);
     int32_t depth = stream.depth();
     stream.pushObject(&unit);
+    bool read = false;
     while (stream.depth() > depth && stream.isOpen()) {
         int result = stream.processNextCommand();
-        if (result == -3)  // the end of the file
-            break;
+        if (result == -3)  // the end of the file: outside the unit's blocks only
+            return stream.depth() > depth + 1 ? kPresetCut : read ? 0 : kPresetEmpty;
         if (result != 0)
             return result;
+        read = true;
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 // into a path.
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/grow_array.h"
 #include "foundation/text_string.h"
@@ -28,10 +29,21 @@ namespace WarpPresetLibrary {
 // had or would not fit.
 bool presetPath(const char* pluginFolder, const char* presetFolder, const char* fileName, PathString& out);
 
-// Appends the names of the presets that load without error: the index's
-// names in its order, then the folder's ".qtn" files not listed yet, in name
-// order. Makes the preset folder when missing. Answers 1.
-int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextString>& list);
+// What a listed preset must give the effect: loaded over `start` (a
+// default unit when none), the unit must pass `fits`.
+struct PresetCheck {
+    const WarpUnit* start = nullptr;
+    std::function<bool(WarpUnit& unit)> fits;
+};
+
+// Appends the names of the presets that load without error (and that the
+// check, when given, accepts): the index's names in its order, then the
+// folder's ".qtn" files not listed yet, in name order. A preset file that
+// opens but holds no settings, does not load whole or fails the check is
+// passed over with a warning on the engine's channel. Makes the preset
+// folder when missing. Answers 1.
+int scan(const char* pluginFolder, const char* presetFolder, GrowArray<TextString>& list,
+         const PresetCheck* check = nullptr);
 
 // The process-wide name list, and its replacement by a copy of a list.
 GrowArray<TextString>& names();
@@ -44,9 +56,12 @@ bool contains(const GrowArray<TextString>& list, const TextString& name);
 bool exists(const char* pluginFolder, const char* presetFolder, const char* name);
 
 // Reads the name's preset file into the unit: -1 when the file does not open
-// (or the name is not usable), else 0 or the first non-zero result of the
-// command reader, whose message (naming the command and the byte) stays in
-// sceneMessage(). Nothing is shown.
+// (or the name is not usable), kPresetCut when the file ends inside one of
+// its blocks, kPresetEmpty when it holds no settings, else 0 or the first
+// non-zero result of the command reader, whose message (naming the command
+// and the byte) stays in sceneMessage(). Nothing is shown.
+constexpr int kPresetCut = -2;
+constexpr int kPresetEmpty = -4;
 int load(const char* pluginFolder, const char* presetFolder, const char* name, WarpUnit& unit);
 
 // Writes the unit into the name's preset file (nothing for an empty name);

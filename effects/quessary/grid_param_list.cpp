@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/quessary/grid_settings.h"
 #include "effects/torvalen/param_declarer.h"
 #include "effects/torvalen/param_list.h"
 
@@ -30,12 +31,10 @@ int32_t gridParamId(int32_t index)
     return index;
 }
 
-PF_Err doGridParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&,
-                         void*)
+namespace {
+
+void declareGridList(Declarer& d, PF_InData* in_data)
 {
-    out_data->num_params = kGridParamCount;
-    fillParamNameBuffers();
-    Declarer d(in_data, gridParamId);
     declarePresetPopup(d, in_data);
 
     d.groupStart("Shape Controls", 0);
@@ -85,6 +84,14 @@ PF_Err doGridParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**
 
     declareCameraAndLights(d);
     d.groupEnd();
+}
 
-    return d.error();
+}  // namespace
+
+PF_Err doGridParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&,
+                         void*)
+{
+    out_data->num_params = kGridParamCount;
+    fillParamNameBuffers();
+    return declareParamList(in_data, gridParamId, quessaryParams(), declareGridList);
 }

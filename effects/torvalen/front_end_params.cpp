@@ -68,6 +68,47 @@ void readSettingFields(PF_InData* in_data, PF_ParamDef* params[], int32_t time, 
     }
 }
 
+int32_t popupEntryCount(const PF_ParamDef& popup)
+{
+    if (!popup.u.popup.names)
+        return popup.u.popup.num_choices;
+    int32_t entries = 1;
+    for (const char* c = popup.u.popup.names; *c; ++c)
+        entries += *c == '|';
+    return entries;
+}
+
+bool settingFieldsFit(PF_ParamDef* const params[], WarpUnit& unit, const FrontEndParams& table)
+{
+    // Sliders and colours are held to their ranges as they are written;
+    // only a pop-up's entry can fall outside.
+    for (size_t i = 0; i < table.fieldCount; ++i) {
+        const SettingField& f = table.fields[i];
+        if (f.kind != FieldKind::Choice && f.kind != FieldKind::Count)
+            continue;
+        const PF_ParamDef& p = *params[f.index];
+        const int32_t entry =
+            truncateToInt32(f.kind == FieldKind::Choice ? double(f.choice(unit)) + 1.0 : f.number(unit));
+        if (p.param_type != PF_Param_POPUP || entry < 1 || entry > popupEntryCount(p))
+            return false;
+    }
+    return true;
+}
+
+void popupFieldsFromDefaults(PF_ParamDef* const params[], WarpUnit& unit, const FrontEndParams& table)
+{
+    for (size_t i = 0; i < table.fieldCount; ++i) {
+        const SettingField& f = table.fields[i];
+        const PF_ParamDef& p = *params[f.index];
+        if (p.param_type != PF_Param_POPUP)
+            continue;
+        if (f.kind == FieldKind::Choice)
+            f.choice(unit) = p.u.popup.default_value - 1;
+        else if (f.kind == FieldKind::Count)
+            f.number(unit) = p.u.popup.default_value;
+    }
+}
+
 void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndParams& table)
 {
     for (size_t i = 0; i < table.fieldCount; ++i) {

@@ -75,3 +75,12 @@ void readSettingFields(PF_InData* in_data, PF_ParamDef* params[], int32_t time, 
                        const FrontEndParams& table, int32_t first, int32_t last);
 // Writes every mapped field of the unit into the parameter array, in table order.
 void writeSettingFields(PF_ParamDef* params[], WarpUnit& unit, const FrontEndParams& table);
+// The entries a pop-up takes: every entry of its text (which may hold more
+// than its count), else its count.
+int32_t popupEntryCount(const PF_ParamDef& popup);
+// True when writing the unit gives every parameter a value it takes (a
+// pop-up's entry among its entries); the array holds the declarations.
+bool settingFieldsFit(PF_ParamDef* const params[], WarpUnit& unit, const FrontEndParams& table);
+// Sets the unit's pop-up fields to the declared defaults of their pop-ups, so
+// that a preset that gives only some fields is judged by those.
+void popupFieldsFromDefaults(PF_ParamDef* const params[], WarpUnit& unit, const FrontEndParams& table);

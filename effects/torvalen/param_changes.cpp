@@ -168,7 +168,13 @@ void loadPreset(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
     if (i < 0 || i >= names.count)
         return;
     const std::string name(names[i].data, size_t(names[i].count));
-    if (WarpPresetLibrary::load(table.presetProduct, table.presetFolder, name.c_str(), w) != 0) {
+    // The preset changes what it gives; the rest stays as the parameters
+    // have it now (the record's own copy may not have seen them yet). One
+    // changed since it was listed is taken only whole and within what the
+    // parameters take.
+    table.readSettings(in_data, out_data, params, output, 1, in_data->current_time, w, record);
+    if (WarpPresetLibrary::load(table.presetProduct, table.presetFolder, name.c_str(), w) != 0 ||
+        !settingFieldsFit(params, w, *table.params)) {
         showAttention(kLoadFailedMessage);
         return;
     }

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "effects/torvalen/front_end.h"
+#include "effects/torvalen/front_end_params.h"
 #include "platform/host/host_api.h"
 
 // Declares the parameters one after the other; after the first refusal
-// nothing more is declared and the host's error is kept.
+// nothing more is declared and the host's error is kept. A declarer made
+// with a record keeps the declarations (index i at i - 1) instead of telling
+// the host, so that the list's shapes are known before it is declared.
 class Declarer {
 public:
     // idOf: the id of the parameter at an index; none gives every parameter
@@ -21,9 +25,19 @@ public:
         : in_(in), floats_(floatSliders()), idOf_(idOf)
     {
     }
+    explicit Declarer(std::vector<PF_ParamDef>* record, int32_t (*idOf)(int32_t index) = nullptr)
+        : in_(nullptr), floats_(floatSliders()), idOf_(idOf), record_(record)
+    {
+    }
 
     PF_Err error() const { return error_; }
     int32_t next() const { return next_; }
+    bool recording() const { return record_ != nullptr; }
+
+    // The recorded list and the front end's fields, against which the preset
+    // popup checks the presets it lists; none checks nothing.
+    const std::vector<PF_ParamDef>* presetShapes = nullptr;
+    const FrontEndParams* presetFields = nullptr;
 
     void slider(const char* name, double value, double validMin, double validMax, double sliderMin,
                 double sliderMax, int digits, int32_t flags)
@@ -128,13 +142,24 @@ private:
     {
         if (error_ != PF_Err_NONE)
             return;
-        error_ = in_->inter.add_param(in_->effect_ref, -1, &def);
+        if (record_) {
+            record_->push_back(def);
+            // The texts it points to need not outlive the call: a pop-up
+            // keeps the number of entries of its text.
+            if (def.param_type == PF_Param_POPUP) {
+                record_->back().u.popup.num_choices = int16_t(popupEntryCount(def));
+                record_->back().u.popup.names = nullptr;
+            }
+        } else {
+            error_ = in_->inter.add_param(in_->effect_ref, -1, &def);
+        }
         ++next_;
     }
 
     PF_InData* in_;
     bool floats_;
     int32_t (*idOf_)(int32_t);
+    std::vector<PF_ParamDef>* record_ = nullptr;
     PF_Err error_ = PF_Err_NONE;
     int32_t next_ = 1;
 };
@@ -148,8 +173,13 @@ constexpr int32_t kParamFlagT = PF_ParamFlag_COLLAPSE_TWIRLY;
 extern const char* const kDetailList;
 
 // The preset popup: the fixed head and the presets of the front end's
-// product found in its folder (which become the process-wide preset list).
+// product found in its folder that give values the list takes (they become
+// the process-wide preset list).
 void declarePresetPopup(Declarer& d, PF_InData* in_data);
+// Declares a front end's whole list: once into a record, to know its shapes,
+// then to the host. The error of the declaration.
+PF_Err declareParamList(PF_InData* in_data, int32_t (*idOf)(int32_t index), const FrontEndParams& fields,
+                        void (*list)(Declarer& d, PF_InData* in_data));
 // The Transform group: centering, track layer, centre, position, rotation
 // and scale, start to end.
 void declareTransformGroup(Declarer& d);

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "effects/torvalen/front_end.h"
+#include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/param_declarer.h"
 #include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
 #include "foundation/text_string.h"
 #include "warp/warp_presets.h"
+#include "warp/warp_unit.h"
 
 namespace {
 
@@ -96,9 +98,28 @@ void declarePresetPopup(Declarer& d, PF_InData* in_data)
 {
     // The preset list and popup; the text grows with the list. A name with
     // '|' would split into two entries, so it is left out of both alike.
+    if (d.recording()) {
+        d.popup("Effect Presets", 1, 1, kPresetPopupHead, F | S);
+        return;
+    }
     GrowArray<TextString> found;
     const std::string product = activeFrontEnd().product;
-    WarpPresetLibrary::scan(product.c_str(), (product + " Presets").c_str(), found);
+    // Each preset is judged over a unit with the list's defaults, by the
+    // values it gives.
+    WarpUnit start;
+    WarpPresetLibrary::PresetCheck check;
+    if (d.presetShapes && d.presetFields) {
+        // Index i of the list is shape i - 1; the input layer is no field.
+        std::vector<PF_ParamDef*> params(d.presetShapes->size() + 1, nullptr);
+        for (size_t i = 0; i < d.presetShapes->size(); ++i)
+            params[i + 1] = const_cast<PF_ParamDef*>(&(*d.presetShapes)[i]);
+        popupFieldsFromDefaults(params.data(), start, *d.presetFields);
+        check.start = &start;
+        check.fits = [params, fields = d.presetFields](WarpUnit& unit) {
+            return settingFieldsFit(params.data(), unit, *fields);
+        };
+    }
+    WarpPresetLibrary::scan(product.c_str(), (product + " Presets").c_str(), found, check.fits ? &check : nullptr);
     GrowArray<TextString> listed;
     std::string presetText = kPresetPopupHead;
     for (const TextString& name : found) {
@@ -193,11 +214,23 @@ void declareCameraAndLights(Declarer& d)
     d.groupEnd();
 }
 
-PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
+PF_Err declareParamList(PF_InData* in_data, int32_t (*idOf)(int32_t index), const FrontEndParams& fields,
+                        void (*list)(Declarer& d, PF_InData* in_data))
 {
-    out_data->num_params = kParamCount;
-    fillParamNameBuffers();
-    Declarer d(in_data);
+    std::vector<PF_ParamDef> shapes;
+    Declarer recorder(&shapes, idOf);
+    list(recorder, in_data);
+    Declarer d(in_data, idOf);
+    d.presetShapes = &shapes;
+    d.presetFields = &fields;
+    list(d, in_data);
+    return d.error();
+}
+
+namespace {
+
+void declareTorvalenList(Declarer& d, PF_InData* in_data)
+{
     declarePresetPopup(d, in_data);
     d.checkbox("Show Guide Grid", false, F | S);
     d.slider("Grid Spacing", 40, 1, 10000, 1, 100, 0, S | T);
@@ -232,6 +265,13 @@ PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF
     declareCameraAndLights(d);
     d.layer("Shadow Catcher Plane", S);
     d.groupEnd();
+}
 
-    return d.error();
+}  // namespace
+
+PF_Err doParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*, SequenceLock&, void*)
+{
+    out_data->num_params = kParamCount;
+    fillParamNameBuffers();
+    return declareParamList(in_data, nullptr, torvalenParams(), declareTorvalenList);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "animation/anim_globals.h"
@@ -165,7 +166,8 @@ int buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
     return result;
 }
 
-PF_Err readBackDraft(PF_InData* in_data, PF_LayerDef* output, PF_ParamDef*[], int32_t w, int32_t h)
+PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, PF_ParamDef*[], int32_t w,
+                     int32_t h)
 {
     GLViewContext& view = *documentView();
     const float glAspect = view.glPixelAspect();
@@ -182,6 +184,20 @@ PF_Err readBackDraft(PF_InData* in_data, PF_LayerDef* output, PF_ParamDef*[], in
     qvBitmap* bitmap = view.effectBitmap;
     if (!bitmap)
         throwBadAllocation();
+    // Without a context (none could be had) nothing was drawn.
+    if (wglGetCurrentContext() == nullptr)
+        return PF_Err_OUT_OF_MEMORY;
+    // OpenGL draws no further than its largest viewport: a frame beyond it
+    // is refused rather than drawn in part.
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    if (w > largest[0] || h > largest[1]) {
+        std::snprintf(out_data->return_msg, sizeof out_data->return_msg,
+                      "A draft frame is at most %d x %d pixels; render this one at best quality.", int(largest[0]),
+                      int(largest[1]));
+        out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
 
     // OpenGL rows run bottom to top. The buffer stays from frame to frame:
     // a fresh one costs its clearing and page faults every frame.
@@ -208,7 +224,7 @@ PF_Err readBackDraft(PF_InData* in_data, PF_LayerDef* output, PF_ParamDef*[], in
     return PF_Err_NONE;
 }
 
-PF_Err renderToOutput(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_LayerDef* output,
+PF_Err renderToOutput(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                       SequenceRecord* record, int32_t guideGridParam)
 {
     GLViewContext& view = *documentView();
@@ -229,7 +245,7 @@ PF_Err renderToOutput(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF
         view.setGLPixelAspect(pixelAspect);
         const bool guideGrid = guideGridParam >= 0 && params[guideGridParam]->u.checkbox.value != 0;
         setDraftOptions(*view.options, warp, guideGrid);
-        return readBackDraft(in_data, output, params, w, h);
+        return readBackDraft(in_data, out_data, output, params, w, h);
     }
 
     MediaLibrary::purge();

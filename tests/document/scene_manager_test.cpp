@@ -24,6 +24,7 @@
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/support/diagnostics_capture.h"
 #include "ui/bitmap.h"
 
 using document_fixtures::DocumentFolders;
@@ -98,6 +99,37 @@ TEST_F(SceneManager, AStartupSceneIsUsedOnce)
     manager().viewContext->renderSize(&w, &h);
     EXPECT_EQ(w, 200.0);
     EXPECT_FALSE(fs::exists(startupPath()));
+}
+
+// A start-up file goes only once it was read as a scene: text, random bytes,
+// nothing, a scene whose material does not read, or one with a block it does
+// not know, stay where they are (with a warning) for the user to mend.
+TEST_F(SceneManager, AStartupFileThatDoesNotReadStays)
+{
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 7919 + 13) % 251);
+    const std::string cases[] = {
+        "plain words of text\non two lines\n",
+        noise,
+        "",
+        "Version \"Lumenforge WIN32 Scene Format 4.0\"\nbegin SceneX\nbegin MaterialX\nname \"M\"\n"
+        "diffuse red green blue 1\nend MaterialX\nend SceneX\n",
+        "Version \"Lumenforge WIN32 Scene Format 4.0\"\nbegin SceneX\nbegin Nonsense\nend SceneX\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        writeFile(startupPath(), text);
+        DiagnosticsCapture capture;
+        open();
+        const std::string printed = capture.text();
+        EXPECT_NE(printed.find("is not a scene that reads; it is left where it is."), std::string::npos) << printed;
+        ASSERT_TRUE(fs::exists(startupPath()));
+        EXPECT_EQ(readFile(startupPath()), text);
+        ASSERT_NE(scene(), nullptr);
+        EXPECT_NE(scene()->findCamera("dflt_cam"), nullptr);
+        document.reset();
+    }
 }
 
 TEST_F(SceneManager, AStartupSceneStaysWhenThePreferencesCannotBeWritten)

@@ -172,12 +172,21 @@ TEST_F(MaterialLibrary, BadFilesAreReportedOrSkippedAndNeverRewritten)
 
 TEST_F(MaterialLibrary, UnsafeNamesStayInTheFolderAndFailedWritesKeepTheOldFile)
 {
-    placed("../../evil", kGold);
-    ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
-    EXPECT_TRUE(fs::exists(folder() / "_._.._evil.qvm"));
-    EXPECT_EQ(readFile(indexPath().string()), "../../evil\n");
+    // Each name its own file in the folder, listed under that file's name: a
+    // safe name is its file; the others take their safe forms, made distinct.
+    // A name too long for a file name is neither written nor listed.
+    const std::string tooLong(260, 'n');
+    for (const char* name : {"../../evil", "_", ".", "/", "a_b", "a/b", tooLong.c_str()})
+        placed(name, kGold);
+    EXPECT_EQ(manager().saveMaterialSwatches(nullptr, false), -1);
+    EXPECT_EQ(readFile(indexPath().string()), "_._.._evil\n_\n_ 2\n_ 3\na_b\na_b 2\n");
+    for (const char* file : {"_._.._evil.qvm", "_.qvm", "_ 2.qvm", "_ 3.qvm", "a_b.qvm", "a_b 2.qvm"})
+        EXPECT_TRUE(fs::exists(folder() / file)) << file;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 7);
+    // Each swatch takes out its own file only.
     document->materialManager->removeSwatches(false, true);
-    EXPECT_FALSE(fs::exists(folder() / "_._.._evil.qvm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1);
+    ASSERT_EQ(manager().saveMaterialSwatches(nullptr, false), 0);
     EXPECT_EQ(readFile(indexPath().string()), "");
 
     LumoMaterialStyle* gold = placed("Gold", kGold);
@@ -493,7 +502,7 @@ TEST_F(MaterialLibrary, StartupSceneSwatchesJoinTheLibraryUnderSafeNamesAndAreRe
     EXPECT_TRUE(fs::exists(folder() / "Fresh.qvm"));
     EXPECT_TRUE(fs::exists(folder() / "_._.._evil.qvm"));
     EXPECT_FALSE(fs::exists(documentsFolder("evil.qvm")));
-    EXPECT_EQ(readFile(indexPath().string()), "Gold\nFresh\n../../evil\n");
+    EXPECT_EQ(readFile(indexPath().string()), "Gold\nFresh\n_._.._evil\n");
     EXPECT_EQ(bin().count(), 0) << "the scene's swatches are released";
     ASSERT_NE(scene()->findMaterial("Fresh"), nullptr);
     EXPECT_EQ(scene()->findMaterial("Fresh")->keepFlag, 1);
