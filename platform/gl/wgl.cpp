@@ -7,6 +7,9 @@
 #include "platform/win/win_api.h"
 
 #include <GL/osmesa.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +49,36 @@ struct GlLayer {
 };
 
 void bitmapReleased(HBITMAP bitmap, const uint8_t* bits);
+
+// OSMesa does not survive running out of memory inside its own calls (it
+// ends the process when a context or its buffers cannot be had), so a
+// process whose address space is capped makes sure that the call will find
+// room first, and fails it cleanly when not. Uncapped, the system's memory
+// is left to the system.
+bool addressSpaceFor(size_t bytes)
+{
+    rlimit cap;
+    if (::getrlimit(RLIMIT_AS, &cap) != 0 || cap.rlim_cur == RLIM_INFINITY)
+        return true;
+    void* room = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    ::munmap(room, bytes);
+    return true;
+}
+
+// What a context takes: the renderer's threads with their stacks and heaps
+// and its compiler, then its buffers (colour, depth and stencil) by pixel.
+size_t contextBytes()
+{
+    const long cores = std::max(1L, std::min(16L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return (size_t(256) << 20) + size_t(cores) * (size_t(160) << 20);
+}
+
+size_t bufferBytes(int width, int height)
+{
+    return size_t(width) * size_t(height) * 16 + (size_t(64) << 20);
+}
 
 GlLayer& layer()
 {
@@ -108,6 +141,8 @@ void makeNothingCurrent()
 
 bool bindTo(Context* c, uint8_t* bits, int width, int height)
 {
+    if ((width != c->width || height != c->height) && !addressSpaceFor(bufferBytes(width, height)))
+        return false;
     if (!OSMesaMakeCurrent(c->mesa, bits, GL_UNSIGNED_BYTE, width, height))
         return false;
     c->bits = bits;
@@ -213,6 +248,10 @@ HGLRC wglCreateContext(HDC hdc)
     int format = GetPixelFormat(hdc);
     if (format == 0) {
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    if (!addressSpaceFor(contextBytes())) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     OSMesaContext mesa = OSMesaCreateContextExt(OSMESA_BGRA, kDepthBits, 0, 0, nullptr);
