@@ -264,6 +264,7 @@ PF_LayerDef renderedFrame(std::vector<uint8_t>& storage, benchmark::State& state
 void encodePng(benchmark::State& state)
 {
     std::vector<uint8_t> storage, bytes;
+    std::string problem;
     const PF_LayerDef frame = renderedFrame(storage, state);
     if (!frame.data)
         return;
@@ -271,7 +272,7 @@ void encodePng(benchmark::State& state)
     for (auto _ : state) {
         timespec t0, t1;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-        benchmark::DoNotOptimize(encodeFramePng(frame, &bytes));
+        benchmark::DoNotOptimize(encodeFramePng(frame, &bytes, &problem));
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         const double s = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
         seconds += s;

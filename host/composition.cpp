@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = 16384;
-
 constexpr uint32_t kAV = 1u << AEGP_ObjectType_AV;
 constexpr uint32_t kLight = 1u << AEGP_ObjectType_LIGHT;
 constexpr uint32_t kCamera = 1u << AEGP_ObjectType_CAMERA;
@@ -90,7 +88,7 @@ A_Matrix4 rotationMatrix(int axis, double degrees)
 bool parseSide(const std::string& word, int32_t* side)
 {
     int64_t v;
-    if (!parseWholeInt(word, &v) || v < 1 || v > kMaxSide)
+    if (!parseWholeInt(word, &v) || v < 1 || v > kMaxPictureSide)
         return false;
     *side = int32_t(v);
     return true;
@@ -313,8 +311,8 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
         if (key == "size") {
             if (!count(3))
                 return false;
-            if (!parseSide(words[1], &width) || !parseSide(words[2], &height))
-                return lines.fail(error, kFileBadValue, "a size is 1 to 16384 pixels a side");
+            if (!parseSide(words[1], &width) || !parseSide(words[2], &height) || !pictureSizeAllowed(width, height))
+                return lines.fail(error, kFileBadValue, std::string("a size is ") + kPictureSizeLimit);
         } else if (key == "rate") {
             double rate;
             if (!count(2))
@@ -354,8 +352,8 @@ bool Composition::read(const std::string& text, const std::string& filePath, Hos
                 if (words[3] != "checker" && words[3] != "ramp")
                     return lines.fail(error, kFileBadValue, "the patterns are checker and ramp");
                 int32_t w, h;
-                if (!parseSide(words[4], &w) || !parseSide(words[5], &h) || int64_t(w) * h > kMaxPicturePixels)
-                    return lines.fail(error, kFileBadValue, "a pattern is 1 to 16384 pixels a side");
+                if (!parseSide(words[4], &w) || !parseSide(words[5], &h) || !pictureSizeAllowed(w, h))
+                    return lines.fail(error, kFileBadValue, std::string("a pattern is ") + kPictureSizeLimit);
                 CompLayer* layer = addLayer(int32_t(id));
                 layer->pattern = words[3];
                 layer->line = lines.line();

@@ -8,6 +8,7 @@
 
 #include "host/host_call.h"
 #include "host/host_memory.h"
+#include "host/interrupt.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ PF_Err stopAnswer(PF_ProgPtr ref)
         return PF_Err_BAD_CALLBACK_PARAM;
     int64_t limit = call->plugin->options.abortAfter;
     ++call->stopCalls;
+    if (interruption() != 0)
+        return PF_Interrupt_CANCEL;
     return (limit >= 0 && call->stopCalls > limit) ? call->plugin->options.abortCode : PF_Err_NONE;
 }
 
@@ -173,6 +176,8 @@ PF_Err progress(PF_ProgPtr ref, int32_t done, int32_t total)
     if (HostCallState* call = callFor(ref)) {
         if (done < 0 || done > total)
             ++call->progressBeyondTotal;
+        else if (call->plugin->options.progressShown)
+            call->plugin->options.progressShown(done, total);
     }
     return stopAnswer(ref);
 }
@@ -716,7 +721,15 @@ bool commandSucceeded(const CommandOutcome& outcome, PF_Cmd cmd)
         std::fprintf(stderr, "fxhost: warning: after %s: %s\n", commandName(cmd), fault.c_str());
     if (outcome.result == PF_Err_NONE)
         return true;
-    std::fprintf(stderr, "fxhost: the plug-in answered %d to %s", int(outcome.result), commandName(cmd));
+    if (outcome.result == PF_Err_OUT_OF_MEMORY)
+        std::fprintf(stderr, "fxhost: out of memory (");
+    else if (outcome.result == PF_Interrupt_CANCEL && interruption() != 0)
+        std::fprintf(stderr, "fxhost: interrupted (");
+    else
+        std::fprintf(stderr, "fxhost: ");
+    std::fprintf(stderr, "the plug-in answered %d to %s", int(outcome.result), commandName(cmd));
+    if (outcome.result == PF_Err_OUT_OF_MEMORY || (outcome.result == PF_Interrupt_CANCEL && interruption() != 0))
+        std::fprintf(stderr, ")");
     if (outcome.out.return_msg[0])
         std::fprintf(stderr, ": %s", outcome.out.return_msg);
     std::fprintf(stderr, "\n");

@@ -49,6 +49,8 @@ struct HostOptions {
     int32_t failAddParamAt = -1;
     // Check-outs of these parameter indices answer PF_Err_OUT_OF_MEMORY.
     std::set<int32_t> failCheckouts;
+    // Told of every progress report (done of total), when set.
+    std::function<void(int32_t done, int32_t total)> progressShown;
 };
 
 // A parameter as the plug-in declared it, with its own copies of the strings.

@@ -4,15 +4,20 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "foundation/binary_file.h"
 #include "foundation/replace_file.h"
 #include "host/movie_input.h"
 #include "render/image/image_buffer.h"
+
+const char kPictureSizeLimit[] = "1 to 16384 pixels a side, at most 67108864 pixels";
 
 namespace {
 
@@ -58,9 +63,9 @@ bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    if (width == 0 || height == 0 || int64_t(width) * int64_t(height) > kMaxPicturePixels) {
+    if (!pictureSizeAllowed(width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = "the picture is larger than the host takes";
+        *problem = std::string("a picture is ") + kPictureSizeLimit;
         return false;
     }
     // Everything becomes 8-bit red, green, blue, alpha.
@@ -122,8 +127,8 @@ bool readJpeg(const std::string& path, HostPicture* picture, std::string* proble
         *problem = "not a readable JPEG file";
         return false;
     }
-    if (int64_t(image.width) * image.height > kMaxPicturePixels) {
-        *problem = "the picture is larger than the host takes";
+    if (!pictureSizeAllowed(image.width, image.height)) {
+        *problem = std::string("a picture is ") + kPictureSizeLimit;
         return false;
     }
     picture->width = image.width;
@@ -178,11 +183,13 @@ bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vecto
 
 }  // namespace
 
-bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes)
+bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes, std::string* problem)
 {
     bytes->clear();
-    if (!frame.data || frame.width <= 0 || frame.height <= 0)
+    if (!frame.data || frame.width <= 0 || frame.height <= 0) {
+        *problem = "the frame is empty";
         return false;
+    }
     std::vector<uint8_t> rgba(size_t(frame.width) * size_t(frame.height) * 4);
     std::vector<png_bytep> rows(size_t(frame.height));
     for (int32_t y = 0; y < frame.height; ++y) {
@@ -198,20 +205,18 @@ bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes)
         }
     }
     bytes->reserve(rgba.size() / 4);
-    return encodePng(rows, png_uint_32(frame.width), bytes);
+    if (!encodePng(rows, png_uint_32(frame.width), bytes)) {
+        *problem = "the picture cannot be encoded";
+        return false;
+    }
+    return true;
 }
 
 bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem)
 {
-    if (!frame.data || frame.width <= 0 || frame.height <= 0) {
-        *problem = "the frame is empty";
-        return false;
-    }
     std::vector<uint8_t> bytes;
-    if (!encodeFramePng(frame, &bytes)) {
-        *problem = "the picture cannot be encoded";
+    if (!encodeFramePng(frame, &bytes, problem))
         return false;
-    }
     errno = 0;
     const int written = writeFileReplacing(path.c_str(), [&](BinaryFile& file) {
         return file.write(bytes.data(), bytes.size()) == bytes.size() ? 0 : -1;
@@ -225,9 +230,19 @@ bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::strin
 
 bool readPictureFile(const std::string& path, HostPicture* picture, std::string* problem)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO or a device is refused at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *problem = fd < 0 ? std::strerror(errno) : S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         *problem = std::strerror(errno);
+        ::close(fd);
         return false;
     }
     unsigned char head[8] = {};

@@ -22,8 +22,18 @@ struct HostPicture {
     double shownTime = 0.0;            // seconds
 };
 
-// Pictures larger than this are refused before anything is allocated.
+// The one size limit of every picture the host reads, makes or renders
+// (input pictures, --size, compositions and their layers, output frames):
+// refused before anything is allocated.
+constexpr int64_t kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;
+// "1 to 16384 pixels a side, at most 67108864 pixels"
+extern const char kPictureSizeLimit[];
+inline bool pictureSizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 // By the file's first bytes (PNG or JPEG), else a movie through the movie
 // layer; false with a reason.
@@ -33,7 +43,7 @@ bool readPictureFile(const std::string& path, HostPicture* picture, std::string*
 bool showPictureAt(HostPicture* picture, double seconds);
 
 // A host frame as the bytes of an 8-bit RGBA PNG (straight alpha, as the
-// frame holds it); false for an empty frame or when libpng fails.
-bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes);
-// The same written beside the path and renamed over it; false with a reason.
+// frame holds it); false with a reason.
+bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes, std::string* problem);
+// The same, written beside the path and renamed over it.
 bool writeFramePng(const std::string& path, const PF_LayerDef& frame, std::string* problem);

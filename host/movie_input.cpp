@@ -43,8 +43,8 @@ std::shared_ptr<HostMovie> HostMovie::open(const std::string& path, std::string*
     movieBox(opened, &box);
     movie->width_ = box.right - box.left;
     movie->height_ = box.bottom - box.top;
-    if (int64_t(movie->width_) * movie->height_ > kMaxPicturePixels) {
-        *problem = "the picture is larger than the host takes";
+    if (!pictureSizeAllowed(movie->width_, movie->height_)) {
+        *problem = std::string("a picture is ") + kPictureSizeLimit;
         return nullptr;
     }
     movie->controller_ = movieNewController(opened, &box, 0);

@@ -17,60 +17,10 @@
 #include <unistd.h>
 
 #include "host/image_files.h"
+#include "tests/host/fxhost_run.h"
 #include "tests/support/test_movies.h"
 
-namespace {
-
-const std::string kData = std::string(TEST_DATA_DIR) + "/host/";
-const std::string kOut = std::string(TEST_OUTPUT_DIR) + "/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs fxhost with a home of its own; stderr into errors when given.
-int run(const std::string& arguments, std::string* errors = nullptr, std::string home = std::string())
-{
-    static std::string ownHome;
-    if (ownHome.empty()) {
-        char pattern[] = "/tmp/fxhost-home-XXXXXX";
-        ownHome = ::mkdtemp(pattern);
-    }
-    if (home.empty())
-        home = ownHome;
-    // Tests run side by side in processes of their own.
-    const std::string errorFile = kOut + "fxhost_stderr_" + std::to_string(::getpid()) + ".txt";
-    std::string command = "HOME='" + home + "' '" + FXHOST_PATH + "' " + arguments + " </dev/null 2>'" + errorFile + "'";
-    int status = std::system(command.c_str());
-    if (errors)
-        *errors = readFile(errorFile);
-    std::remove(errorFile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-const std::string kPlugin = std::string("'") + TORVALEN_PATH + "'";
-
-// The printed file without the geometry code's diagnostic lines (the
-// document's object-style sample prints some when it is meshed).
-std::string printedValues(const std::string& path)
-{
-    std::string kept, line;
-    std::istringstream in(readFile(path));
-    while (std::getline(in, line))
-        if (line.find(" duplicate vertices.") == std::string::npos &&
-            line != "extractPolygon exception, extractLoop called.")
-            kept += line + "\n";
-    return kept;
-}
-
-}  // namespace
+using namespace fxhost_test;
 
 TEST(Fxhost, DemoWritesReadsAndPrints)
 {
@@ -185,7 +135,8 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
         {"--comp '" + compPaths[0] + "'", "", 1, "fxhost_damaged_comp0.txt:3: \"nan\" is not a finite number"},
         {"--comp '" + compPaths[1] + "'", "", 1, "fxhost_damaged_comp1.txt:2: a layer is an image"},
         {"--comp '" + compPaths[2] + "'", "", 1, "fxhost_damaged_comp2.txt:3: unknown stream \"glow\""},
-        {"--comp '" + compPaths[3] + "'", "", 1, "fxhost_damaged_comp3.txt:2: a size is 1 to 16384"},
+        {"--comp '" + compPaths[3] + "'", "", 1,
+         "fxhost_damaged_comp3.txt:2: a size is 1 to 16384 pixels a side, at most 67108864 pixels"},
         {"--set", "", 2, "needs a value"},
         {"--frobnicate 1", "", 2, "unknown option"},
         {"--set 'No Such=1'", "", 2, "no parameter is called"},
@@ -198,8 +149,8 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
         {"--key 43=1", "", 2, "NAME@FRAME=VALUE"},
         {"--layer 23=99", "", 2, "no layer 99"},
         {"--layer 3=1", "", 2, "not a layer"},
-        {"--layer 23='" + kData + "not_a_picture.png'", "", 2, "not a picture"},
-        {"--comp '" + kData + "no_such_comp.txt'", "", 2, "cannot find"},
+        {"--layer 23='" + kData + "not_a_picture.png'", "", 1, "not a picture"},
+        {"--comp '" + kData + "no_such_comp.txt'", "", 1, "cannot read the composition"},
         {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\nvalue 3\n", 1,
          "fxhost_bad_project.txt:3: \"value\" takes an id and one to three numbers (error 4)"},
         {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\n\nvalue 999 1\n", 1,
@@ -222,11 +173,10 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
 
 TEST(Fxhost, ALostSaveIsAFailure)
 {
-    // The device takes nothing: the demo must say so and stop, not go on to
-    // read back its endless zeros.
+    // A device is never written as a file; a lost standard output fails.
     std::string errors;
     EXPECT_EQ(run("demo /dev/full >/dev/null", &errors), 1);
-    EXPECT_NE(errors.find("cannot write /dev/full: No space left on device"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("cannot write /dev/full: not a regular file"), std::string::npos) << errors;
     EXPECT_EQ(run("demo '" + kOut + "fxhost_demo_full.txt' >/dev/full"), 1);
     EXPECT_EQ(run("info " + kPlugin + " >/dev/full"), 1);
 }
@@ -235,11 +185,6 @@ namespace {
 
 const std::string kSample = std::string("-i '") + SAMPLES_DIR + "/torvalen_sample.png' --comp '" + SAMPLES_DIR +
                             "/torvalen_sample_comp.txt' --downsample 4";
-
-bool exists(const std::string& path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
 
 }  // namespace
 
@@ -304,7 +249,7 @@ TEST(Fxhost, ARenderStopsOrRefusesWithoutWritingAFrame)
         {"-i " + sample + " --shutter-phase -361", 2, "-360 to 360 degrees"},
         {"-i " + sample + " --downsample 0", 2, "from 1 to 16"},
         {"-i " + sample + " --abort-after -1", 2, "count of progress calls"},
-        {"", 2, "-i IN -o OUT"},
+        {"", 2, "-i IN or --size WxH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -393,12 +338,6 @@ TEST(Fxhost, RendersAMovieClipIntoANumberedSequence)
             EXPECT_EQ(bytes[size_t(k)], readFile(frameFile(k))) << "frame " << k;
     }
 }
-
-namespace {
-
-const std::string kQuessary = std::string("'") + QUESSARY_PATH + "'";
-
-}  // namespace
 
 TEST(Fxhost, QuessaryInfoMatchesItsGoldenFile)
 {
@@ -515,13 +454,13 @@ TEST(Fxhost, OptionsRunTheDialogByScript)
     const std::string before = readFile(project);
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' >'" + printed + "'"), 0);
     EXPECT_EQ(readFile(project), before);
-    EXPECT_EQ(printedValues(printed), "");
+    EXPECT_EQ(readFile(printed), "");
 
     // Z Clip Far typed into its field, then OK; the next run shows it.
     writeFile(script, "# Z Clip Far\nclick 460 55\ntype \"500\"\nkey Return\nclick 320 400\n");
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --script '" + script + "' >'" + printed + "'"),
               0);
-    EXPECT_EQ(printedValues(printed), "ZClipFar 500.000000\n");
+    EXPECT_EQ(readFile(printed), "ZClipFar 500.000000\n");
     EXPECT_NE(readFile(project).find("ZClipFar 500.000000"), std::string::npos);
     std::remove(picture.c_str());
     ASSERT_EQ(run("options " + kPlugin + " --project '" + project + "' --snapshot '" + picture + "'"), 0);
@@ -579,7 +518,7 @@ TEST(Fxhost, QuessaryOptionsShowTheLineOptionsUnderTheirOwnTitle)
     ASSERT_EQ(run("options " + kQuessary + " --project '" + project + "' --script '" + script + "' --snapshot '" +
                   picture + "' >'" + printed + "'"),
               0);
-    EXPECT_EQ(printedValues(printed), "ClipLinesWithAlpha 1\n");
+    EXPECT_EQ(readFile(printed), "ClipLinesWithAlpha 1\n");
     EXPECT_NE(readFile(project).find("ClipLinesWithAlpha 1"), std::string::npos);
     EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
 }
@@ -612,10 +551,18 @@ TEST(Fxhost, AStartUpSceneBesideThePluginFillsTheMaterialLibrary)
     const std::string library = documents + "Kestrine Swatches/Material Swatches/";
     EXPECT_TRUE(exists(library + "Fresh.qvm"));
     EXPECT_TRUE(exists(library + "_._.._evil.qvm")) << "the unsafe name's file under its safe name";
-    EXPECT_EQ(readFile(library + "_Material Swatches.idx"), "Fresh\n../../evil\n");
+    EXPECT_EQ(readFile(library + "_Material Swatches.idx"), "Fresh\n_._.._evil\n");
     EXPECT_FALSE(exists(documents + "evil.qvm"));
     EXPECT_FALSE(exists(documents + "Kestrine Swatches/evil.qvm"));
     EXPECT_FALSE(exists(plugin + "/Kestrine Lumenforge Startup")) << "a start-up scene is used once";
+
+    // One that does not read as a scene stays for the user to mend.
+    writeFile(plugin + "/Kestrine Lumenforge Startup", "not a scene\n");
+    ASSERT_EQ(run("render '" + copy + "' " + kSample + " -o '" + frame + "' >/dev/null", &errors, home), 0) << errors;
+    EXPECT_EQ(readFile(plugin + "/Kestrine Lumenforge Startup"), "not a scene\n");
+    EXPECT_NE(errors.find("Kestrine Lumenforge Startup is not a scene that reads; it is left where it is."),
+              std::string::npos)
+        << errors;
     fs::remove_all(root);
 }
 
@@ -640,7 +587,7 @@ std::string editorRun(const std::string& project, const std::string& options, in
     const std::string printed = kOut + "fxhost_editor_stdout_" + std::to_string(::getpid()) + ".txt";
     *status = run("editor " + kPlugin + " --project '" + project + "' --size 64x48 " + options + " >'" + printed + "'",
                   errors);
-    std::string values = printedValues(printed);
+    std::string values = readFile(printed);
     std::remove(printed.c_str());
     return values;
 }
