@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
 mkdir -p out
-# The software renderer reports its tiles on standard output; errors go to
+# fxhost prints nothing but results on standard output; errors go to
 # standard error.
 build/host/fxhost render build/effects/torvalen/Torvalen.so -i samples/torvalen_sample.png \
-    --comp samples/torvalen_sample_comp.txt -o out/torvalen_sample.png >/dev/null
-build/host/fxhost render build/effects/quessary/Quessary.so --size 1280x720 -o out/quessary_sample.png >/dev/null
+    --comp samples/torvalen_sample_comp.txt -o out/torvalen_sample.png
+build/host/fxhost render build/effects/quessary/Quessary.so --size 1280x720 -o out/quessary_sample.png
 echo out/torvalen_sample.png
 echo out/quessary_sample.png

@@ -681,3 +681,64 @@ TEST(Fxhost, EditorRefusesABadScriptNamingItsLine)
         EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
     }
 }
+
+// The README's examples run as written: from the repository's root (a tree
+// of links to the build and the samples) and, for the one that says so,
+// from the plug-in's folder with fxhost on the PATH.
+TEST(Fxhost, TheReadmeExamplesRunAsWritten)
+{
+    namespace fs = std::filesystem;
+    const std::string root = freshFolder("fxhost-readme"), home = freshFolder("fxhost-readme-home");
+    fs::create_directories(root + "/build/host");
+    fs::create_directories(root + "/build/effects/torvalen");
+    fs::create_directories(root + "/build/effects/quessary");
+    fs::create_symlink(FXHOST_PATH, root + "/build/host/fxhost");
+    fs::create_symlink(TORVALEN_PATH, root + "/build/effects/torvalen/Torvalen.so");
+    fs::create_symlink(QUESSARY_PATH, root + "/build/effects/quessary/Quessary.so");
+    fs::create_symlink(SAMPLES_DIR, root + "/samples");
+
+    // The indented blocks whose every line is a command of this kind.
+    std::vector<std::string> blocks;
+    std::istringstream readme(readFile(std::string(SAMPLES_DIR) + "/../README.md"));
+    std::string line, block;
+    bool runnable = true;
+    auto finish = [&] {
+        if (!block.empty() && runnable)
+            blocks.push_back(block);
+        block.clear();
+        runnable = true;
+    };
+    while (std::getline(readme, line)) {
+        if (line.rfind("    ", 0) != 0) {
+            finish();
+            continue;
+        }
+        const std::string command = line.substr(4);
+        const bool continued = !block.empty() && block[block.size() - 2] == '\\';
+        if (!continued) {
+            bool known = false;
+            for (const char* start : {"build/host/fxhost ", "fxhost ", "cd ", "mkdir ", "printf "})
+                known = known || command.rfind(start, 0) == 0;
+            for (const char* placeholder : {"PLUGIN", "fxhost composition"})
+                known = known && command.find(placeholder) == std::string::npos;
+            runnable = runnable && known;
+        }
+        block += command + "\n";
+    }
+    finish();
+    ASSERT_GE(blocks.size(), 4u);
+    for (const std::string& b : blocks) {
+        SCOPED_TRACE(b);
+        const std::string script = root + "/example.sh";
+        writeFile(script, b);
+        const std::string errors = root + "/errors.txt";
+        const int status = std::system(("cd '" + root + "' && HOME='" + home + "' PATH='" + root +
+                                        "/build/host':\"$PATH\" sh -e '" + script + "' >/dev/null 2>'" + errors + "'")
+                                           .c_str());
+        EXPECT_EQ(statusOf(status), 0) << readFile(errors);
+    }
+    EXPECT_EQ(readFile(root + "/out/torvalen_sample.png").substr(1, 3), "PNG");
+    EXPECT_TRUE(exists(home + "/Documents/Kestrine/Torvalen/Torvalen Presets/Wavy.qtn"));
+    fs::remove_all(root);
+    fs::remove_all(home);
+}
