@@ -345,3 +345,19 @@ TEST_F(RenderRoadTest, AnUnchangedLayerIsNeitherConvertedNorBakedAgain)
         previous = frame;
     }
 }
+
+// A draft frame wider than OpenGL draws is refused with its reason, the
+// output left as it was, rather than drawn in part; best draws it all.
+TEST_F(RenderRoadTest, DraftFramesBeyondOpenGLAreRefusedNotCut)
+{
+    useComposition("fxhost composition 1\nsize 64 48\nlayer 1 pattern ramp 64 48\nlayer 2 camera\neffectLayer 1\n");
+    plugin->composition().effectLayer()->picture = flatPicture(20000, 2, PF_Pixel{255, 200, 30, 30});
+    set(kParamMaterialShading, 1);
+    const Frame draft = render(PF_Quality_LO, 0, 0, 0x77);
+    EXPECT_EQ(draft.outcome.result, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_STREQ(draft.outcome.out.return_msg,
+                 "A draft frame is at most 16384 x 16384 pixels; render this one at best quality.");
+    for (int32_t x : {0, 10000, 19999})
+        EXPECT_EQ(draft.at(x, 0).red, 0x77) << x;
+    EXPECT_EQ(render(PF_Quality_HI).outcome.result, PF_Err_NONE);
+}

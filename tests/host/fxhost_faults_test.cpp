@@ -477,14 +477,21 @@ TEST(FxhostMemory, OutOfMemoryAnywhereIsAnErrorNotASignal)
     writeFile(f + "big.txt", "fxhost composition 1\nsize 640 480\n"
                              "layer 1 pattern checker 8192 4096\nlayer 2 pattern checker 8192 4096\n");
     const std::string noise = noisePicture(), out = f + "out.png";
+    auto capped = [](long megabytes) {
+        return "sh -c 'ulimit -v " + std::to_string(megabytes * 1024) + "; exec \"$0\" \"$@\"'";
+    };
+    // The caps count from what fxhost itself takes to start (its libraries).
+    long base = 100;
+    while (base < 4000 && run("help >/dev/null", nullptr, std::string(), capped(base)) != 0)
+        base += 25;
     const struct {
         std::string arguments;
-        std::vector<long> megabytes;
+        std::vector<long> megabytes;  // above the start
     } cases[] = {
-        {"render " + kPlugin + " --size 64x48 --comp '" + f + "big.txt'", {300, 8000}},
-        {"render " + kPlugin + " -i '" + noise + "' --downsample 4", {240, 8000}},
-        {"render " + kQuessary + " --size 2048x2048", {220, 8000}},
-        {"render " + kPlugin + " -i '" + noise + "' --downsample 2 --quality draft", {1000, 1500, 2000, 8000}},
+        {"render " + kPlugin + " --size 64x48 --comp '" + f + "big.txt'", {100, 8000}},
+        {"render " + kPlugin + " -i '" + noise + "' --downsample 4", {40, 8000}},
+        {"render " + kQuessary + " --size 2048x2048", {40, 8000}},
+        {"render " + kPlugin + " -i '" + noise + "' --downsample 2 --quality draft", {600, 1100, 1600, 8000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -492,8 +499,7 @@ TEST(FxhostMemory, OutOfMemoryAnywhereIsAnErrorNotASignal)
             SCOPED_TRACE(megabytes);
             std::remove(out.c_str());
             std::string errors;
-            const std::string cap = "sh -c 'ulimit -v " + std::to_string(megabytes * 1024) + "; exec \"$0\" \"$@\"'";
-            const int status = run(c.arguments + " -o '" + out + "'", &errors, std::string(), cap);
+            const int status = run(c.arguments + " -o '" + out + "'", &errors, std::string(), capped(base + megabytes));
             ASSERT_TRUE(status == 0 || status == 1) << status << " " << errors;
             if (megabytes == c.megabytes.front())
                 EXPECT_EQ(status, 1);

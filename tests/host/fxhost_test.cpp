@@ -683,8 +683,8 @@ TEST(Fxhost, EditorRefusesABadScriptNamingItsLine)
 }
 
 // The README's examples run as written: from the repository's root (a tree
-// of links to the build and the samples) and, for the one that says so,
-// from the plug-in's folder with fxhost on the PATH.
+// of links to the build and the samples) and, for those that say so, from
+// the plug-in's folder with fxhost on the PATH.
 TEST(Fxhost, TheReadmeExamplesRunAsWritten)
 {
     namespace fs = std::filesystem;
@@ -727,16 +727,26 @@ TEST(Fxhost, TheReadmeExamplesRunAsWritten)
     }
     finish();
     ASSERT_GE(blocks.size(), 4u);
+    // A bare fxhost runs in the plug-in's folder, where the README puts a
+    // clip and a folder for its frames.
+    const std::string pluginFolder = root + "/build/effects/torvalen";
+    test_movies::MovieRecipe recipe = test_movies::mpeg4Recipe();
+    recipe.width = 64;
+    recipe.height = 48;
+    ASSERT_TRUE(test_movies::writeMovie(pluginFolder + "/clip.mp4", recipe));
+    fs::create_directory(pluginFolder + "/out");
     for (const std::string& b : blocks) {
         SCOPED_TRACE(b);
         const std::string script = root + "/example.sh";
         writeFile(script, b);
         const std::string errors = root + "/errors.txt";
-        const int status = std::system(("cd '" + root + "' && HOME='" + home + "' PATH='" + root +
+        const std::string folder = b.rfind("fxhost ", 0) == 0 ? pluginFolder : root;
+        const int status = std::system(("cd '" + folder + "' && HOME='" + home + "' PATH='" + root +
                                         "/build/host':\"$PATH\" sh -e '" + script + "' >/dev/null 2>'" + errors + "'")
                                            .c_str());
         EXPECT_EQ(statusOf(status), 0) << readFile(errors);
     }
+    EXPECT_EQ(readFile(pluginFolder + "/out/f0011.png").substr(1, 3), "PNG");
     EXPECT_EQ(readFile(root + "/out/torvalen_sample.png").substr(1, 3), "PNG");
     EXPECT_TRUE(exists(home + "/Documents/Kestrine/Torvalen/Torvalen Presets/Wavy.qtn"));
     fs::remove_all(root);
