@@ -271,6 +271,9 @@ bool readPictureFile(const std::string& path, HostPicture* picture, std::string*
         return true;
     }
     std::fclose(file);
+    // Memory running out is no fault of the file: it stays apart from the reasons.
+    if (!ok && *problem == "bad allocation")
+        throw std::bad_alloc();
     return ok;
 }
 

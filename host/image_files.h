@@ -36,7 +36,7 @@ inline bool pictureSizeAllowed(int64_t width, int64_t height)
 }
 
 // By the file's first bytes (PNG or JPEG), else a movie through the movie
-// layer; false with a reason.
+// layer; false with a reason. std::bad_alloc when memory runs out.
 bool readPictureFile(const std::string& path, HostPicture* picture, std::string* problem);
 // A movie's picture becomes its frame at the time (in seconds); nothing
 // changes for a still. False when the frame cannot be drawn.
