@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (args.options.downsample < 1 || args.options.downsample > 16)
             __builtin_trap();
     }
-    if (commandHelp(command).empty() || commandUsage(command).empty())
+    // The help does not depend on the words: once a command is enough.
+    static bool helpSeen[7];
+    if (!helpSeen[size_t(command)] && (commandHelp(command).empty() || commandUsage(command).empty()))
         __builtin_trap();
+    helpSeen[size_t(command)] = true;
     return 0;
 }
