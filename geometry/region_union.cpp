@@ -739,8 +739,10 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     classes.setCount(prec.count);
     for (int32_t e = 0; e < prec.count; ++e)
         classes[e] = -999;
-    GrowArray<EdgeRecord> records(0, 20);
-    GrowArray<WindingEvent> events(0, 20);
+    // Room for every edge at once: grown step by step, the arrays would be
+    // copied into fresh memory a few dozen times.
+    GrowArray<EdgeRecord> records(prec.count, 20);
+    GrowArray<WindingEvent> events(3 * prec.count, 20);
     SideCounter sides;
 
     for (int pass = 0; pass < 2; ++pass) {
