@@ -204,6 +204,35 @@ private:
     int32_t size_ = 1;
 };
 
+// Horizontal bands of equal height over a span of heights, about as tall as
+// the typical one of a set of ranges and at most four per range, for finding
+// the ranges near a height.
+struct HeightBands {
+    double base = 0.0, height = 1.0;
+    int32_t count = 1;
+
+    // heights: the ranges' own heights (reordered); n: how many ranges.
+    void fit(const Range& span, GrowArray<double>& heights, int32_t n)
+    {
+        base = span.min;
+        height = 1.0;
+        count = 1;
+        const double range = span.max - span.min;
+        if (heights.count == 0 || !(range > 0.0) || !std::isfinite(range))
+            return;  // one band for all
+        std::nth_element(heights.begin(), heights.begin() + heights.count / 2, heights.end());
+        height = std::max(heights[heights.count / 2], range / (4.0 * n));
+        count = int32_t(std::min(range / height, 4.0 * n)) + 1;
+    }
+    int32_t of(double y) const
+    {
+        const double b = (y - base) / height;
+        if (!(b > 0.0))
+            return 0;
+        return b < double(count - 1) ? int32_t(b) : count - 1;
+    }
+};
+
 // The largest |y| of a vertex with an edge (finite ones), plus slack.
 double largestY(const PolyShape2& s, double slack)
 {
@@ -244,16 +273,8 @@ public:
             span.include(hi_[k]);
             heights.append(hi_[k] - lo_[k]);
         }
-        base_ = span.min;
-        double strips = 0.0;
-        if (n > 0 && span.max > span.min && std::isfinite(span.max - span.min)) {
-            std::nth_element(heights.begin(), heights.begin() + n / 2, heights.end());
-            const double range = span.max - span.min;
-            height_ = std::max(heights[n / 2], range / (4.0 * n));
-            strips = std::min(range / height_, 4.0 * n);
-        }
-        // One strip for all when the heights give no finite count.
-        strips_.resize(strips >= 1.0 ? size_t(strips) + 1 : 1);
+        bands_.fit(span, heights, n);
+        strips_.resize(size_t(bands_.count));
         stamp_.setCount(n);
         for (int32_t& t : stamp_)
             t = -1;
@@ -287,7 +308,7 @@ public:
                 }
                 list.resize(keep);
             };
-            const int32_t s0 = stripOf(lo_[r]), s1 = stripOf(hi_[r]);
+            const int32_t s0 = bands_.of(lo_[r]), s1 = bands_.of(hi_[r]);
             for (int32_t b = s0; b <= s1; ++b)
                 gather(strips_[size_t(b)]);
             gather(wide_);
@@ -335,19 +356,11 @@ private:
         active.count = keep;
         active.append(r);
     }
-    int32_t stripOf(double y) const
-    {
-        const double b = (y - base_) / height_;
-        if (!(b > 0.0))
-            return 0;
-        const int32_t last = int32_t(strips_.size()) - 1;
-        return b < double(last) ? int32_t(b) : last;
-    }
 
     const GrowArray<Interval>& x_;
     GrowArray<int32_t> order_{0, 20}, stamp_{0, 20};
     GrowArray<double> lo_{0, 20}, hi_{0, 20};
-    double base_ = 0.0, height_ = 1.0;
+    HeightBands bands_;
     std::vector<std::vector<int32_t>> strips_;
     std::vector<int32_t> wide_;
 };
@@ -605,16 +618,8 @@ public:
         total_ = 0;
 
         // Buckets about as tall as a typical band, at most a few per record.
-        base_ = span.min;
-        bucketCount_ = 1;
-        size_ = 1.0;
-        if (widths.count > 0 && span.max > span.min) {
-            std::nth_element(widths.begin(), widths.begin() + widths.count / 2, widths.end());
-            const double range = span.max - span.min;
-            size_ = std::max(widths[widths.count / 2], range / (4.0 * n));
-            bucketCount_ = int32_t(std::min(range / size_, 4.0 * n)) + 1;
-        }
-        buckets_.resize(size_t(bucketCount_));
+        bands_.fit(span, widths, n);
+        buckets_.resize(size_t(bands_.count));
         for (auto& b : buckets_)
             b.clear();
         wide_.clear();
@@ -631,7 +636,7 @@ public:
     {
         active_[k] = 1;
         change(k, (*records_)[k].direction);
-        const int32_t b0 = bucketOf(lo_[k]), b1 = bucketOf(hi_[k]);
+        const int32_t b0 = bands_.of(lo_[k]), b1 = bands_.of(hi_[k]);
         if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k]) || b1 - b0 > 16) {
             wide_.push_back(k);
             return;
@@ -700,7 +705,7 @@ public:
             }
             list.resize(keep);
         };
-        const int32_t b0 = bucketOf(bottom), b1 = bucketOf(top);
+        const int32_t b0 = bands_.of(bottom), b1 = bands_.of(top);
         for (int32_t b = b0; b <= b1; ++b)
             visit(buckets_[size_t(b)]);
         visit(wide_);
@@ -715,19 +720,12 @@ private:
         for (int32_t i = rank_[k] + 1; i < tree_.count; i += i & -i)
             tree_[i] += d;
     }
-    int32_t bucketOf(double y) const
-    {
-        const double b = (y - base_) / size_;
-        if (!(b > 0.0))
-            return 0;
-        return b < double(bucketCount_ - 1) ? int32_t(b) : bucketCount_ - 1;
-    }
 
     const GrowArray<EdgeRecord>* records_ = nullptr;
     GrowArray<double> lo_{0, 20}, hi_{0, 20}, sortedHi_{0, 20};
     GrowArray<int32_t> order_{0, 20}, rank_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
-    int32_t total_ = 0, queries_ = 0, bucketCount_ = 1;
-    double base_ = 0.0, size_ = 1.0;
+    int32_t total_ = 0, queries_ = 0;
+    HeightBands bands_;
     std::vector<std::vector<int32_t>> buckets_;
     std::vector<int32_t> wide_;
 };
