@@ -209,13 +209,16 @@ void reportAgainstFrameCopy(benchmark::State& state, double best)
     state.counters["frame_copies"] = copy > 0 ? best / copy : 0;
 }
 
-// This thread's processor time in seconds: what a step costs on a shared machine.
-double threadSeconds()
+// This thread's and the process's processor time in seconds: what a step
+// costs on a shared machine.
+double clockSeconds(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double threadSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double processSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Argument: the pass radius (amount x 2/3). Near the frame's width most boxes
 // are cut by a side (1000, 2000); the last one's boxes cover the whole frame.
@@ -341,16 +344,16 @@ struct ShadingBench {
     }
     ~ShadingBench() { MediaLibrary::clearHostMaps(); }
 
-    // Nanoseconds per sample over count samples.
+    // Nanoseconds of this thread's processor time per sample over count samples.
     double time(int count)
     {
-        auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (int i = 0; i < count; ++i) {
             ShadingSample s = samples[i & 255];
             ColorRGBA c;
             benchmark::DoNotOptimize(material->shade(c, s, false, false, false));
         }
-        return secondsSince(start) * 1e9 / count;
+        return (threadSeconds() - start) * 1e9 / count;
     }
 };
 
@@ -377,6 +380,8 @@ void BM_ShadeSample(benchmark::State& state)
     }
     state.counters["ns_per_sample"] = own;
     state.counters["ratio_to_standard"] = own / standard;
+    if (style == STANDARD)
+        state.counters["goal_ns"] = lights == 1 ? 300 : 1200;
 }
 BENCHMARK(BM_ShadeSample)
     ->ArgNames({"style", "lights"})
@@ -591,9 +596,10 @@ BENCHMARK(BM_MovieFramesInOrder)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecon
 // The effect's best-quality frame: a warp plane of n x n cells made by the
 // warp scene builder, filling a 1920 x 1080 view, a 1024 x 1024 colour map,
 // one directional light, grid 5 with the 1.5 filter (level 17). Arguments: cells,
-// frame width (height 9/16 of it), shadows. Counters: the frame's seconds and
-// its share of the 2 s budget; the stages (set-up, rasterising, resolving and
-// shading, filter) in seconds; fragments per subpixel and groups per covered
+// frame width (height 9/16 of it), shadows. Counters: the frame's best
+// wall-clock seconds, its processor seconds (every thread's) and their share
+// of the 1.5 s goal; the stages (set-up, rasterising, resolving and shading,
+// filter) in processor seconds; fragments per subpixel and groups per covered
 // pixel.
 // Fills a scene with the benchmark's frame through the warp scene builder:
 // a solid, shaded plane of 960 x 540 with the layer as colour map, bent on
@@ -686,31 +692,34 @@ void BM_SoftwareRenderFrame(benchmark::State& state)
 {
     WarpPlaneScene s(int(state.range(0)));
     RenderSettings settings = warpFrameSettings(int(state.range(1)), state.range(2) != 0);
-    double best = 1e9;
+    double best = 1e9, cpu = 1e9;
     for (auto _ : state) {
         QuietStdout quiet;
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processSeconds();
         std::unique_ptr<ImageBuffer> image(renderSceneToImage(&s.scene, &settings, 0, 0));
+        cpu = std::min(cpu, processSeconds() - cpuStart);
         best = std::min(best, secondsSince(start));
         benchmark::DoNotOptimize(image.get());
     }
     state.counters["seconds"] = best;
-    state.counters["of_2s_budget"] = best / 2.0;
+    state.counters["cpu_seconds"] = cpu;
+    state.counters["of_1_5s_goal"] = cpu / 1.5;
 
     // The stages, once each: set-up and rasterising through the tile
     // renderer itself, the filter on a frame of the size; resolving and
     // shading is what remains of the whole.
     QuietStdout quiet;
     const TileSettings tiles = tileSettingsOf(settings);
-    auto start = std::chrono::steady_clock::now();
+    double start = processSeconds();
     std::unique_ptr<TileRenderer> renderer(new TileRenderer(&s.scene, tiles, nullptr, false));
-    const double setup = secondsSince(start);
+    const double setup = processSeconds() - start;
     double raster = 0.0;
     int64_t fragments = 0, groups = 0, coveredPixels = 0;
     for (int32_t t = 0; t < renderer->tileCount(); ++t) {
-        start = std::chrono::steady_clock::now();
+        start = processSeconds();
         VisibilityTile* tile = renderer->tile(t);
-        raster += secondsSince(start);
+        raster += processSeconds() - start;
         for (int32_t y = tile->y0; y <= tile->y1; ++y)
             for (int32_t x = tile->x0; x <= tile->x1; ++x)
                 for (const Fragment* f = tile->cellAt(x, y); f; f = f->next)
@@ -736,13 +745,13 @@ void BM_SoftwareRenderFrame(benchmark::State& state)
         renderer->releaseTile(t);
     }
     ImageBuffer frame(int32_t(settings.width), int32_t(settings.height), 4, 8);
-    start = std::chrono::steady_clock::now();
+    start = processSeconds();
     frame.gaussianBlur(settings.filterWidth, 0);
-    const double filter = secondsSince(start);
+    const double filter = processSeconds() - start;
     state.counters["setup_s"] = setup;
     state.counters["raster_s"] = raster;
     state.counters["filter_s"] = filter;
-    state.counters["resolve_s"] = best - setup - raster - filter;
+    state.counters["resolve_s"] = cpu - setup - raster - filter;
     state.counters["fragments_per_subpixel"] =
         double(fragments) / (double(renderer->widthInSubpixels()) * renderer->heightInSubpixels());
     state.counters["groups_per_pixel"] = coveredPixels ? double(groups) / double(coveredPixels) : 0.0;

@@ -1,5 +1,7 @@
 #include "host/host_memory.h"
 
+#include "platform/host/host_block.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@ struct Block {
     unsigned char* bytes;
     PF_HandleSize size;
     int locks;
+    bool mapped;  // a large block mapped directly
 };
 
 // A handle is a number that is never given out twice, so a disposed handle
@@ -27,10 +30,26 @@ Block* blockOf(PF_Handle handle)
     return found == liveHandles().end() ? nullptr : &found->second;
 }
 
-// Zeroed, and at least one byte, so that a lock never answers null for a live handle.
-unsigned char* newBytes(PF_HandleSize size)
+// Zeroed, and at least one byte, so that a lock never answers null for a
+// live handle. Large blocks (a frame's images and tables) come in huge pages:
+// faulting them in a small page at a time cost more than the work on them.
+unsigned char* newBytes(PF_HandleSize size, bool* mapped)
 {
+    *mapped = false;
+    if (size >= kLargeBlockBytes)
+        if (void* block = mapLargeBlock(size)) {
+            *mapped = true;
+            return static_cast<unsigned char*>(block);
+        }
     return static_cast<unsigned char*>(std::calloc(size ? size : 1, 1));
+}
+
+void freeBytes(const Block& block)
+{
+    if (block.mapped)
+        unmapLargeBlock(block.bytes, block.size);
+    else
+        std::free(block.bytes);
 }
 
 }  // namespace
@@ -38,11 +57,12 @@ unsigned char* newBytes(PF_HandleSize size)
 PF_Handle hostMemoryNew(PF_HandleSize size)
 {
     static uintptr_t next = 0;
-    unsigned char* bytes = newBytes(size);
+    bool mapped;
+    unsigned char* bytes = newBytes(size, &mapped);
     if (!bytes)
         return nullptr;
     PF_Handle handle = reinterpret_cast<PF_Handle>(++next << 4);
-    liveHandles()[handle] = Block{bytes, size, 0};
+    liveHandles()[handle] = Block{bytes, size, 0, mapped};
     return handle;
 }
 
@@ -67,7 +87,7 @@ void hostMemoryDispose(PF_Handle handle)
     Block* block = blockOf(handle);
     if (!block)
         return;
-    std::free(block->bytes);
+    freeBytes(*block);
     liveHandles().erase(handle);
 }
 
@@ -83,13 +103,15 @@ PF_Err hostMemoryResize(PF_HandleSize newSize, PF_Handle* handle)
     if (!h || h->locks > 0)
         return PF_Err_BAD_CALLBACK_PARAM;
     // Always a new block, so that a pointer kept from before the resize is never silently valid.
-    unsigned char* bytes = newBytes(newSize);
+    bool mapped;
+    unsigned char* bytes = newBytes(newSize, &mapped);
     if (!bytes)
         return PF_Err_OUT_OF_MEMORY;
     std::memcpy(bytes, h->bytes, h->size < newSize ? h->size : newSize);
-    std::free(h->bytes);
+    freeBytes(*h);
     h->bytes = bytes;
     h->size = newSize;
+    h->mapped = mapped;
     return PF_Err_NONE;
 }
 

@@ -152,9 +152,9 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
 
 void flushNothing(png_structp) {}
 
-// The rows (RGBA) encoded into bytes; nothing in this frame that longjmp
-// could leave stale.
-bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vector<uint8_t>* out)
+// The frame encoded into bytes, a row at a time through the row buffer;
+// nothing in this frame that longjmp could leave stale.
+bool encodePng(const PF_LayerDef& frame, std::vector<uint8_t>* row, std::vector<uint8_t>* out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -172,10 +172,21 @@ bool encodePng(const std::vector<png_bytep>& rows, png_uint_32 width, std::vecto
     // for about twice their size.
     png_set_compression_level(png, Z_BEST_SPEED);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, width, png_uint_32(rows.size()), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(frame.data) +
+                                                           int64_t(y) * frame.rowbytes);
+        uint8_t* p = row->data();
+        for (int32_t x = 0; x < frame.width; ++x, p += 4) {
+            p[0] = in[x].red;
+            p[1] = in[x].green;
+            p[2] = in[x].blue;
+            p[3] = in[x].alpha;
+        }
+        png_write_row(png, row->data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -190,22 +201,9 @@ bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes, std::
         *problem = "the frame is empty";
         return false;
     }
-    std::vector<uint8_t> rgba(size_t(frame.width) * size_t(frame.height) * 4);
-    std::vector<png_bytep> rows(size_t(frame.height));
-    for (int32_t y = 0; y < frame.height; ++y) {
-        const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(frame.data) +
-                                                           int64_t(y) * frame.rowbytes);
-        uint8_t* out = &rgba[size_t(y) * size_t(frame.width) * 4];
-        rows[size_t(y)] = out;
-        for (int32_t x = 0; x < frame.width; ++x, out += 4) {
-            out[0] = in[x].red;
-            out[1] = in[x].green;
-            out[2] = in[x].blue;
-            out[3] = in[x].alpha;
-        }
-    }
-    bytes->reserve(rgba.size() / 4);
-    if (!encodePng(rows, png_uint_32(frame.width), bytes)) {
+    std::vector<uint8_t> row(size_t(frame.width) * 4);
+    bytes->reserve(size_t(frame.width) * size_t(frame.height));
+    if (!encodePng(frame, &row, bytes)) {
         *problem = "the picture cannot be encoded";
         return false;
     }

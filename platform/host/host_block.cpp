@@ -7,18 +7,12 @@
 #include <cstring>
 #include <sys/mman.h>
 
-namespace {
-
-constexpr size_t kLargeBlock = size_t(4) << 20;
-
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// Large blocks (whole images, summed-area tables) are mapped directly, asked
-// for huge pages and populated in one call: one fault per small page made
-// decoding or summing into a fresh image several times slower. Mapped memory
-// comes zeroed.
+// One fault per small page made decoding or summing into a fresh image
+// several times slower.
 void* mapLargeBlock(size_t size)
 {
     void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -29,14 +23,18 @@ void* mapLargeBlock(size_t size)
     return block;
 }
 
-}  // namespace
+void unmapLargeBlock(void* block, size_t size)
+{
+    if (block)
+        ::munmap(block, size);
+}
 
 HostBlock::~HostBlock() { release(); }
 
 void HostBlock::release()
 {
     if (mappedBytes)
-        ::munmap(heap, mappedBytes);
+        unmapLargeBlock(heap, mappedBytes);
     else
         std::free(heap);
     heap = nullptr;
@@ -57,7 +55,7 @@ void* HostBlock::allocate(size_t size)
 {
     release();
     if (!currentInData || !currentInData->utils) {
-        if (size >= kLargeBlock && (heap = mapLargeBlock(size)) != nullptr) {
+        if (size >= kLargeBlockBytes && (heap = mapLargeBlock(size)) != nullptr) {
             mappedBytes = size;
             return heap;
         }

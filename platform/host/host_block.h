@@ -12,6 +12,13 @@
 
 struct PF_HandleBlock;
 
+// Large blocks (whole images, summed-area tables) are mapped directly, asked
+// for huge pages and populated in one call; mapped memory comes zeroed. None
+// when the system refuses.
+constexpr size_t kLargeBlockBytes = size_t(4) << 20;
+void* mapLargeBlock(size_t size);
+void unmapLargeBlock(void* block, size_t size);
+
 class HostBlock {
 public:
     HostBlock() = default;

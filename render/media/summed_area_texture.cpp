@@ -4,6 +4,7 @@
 #include "render/image/image_buffer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -98,7 +99,10 @@ void SummedAreaTexture::buildSums(ImageBuffer* image)
         return;
     int n = channels();
     size_t w = size_t(width);
-    auto* table = static_cast<uint32_t*>(sumsBlock.allocateZeroed(w * size_t(height), size_t(n) * sizeof(uint32_t)));
+    // Every entry is written below: the table needs no zeroing first.
+    const size_t entries = w * size_t(height), entryBytes = size_t(n) * sizeof(uint32_t);
+    auto* table = entries <= SIZE_MAX / entryBytes ? static_cast<uint32_t*>(sumsBlock.allocate(entries * entryBytes))
+                                                   : nullptr;
     if (!table)
         throwBadAllocation();
     sums = table;
@@ -248,6 +252,10 @@ void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, ui
     double total[4] = {0, 0, 0, 0};
     for (int i = 0; i < nc; ++i)
         for (int j = 0; j < nr; ++j) {
+            // A span without extent (a rectangle ending on a pixel's edge)
+            // adds exactly nothing.
+            if (columns[i].extent == 0.0 || rows[j].extent == 0.0)
+                continue;
             const uint32_t* e[4] = {corner[i + 1][j + 1], corner[i + 1][j], corner[i][j + 1], corner[i][j]};
             double weight = columns[i].extent * rows[j].extent * inverseArea;
             for (int c = 0; c < channels(); ++c) {
