@@ -447,6 +447,7 @@ TEST_F(EffectHostTest, LayerStreamsNameTheBoundLayer)
 TEST_F(EffectHostTest, UnbalancedBooksAreReported)
 {
     PF_Handle kept = hostMemoryNew(16);
+    PF_Handle made = nullptr;
     CommandOutcome outcome = render([&](PF_InData* in, PF_ParamDef**) {
         in->utils->host_lock_handle(kept);
         PF_ParamDef def;
@@ -458,7 +459,8 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
         AEGP_EffectRefH effect = nullptr;
         static_cast<const AEGP_PFInterfaceSuite1*>(s)->AEGP_GetNewEffectForEffect(1, in->effect_ref, &effect);
         // A handle made during the command may stay locked (engine images do).
-        in->utils->host_lock_handle(in->utils->host_new_handle(8));
+        made = in->utils->host_new_handle(8);
+        in->utils->host_lock_handle(made);
     });
     ASSERT_EQ(outcome.faults.size(), 5u);
     EXPECT_NE(outcome.faults[0].find("lock count went from 0 to 1"), std::string::npos);
@@ -466,8 +468,10 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
     EXPECT_NE(outcome.faults[2].find("1 check-ins matched no check-out"), std::string::npos);
     EXPECT_NE(outcome.faults[3].find("AEGP PF Interface Suite 1"), std::string::npos);
     EXPECT_NE(outcome.faults[4].find("effect handle"), std::string::npos);
-    hostMemoryUnlock(kept);
-    hostMemoryDispose(kept);
+    for (PF_Handle h : {kept, made}) {
+        hostMemoryUnlock(h);
+        hostMemoryDispose(h);
+    }
 }
 
 TEST_F(EffectHostTest, SequenceDataTheHostHandedOverIsNeverTouchedAgain)
