@@ -61,3 +61,11 @@ engine_fuzz(swatch_index swatch_file_fuzz.cpp)
 target_compile_definitions(swatch_index_fuzz PRIVATE SWATCH_KIND=0 SWATCH_INDEX=1)
 # The movie layer's open-and-read path.
 engine_fuzz(movie movie_fuzz.cpp)
+# The media library loading a file by its extension.
+engine_fuzz(media media_fuzz.cpp)
+# The preset folder's index.
+engine_fuzz(preset_index preset_index_fuzz.cpp)
+target_link_libraries(preset_index_fuzz PRIVATE fxhostcore)
+# An instance's flat sequence data set up again.
+engine_fuzz(sequence_data sequence_data_fuzz.cpp)
+target_link_libraries(sequence_data_fuzz PRIVATE torvalen_front fxhostcore)
