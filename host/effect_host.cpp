@@ -719,8 +719,14 @@ bool commandSucceeded(const CommandOutcome& outcome, PF_Cmd cmd)
 {
     for (const std::string& fault : outcome.faults)
         std::fprintf(stderr, "fxhost: warning: after %s: %s\n", commandName(cmd), fault.c_str());
-    if (outcome.result == PF_Err_NONE)
-        return true;
+    if (outcome.result == PF_Err_NONE) {
+        // A plug-in may finish a command and still report that part of it
+        // failed: an error it asks the host to show.
+        if (!(outcome.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) || !outcome.out.return_msg[0])
+            return true;
+        std::fprintf(stderr, "fxhost: %s failed: %s\n", commandName(cmd), outcome.out.return_msg);
+        return false;
+    }
     if (outcome.result == PF_Err_OUT_OF_MEMORY)
         std::fprintf(stderr, "fxhost: out of memory (");
     else if (outcome.result == PF_Interrupt_CANCEL && interruption() != 0)

@@ -1,6 +1,7 @@
 #include "effects/torvalen/param_changes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -154,9 +155,12 @@ void savePreset(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
     if (!choosePresetName(table, name, &replacing))
         return;
     table.readSettings(in_data, out_data, params, output, 1, in_data->current_time, w, record);
-    if (WarpPresetLibrary::save(table.presetProduct, table.presetFolder, name, w, true, nullptr) != 0)
-        showAttention(kSaveFailedMessage);
-    else if (!replacing)
+    if (WarpPresetLibrary::save(table.presetProduct, table.presetFolder, name, w, true, nullptr) != 0) {
+        // Handed to the host as an error to show, so that the host also
+        // knows the save failed; the change of the popup itself stands.
+        std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s", kSaveFailedMessage);
+        out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    } else if (!replacing)
         showAttention(kNextStartMessage);
 }
 
@@ -369,7 +373,7 @@ PF_Err doUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
         }
         params[i]->u.popup.value = 1;
         markParamChanged(params, i);
-        out_data->out_flags = PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
+        out_data->out_flags |= PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
     } else {
         presetSavePending = 0;
     }

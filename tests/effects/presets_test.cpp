@@ -175,9 +175,12 @@ TEST_F(PresetsTest, SavingAsksForANameUntilOneIsTaken)
     change(instance, kParamCameraLens, 31);  // ends the pending save
     shown = messageBoxRecords().size();
     scriptAnswer(IDOK, longName);
-    save(instance);
-    EXPECT_EQ(messagesSince(shown), (std::vector<std::string>{"Error while saving preset. Try a different name.",
-                                                              "Error while saving preset file."}));
+    // The second message goes to the host, as an error it shows, so that the host knows too.
+    const CommandOutcome failed = save(instance);
+    EXPECT_EQ(messagesSince(shown), (std::vector<std::string>{"Error while saving preset. Try a different name."}));
+    EXPECT_STREQ(failed.out.return_msg, "Error while saving preset file.");
+    EXPECT_TRUE(failed.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+    EXPECT_EQ(failed.result, PF_Err_NONE);
     EXPECT_FALSE(fileExists(presetFile(longName)));
 
     // Nobody to answer: the question counts as No and the prompt as Cancel.

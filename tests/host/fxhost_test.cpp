@@ -441,6 +441,17 @@ TEST(Fxhost, PresetsAreSavedByTheAnswersAndListedNextTime)
     EXPECT_NE(errors.find("Would you like to replace it? -> No\nPreset: Set preset name: -> Cancel\n"),
               std::string::npos)
         << errors;
+
+    // A name no file can carry: the save fails, fxhost says so and the
+    // project stays as it was.
+    const std::string before = readFile(project);
+    EXPECT_EQ(run("change " + kPlugin + " --project '" + project + "' --param 1=3 --answer name=" +
+                      std::string(253, 'w') + " >/dev/null",
+                  &errors, home),
+              1);
+    EXPECT_NE(errors.find("fxhost: USER_CHANGED_PARAM failed: Error while saving preset file."), std::string::npos)
+        << errors;
+    EXPECT_EQ(readFile(project), before);
     std::system(("rm -rf '" + home + "'").c_str());
 }
 
