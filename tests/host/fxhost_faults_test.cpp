@@ -557,8 +557,9 @@ TEST(FxhostDiagnostics, ALongRenderShowsItsProgressOnATerminal)
     const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const char* argv[] = {FXHOST_PATH, "render", TORVALEN_PATH, "-i", noise.c_str(), "--downsample", "3",
-                              "-o", frame.c_str(), nullptr};
+        // The whole 4096 x 4096 picture: the line shows only after a second,
+        // and a fast machine renders a reduced one sooner.
+        const char* argv[] = {FXHOST_PATH, "render", TORVALEN_PATH, "-i", noise.c_str(), "-o", frame.c_str(), nullptr};
         ::execv(FXHOST_PATH, const_cast<char**>(argv));
         ::_exit(127);
     }
