@@ -139,6 +139,6 @@ TEST_F(BevelLibrary, PictureOfTheProfiles)
             EXPECT_NE(cells[k], mine) << kBevelProfileNames[k] << " and " << kBevelProfileNames[i] << " look alike";
         cells.push_back(mine);
     }
-    const std::string path = std::string(TEST_OUTPUT_DIR) + "/bevel_profiles.png";
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/bevel_profile_shapes.png";
     ASSERT_TRUE(writeRgbPng(width, height, rgb.data(), path.c_str()));
 }
