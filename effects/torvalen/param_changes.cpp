@@ -159,7 +159,6 @@ void savePreset(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
         // Handed to the host as an error to show, so that the host also
         // knows the save failed; the change of the popup itself stands.
         std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s", kSaveFailedMessage);
-        out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     } else if (!replacing)
         showAttention(kNextStartMessage);
 }
@@ -373,7 +372,9 @@ PF_Err doUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
         }
         params[i]->u.popup.value = 1;
         markParamChanged(params, i);
-        out_data->out_flags |= PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
+        out_data->out_flags = PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
+        if (out_data->return_msg[0])
+            out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     } else {
         presetSavePending = 0;
     }
