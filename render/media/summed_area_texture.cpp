@@ -217,54 +217,79 @@ void SummedAreaTexture::boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y
         out[c] = uint8_t(double(box[c]) * inverse);
 }
 
+namespace {
+
+// The weighted sum of the boxes the column and row spans make, in the order
+// (columns outer, rows inner) that gives the same doubles every time; N is
+// the channel count, fixed so that the channel loops unroll.
+template <int N>
+void addSpanBoxes(const uint32_t* const (&corner)[4][4], const double* columnExtent, int nc, const double* rowExtent,
+                  int nr, double inverseArea, double* total)
+{
+    for (int i = 0; i < nc; ++i)
+        for (int j = 0; j < nr; ++j) {
+            const uint32_t* a = corner[i + 1][j + 1];
+            const uint32_t* b = corner[i + 1][j];
+            const uint32_t* d = corner[i][j + 1];
+            const uint32_t* e = corner[i][j];
+            const double weight = columnExtent[i] * rowExtent[j] * inverseArea;
+            for (int c = 0; c < N; ++c)
+                total[c] += double(a[c] - b[c] - d[c] + e[c]) * weight;
+        }
+}
+
+}  // namespace
+
 void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, uint8_t* out)
 {
     ensureSums();
     double inverseArea = x0 == x1 || y0 == y1 ? 1.0 : 1.0 / ((x1 - x0) * (y1 - y0));
 
+    // A real interval cut at pixel edges: the partly covered first pixel, the
+    // fully covered ones between, the partly covered last one. Only the last
+    // span can lack extent (an interval ending on a pixel's edge, or an empty
+    // one); it adds exactly nothing and is left out.
     struct Span {
         int32_t first, last;
         double extent;
     };
-    auto spans = [](double lo, double hi, Span* s) {
+    auto spans = [](double lo, double hi, Span* s, double* extent) {
         int32_t c0 = int32_t(std::floor(lo)), c1 = int32_t(std::floor(hi));
-        if (c0 == c1) {
-            s[0] = {c0, c0, hi - lo};
-            return 1;
-        }
         int n = 0;
-        s[n++] = {c0, c0, c0 + 1 - lo};
-        if (c1 - c0 >= 2)
-            s[n++] = {c0 + 1, c1 - 1, 1.0};  // fully covered pixels
-        s[n++] = {c1, c1, hi - c1};
+        if (c0 == c1) {
+            s[n++] = {c0, c0, hi - lo};
+        } else {
+            s[n++] = {c0, c0, c0 + 1 - lo};
+            if (c1 - c0 >= 2)
+                s[n++] = {c0 + 1, c1 - 1, 1.0};  // fully covered pixels
+            s[n++] = {c1, c1, hi - c1};
+        }
+        if (s[n - 1].extent == 0.0)
+            --n;
+        for (int k = 0; k < n; ++k)
+            extent[k] = s[k].extent;
         return n;
     };
     Span columns[3], rows[3];
-    int nc = spans(x0, x1, columns), nr = spans(y0, y1, rows);
+    double columnExtent[3], rowExtent[3];
+    const int nc = spans(x0, x1, columns, columnExtent), nr = spans(y0, y1, rows, rowExtent);
 
     // The spans lie side by side, so the boxes share their corner entries:
-    // each is looked up once, on the boundaries before, between and after them.
+    // each is looked up once, on the boundaries before, between and after
+    // them. A corner before the first row or column counts 0.
+    static const uint32_t zeros[4] = {0, 0, 0, 0};
     const uint32_t* corner[4][4];
     for (int i = 0; i <= nc; ++i)
-        for (int j = 0; j <= nr; ++j)
-            corner[i][j] = entry(i == 0 ? columns[0].first - 1 : columns[i - 1].last,
-                                 j == 0 ? rows[0].first - 1 : rows[j - 1].last);
-    double total[4] = {0, 0, 0, 0};
-    for (int i = 0; i < nc; ++i)
-        for (int j = 0; j < nr; ++j) {
-            // A span without extent (a rectangle ending on a pixel's edge)
-            // adds exactly nothing.
-            if (columns[i].extent == 0.0 || rows[j].extent == 0.0)
-                continue;
-            const uint32_t* e[4] = {corner[i + 1][j + 1], corner[i + 1][j], corner[i][j + 1], corner[i][j]};
-            double weight = columns[i].extent * rows[j].extent * inverseArea;
-            for (int c = 0; c < channels(); ++c) {
-                uint32_t v[4];
-                for (int k = 0; k < 4; ++k)
-                    v[k] = e[k] ? e[k][c] : 0;
-                total[c] += double(v[0] - v[1] - v[2] + v[3]) * weight;
-            }
+        for (int j = 0; j <= nr; ++j) {
+            const uint32_t* e = entry(i == 0 ? columns[0].first - 1 : columns[i - 1].last,
+                                      j == 0 ? rows[0].first - 1 : rows[j - 1].last);
+            corner[i][j] = e ? e : zeros;
         }
+    double total[4] = {0, 0, 0, 0};
+    if (hasAlpha)
+        addSpanBoxes<4>(corner, columnExtent, nc, rowExtent, nr, inverseArea, total);
+    else
+        addSpanBoxes<3>(corner, columnExtent, nc, rowExtent, nr, inverseArea, total);
     for (int c = 0; c < channels(); ++c) {
         double v = total[c] + 0.5;
         out[c] = v < 0 ? 0 : (v > 255 ? 255 : uint8_t(std::floor(v)));
