@@ -152,14 +152,22 @@ bool uploadImageMapTexture(ImageMap* map, GLTextureEntry* entry)
     int32_t w = 0, h = 0;
     if (!texture || texture->size(&w, &h) != 0)
         return false;
-    if (texture->keptImage)
-        texture->releaseKeptImage();
     // The image map's premultiply byte is also its keep-alpha flag. A map
     // that keeps its alpha holds premultiplied colour, which goes up as it
     // is, for the blending of premultiplied colour; the others are made
     // opaque on the flattening colour.
-    ImageBuffer* image =
-        map->premultiply ? texture->toImage() : texture->toImageOnColor(entry->flatteningColor, true);
+    // A kept four-byte image with no sums built from it yet (a bake just
+    // made) is the picture itself: the image the sums would give back has
+    // the same bytes, so it goes up directly. Any other kept image may have
+    // been blended onto a colour and is made again from the sums.
+    const ImageBuffer* kept = texture->keptImage;
+    const bool keptAsIs = map->premultiply && kept && !texture->sums && kept->layout == RGBA8 && kept->pixels &&
+                          kept->pixels->data && kept->width == w && kept->height == h;
+    if (texture->keptImage && !keptAsIs)
+        texture->releaseKeptImage();
+    ImageBuffer* image = keptAsIs              ? texture->keptImage
+                         : map->premultiply ? texture->toImage()
+                                            : texture->toImageOnColor(entry->flatteningColor, true);
     if (!image || !image->pixels)
         return false;
     GLenum format = image->layout == RGB8 ? GL_RGB : GL_RGBA;
