@@ -59,24 +59,48 @@ void buildPermutation(GrowArray<int32_t>& permutation, int32_t& seed, bool unsee
         seed = anim::tickCountSeed();
     permutation.count = 0;
     permutation.setCount(n > 0 ? n : 0);
+    // Every element of a transition shuffles the same count from the same
+    // seed, one generator start per entry: the last shuffle is kept, and the
+    // generator left as shuffling would leave it.
+    struct KeptShuffle {
+        int32_t seed = 0;
+        int32_t lastStart = 0;
+        GrowArray<int32_t> entries;
+    };
+    thread_local KeptShuffle kept;
+    if (kept.lastStart != 0 && kept.seed == seed && kept.entries.count == permutation.count) {
+        for (int32_t i = 0; i < permutation.count; ++i)
+            permutation[i] = kept.entries[i];
+        seededRandom(kept.lastStart);
+        return;
+    }
     for (int32_t i = 0; i < permutation.count; ++i)
         permutation[i] = i;
-    shuffleFromSeed(permutation, seed);
+    kept.lastStart = shuffleFromSeed(permutation, seed);
+    kept.seed = seed;
+    kept.entries.setCount(permutation.count);
+    for (int32_t i = 0; i < permutation.count; ++i)
+        kept.entries[i] = permutation[i];
 }
 
 }  // namespace
 
-void shuffleFromSeed(GrowArray<int32_t>& entries, int32_t seed)
+int32_t shuffleFromSeed(GrowArray<int32_t>& entries, int32_t seed)
 {
-    seededRandom(anim::seedPlus(seed, 1));
+    // A start from 0 continues from whatever came before: not known here.
+    int32_t start = anim::seedPlus(seed, 1);
+    double drawn = seededRandom(start);
     for (int32_t i = 1; i < entries.count; ++i) {
-        int32_t k = static_cast<int32_t>(seededRandom(0) * (i + 1));
+        start = start != 0 ? seededRandomFollowOn(drawn) : 0;
+        drawn = seededRandom(0);
+        int32_t k = static_cast<int32_t>(drawn * (i + 1));
         if (k != 0) {
             int32_t kept = entries[i];
             entries[i] = entries[i - k];
             entries[i - k] = kept;
         }
     }
+    return start;
 }
 
 double spreadByStyle(int32_t style, int32_t i, int32_t n, double a, double b, const GrowArray<int32_t>* permutation)

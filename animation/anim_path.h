@@ -34,8 +34,9 @@ enum SpreadStyle : int32_t {
 
 // Shuffles the entries in place from the seed: the generator is started
 // with seed + 1, then each position i from 1 on swaps with the one k before
-// it, k drawn from 0..i (no swap for 0).
-void shuffleFromSeed(GrowArray<int32_t>& entries, int32_t seed);
+// it, k drawn from 0..i (no swap for 0). Returns the seed the generator was
+// last started from (0 when that is not known), which restores it.
+int32_t shuffleFromSeed(GrowArray<int32_t>& entries, int32_t seed);
 
 // The value of element i of n between the bounds a and b by the style; any
 // code outside the table acts as "same", and with fewer than two elements

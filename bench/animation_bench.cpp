@@ -406,6 +406,7 @@ void transitionRebuild(benchmark::State& state)
 // The rebuild at 250 and at 1,000 cubes, plain and with a follow action:
 // the per-element answers (launch slot, window, start and end transforms,
 // facings) must be those recorded before the rebuild's lookups changed.
+// Best of three crowds per size.
 void transitionRebuildGrowth(benchmark::State& state)
 {
     const int variant = int(state.range(1));
@@ -431,7 +432,7 @@ void transitionRebuildGrowth(benchmark::State& state)
         else
             growth::checkRecorded(run, n, digest, {{250, 0x51e9d2b3dd0c1eb5ull}, {1000, 0x5cfb90295ba59727ull}});
         return run;
-    }, 1);
+    });
 }
 
 // Applying it at a frame: ns_per_element is the time of one frame over the

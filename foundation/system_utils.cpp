@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -16,6 +17,11 @@ struct RandomState {
 };
 
 RandomState randomState;
+
+int32_t followOnOf(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<double>(v) * 0.001);
+}
 
 }  // namespace
 
@@ -50,8 +56,14 @@ double seededRandom(int32_t seed)
     if (v < 0)
         v += kModulus;
     table[1] = v;
-    s.followOnSeed = static_cast<int32_t>(static_cast<double>(v) * 0.001);
+    s.followOnSeed = followOnOf(v);
     return static_cast<double>(v) * 0.000000001;
+}
+
+int32_t seededRandomFollowOn(double drawn)
+{
+    // drawn is v * 1e-9 for an integer v below 1e9: rounding gives v back.
+    return followOnOf(std::llround(drawn * 1e9));
 }
 
 HMODULE ownModuleHandle()

@@ -13,6 +13,10 @@
 // Seed 0 after the first call continues from the previous call's value.
 // Process-wide state: not for two threads at once.
 double seededRandom(int32_t seed);
+// The seed the next seededRandom(0) continues from after a call that
+// returned drawn; seededRandom of that seed (when not 0) leaves the generator
+// as the call after the one that drew it would.
+int32_t seededRandomFollowOn(double drawn);
 
 // The load address (module handle) of the plug-in file, or of the program
 // when the engine is linked into one; null when it cannot be found.

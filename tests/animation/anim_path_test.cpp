@@ -10,6 +10,7 @@
 #include <string>
 
 #include "animation/anim_path.h"
+#include "foundation/system_utils.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "tests/animation/anim_fixtures.h"
@@ -185,6 +186,31 @@ TEST(AnimPath, RandomSpreadsUseEachValueOnceFromTheirSeed)
     EXPECT_EQ(0, forgetful.bowAmountStyleSeed);
     EXPECT_EQ(0, forgetful.bowDirectionStyleSeed);
     EXPECT_EQ(0, forgetful.amountPermutation().count);
+}
+
+// Every element of a transition prepares its own copy of the path: a copy
+// prepared after another from the same seed and count gets the same shuffle
+// and leaves the generator as shuffling does (what draws it next sees).
+TEST(AnimPath, RepeatedPreparationsShuffleAndDrawAsTheFirst)
+{
+    for (int32_t seed : {9, 123456, -40, 2147483647})
+        for (int32_t n : {1, 5, 300}) {
+            GrowArray<int32_t> expected;
+            for (int32_t i = 0; i < n; ++i)
+                expected.append(i);
+            shuffleFromSeed(expected, seed);
+            const double next = seededRandom(0);
+            for (int copy = 0; copy < 3; ++copy) {
+                AnimPath path;
+                path.bowDirectionStyleSeed = seed;
+                seededRandom(copy + 1);
+                path.prepare(copy, n);
+                ASSERT_EQ(n, path.directionPermutation().count);
+                for (int32_t i = 0; i < n; ++i)
+                    ASSERT_EQ(expected[i], path.directionPermutation()[i]) << seed << " " << n << " " << i;
+                EXPECT_EQ(next, seededRandom(0)) << seed << " " << n << " copy " << copy;
+            }
+        }
 }
 
 TEST(AnimPath, TwistAndDirectionTurnAboutTheChord)
