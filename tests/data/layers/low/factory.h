@@ -1,0 +1,6 @@
+#pragma once
+
+using Creator = int (*)();
+
+Creator setCreator(Creator creator);
+int createChild();

@@ -1,0 +1,5 @@
+#include "mid/kind.h"
+
+#include "low/factory.h"
+
+int createKind() { return 7; }
