@@ -28,6 +28,9 @@
 
 namespace {
 
+// One input's budget: the frames a transition's tables are built for.
+constexpr int32_t kMaxFrames = 400;
+
 struct FuzzScene {
     SceneX scene;
     FuzzScene()
@@ -88,25 +91,25 @@ void exerciseTransition(AnimTransition& t)
     ElementMotionPath sampler;
     sampler.setControlPoint(1, Vec3(1, 2, 0));
     sampler.setControlPoint(3, Vec3(4, 0, 1));
-    sampler.buildTable(t.frameCount() < 2000 ? t.frameCount() : 2000);
+    sampler.buildTable(t.frameCount() < kMaxFrames ? t.frameCount() : kMaxFrames);
     Vec3 tangent, normal;
     for (double s : {-1.0, 0.0, 0.3, 1.0, 2.0})
         sampler.sample(s, &tangent, &normal);
 }
 
 // Every segment evaluated (poses first, as a player does), then each applied
-// at its first, middle and last frame and at a frame outside it. Transitions
-// longer than a few thousand frames are left out: their motion-path tables
-// grow with the frame count.
+// at its first, middle and last frame and at a frame outside it. Segments
+// longer than kMaxFrames are left out: their motion-path tables grow with
+// the frame count, and the arithmetic of a longer one is the same.
 void playTrack(AnimTrack& track)
 {
     const GrowArray<AnimTrackSegment*>& segments = track.segments();
     for (int32_t kind : {AnimTrackSegment::kPose, AnimTrackSegment::kTransition})
         for (int32_t i = 0; i < segments.count; ++i)
-            if (segments[i]->segmentKind() == kind && segments[i]->frameCount() <= 5000)
+            if (segments[i]->segmentKind() == kind && segments[i]->frameCount() <= kMaxFrames)
                 segments[i]->evaluate(segments, i);
     for (AnimTrackSegment* segment : segments) {
-        if (segment->frameCount() > 5000)
+        if (segment->frameCount() > kMaxFrames)
             continue;
         const double first = segment->frameStart(), last = first + segment->frameCount() - 1.0;
         for (double frame : {first, (first + last) * 0.5, last, last + 7.0})

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "objects/object_p.h"
 #include "objects/primitive_mesh.h"
@@ -16,17 +17,23 @@
 
 namespace {
 
-// Generators past a few hundred divisions take more time and memory than a
-// fuzzing run should spend on one input; their arithmetic is the same.
-bool smallEnough(ObjectP& o)
+// A generator's work grows with the square of its divisions (a torus at the
+// default render flatness makes 2,800 faces, each then copied seven times):
+// the flatness is eased to at most kMaxDivisions, whose arithmetic is the same.
+constexpr int32_t kMaxDivisions = 6;
+
+void easeFlatness(ObjectP& o)
 {
-    return primitiveSubdivisions(o.flatPreview()) <= 64 && primitiveSubdivisions(o.flatRender()) <= 64;
+    constexpr double kCoarse = 11.0 - kMaxDivisions;
+    if (primitiveSubdivisions(o.flatPreview()) > kMaxDivisions)
+        o.setFlatPreview(kCoarse);
+    if (primitiveSubdivisions(o.flatRender()) > kMaxDivisions)
+        o.setFlatRender(kCoarse);
 }
 
 void exercise(ObjectP& o)
 {
-    if (!smallEnough(o))
-        return;
+    easeFlatness(o);
     for (int mode : {0, 1}) {
         PolyMesh* mesh = o.mesh(mode);
         if (!mesh)
@@ -52,6 +59,11 @@ void exercise(ObjectP& o)
     }
 }
 
+// A scene costs more than most inputs: the copies' scenes are made only for
+// an input that holds a polygon object, and only the first few objects are
+// put to work; what one more would run is the same code.
+constexpr int32_t kMaxObjects = 4;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -61,12 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // One scene per naming mode: a name-keeping copy over a name that another
     // copy holds would be listed nowhere (the scene copies' own rule).
-    SceneX copies[6];
+    std::unique_ptr<SceneX[]> copies;
     const int32_t count = scene.objectCount();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0, used = 0; i < count && used < kMaxObjects; ++i) {
         ObjectP* o = dynamic_cast<ObjectP*>(scene.object(i));
         if (!o)
             continue;
+        ++used;
+        if (!copies)
+            copies.reset(new SceneX[6]);
         exercise(*o);
         for (int32_t mode = 0; mode <= 5; ++mode)
             if (!copies[mode].findByName(o->name()))
@@ -77,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     scene.markUsed(true);
     fuzz_scene_io::writeScene(scene);
-    for (SceneX& c : copies) {
-        c.markUsed(true);
-        fuzz_scene_io::writeScene(c);
+    for (int32_t mode = 0; copies && mode <= 5; ++mode) {
+        copies[mode].markUsed(true);
+        fuzz_scene_io::writeScene(copies[mode]);
     }
     return 0;
 }

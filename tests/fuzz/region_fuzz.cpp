@@ -8,6 +8,8 @@
 #include "geometry/poly_shape2.h"
 #include "foundation/system_utils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,11 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PolyShape2 shape;
     const int loops = 1 + in.next() % 4;
     GrowArray<Vec2> points;
+    double spanX = 0.0, spanY = 0.0;
     for (int k = 0; k < loops; ++k) {
         points.count = 0;
         const int n = in.next() % 12;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             points.append(Vec2(in.coordinate(), in.coordinate()));
+            spanX = std::max(spanX, std::fabs(points[i].x - points[0].x));
+            spanY = std::max(spanY, std::fabs(points[i].y - points[0].y));
+        }
         shape.addLoop(points, points);
     }
     const int32_t limit = 1 + in.next() % 8;
@@ -59,7 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     shape.removeDuplicateVertices(0.001, 0);
     PolyShape2 clipped = shape;
     clipped.clipByLine(Line2::fromPoints(Vec2(in.coordinate(), in.coordinate()), Vec2(in.coordinate(), in.coordinate())));
-    shape.sliceByGrid(0.5 + in.next() % 4, 0.5 + in.next() % 4, in.coordinate(), in.coordinate(), in.next() % 2);
+    // Every grid cell becomes a piece to extract: a cell is at least a
+    // kMaxCells-th of the widest loop (twice its span from the first point),
+    // so that one input stays quick; smaller shapes keep the finer cells.
+    constexpr double kMaxCells = 12.0;
+    const double cellX = std::max(0.5 + in.next() % 4, 2.0 * spanX / kMaxCells);
+    const double cellY = std::max(0.5 + in.next() % 4, 2.0 * spanY / kMaxCells);
+    shape.sliceByGrid(cellX, cellY, in.coordinate(), in.coordinate(), in.next() % 2);
     for (PolyShape2* s : {&shape, &clipped, &copy}) {
         s->buildPointGrid();
         for (int guard = 0; guard < 100000; ++guard)

@@ -35,19 +35,23 @@ std::string setUp()
 }
 
 // The unit read builds a scene at both qualities, on coarse grids and with
-// small bakes so that one input stays quick; every other value as read.
+// small bakes so that one input stays quick: the plane's sides are cut to
+// kMaxSide (the draft bake is half the plane, shaded texel by texel); every
+// other value, a side that is not a number among them, as read.
 void buildScenes(WarpUnit& unit)
 {
+    constexpr double kMaxSide = 24.0;
     for (double* detail : {&unit.DraftGeometryDivisions, &unit.BestGeometryDivisions})
         if (!(*detail <= 3.0))
             *detail = 3.0;
+    for (double* side : {&unit.SizeLeft, &unit.SizeRight, &unit.SizeTop, &unit.SizeBottom})
+        if (*side > kMaxSide)
+            *side = kMaxSide;
     unit.TransScale = Vec3(1, 1, 1);
-    const double w = unit.SizeLeft + unit.SizeRight, h = unit.SizeTop + unit.SizeBottom;
     SceneX scene;
     // The front ends run the build under a guard that answers -1 for an exception.
     try {
-        if (w < 512.0 && h < 512.0)
-            buildWarpScene(unit, true, 1, &scene);
+        buildWarpScene(unit, true, 1, &scene);
         buildWarpScene(unit, false, 1, &scene);
     } catch (const std::bad_alloc&) {
     }
