@@ -12,6 +12,7 @@
 #include "effects/torvalen/sequence_data.h"
 #include "geometry/matrix4.h"
 #include "render/image/image_buffer.h"
+#include "render/media/media_entry.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
 #include "scene/camera.h"
@@ -58,9 +59,16 @@ double channelValue(const ColorRGBA& c, int32_t channel)
     }
 }
 
-std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* name)
+// The image's texture; the table memory of the map's previous texture, when
+// there is one, is written over rather than new memory mapped every frame.
+std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* name,
+                                             SummedAreaTexture* previous = nullptr)
 {
-    return std::make_unique<SummedAreaTexture>(image, name, false, false);
+    auto texture = std::make_unique<SummedAreaTexture>(nullptr, name, false, false);
+    if (previous)
+        texture->adoptSumsMemory(*previous);
+    texture->build(image, name, false, false);
+    return texture;
 }
 
 typedef uint32_t Word4 __attribute__((vector_size(16)));
@@ -337,16 +345,21 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         return reflectionLayer->checkIn();
     state.mediaConverted = false;
 
+    // The table memory of a map's last texture goes to its next one.
+    std::unique_ptr<SummedAreaTexture> previousDisplacement;
     if (layers.displacementMap >= 0) {
-        delete warp.displacementTexture;
+        previousDisplacement.reset(warp.displacementTexture);
         warp.displacementTexture = nullptr;
     }
 
     // Before a map is converted again its old media go: the cached texture
     // of the scene's image map and the host map itself.
+    SummedAreaTexture previous(nullptr, nullptr, false, false);
     auto forget = [&](const char* word) {
         instanceMediaName(name, sizeof name, word, record->serial);
         dropSceneMapTexture(name);
+        if (MediaEntry* entry = MediaLibrary::findHostMap(name); entry && entry->texture)
+            previous.adoptSumsMemory(*entry->texture);
         MediaLibrary::removeHostMap(name);
     };
     auto keyOut = [&](ImageBuffer* image) {
@@ -355,7 +368,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
                              warp.DisplacementRemoveTolerance, false);
     };
     auto registerMap = [&](ImageBuffer* image) {
-        std::unique_ptr<SummedAreaTexture> texture = textureOf(image, name);
+        std::unique_ptr<SummedAreaTexture> texture = textureOf(image, name, &previous);
         MediaLibrary::registerHostMap(texture.get(), 1);
         return texture.release();
     };
@@ -367,8 +380,9 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
             std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false));
             if (warp.DisplacementSmoothness > 0.0)
                 image->boxBlur(float(warp.DisplacementSmoothness), 15);
-            warp.displacementTexture = textureOf(image.get(), name).release();
+            warp.displacementTexture = textureOf(image.get(), name, previousDisplacement.get()).release();
         }
+        previousDisplacement.reset();
         displacementLayer->checkIn();
     }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <utility>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -49,6 +50,16 @@ void HostBlock::release()
     locked = nullptr;
     unlockHandle = nullptr;
     disposeHandle = nullptr;
+}
+
+void HostBlock::swap(HostBlock& other) noexcept
+{
+    std::swap(handle, other.handle);
+    std::swap(heap, other.heap);
+    std::swap(locked, other.locked);
+    std::swap(unlockHandle, other.unlockHandle);
+    std::swap(disposeHandle, other.disposeHandle);
+    std::swap(mappedBytes, other.mappedBytes);
 }
 
 void* HostBlock::allocate(size_t size)

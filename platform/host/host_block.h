@@ -33,6 +33,9 @@ public:
     void* allocateZeroed(size_t count, size_t size);
     // Frees the heap block, then unlocks and disposes of the host handle.
     void release();
+    // Trades blocks with the other one (a table's memory handed on to the
+    // next table of the same size).
+    void swap(HostBlock& other) noexcept;
 
     void* memory() const { return heap ? heap : locked; }
 

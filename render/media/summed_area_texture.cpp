@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -57,8 +58,12 @@ void SummedAreaTexture::build(ImageBuffer* image, const char* textureName, bool 
         image->premultiplyAlpha();
     width = height = 0;
     name[0] = 0;
-    sumsBlock.release();
+    // The table's memory stays for the sums built below.
     sums = nullptr;
+    if (!image || keepImage) {
+        sumsBlock.release();
+        sumsBytes = 0;
+    }
     hasAlpha = 0;
     if (!image)
         return;
@@ -101,8 +106,13 @@ void SummedAreaTexture::buildSums(ImageBuffer* image)
     size_t w = size_t(width);
     // Every entry is written below: the table needs no zeroing first.
     const size_t entries = w * size_t(height), entryBytes = size_t(n) * sizeof(uint32_t);
-    auto* table = entries <= SIZE_MAX / entryBytes ? static_cast<uint32_t*>(sumsBlock.allocate(entries * entryBytes))
-                                                   : nullptr;
+    if (entries > SIZE_MAX / entryBytes)
+        throwBadAllocation();
+    const size_t bytes = entries * entryBytes;
+    // Memory of the same size from an earlier build is written over.
+    auto* table = static_cast<uint32_t*>(sumsBytes == bytes && sumsBlock.memory() ? sumsBlock.memory()
+                                                                                   : sumsBlock.allocate(bytes));
+    sumsBytes = table ? bytes : 0;
     if (!table)
         throwBadAllocation();
     sums = table;
@@ -139,6 +149,17 @@ void SummedAreaTexture::buildSums(ImageBuffer* image)
             sumRow<3>(row, stride, w, above, out);
     }
     freeBlock(scratch);
+}
+
+void SummedAreaTexture::adoptSumsMemory(SummedAreaTexture& other)
+{
+    if (&other == this)
+        return;
+    sumsBlock.swap(other.sumsBlock);
+    std::swap(sumsBytes, other.sumsBytes);
+    sums = other.sums = nullptr;
+    other.sumsBlock.release();
+    other.sumsBytes = 0;
 }
 
 bool SummedAreaTexture::ensureSums()

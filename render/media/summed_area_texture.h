@@ -6,6 +6,7 @@
 // 16,843,009 pixels). Pixel i spans [i, i + 1); sampling coordinates are
 // clamped into the picture.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/color.h"
@@ -38,6 +39,10 @@ public:
     // The entry, or none outside the texture.
     const uint32_t* sumAt(int32_t x, int32_t y);
     void buildSums(ImageBuffer* image);
+    // Takes over the other texture's table memory, which leaves it empty:
+    // the next build of this texture writes into that memory when it is
+    // the right size instead of asking for new.
+    void adoptSumsMemory(SummedAreaTexture& other);
     // An image of the texture blended onto the background; the texture keeps it.
     ImageBuffer* toImageOnColor(const ColorRGBA& background, bool forceOpaque);
     // An image of the texture's pixels as they are; the texture keeps it.
@@ -48,6 +53,7 @@ public:
     char name[260] = "";
     uint8_t hasAlpha = 0;
     HostBlock sumsBlock;
+    size_t sumsBytes = 0;  // the size of sumsBlock's memory
     uint32_t* sums = nullptr;  // width x height entries of 4 (with alpha) or 3 sums
     ImageBuffer* keptImage = nullptr;
 

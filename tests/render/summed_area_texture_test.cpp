@@ -240,3 +240,36 @@ TEST(SummedAreaTexture, LargestImageAveragesWithoutOverflow)
     EXPECT_EQ(c.g, 255 * ColorRGBA::kFrom8);
     EXPECT_EQ(byteOf(c.r), int(std::floor(255.0 * 4094 / 4095 + 0.5)));
 }
+
+TEST(SummedAreaTexture, AdoptedTableMemoryIsWrittenOverWhenTheSizeFits)
+{
+    struct Case {
+        int width, height;
+        bool reused;
+    } cases[] = {{37, 29, true}, {20, 10, false}, {40, 30, false}};
+    for (const Case& k : cases) {
+        auto first = patternImage(37, 29, RGBA8);
+        SummedAreaTexture old(first.get(), "old", false, false);
+        const void* oldMemory = old.sums;
+
+        // A new picture of the same pattern but changed pixels, so that stale
+        // entries would show.
+        auto image = patternImage(k.width, k.height, RGBA8);
+        image->pixels->address(3, 4)[1] ^= 0x5a;
+        SummedAreaTexture fresh(image.get(), "fresh", false, false);
+        SummedAreaTexture next(nullptr, nullptr, false, false);
+        next.adoptSumsMemory(old);
+        next.build(image.get(), "next", false, false);
+
+        // Other sizes get memory of their own (the heap may hand back the same address).
+        if (k.reused)
+            EXPECT_EQ(next.sums, oldMemory);
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(old.size(&w, &h), -1) << "the old texture is left empty";
+        ASSERT_EQ(next.size(&w, &h), 0);
+        EXPECT_EQ(w, k.width);
+        EXPECT_EQ(h, k.height);
+        EXPECT_EQ(std::memcmp(next.sums, fresh.sums, size_t(k.width) * size_t(k.height) * 4 * sizeof(uint32_t)), 0)
+            << k.width;
+    }
+}
