@@ -14,7 +14,6 @@
 #include "document/scene_merge.h"
 #include "formats/illustrator/ai_parser.h"
 #include "foundation/allocate.h"
-#include "foundation/busy_cursor.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
@@ -22,6 +21,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
+#include "ui/busy_cursor.h"
 #include "ui/event.h"
 #include "ui/file_helper.h"
 

@@ -25,12 +25,12 @@
 #include "formats/lwo/lwo_file.h"
 #include "formats/model/model_file.h"
 #include "formats/obj/obj_file.h"
-#include "foundation/busy_cursor.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"
+#include "ui/busy_cursor.h"
 #include "ui/event.h"
 #include "ui/file_helper.h"
 

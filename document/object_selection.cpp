@@ -22,13 +22,13 @@
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/ui_text_catalogue.h"
-#include "objects/profile_property.h"
-#include "foundation/busy_cursor.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
+#include "objects/profile_property.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"
+#include "ui/busy_cursor.h"
 #include "ui/message_dialog.h"
 
 namespace {

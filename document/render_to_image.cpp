@@ -2,7 +2,6 @@
 
 #include "document/progress.h"
 #include "document/sample_shading.h"
-#include "foundation/busy_cursor.h"
 #include "objects/object_base.h"
 #include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"
@@ -14,6 +13,7 @@
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "ui/busy_cursor.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,5 @@
 #include "foundation/system_utils.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -64,14 +62,6 @@ int32_t seededRandomFollowOn(double drawn)
 {
     // drawn is v * 1e-9 for an integer v below 1e9: rounding gives v back.
     return followOnOf(std::llround(drawn * 1e9));
-}
-
-HMODULE ownModuleHandle()
-{
-    Dl_info info;
-    if (!::dladdr(reinterpret_cast<void*>(&ownModuleHandle), &info))
-        return nullptr;
-    return reinterpret_cast<HMODULE>(info.dli_fbase);
 }
 
 void stripDotSuffix(char* name)

@@ -2,8 +2,8 @@
 
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
-#include "foundation/system_utils.h"
 #include "platform/win/dialog_api.h"
+#include "platform/win/module_handle.h"
 #include "platform/win/win_api.h"
 #include "render/image/image_buffer.h"
 #include "render/image/jpeg_reader.h"

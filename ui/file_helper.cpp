@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/c_locale.h"
-#include "foundation/system_utils.h"
 #include "platform/win/commdlg_api.h"
 #include "platform/win/dialog_api.h"
+#include "platform/win/module_handle.h"
 #include "platform/win/win_api.h"
 #include "resources/dialog_resources.h"
 

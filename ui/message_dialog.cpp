@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "foundation/system_utils.h"
 #include "platform/win/dialog_api.h"
+#include "platform/win/module_handle.h"
 #include "platform/win/win_api.h"
 #include "resources/dialog_resources.h"
 #include "ui/window.h"

@@ -1,6 +1,6 @@
 #include "ui/window.h"
 
-#include "foundation/system_utils.h"
+#include "platform/win/module_handle.h"
 #include "platform/win/win_api.h"
 #include "ui/bitmap.h"
 #include "ui/dc.h"

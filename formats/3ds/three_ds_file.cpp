@@ -1,13 +1,13 @@
 #include "formats/3ds/three_ds_file.h"
 
 #include "formats/model/model_file.h"
-#include "foundation/busy_cursor.h"
 #include "geometry/mesh_convert.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "ui/busy_cursor.h"
 #include "ui/event.h"
 
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "formats/c4d/c4d_file.h"
 
 #include "formats/model/model_file.h"
-#include "foundation/busy_cursor.h"
 #include "foundation/diagnostics.h"
 #include "geometry/mesh_convert.h"
 #include "objects/object_base.h"
@@ -9,6 +8,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "ui/busy_cursor.h"
 
 #include <cstdio>
 #include <cstring>

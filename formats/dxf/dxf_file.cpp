@@ -2,7 +2,6 @@
 
 #include "formats/model/model_file.h"
 #include "foundation/binary_file.h"
-#include "foundation/busy_cursor.h"
 #include "foundation/c_locale.h"
 #include "geometry/mesh_convert.h"
 #include "objects/object_base.h"
@@ -10,6 +9,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "ui/busy_cursor.h"
 
 #include <cmath>
 #include <cstdio>

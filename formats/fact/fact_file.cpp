@@ -1,7 +1,6 @@
 #include "formats/fact/fact_file.h"
 
 #include "formats/model/model_file.h"
-#include "foundation/busy_cursor.h"
 #include "foundation/diagnostics.h"
 #include "geometry/matrix4.h"
 #include "geometry/transform_value.h"
@@ -11,6 +10,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "ui/busy_cursor.h"
 
 #include <climits>
 #include <cmath>

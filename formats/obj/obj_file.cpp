@@ -2,13 +2,13 @@
 
 #include "formats/model/model_file.h"
 #include "foundation/binary_file.h"
-#include "foundation/busy_cursor.h"
 #include "foundation/c_locale.h"
 #include "foundation/diagnostics.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
+#include "ui/busy_cursor.h"
 
 #include <algorithm>
 #include <climits>

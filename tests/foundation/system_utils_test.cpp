@@ -1,6 +1,5 @@
 #include "foundation/system_utils.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -60,13 +59,4 @@ TEST(SystemUtils, StripDotSuffix)
         stripDotSuffix(name);
         EXPECT_STREQ(name, c.out) << c.in;
     }
-}
-
-TEST(SystemUtils, OwnModuleHandleIsTheLoadAddressOfThisCode)
-{
-    // The engine is linked into this program.
-    Dl_info info;
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&seededRandom), &info), 0);
-    EXPECT_EQ(reinterpret_cast<void*>(ownModuleHandle()), info.dli_fbase);
-    EXPECT_NE(ownModuleHandle(), nullptr);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "foundation/system_utils.h"
 #include "platform/win/dialog_api.h"
+#include "platform/win/module_handle.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "resources/dialog_resources.h"

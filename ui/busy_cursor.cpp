@@ -1,6 +1,6 @@
-#include "foundation/busy_cursor.h"
+#include "ui/busy_cursor.h"
 
-#include "foundation/system_utils.h"
+#include "platform/win/module_handle.h"
 // The cursor is state of the window layer.
 #include "platform/win/win_api.h"
 

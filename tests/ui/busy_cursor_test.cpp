@@ -1,4 +1,4 @@
-#include "foundation/busy_cursor.h"
+#include "ui/busy_cursor.h"
 
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
