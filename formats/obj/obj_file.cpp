@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,6 +117,39 @@ int64_t fileIndex(const char* s, const char* e, int64_t count)
     return v > 0 ? v - 1 : v + count;
 }
 
+// Room to take before reading: vertex and face lines, and the words after
+// "f" (corners, give or take continued lines). Only a guess of sizes.
+struct LineCounts {
+    int32_t vertices = 0, polygons = 0, corners = 0;
+};
+
+LineCounts countLines(const std::vector<uint8_t>& bytes)
+{
+    LineCounts counts;
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const char* const end = p + bytes.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        while (p < lineEnd && blank(*p))
+            ++p;
+        if (lineEnd - p > 1 && blank(p[1])) {
+            if (p[0] == 'v' && counts.vertices < INT32_MAX) {
+                ++counts.vertices;
+            } else if (p[0] == 'f' && counts.polygons < INT32_MAX) {
+                ++counts.polygons;
+                for (const char* q = p + 1; q < lineEnd && counts.corners < INT32_MAX; ++q)
+                    if (blank(q[-1]) && !blank(*q) && *q != '\r')
+                        ++counts.corners;
+            }
+        }
+        p = lineEnd + 1;
+    }
+    return counts;
+}
+
 struct ObjReading {
     PolyMesh mesh;
     std::vector<std::string> groups;
@@ -197,6 +231,8 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         return -1;
     BusyCursor cursor(true);
     ObjReading r;
+    const LineCounts counted = countLines(bytes);
+    r.mesh.reserve(counted.vertices, 0, 0, counted.polygons, counted.corners);
     TextLines lines(bytes.data(), bytes.size());
     std::vector<Word> words;
     const char *s, *e;
@@ -249,6 +285,10 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         }
     }
 
+    // The file's mesh lives only through the import: room for a normal per
+    // corner (the most smoothing can make) spares regrowing a big array.
+    if (r.mesh.normalCount() == 0)
+        r.mesh.reserve(0, 0, counted.corners, 0, 0);
     if (r.mesh.normalCount() == 0)
         r.mesh.smoothNormals(ObjectBase::defaultHardShadingAngle(), false);
     r.mesh.assignSmoothingGroups(ObjectBase::defaultSmoothingGroupAngle());
