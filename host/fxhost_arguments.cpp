@@ -21,51 +21,208 @@ constexpr unsigned kDemo = bit(Command::Demo), kInfo = bit(Command::Info), kProj
 constexpr unsigned kPlugins = kInfo | kProject | kRender | kChange | kOptions | kEditor;
 constexpr unsigned kInstances = kProject | kRender | kChange | kOptions | kEditor;
 
+// Refuses a value: the problem, and false.
+bool refuse(std::string* problem, const std::string& why)
+{
+    *problem = why;
+    return false;
+}
+
+// Takes one option's value (empty for a switch) into the arguments; false
+// with the problem.
+using TakeValue = bool (*)(const std::string& value, Arguments* args, std::string* problem);
+
+template <std::string Arguments::*text>
+bool takeText(const std::string& value, Arguments* args, std::string*)
+{
+    args->*text = value;
+    return true;
+}
+
+template <std::vector<std::string> Arguments::*list>
+bool takeListed(const std::string& value, Arguments* args, std::string*)
+{
+    (args->*list).push_back(value);
+    return true;
+}
+
+template <bool Arguments::*flag>
+bool takeSwitch(const std::string&, Arguments* args, std::string*)
+{
+    args->*flag = true;
+    return true;
+}
+
+bool takeApplId(const std::string& value, Arguments* args, std::string* problem)
+{
+    if (value.size() != 4)
+        return refuse(problem, "a host id has four characters");
+    char code[5];
+    std::memcpy(code, value.c_str(), 5);
+    args->options.applId = fourCharCode(code);
+    return true;
+}
+
+bool takeApi(const std::string& value, Arguments* args, std::string* problem)
+{
+    size_t dot = value.find('.');
+    int64_t major, minor;
+    if (dot == std::string::npos || !parseWholeInt(value.substr(0, dot), &major) ||
+        !parseWholeInt(value.substr(dot + 1), &minor) || major < 0 || major > 32767 || minor < 0 || minor > 32767)
+        return refuse(problem, "an API version is MAJOR.MINOR");
+    args->options.api.major = int16_t(major);
+    args->options.api.minor = int16_t(minor);
+    return true;
+}
+
+bool takeQuality(const std::string& value, Arguments* args, std::string* problem)
+{
+    if (value != "draft" && value != "best")
+        return refuse(problem, "the quality is draft or best");
+    args->options.quality = value == "draft" ? PF_Quality_LO : PF_Quality_HI;
+    return true;
+}
+
+bool takeFrames(const std::string& value, Arguments* args, std::string* problem)
+{
+    size_t dash = value.find('-');
+    const std::string first = value.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : value.substr(dash + 1);
+    int64_t a, b;
+    if (!parseWholeInt(first, &a) || !parseWholeInt(last, &b) || a < 0 || b < a || b > kMaxFrame ||
+        b - a >= kMaxFrameCount)
+        return refuse(problem, "frames are FIRST-LAST, whole numbers from 0 to " + std::to_string(kMaxFrame) +
+                                   ", at most " + std::to_string(kMaxFrameCount) + " of them");
+    args->frameRange = true;
+    args->firstFrame = a;
+    args->lastFrame = b;
+    return true;
+}
+
+// Degrees within [low, high] as a fraction of a whole turn in 16.16.
+bool parseDegrees(const std::string& text, double low, double high, PF_Fixed* value)
+{
+    double degrees;
+    if (!parseWholeDouble(text, &degrees) || !(degrees >= low && degrees <= high))
+        return false;
+    *value = PF_Fixed(std::lround(degrees / 360.0 * 65536.0));
+    return true;
+}
+
+bool takeShutterAngle(const std::string& value, Arguments* args, std::string* problem)
+{
+    return parseDegrees(value, 0, 720, &args->shutterAngle) ||
+           refuse(problem, "a shutter angle is 0 to 720 degrees");
+}
+
+bool takeShutterPhase(const std::string& value, Arguments* args, std::string* problem)
+{
+    return parseDegrees(value, -360, 360, &args->shutterPhase) ||
+           refuse(problem, "a shutter phase is -360 to 360 degrees");
+}
+
+bool takeDownsample(const std::string& value, Arguments* args, std::string* problem)
+{
+    int64_t n;
+    if (!parseWholeInt(value, &n) || n < 1 || n > 16)
+        return refuse(problem, "downsampling is a whole number from 1 to 16");
+    args->options.downsample = int32_t(n);
+    return true;
+}
+
+bool takeAbortAfter(const std::string& value, Arguments* args, std::string* problem)
+{
+    int64_t n;
+    if (!parseWholeInt(value, &n) || n < 0)
+        return refuse(problem, "--abort-after takes a count of progress calls");
+    args->options.abortAfter = n;
+    return true;
+}
+
+bool takeSize(const std::string& value, Arguments* args, std::string* problem)
+{
+    const size_t x = value.find('x');
+    int64_t w, h;
+    if (x == std::string::npos || !parseWholeInt(value.substr(0, x), &w) ||
+        !parseWholeInt(value.substr(x + 1), &h) || !pictureSizeAllowed(w, h))
+        return refuse(problem, std::string("a size is WIDTHxHEIGHT, ") + kPictureSizeLimit);
+    args->width = int32_t(w);
+    args->height = int32_t(h);
+    return true;
+}
+
+bool takeAnswer(const std::string& value, Arguments* args, std::string* problem)
+{
+    if (value != "yes" && value != "no" && value != "ok" && value != "cancel" && value.rfind("name=", 0) != 0)
+        return refuse(problem, "an answer is yes, no, ok, cancel or name=TEXT");
+    args->answers.push_back(value);
+    return true;
+}
+
+bool takeTime(const std::string& value, Arguments* args, std::string* problem)
+{
+    if (!parseWholeInt(value, &args->frame) || args->frame < 0 || args->frame > kMaxFrame)
+        return refuse(problem, "a time is a frame number from 0 to " + std::to_string(kMaxFrame));
+    return true;
+}
+
 struct OptionSpec {
     const char* name;
     const char* value;  // the value's name in help; null for a switch
     unsigned commands;
     bool repeatable;
+    TakeValue take;  // null for --help, which the parser answers itself
     const char* help;
 };
 
 // An option's help may differ by command: the first entry that names the
 // command is its own.
 const OptionSpec kOptionSpecs[] = {
-    {"-o", "PROJECT", kProject, false, "the project to write"},
-    {"-o", "OUT", kRender, false, "the PNG to write; with --frames its %04d becomes the frame number"},
-    {"-o", "OUT", kChange | kOptions, false, "the project to write (else the one --project names)"},
-    {"-i", "IN", kRender | kEditor, false, "the picture the effect is applied to (PNG, JPEG or a movie)"},
-    {"--size", "WxH", kRender | kEditor, false, "a transparent picture of that size instead of -i IN"},
-    {"--size", "WxH", kChange | kOptions, false, "with --new: a layer of that size"},
-    {"--project", "P", kChange | kOptions, false, "the project to change, saved again unless -o names another"},
-    {"--project", "P", kInstances, false, "start from the project P"},
-    {"--comp", "C", kInstances, false, "the composition file the effect's layer lives in"},
-    {"--set", "P=V", kInstances, true, "a parameter's value (P its id, or its name)"},
-    {"--key", "P@FRAME=V", kInstances, true, "a parameter's keyframe"},
-    {"--layer", "P=ID|FILE|none", kInstances, true,
+    {"-o", "PROJECT", kProject, false, takeText<&Arguments::output>, "the project to write"},
+    {"-o", "OUT", kRender, false, takeText<&Arguments::output>,
+     "the PNG to write; with --frames its %04d becomes the frame number"},
+    {"-o", "OUT", kChange | kOptions, false, takeText<&Arguments::output>,
+     "the project to write (else the one --project names)"},
+    {"-i", "IN", kRender | kEditor, false, takeText<&Arguments::input>,
+     "the picture the effect is applied to (PNG, JPEG or a movie)"},
+    {"--size", "WxH", kRender | kEditor, false, takeSize, "a transparent picture of that size instead of -i IN"},
+    {"--size", "WxH", kChange | kOptions, false, takeSize, "with --new: a layer of that size"},
+    {"--project", "P", kChange | kOptions, false, takeText<&Arguments::project>,
+     "the project to change, saved again unless -o names another"},
+    {"--project", "P", kInstances, false, takeText<&Arguments::project>, "start from the project P"},
+    {"--comp", "C", kInstances, false, takeText<&Arguments::comp>, "the composition file the effect's layer lives in"},
+    {"--set", "P=V", kInstances, true, takeListed<&Arguments::sets>, "a parameter's value (P its id, or its name)"},
+    {"--key", "P@FRAME=V", kInstances, true, takeListed<&Arguments::keys>, "a parameter's keyframe"},
+    {"--layer", "P=ID|FILE|none", kInstances, true, takeListed<&Arguments::layers>,
      "a layer parameter bound to a composition layer, a picture or movie file, or nothing"},
-    {"--quality", "draft|best", kRender, false, "OpenGL (draft) or the software renderer (best, the default)"},
-    {"--frames", "A-B", kRender, false, "renders frames A to B, one file each"},
-    {"--shutter-angle", "DEG", kRender, false, "motion blur over DEG degrees (0 to 720) at best quality"},
-    {"--shutter-phase", "DEG", kRender, false, "where the shutter opens (-360 to 360 degrees)"},
-    {"--downsample", "N", kRender | kEditor, false, "layers reach the effect at 1/N size (1 to 16)"},
-    {"--save-project", "P", kRender, false, "also writes what was rendered as the project P"},
-    {"--abort-after", "N", kRender, false, "the host asks the effect to stop after N progress calls"},
-    {"--new", nullptr, kChange | kOptions, false, "a new instance instead of a project (with -o OUT)"},
-    {"--param", "P=V", kChange, false, "the parameter the user changes, and its new value"},
-    {"--answer", "yes|no|ok|cancel|name=TEXT", kChange, true, "the answer to the effect's next question"},
-    {"--script", "S", kOptions, false, "the steps of user input the dialog runs"},
-    {"--script", "S", kEditor, false, "the steps of user input the editor runs"},
-    {"--snapshot", "PNG", kOptions, false, "writes the dialog as it opens into PNG"},
-    {"--time", "FRAME", kEditor, false, "the frame the editor shows (0 by default)"},
-    {"--startup", nullptr, kEditor, false, "shows the start-up dialog first"},
-    {"--snapshot-dir", "D", kEditor, false, "the folder (which exists) of the script's snapshots and main.png"},
-    {"--shift", nullptr, kInfo, false, "holds Shift while the about text is asked for"},
-    {"--appl-id", "XXXX", kPlugins, false, "the host's id, four characters (FXTC by default)"},
-    {"--api", "M.N", kPlugins, false, "the effect API version the host claims (12.11 by default)"},
-    {"--verbose", nullptr, kDemo | kPlugins, false, "the engine's diagnostics on standard error"},
-    {"--help", nullptr, kDemo | kPlugins, false, "this help"},
+    {"--quality", "draft|best", kRender, false, takeQuality,
+     "OpenGL (draft) or the software renderer (best, the default)"},
+    {"--frames", "A-B", kRender, false, takeFrames, "renders frames A to B, one file each"},
+    {"--shutter-angle", "DEG", kRender, false, takeShutterAngle,
+     "motion blur over DEG degrees (0 to 720) at best quality"},
+    {"--shutter-phase", "DEG", kRender, false, takeShutterPhase, "where the shutter opens (-360 to 360 degrees)"},
+    {"--downsample", "N", kRender | kEditor, false, takeDownsample, "layers reach the effect at 1/N size (1 to 16)"},
+    {"--save-project", "P", kRender, false, takeText<&Arguments::saveProject>,
+     "also writes what was rendered as the project P"},
+    {"--abort-after", "N", kRender, false, takeAbortAfter, "the host asks the effect to stop after N progress calls"},
+    {"--new", nullptr, kChange | kOptions, false, takeSwitch<&Arguments::fresh>,
+     "a new instance instead of a project (with -o OUT)"},
+    {"--param", "P=V", kChange, false, takeText<&Arguments::param>,
+     "the parameter the user changes, and its new value"},
+    {"--answer", "yes|no|ok|cancel|name=TEXT", kChange, true, takeAnswer, "the answer to the effect's next question"},
+    {"--script", "S", kOptions, false, takeText<&Arguments::script>, "the steps of user input the dialog runs"},
+    {"--script", "S", kEditor, false, takeText<&Arguments::script>, "the steps of user input the editor runs"},
+    {"--snapshot", "PNG", kOptions, false, takeText<&Arguments::snapshot>, "writes the dialog as it opens into PNG"},
+    {"--time", "FRAME", kEditor, false, takeTime, "the frame the editor shows (0 by default)"},
+    {"--startup", nullptr, kEditor, false, takeSwitch<&Arguments::startup>, "shows the start-up dialog first"},
+    {"--snapshot-dir", "D", kEditor, false, takeText<&Arguments::snapshotDir>,
+     "the folder (which exists) of the script's snapshots and main.png"},
+    {"--shift", nullptr, kInfo, false, takeSwitch<&Arguments::shift>, "holds Shift while the about text is asked for"},
+    {"--appl-id", "XXXX", kPlugins, false, takeApplId, "the host's id, four characters (FXTC by default)"},
+    {"--api", "M.N", kPlugins, false, takeApi, "the effect API version the host claims (12.11 by default)"},
+    {"--verbose", nullptr, kDemo | kPlugins, false, takeSwitch<&Arguments::verbose>,
+     "the engine's diagnostics on standard error"},
+    {"--help", nullptr, kDemo | kPlugins, false, nullptr, "this help"},
 };
 
 struct CommandSpec {
@@ -127,175 +284,86 @@ const OptionSpec* optionNamed(const std::string& name, Command command)
     return any;
 }
 
-bool parseSize(const std::string& text, Arguments* args)
+// "-" alone is a word like any other (a file name).
+bool looksLikeOption(const std::string& word)
 {
-    const size_t x = text.find('x');
-    int64_t w, h;
-    if (x == std::string::npos || !parseWholeInt(text.substr(0, x), &w) || !parseWholeInt(text.substr(x + 1), &h) ||
-        !pictureSizeAllowed(w, h))
-        return false;
-    args->width = int32_t(w);
-    args->height = int32_t(h);
+    return word.size() > 1 && word[0] == '-';
+}
+
+// The command's one ARGUMENT; a second is refused.
+bool takeArgument(Command command, const std::string& word, bool* haveArgument, Arguments* args,
+                  std::string* problem)
+{
+    const CommandSpec& spec = specOf(command);
+    if (*haveArgument)
+        return refuse(problem, std::string(spec.name) + " takes one " + spec.argument + ": \"" + word +
+                                   "\" is one too many");
+    args->plugin = word;
+    *haveArgument = true;
     return true;
 }
 
-bool parseFrames(const std::string& text, Arguments* args)
+// The option a word names when the command takes it and it was not given
+// before (unless it adds to a list); null with the problem.
+const OptionSpec* acceptedOption(Command command, const std::string& word, std::vector<const OptionSpec*>* seen,
+                                 std::string* problem)
 {
-    size_t dash = text.find('-');
-    const std::string first = text.substr(0, dash);
-    const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
-    int64_t a, b;
-    if (!parseWholeInt(first, &a) || !parseWholeInt(last, &b) || a < 0 || b < a || b > kMaxFrame ||
-        b - a >= kMaxFrameCount)
-        return false;
-    args->frameRange = true;
-    args->firstFrame = a;
-    args->lastFrame = b;
-    return true;
-}
-
-// Degrees within [low, high] as a fraction of a whole turn in 16.16.
-bool parseDegrees(const std::string& text, double low, double high, PF_Fixed* value)
-{
-    double degrees;
-    if (!parseWholeDouble(text, &degrees) || !(degrees >= low && degrees <= high))
-        return false;
-    *value = PF_Fixed(std::lround(degrees / 360.0 * 65536.0));
-    return true;
-}
-
-bool parseApi(const std::string& text, PF_SpecVersion* version)
-{
-    size_t dot = text.find('.');
-    int64_t major, minor;
-    if (dot == std::string::npos || !parseWholeInt(text.substr(0, dot), &major) ||
-        !parseWholeInt(text.substr(dot + 1), &minor) || major < 0 || major > 32767 || minor < 0 || minor > 32767)
-        return false;
-    version->major = int16_t(major);
-    version->minor = int16_t(minor);
-    return true;
-}
-
-// Takes one option's value into the arguments; false with the problem.
-bool takeOption(const std::string& option, const std::string& value, Arguments* args, std::string* problem)
-{
-    auto refuse = [&](const std::string& why) {
-        *problem = why;
-        return false;
-    };
-    if (option == "--appl-id") {
-        if (value.size() != 4)
-            return refuse("a host id has four characters");
-        char code[5];
-        std::memcpy(code, value.c_str(), 5);
-        args->options.applId = fourCharCode(code);
-    } else if (option == "--api") {
-        if (!parseApi(value, &args->options.api))
-            return refuse("an API version is MAJOR.MINOR");
-    } else if (option == "-o") {
-        args->output = value;
-    } else if (option == "--project") {
-        args->project = value;
-    } else if (option == "--comp") {
-        args->comp = value;
-    } else if (option == "--set") {
-        args->sets.push_back(value);
-    } else if (option == "--key") {
-        args->keys.push_back(value);
-    } else if (option == "--layer") {
-        args->layers.push_back(value);
-    } else if (option == "-i") {
-        args->input = value;
-    } else if (option == "--quality") {
-        if (value != "draft" && value != "best")
-            return refuse("the quality is draft or best");
-        args->options.quality = value == "draft" ? PF_Quality_LO : PF_Quality_HI;
-    } else if (option == "--frames") {
-        if (!parseFrames(value, args))
-            return refuse("frames are FIRST-LAST, whole numbers from 0 to " + std::to_string(kMaxFrame) +
-                          ", at most " + std::to_string(kMaxFrameCount) + " of them");
-    } else if (option == "--shutter-angle") {
-        if (!parseDegrees(value, 0, 720, &args->shutterAngle))
-            return refuse("a shutter angle is 0 to 720 degrees");
-    } else if (option == "--shutter-phase") {
-        if (!parseDegrees(value, -360, 360, &args->shutterPhase))
-            return refuse("a shutter phase is -360 to 360 degrees");
-    } else if (option == "--downsample") {
-        int64_t n;
-        if (!parseWholeInt(value, &n) || n < 1 || n > 16)
-            return refuse("downsampling is a whole number from 1 to 16");
-        args->options.downsample = int32_t(n);
-    } else if (option == "--save-project") {
-        args->saveProject = value;
-    } else if (option == "--abort-after") {
-        int64_t n;
-        if (!parseWholeInt(value, &n) || n < 0)
-            return refuse("--abort-after takes a count of progress calls");
-        args->options.abortAfter = n;
-    } else if (option == "--size") {
-        if (!parseSize(value, args))
-            return refuse(std::string("a size is WIDTHxHEIGHT, ") + kPictureSizeLimit);
-    } else if (option == "--param") {
-        args->param = value;
-    } else if (option == "--answer") {
-        if (value != "yes" && value != "no" && value != "ok" && value != "cancel" && value.rfind("name=", 0) != 0)
-            return refuse("an answer is yes, no, ok, cancel or name=TEXT");
-        args->answers.push_back(value);
-    } else if (option == "--script") {
-        args->script = value;
-    } else if (option == "--time") {
-        if (!parseWholeInt(value, &args->frame) || args->frame < 0 || args->frame > kMaxFrame)
-            return refuse("a time is a frame number from 0 to " + std::to_string(kMaxFrame));
-    } else if (option == "--snapshot-dir") {
-        args->snapshotDir = value;
-    } else if (option == "--snapshot") {
-        args->snapshot = value;
+    const OptionSpec* option = optionNamed(word, command);
+    if (!option) {
+        *problem = "unknown option " + word;
+        return nullptr;
     }
-    return true;
+    if (!(option->commands & bit(command))) {
+        *problem = std::string(specOf(command).name) + " takes no option " + word;
+        return nullptr;
+    }
+    for (const OptionSpec* before : *seen)
+        if (std::strcmp(before->name, option->name) == 0 && !option->repeatable) {
+            *problem = "option " + word + " is given twice";
+            return nullptr;
+        }
+    seen->push_back(option);
+    return option;
 }
 
-void takeSwitch(const std::string& option, Arguments* args)
+// A switch, or the option and the next word, its value (*at moves on to it).
+bool takeOptionValue(const OptionSpec& option, int argc, const char* const* argv, int* at, Arguments* args,
+                     std::string* problem)
 {
-    if (option == "--new")
-        args->fresh = true;
-    else if (option == "--shift")
-        args->shift = true;
-    else if (option == "--startup")
-        args->startup = true;
-    else if (option == "--verbose")
-        args->verbose = true;
+    if (!option.value)
+        return option.take(std::string(), args, problem);
+    if (*at + 1 >= argc)
+        return refuse(problem, std::string("option ") + option.name + " needs a value (" + option.value + ")");
+    ++*at;
+    return option.take(argv[*at], args, problem);
 }
 
 // What the options of a command must give together; false with the problem.
 bool checkTogether(Command command, Arguments* args, std::string* problem)
 {
-    auto refuse = [&](const std::string& why) {
-        *problem = why;
-        return false;
-    };
     const bool user = command == Command::Change || command == Command::Options;
     const bool input = command == Command::Render || command == Command::Editor;
     if (user) {
         if (args->fresh == !args->project.empty())
-            return refuse("give either the project to change (--project P) or --new");
+            return refuse(problem, "give either the project to change (--project P) or --new");
         if (args->fresh && args->output.empty())
-            return refuse("a new instance needs the project to write (-o OUT)");
+            return refuse(problem, "a new instance needs the project to write (-o OUT)");
         if (command == Command::Change && args->param.empty())
-            return refuse("the parameter to change is missing (--param NAME=VALUE)");
+            return refuse(problem, "the parameter to change is missing (--param NAME=VALUE)");
     }
     if (command == Command::Project && args->output.empty())
-        return refuse("the project to write is missing (-o PROJECT)");
+        return refuse(problem, "the project to write is missing (-o PROJECT)");
     if (command == Command::Editor && args->project.empty())
-        return refuse("the project to edit is missing (--project P)");
+        return refuse(problem, "the project to edit is missing (--project P)");
     if (input) {
         if (args->input.empty() && args->width == 0)
-            return refuse("the picture to read is missing (-i IN or --size WxH)");
+            return refuse(problem, "the picture to read is missing (-i IN or --size WxH)");
         if (command == Command::Render && args->output.empty())
-            return refuse("the picture to write is missing (-o OUT)");
+            return refuse(problem, "the picture to write is missing (-o OUT)");
         if (!args->input.empty() && args->width != 0)
-            return refuse("the input is a picture (-i) or a size (--size), not both");
+            return refuse(problem, "the input is a picture (-i) or a size (--size), not both");
         if (args->frameRange && args->output.find(kFrameNumber) == std::string::npos)
-            return refuse("with --frames the output name holds %04d for the frame number");
+            return refuse(problem, "with --frames the output name holds %04d for the frame number");
     }
     return true;
 }
@@ -349,7 +417,6 @@ bool commandNamed(const std::string& word, Command* command)
 bool parseArguments(Command command, int argc, const char* const* argv, int first, Arguments* args,
                     std::string* problem)
 {
-    const CommandSpec& spec = specOf(command);
     args->command = command;
     std::vector<const OptionSpec*> seen;
     bool haveArgument = false;
@@ -359,46 +426,17 @@ bool parseArguments(Command command, int argc, const char* const* argv, int firs
             args->help = true;
             return true;
         }
-        const OptionSpec* option = word.size() > 1 && word[0] == '-' ? optionNamed(word, command) : nullptr;
-        if (!option && word.size() > 1 && word[0] == '-') {
-            *problem = "unknown option " + word;
-            return false;
-        }
-        if (!option) {
-            if (haveArgument) {
-                *problem = std::string(spec.name) + " takes one " + spec.argument + ": \"" + word +
-                           "\" is one too many";
+        if (!looksLikeOption(word)) {
+            if (!takeArgument(command, word, &haveArgument, args, problem))
                 return false;
-            }
-            args->plugin = word;
-            haveArgument = true;
             continue;
         }
-        if (!(option->commands & bit(command))) {
-            *problem = std::string(spec.name) + " takes no option " + word;
-            return false;
-        }
-        for (const OptionSpec* before : seen)
-            if (std::strcmp(before->name, option->name) == 0 && !option->repeatable) {
-                *problem = "option " + word + " is given twice";
-                return false;
-            }
-        seen.push_back(option);
-        if (!option->value) {
-            takeSwitch(word, args);
-            continue;
-        }
-        if (i + 1 >= argc) {
-            *problem = "option " + word + " needs a value (" + option->value + ")";
-            return false;
-        }
-        if (!takeOption(word, argv[++i], args, problem))
+        const OptionSpec* option = acceptedOption(command, word, &seen, problem);
+        if (!option || !takeOptionValue(*option, argc, argv, &i, args, problem))
             return false;
     }
-    if (!haveArgument) {
-        *problem = std::string(spec.name) + " needs its " + spec.argument;
-        return false;
-    }
+    if (!haveArgument)
+        return refuse(problem, std::string(specOf(command).name) + " needs its " + specOf(command).argument);
     return checkTogether(command, args, problem);
 }
 
