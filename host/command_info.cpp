@@ -4,6 +4,7 @@
 
 #include "host/effect_host.h"
 #include "host/fxhost_commands.h"
+#include "host/fxhost_plugin.h"
 #include "host/plugin_info.h"
 
 int runInfo(const Arguments& args)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -69,6 +70,21 @@ private:
 };
 
 }  // namespace
+
+std::string frameFileName(const Arguments& args, int64_t frame)
+{
+    if (!args.frameRange)
+        return args.output;
+    char number[32];
+    std::snprintf(number, sizeof number, "%04d", int(frame));
+    std::string name = args.output;
+    size_t at = name.find(kFrameNumber);
+    while (at != std::string::npos) {
+        name.replace(at, std::strlen(kFrameNumber), number);
+        at = name.find(kFrameNumber, at + std::strlen(number));
+    }
+    return name;
+}
 
 int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& instance, OutputFiles& outputs)
 {

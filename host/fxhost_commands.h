@@ -1,12 +1,11 @@
 #pragma once
 // fxhost's commands, one file each (command_*.cpp), over what they share:
-// loading the plug-in and setting one instance of the effect up from a
-// project and the command line (command_instance.cpp). Each answers the exit
-// status: 0 success, 1 failure (with its reason on standard error), 2 bad
-// usage.
+// the plug-in and its scripts (fxhost_plugin.h), one instance of the effect
+// set up from a project and the command line (command_instance.cpp), and
+// the reports below (fxhost_commands.cpp). Each answers the exit status: 0
+// success, 1 failure (with its reason on standard error), 2 bad usage.
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "host/fxhost_arguments.h"
@@ -31,33 +30,8 @@ int showOptions(EffectInstance& instance);
 // every %04d of OUT replaced by the frame number.
 std::string frameFileName(const Arguments& args, int64_t frame);
 
-// The plug-in file; a name without a folder is looked up in the current
-// folder. Null, with the reason on standard error, when it cannot be loaded.
-std::unique_ptr<EffectPlugin> loadPlugin(const Arguments& args);
-
-// The steps the plug-in's window layer reads when it starts: a file in the
-// temporary folder ($TMPDIR, else /tmp) named in FXHOST_UI_SCRIPT while the
-// command runs, removed afterwards.
-class PluginScript {
-public:
-    PluginScript() = default;
-    PluginScript(const PluginScript&) = delete;
-    PluginScript& operator=(const PluginScript&) = delete;
-    ~PluginScript();
-    // Writes the steps into a file of their own and names it; false when the
-    // file cannot be written.
-    bool hand(const std::string& steps);
-
-private:
-    std::string path_;
-};
-
-// The steps the command hands the plug-in: Shift held for info, the answers
-// of change, the snapshot (into that file) and the script of options. A
-// script is checked first; false (with the problem) for one that does not
-// parse or a text that cannot be a step.
-bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem);
-
+// Prints the problem and the usage lines on standard error; answers 2.
+int usageError(const std::string& problem, const std::string& usageLines);
 // Prints the usage line of the problem and the command's usage; answers 2.
 int usage(const std::string& problem, const Arguments& args);
 
@@ -67,3 +41,7 @@ int failed(const std::string& text);
 // Standard output flushed; false (with the reason on standard error) when
 // what was printed did not all get out.
 bool standardOutputWritten();
+
+// The path with every link and every "." and ".." resolved; empty (errno
+// set) when it cannot be.
+std::string absolutePath(const std::string& path);

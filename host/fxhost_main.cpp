@@ -1,9 +1,10 @@
 // fxhost: the command-line effect host. `fxhost help` lists the commands,
 // `fxhost help COMMAND` (or `fxhost COMMAND --help`) a command's options;
 // host/fxhost_arguments.cpp holds the command line, host/command_*.cpp the
-// commands. Plug-ins get their answers and scripts through FXHOST_UI_SCRIPT
-// (see platform/win/ui_script.h) and the engine's diagnostics switch through
-// LUMO_VERBOSE (foundation/diagnostics.h).
+// commands over what they share (host/fxhost_commands.h). Plug-ins get their
+// answers and scripts through FXHOST_UI_SCRIPT (see platform/win/ui_script.h)
+// and the engine's diagnostics switch through LUMO_VERBOSE
+// (foundation/diagnostics.h).
 //
 // Exit status: 0 success, 1 failure (the plug-in's error, a damaged or
 // unreadable file, a file that cannot be written, out of memory), 2 bad
@@ -12,7 +13,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +26,6 @@
 #include "host/interrupt.h"
 
 namespace {
-
-// A line of the problem, then the usage; exit status 2.
-int usageError(const std::string& problem, const std::string& usageLines)
-{
-    std::fprintf(stderr, "fxhost: %s\n%s", problem.c_str(), usageLines.c_str());
-    return 2;
-}
 
 bool printed(const std::string& text)
 {
@@ -65,18 +58,37 @@ int runCommand(const Arguments& args)
     return runInstance(args);
 }
 
-int run(int argc, char** argv)
+// --verbose may stand anywhere, before the command too: takes it out of the
+// words and answers how often it was given.
+int takeVerbose(int* argc, char** argv)
 {
-    // --verbose may stand anywhere, before the command too; the rest is read
-    // without it.
     int verbose = 0, kept = 1;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < *argc; ++i) {
         if (std::strcmp(argv[i], "--verbose") == 0)
             ++verbose;
         else
             argv[kept++] = argv[i];
     }
-    argc = kept;
+    *argc = kept;
+    return verbose;
+}
+
+// `fxhost --help`, `fxhost help` and `fxhost help COMMAND`.
+int showHelp(int argc, char** argv)
+{
+    if (std::strcmp(argv[1], "help") != 0 || argc == 2)
+        return printed(overviewText()) ? 0 : 1;
+    if (argc > 3)
+        return usageError("help takes one command", usageText());
+    Command command;
+    if (!commandNamed(argv[2], &command))
+        return usageError(std::string("unknown command \"") + argv[2] + "\"", usageText());
+    return printed(commandHelp(command)) ? 0 : 1;
+}
+
+int run(int argc, char** argv)
+{
+    const int verbose = takeVerbose(&argc, argv);
     if (verbose > 1)
         return usageError("option --verbose is given twice", usageText());
     if (verbose)
@@ -87,16 +99,9 @@ int run(int argc, char** argv)
     if (argc < 2)
         return usageError("no command given", usageText());
     const std::string word = argv[1];
-    if (word == "--help" || word == "-h" || (word == "help" && argc == 2))
-        return printed(overviewText()) ? 0 : 1;
+    if (word == "--help" || word == "-h" || word == "help")
+        return showHelp(argc, argv);
     Command command;
-    if (word == "help") {
-        if (argc > 3)
-            return usageError("help takes one command", usageText());
-        if (!commandNamed(argv[2], &command))
-            return usageError(std::string("unknown command \"") + argv[2] + "\"", usageText());
-        return printed(commandHelp(command)) ? 0 : 1;
-    }
     if (!commandNamed(word, &command))
         return usageError("unknown command \"" + word + "\"", usageText());
     Arguments args;
@@ -111,26 +116,6 @@ int run(int argc, char** argv)
 }
 
 }  // namespace
-
-int usage(const std::string& problem, const Arguments& args)
-{
-    return usageError(problem, "usage: " + commandUsage(args.command));
-}
-
-int failed(const std::string& text)
-{
-    std::fprintf(stderr, "fxhost: %s\n", text.c_str());
-    return 1;
-}
-
-bool standardOutputWritten()
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "fxhost: cannot write to standard output: %s\n", std::strerror(errno));
-        return false;
-    }
-    return true;
-}
 
 int main(int argc, char** argv)
 {
