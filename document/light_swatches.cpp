@@ -7,6 +7,7 @@
 #include "document/application.h"
 #include "document/editor_window_calls.h"
 #include "document/default_scenes.h"
+#include "document/render_context.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "editor/setup_controller.h"
@@ -120,7 +121,7 @@ qvBitmap* LumoLightStyle::renderThumbnail(int32_t width, int32_t height)
     std::unique_ptr<SceneX> balls(createMaterialPreviewScene("renderBalls", &lights));
     if (!balls)
         throwBadAllocation();
-    GLViewContext view;
+    GLViewContext view(&documentRenderContext());
     view.setRenderSize(width, height);
     view.setScene(balls.get(), GLViewContext::kLightSwatch);
     return thumbnailFromView(&view, width, height);

@@ -11,6 +11,7 @@
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
+#include "document/render_context.h"
 #include "foundation/binary_file.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
@@ -76,7 +77,7 @@ bool tryDocumentsFolder(const char* folder, const char* name, PathString& found,
 
 LumoSceneManager::LumoSceneManager()
 {
-    viewContext = new GLViewContext();
+    viewContext = new GLViewContext(&documentRenderContext());
     viewContext->settings->flags |= RenderSettings::kRenderShadows;
     viewContext->renderShadows = 1;
     registerKeys();

@@ -6,6 +6,7 @@
 
 #include "document/application.h"
 #include "document/default_scenes.h"
+#include "document/render_context.h"
 #include "formats/illustrator/ai_parser.h"
 #include "foundation/allocate.h"
 #include "foundation/folders.h"
@@ -19,7 +20,7 @@ namespace {
 // A view over the preview scene, which it shows as the given kind.
 GLViewContext* makePreviewView(SceneX* scene, int32_t kind)
 {
-    auto* view = new GLViewContext();
+    auto* view = new GLViewContext(&documentRenderContext());
     view->setScene(scene, kind);
     return view;
 }

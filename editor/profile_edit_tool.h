@@ -22,6 +22,7 @@
 #include "editor/view_bounds.h"
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
+#include "render/gl/profile_view_state.h"
 
 class CameraBase;
 class CompositeCurve2;
@@ -36,24 +37,13 @@ struct IndexPairList {
     int32_t piece = -1;
 };
 
-class ProfileEditTool {
+// The flags, sides, markers and the state the profile view draws come from
+// ProfileViewState.
+class ProfileEditTool final : public ProfileViewState {
 public:
-    // The display and press flags.
-    enum : uint32_t {
-        kSnapToPoints = 1,  // snap to the curve points, which are shown
-        kShowIntervals = 2,
-        kBoundaryLeft = 4,  // the dragged boundary has left its interval
-        kMaterialsPress = 8,
-    };
     enum Mode : int32_t { kBoundaries = 0, kMaterials = 1, kNothing = 2 };
-    enum Side : int32_t { kPerimeter = 0, kHole = 1, kNoSide = 2 };
-    enum Marker : int32_t { kNoMarker = 0, kFrontMarker = 1, kBackMarker = 2, kIntervalMarker = 3 };
     enum PressState : int32_t { kIdle = 0, kNewBoundary = 1, kMovingBoundary = 2 };
     static constexpr int32_t kNoMaterial = -2;
-    static constexpr double kOutlineTolerance = 0.5;
-    // Where the mirrored perimeter profile and the face markers sit.
-    static constexpr double kMirrorOffset = 33.0;
-    static constexpr double kMarkerX = -16.5;
 
     ProfileEditTool(CameraBase* camera, const ViewBounds& bounds);
     ~ProfileEditTool();
@@ -63,17 +53,17 @@ public:
     // Binds the style (nothing for none), brings its profiles' outlines up
     // to date and rebuilds the point lists of their pieces.
     void setObjectStyle(ObjectXStyle* style);
-    ObjectXStyle* objectStyle() const { return style_; }
+    ObjectXStyle* objectStyle() const override { return style_; }
     // Slot index of the bound style's front material list: 0, or -1 without a style.
     int setMaterial(int32_t index, const char* name);
     // The intervals of a perimeter or hole piece; null without a style or entry.
-    PieceIntervals* pieceIntervals(bool perimeter, int32_t piece) const;
+    PieceIntervals* pieceIntervals(bool perimeter, int32_t piece) const override;
     // Modes 0 to 2; the pick state is cleared.
     void setMode(int32_t mode);
     int32_t mode() const { return mode_; }
     // Stored when it is a slot of the style's material list.
     void setCurrentMaterial(int32_t index);
-    int32_t currentMaterial() const { return currentMaterial_; }
+    int32_t currentMaterial() const override { return currentMaterial_; }
     // Fits the camera to the two profiles.
     void fitView();
 
@@ -89,20 +79,16 @@ public:
 
     // ---- state the profile view draws from ----
     CameraBase* camera() const { return camera_; }
-    uint32_t flags = kSnapToPoints | kShowIntervals;
-    // The curve-point parameters of a piece (boundaries there are fixed); null for none.
-    const GrowArray<double>* pointParameters(bool perimeter, int32_t piece) const;
-    int32_t pickedSide() const { return pickedSide_; }
-    int32_t pickedPiece() const { return pickedPiece_; }
-    int32_t pickedInterval() const { return pickedInterval_; }
-    int32_t pickedMarker() const { return pickedMarker_; }
+    const GrowArray<double>* pointParameters(bool perimeter, int32_t piece) const override;
+    int32_t pickedSide() const override { return pickedSide_; }
+    int32_t pickedPiece() const override { return pickedPiece_; }
+    int32_t pickedInterval() const override { return pickedInterval_; }
+    int32_t pickedMarker() const override { return pickedMarker_; }
     int32_t pressState() const { return pressState_; }
-    double currentParameter() const { return currentParameter_; }
-    // Where the boundary a press moves stands now.
-    double boundaryParameter() const { return startParameter_; }
-    // In view coordinates (the perimeter side already mirrored).
-    Vec2 highlightPoint() const { return highlight_; }
-    Vec2 highlightDirection() const { return highlightDirection_; }
+    double currentParameter() const override { return currentParameter_; }
+    double boundaryParameter() const override { return startParameter_; }
+    Vec2 highlightPoint() const override { return highlight_; }
+    Vec2 highlightDirection() const override { return highlightDirection_; }
 
 private:
     // The profile of a side and its outline at the tool's tolerance; null when none.

@@ -34,20 +34,12 @@ CameraBase* sceneCamera(SceneX* scene, const char* name)
     return scene ? dynamic_cast<CameraBase*>(scene->findCamera(name)) : nullptr;
 }
 
-// The profile view draws the state of the document's controller's profile edit tool.
-ProfileEditTool* documentProfileTool()
-{
-    LumoApplication* document = theApplication();
-    return document && document->setupController ? document->setupController->profileTool : nullptr;
-}
-
 }  // namespace
 
 SetupController::SetupController(const qvRect& viewerBounds, qvWindow* viewerParent, const qvRect& paletteBounds,
                                  qvWindow* paletteParent, bool isEmbedded, const qvColor* background)
     : embedded(isEmbedded ? 1 : 0)
 {
-    ::profileViewToolHook = &documentProfileTool;
     try {
         viewer = new LumoViewerWindow(viewerBounds, viewerParent, this);
         toolPalette = new ToolPalette(paletteBounds, paletteParent, this, isEmbedded, background);

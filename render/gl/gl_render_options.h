@@ -7,6 +7,8 @@
 
 #include "foundation/color.h"
 
+class RenderContext;
+
 struct GLRenderOptions {
     // Display flag bits.
     enum : uint8_t {
@@ -62,6 +64,9 @@ struct GLRenderOptions {
     uint8_t sortedTransparency = 0;
     uint8_t suppressSortedTransparency = 0;
     uint8_t dropTexturesAfterFrame = 1;
+    // The document the view draws for (its view context's); not owned. Null
+    // answers as no document.
+    RenderContext* context = nullptr;
 
     // Deletes the checker texture when there is one; the owner makes its GL
     // context current first.

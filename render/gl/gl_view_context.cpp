@@ -1,15 +1,12 @@
 #include "render/gl/gl_view_context.h"
 
-#include "document/application.h"
-#include "document/editor_window_calls.h"
 #include "document/progress.h"
-#include "document/render_to_image.h"
-#include "document/scene_manager.h"
 #include "foundation/allocate.h"
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/profile_view.h"
+#include "render/gl/render_context.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/scene_renderer.h"
 #include "render/gl/texture_cache.h"
@@ -29,7 +26,6 @@
 #include <vector>
 
 uint8_t openGLRendering = 0;
-ProfileEditTool* (*profileViewToolHook)() = nullptr;
 
 namespace {
 
@@ -60,13 +56,17 @@ PIXELFORMATDESCRIPTOR offscreenDescriptor(BYTE depthBits)
 
 // While the editor's viewer is offline: the red bars and the editor window's
 // banner over the finished frame.
-void drawOfflineOverlay()
+void drawOfflineOverlay(RenderContext* context)
 {
-    if (!currentDocumentViewerOffline())
+    if (!context || !context->viewerOffline())
         return;
-    EditorWindowCalls* editor = attachedEditorWindow();
-    const uint32_t banner = editor ? editor->bannerTexture() : 0;
-    drawOfflineOverlayGL(banner, editor ? editor->bannerWidth() : 0, editor ? editor->bannerHeight() : 0);
+    const OfflineBanner banner = context->offlineBanner();
+    drawOfflineOverlayGL(banner.texture, banner.width, banner.height);
+}
+
+SceneX* currentScene(const GLRenderOptions& options)
+{
+    return options.context ? options.context->currentScene() : nullptr;
 }
 
 // A DIB section of the rectangle's size; the bitmap throws the integer -1
@@ -184,9 +184,10 @@ bool choosePixelFormat(HDC hdc, bool offscreen)
     return true;
 }
 
-GLViewContext::GLViewContext()
+GLViewContext::GLViewContext(RenderContext* context)
 {
     options = new GLRenderOptions();
+    options->context = context;
     settings = new RenderSettings();
 }
 
@@ -309,7 +310,7 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         options->viewportWidth = truncated(settings->pixelAspect * settings->width + 0.5);
         options->viewportHeight = truncated(settings->height);
         updateRenderArea(client.width(), client.height());
-        if (SceneX* drawn = currentDocumentScene()) {
+        if (SceneX* drawn = currentScene(*options)) {
             // The camera sees the window's shape for the draw, as the viewer's
             // offscreen picture does; otherwise the picture would stretch to
             // whatever aspect the last render left.
@@ -323,14 +324,15 @@ void GLViewContext::renderToWindow(qvWindow* target, int32_t viewKind)
         }
         drawRenderAreaMaskGL(*options);
         drawViewerGuidesGL(*options);
-        drawOfflineOverlay();
+        drawOfflineOverlay(options->context);
         settings->width = std::trunc(settings->width);
     } else if (viewKind == kProfileView) {
         options->pixelAspect = 1.0f;
         setViewportSize(client.width(), client.height());
-        SceneX* drawn = currentDocumentScene();
+        SceneX* drawn = currentScene(*options);
         auto* camera = drawn ? static_cast<CameraBase*>(drawn->findCamera("profile_cam")) : nullptr;
-        drawProfileViewGL(drawn, camera, profileViewToolHook ? profileViewToolHook() : nullptr, *options);
+        ProfileViewState* state = options->context ? options->context->profileViewState() : nullptr;
+        drawProfileViewGL(drawn, camera, state, *options);
     }
     SwapBuffers(windowDC->hdc());
 }
@@ -373,7 +375,7 @@ qvBitmap* GLViewContext::renderViewerOffscreen(const qvRect& rect, int32_t bitsP
 void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, int32_t displayFlags,
                                   bool readBackAlpha)
 {
-    SceneX* drawn = currentDocumentScene();
+    SceneX* drawn = currentScene(*options);
     NamedObject* found = drawn ? drawn->findCamera("dflt_cam") : nullptr;
     if (!found)
         throwBadAllocation();
@@ -411,7 +413,7 @@ void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, 
         if (renderAreaMode)
             drawRenderAreaMaskGL(*options);
         if (context == viewerContext)
-            drawOfflineOverlay();
+            drawOfflineOverlay(options->context);
         glFinish();
         drew = wglGetCurrentContext() == context;
     }
@@ -441,7 +443,7 @@ void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, 
 
 void GLViewContext::updateRenderArea(int32_t viewWidth, int32_t viewHeight)
 {
-    CameraX* camera = activeCamera();
+    CameraX* camera = options->context ? options->context->activeCamera() : nullptr;
     if (!camera)
         return;
     double aspect = (settings->pixelAspect * settings->width + 0.5) / settings->height;
@@ -460,25 +462,21 @@ ImageBuffer* GLViewContext::renderSoftware(bool releaseFileMedia, bool draft, bo
     SoftwareRenderScope scope(*settings, draft && scene, showProgress, window);
     releaseRenderedImage();
     openGLRendering = 0;
-    if (!scene)
+    RenderContext* context = options->context;
+    if (!scene || !context)
         return nullptr;
     if (sceneKind == kMaterialSwatch || sceneKind == kLightSwatch || sceneKind == kLightDirection ||
         sceneKind == kObjectStyleSwatch) {
         if (showProgress)
             setProgressHook(previewProgress, nullptr);
-        switch (sceneKind) {
-        case kMaterialSwatch: renderedImage = renderMaterialSwatchImage(scene); break;
-        case kLightDirection: renderedImage = renderLightDirectionImage(scene); break;
-        case kObjectStyleSwatch: renderedImage = renderObjectStyleSwatchImage(scene); break;
-        default: renderedImage = renderLightSwatchImage(scene); break;
-        }
+        renderedImage = context->renderPreviewImage(sceneKind, scene);
         return renderedImage;
     }
     scope.beginDraft();
     settings->pixelStorage = extraPlane;
     if (releaseFileMedia)
         MediaLibrary::purge();
-    renderedImage = renderSceneToImage(scene, settings, 1, 0);
+    renderedImage = context->renderSceneImage(scene, settings);
     if (releaseFileMedia)
         MediaLibrary::clearFileMedia();
     return renderedImage;

@@ -19,7 +19,7 @@
 #include "platform/gl/gl_api.h"
 
 class ImageBuffer;
-class ProfileEditTool;
+class RenderContext;
 class SceneX;
 class qvBitmap;
 class qvColor;
@@ -33,11 +33,6 @@ struct RenderSettings;
 // 1 while OpenGL renders, 0 while the software renderer does; the extrusion
 // mesher picks its quality parameters by it.
 extern uint8_t openGLRendering;
-
-// The profile edit tool whose state the window's profile view draws. The set-up
-// editor sets it when it builds a controller; unset or answering null, the
-// profile view draws only its clear.
-extern ProfileEditTool* (*profileViewToolHook)();
 
 // What a GL set-up failure throws, with the text "OpenGL Error. Unable to proceed.".
 class OpenGLSetupError : public std::runtime_error {
@@ -62,7 +57,10 @@ public:
     // View kinds of the window paint.
     enum : int32_t { kSceneView = 0, kProfileView = 3 };
 
-    GLViewContext();
+    // The context (not owned) is the document the view draws for; it goes
+    // into the view's options. Without one the view draws no document scene,
+    // its profile view only its clear, and renderSoftware answers null.
+    explicit GLViewContext(RenderContext* context = nullptr);
     // Each GL context is made current, its textures released and it is
     // deleted; then the device contexts, bitmaps, options, settings and image.
     virtual ~GLViewContext();

@@ -62,7 +62,7 @@ GLenum primitiveOf(int32_t kind)
 
 bool trilinear(const GLRenderOptions& options)
 {
-    return (options.textureFlags & GLRenderOptions::kTrilinear) || highQualityGLTextures();
+    return (options.textureFlags & GLRenderOptions::kTrilinear) || highQualityGLTextures(options.context);
 }
 
 bool isLitStyle(const MaterialX* material)
@@ -267,7 +267,7 @@ bool reflectionSetUp(MaterialX* material, void* context)
         return false;
     glColor4f(1.0f, 1.0f, 1.0f, float(material->reflectivity()));
     setTextureScaleGL(1.0f);
-    bindImageMapTexture(material->reflectionMap(), material->diffuse(), false);
+    bindImageMapTexture(material->reflectionMap(), material->diffuse(), false, options->context);
     setGLTextureFilters(trilinear(*options));
     return true;
 }
@@ -419,11 +419,11 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options)
 {
     if (colourMapUsable(material, options)) {
         if (material->style == CARTOON) {
-            bindImageMapTexture(nullptr, material->diffuse(), false);
+            bindImageMapTexture(nullptr, material->diffuse(), false, options.context);
             glEnable(GL_TEXTURE_1D);
             glDisable(GL_TEXTURE_2D);
         } else {
-            bindImageMapTexture(material->colorMap(), material->diffuse(), true);
+            bindImageMapTexture(material->colorMap(), material->diffuse(), true, options.context);
             glEnable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_1D);
             setGLTextureFilters(trilinear(options));

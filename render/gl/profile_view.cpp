@@ -1,6 +1,5 @@
 #include "render/gl/profile_view.h"
 
-#include "editor/profile_edit_tool.h"
 #include "objects/composite_curve2.h"
 #include "objects/object_base.h"
 #include "objects/object_x_style.h"
@@ -8,6 +7,7 @@
 #include "objects/profile_property.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
+#include "render/gl/profile_view_state.h"
 #include "render/gl/scene_renderer.h"
 #include "render/gl/texture_cache.h"
 #include "scene/camera.h"
@@ -170,8 +170,8 @@ const Art& art()
 
 // ---------------------------------------------------------------------------
 
-constexpr double kMirror = ProfileEditTool::kMirrorOffset;
-constexpr double kFaceX = ProfileEditTool::kMarkerX;
+constexpr double kMirror = ProfileViewState::kMirrorOffset;
+constexpr double kFaceX = ProfileViewState::kMarkerX;
 
 bool mirrored(uint32_t styleFlags) { return (styleFlags & kProfileNotMirrored) == 0; }
 
@@ -184,15 +184,15 @@ void vertex(const Vec2& p, double depth) { glVertex3d(p.x, p.y, depth); }
 bool outsideSide(uint32_t styleFlags) { return (styleFlags & kProfileOutsideList) != 0; }
 
 // Whether the tool's press has picked this side.
-bool pickedHere(ProfileEditTool* tool, uint32_t styleFlags)
+bool pickedHere(ProfileViewState* tool, uint32_t styleFlags)
 {
     return tool->pickedSide() ==
-           (outsideSide(styleFlags) ? ProfileEditTool::kPerimeter : ProfileEditTool::kHole);
+           (outsideSide(styleFlags) ? ProfileViewState::kPerimeter : ProfileViewState::kHole);
 }
 
 OutlineMesh2* outlineOf(ProfileBase* profile)
 {
-    return profile ? profile->buildOutline(ProfileEditTool::kOutlineTolerance, ObjectBase::defaultHardShadingAngle())
+    return profile ? profile->buildOutline(ProfileViewState::kOutlineTolerance, ObjectBase::defaultHardShadingAngle())
                    : nullptr;
 }
 
@@ -229,7 +229,7 @@ Vec2 intervalIconPosition(const CompositeCurve2& curve, const MtlInterval& inter
 
 // ---------------------------------------------------------------------------
 
-int drawProfileViewGL(SceneX*, CameraBase* camera, ProfileEditTool* tool, GLRenderOptions& options)
+int drawProfileViewGL(SceneX*, CameraBase* camera, ProfileViewState* tool, GLRenderOptions& options)
 {
     const uint8_t shading = options.shadingMode;
     options.shadingMode = 0;
@@ -295,7 +295,7 @@ int drawProfileViewGL(SceneX*, CameraBase* camera, ProfileEditTool* tool, GLRend
     return 0;
 }
 
-void drawProfileOutlineGL(ProfileBase* profile, ProfileEditTool*, uint32_t styleFlags, const GLRenderOptions& options)
+void drawProfileOutlineGL(ProfileBase* profile, ProfileViewState*, uint32_t styleFlags, const GLRenderOptions& options)
 {
     OutlineMesh2* outline = outlineOf(profile);
     if (!outline)
@@ -328,7 +328,7 @@ void drawProfileOutlineGL(ProfileBase* profile, ProfileEditTool*, uint32_t style
     glDisable(GL_LINE_STIPPLE);
 }
 
-void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s, uint32_t styleFlags)
+void drawProfileMarkersGL(ProfileBase* profile, ProfileViewState* tool, double s, uint32_t styleFlags)
 {
     InputProfile2* curves = profile ? profile->curveSet() : nullptr;
     if (!curves || !tool)
@@ -336,7 +336,7 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
     const bool outside = outsideSide(styleFlags);
     const bool picked = pickedHere(tool, styleFlags);
 
-    if (tool->flags & ProfileEditTool::kSnapToPoints) {
+    if (tool->flags & ProfileViewState::kSnapToPoints) {
         glColor3d(0.0, 0.3, 1.0);
         for (const CompositeCurve2& curve : curves->outlines)
             for (const Curve2& segment : curve.segments) {
@@ -352,10 +352,10 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
     }
 
     // The boundary a press is dragging away is drawn at the pointer instead.
-    const bool boundaryLeft = (tool->flags & ProfileEditTool::kBoundaryLeft) != 0;
-    const bool intervalPress = (tool->flags & ProfileEditTool::kMaterialsPress) != 0 &&
-                               tool->pickedMarker() == ProfileEditTool::kIntervalMarker;
-    if (tool->flags & ProfileEditTool::kShowIntervals) {
+    const bool boundaryLeft = (tool->flags & ProfileViewState::kBoundaryLeft) != 0;
+    const bool intervalPress = (tool->flags & ProfileViewState::kMaterialsPress) != 0 &&
+                               tool->pickedMarker() == ProfileViewState::kIntervalMarker;
+    if (tool->flags & ProfileViewState::kShowIntervals) {
         for (int32_t piece = 0; piece < curves->outlineCount(); ++piece) {
             const PieceIntervals* entry = tool->pieceIntervals(outside, piece);
             if (!entry)
@@ -382,9 +382,9 @@ void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s,
 
     if (outside && tool->objectStyle()) {
         const double m = 6.5 * s;
-        const bool press = (tool->flags & ProfileEditTool::kMaterialsPress) != 0;
-        const int32_t front = press && tool->pickedMarker() == ProfileEditTool::kFrontMarker ? 1 : 0;
-        const int32_t back = press && tool->pickedMarker() == ProfileEditTool::kBackMarker ? 1 : 0;
+        const bool press = (tool->flags & ProfileViewState::kMaterialsPress) != 0;
+        const int32_t front = press && tool->pickedMarker() == ProfileViewState::kFrontMarker ? 1 : 0;
+        const int32_t back = press && tool->pickedMarker() == ProfileViewState::kBackMarker ? 1 : 0;
         drawMaterialIconGL(profile, tool, Vec2{kFaceX - m, -16.0 * s}, tool->objectStyle()->frontMaterialIndex(),
                            front, s, kProfileNotMirrored);
         drawMaterialIconGL(profile, tool, Vec2{kFaceX - m, 100.0 + 3.0 * s},
@@ -459,15 +459,15 @@ void drawPieceStartMarkerGL(const Vec2& point, const Vec2& direction, double s, 
     glEnd();
 }
 
-void drawMaterialIconGL(ProfileBase* profile, ProfileEditTool* tool, const Vec2& position, int32_t material,
+void drawMaterialIconGL(ProfileBase* profile, ProfileViewState* tool, const Vec2& position, int32_t material,
                         int32_t highlight, double, uint32_t styleFlags)
 {
     if (highlight >= 1 && tool) {
         glLineWidth(3.0f);
         glColor3d(1.0, 0.2, 0.0);
         const int32_t marker = tool->pickedMarker();
-        if (marker == ProfileEditTool::kIntervalMarker) {
-            const bool outside = tool->pickedSide() == ProfileEditTool::kPerimeter;
+        if (marker == ProfileViewState::kIntervalMarker) {
+            const bool outside = tool->pickedSide() == ProfileViewState::kPerimeter;
             const PieceIntervals* entry = tool->pieceIntervals(outside, tool->pickedPiece());
             const int32_t i = tool->pickedInterval();
             OutlineMesh2* outline = outlineOf(profile);
@@ -482,8 +482,8 @@ void drawMaterialIconGL(ProfileBase* profile, ProfileEditTool* tool, const Vec2&
                     glEnd();
                 }
             }
-        } else if (marker == ProfileEditTool::kFrontMarker || marker == ProfileEditTool::kBackMarker) {
-            const double y = marker == ProfileEditTool::kFrontMarker ? 0.0 : 100.0;
+        } else if (marker == ProfileViewState::kFrontMarker || marker == ProfileViewState::kBackMarker) {
+            const double y = marker == ProfileViewState::kFrontMarker ? 0.0 : 100.0;
             glBegin(GL_LINES);
             glVertex3d(0.0, y, 5.0);
             glVertex3d(-kMirror, y, 5.0);
@@ -494,12 +494,12 @@ void drawMaterialIconGL(ProfileBase* profile, ProfileEditTool* tool, const Vec2&
     art().icon(material).draw(viewPoint(position, styleFlags), highlight >= 1 ? 1.0 : 0.0);
 }
 
-void drawSelectedIconGL(ProfileBase*, ProfileEditTool* tool, double)
+void drawSelectedIconGL(ProfileBase*, ProfileViewState* tool, double)
 {
     // A material dragged over the view away from any interval marker follows the pointer.
-    if (!tool || !(tool->flags & ProfileEditTool::kShowIntervals) || !(tool->flags & ProfileEditTool::kMaterialsPress) ||
-        tool->pickedMarker() == ProfileEditTool::kIntervalMarker)
+    if (!tool || !(tool->flags & ProfileViewState::kShowIntervals) || !(tool->flags & ProfileViewState::kMaterialsPress) ||
+        tool->pickedMarker() == ProfileViewState::kIntervalMarker)
         return;
     const Vec2 at = tool->highlightPoint();
-    art().icon(tool->currentMaterial()).draw(at, tool->pickedMarker() != ProfileEditTool::kNoMarker ? 1.0 : 0.0);
+    art().icon(tool->currentMaterial()).draw(at, tool->pickedMarker() != ProfileViewState::kNoMarker ? 1.0 : 0.0);
 }

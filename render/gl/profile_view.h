@@ -16,7 +16,7 @@
 
 class CameraBase;
 class ProfileBase;
-class ProfileEditTool;
+class ProfileViewState;
 class SceneX;
 struct GLRenderOptions;
 
@@ -30,15 +30,15 @@ enum ProfileDrawFlags : uint32_t {
 
 // Draws the view: the clear, then with a style bound to the tool the labels,
 // box lines, both profiles and the tool's selection. 0.
-int drawProfileViewGL(SceneX* scene, CameraBase* camera, ProfileEditTool* tool, GLRenderOptions& options);
-void drawProfileOutlineGL(ProfileBase* profile, ProfileEditTool* tool, uint32_t styleFlags,
+int drawProfileViewGL(SceneX* scene, CameraBase* camera, ProfileViewState* tool, GLRenderOptions& options);
+void drawProfileOutlineGL(ProfileBase* profile, ProfileViewState* tool, uint32_t styleFlags,
                           const GLRenderOptions& options);
-void drawProfileMarkersGL(ProfileBase* profile, ProfileEditTool* tool, double s, uint32_t styleFlags);
+void drawProfileMarkersGL(ProfileBase* profile, ProfileViewState* tool, double s, uint32_t styleFlags);
 // type 0 fixed, 1 movable, 2 off its piece (pink).
 void drawBoundaryMarkerGL(const Vec2& point, const Vec2& direction, double s, int32_t type, uint32_t styleFlags);
 void drawPieceStartMarkerGL(const Vec2& point, const Vec2& direction, double s, uint32_t styleFlags);
 // The icon of a material index with its lower left corner at the position;
 // a highlight mode of 1 or more also marks what the tool's press picked.
-void drawMaterialIconGL(ProfileBase* profile, ProfileEditTool* tool, const Vec2& position, int32_t material,
+void drawMaterialIconGL(ProfileBase* profile, ProfileViewState* tool, const Vec2& position, int32_t material,
                         int32_t highlight, double s, uint32_t styleFlags);
-void drawSelectedIconGL(ProfileBase* profile, ProfileEditTool* tool, double s);
+void drawSelectedIconGL(ProfileBase* profile, ProfileViewState* tool, double s);

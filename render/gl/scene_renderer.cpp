@@ -1,13 +1,12 @@
 #include "render/gl/scene_renderer.h"
 
-#include "document/application.h"
-#include "document/scene_manager.h"
 #include "foundation/diagnostics.h"
 #include "geometry/matrix4.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/object_drawing.h"
+#include "render/gl/render_context.h"
 #include "render/gl/texture_cache.h"
 #include "render/gl/viewer_backdrop.h"
 #include "render/gl/viewer_gizmos.h"
@@ -26,7 +25,6 @@ constexpr int32_t kGLLights = 8;
 // The frame's light bookkeeping, reset by every drawSceneGL.
 struct LightBook {
     int32_t used = 0;
-    int32_t enabled[kGLLights] = {};
     const LightX* lights[kGLLights] = {};  // the scene light of each GL light
     Vec3 eye;
 };
@@ -44,9 +42,9 @@ ObjectBase* objectAt(SceneX* scene, int32_t i)
 
 // The translate of the document's current scene's first camera; the drawn
 // scene's first camera without a document scene or camera.
-Vec3 eyePoint(SceneX* drawn)
+Vec3 eyePoint(SceneX* drawn, const GLRenderOptions& options)
 {
-    CameraBase* camera = activeCamera();
+    CameraBase* camera = options.context ? options.context->activeCamera() : nullptr;
     if (!camera)
         camera = static_cast<CameraBase*>(drawn->camera(0));
     return camera->localTransform().translate();
@@ -70,7 +68,7 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
     opaqueSet(GL_EQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    Vec3 eye = eyePoint(scene);
+    Vec3 eye = eyePoint(scene, options);
     for (int32_t i = 0; i < count; ++i)
         drawObjectGL(objectAt(scene, i), options, ambient, true, &eye, false, nullptr);
 
@@ -97,7 +95,7 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    eye = eyePoint(scene);
+    eye = eyePoint(scene, options);
     colourControl();
     for (int32_t i = 0; i < count; ++i)
         if (needsReflection[size_t(i)])
@@ -109,11 +107,6 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
 int32_t glLightsUsed()
 {
     return book().used;
-}
-
-const int32_t* enabledGLLights()
-{
-    return book().enabled;
 }
 
 FrameLightsGL frameLightsGL()
@@ -197,8 +190,6 @@ void configureGLLight(LightX* light, int32_t index)
     glLightfv(id, GL_DIFFUSE, colour);
     glLightfv(id, GL_SPECULAR, colour);
     glEnable(id);
-    LightBook& b = book();
-    b.enabled[index] = index;
 }
 
 void setUpGLLight(LightX* light, const GLRenderOptions& options)

@@ -35,9 +35,7 @@ void setGLProjection(CameraBase* camera, GLRenderOptions& options, float renderA
 void setUpGLLight(LightX* light, const GLRenderOptions& options);
 void configureGLLight(LightX* light, int32_t index);
 
-// The frame's light bookkeeping: GL lights used so far, and their indices in
-// the order they were enabled.
+// The frame's light bookkeeping: GL lights used so far.
 int32_t glLightsUsed();
-const int32_t* enabledGLLights();
 // The scene lights behind the frame's GL lights and the camera's place.
 FrameLightsGL frameLightsGL();

@@ -1,10 +1,9 @@
 #include "render/gl/texture_cache.h"
 
-#include "document/application.h"
-#include "document/swatch_renderer.h"
 #include "foundation/allocate.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
+#include "render/gl/render_context.h"
 #include "render/image/image_buffer.h"
 #include "render/image/paged_image_store.h"
 #include "render/media/media_entry.h"
@@ -194,7 +193,7 @@ bool uploadImageMapTexture(ImageMap* map, GLTextureEntry* entry)
     return buildGLMipmaps(GLint(format), image->width, image->height, format, pixels) == 0;
 }
 
-void loadEntry(ImageMap* map, GLTextureEntry* entry)
+void loadEntry(ImageMap* map, GLTextureEntry* entry, RenderContext* context)
 {
     if (!map) {
         float ramp[kRampEntries * 3];
@@ -206,7 +205,7 @@ void loadEntry(ImageMap* map, GLTextureEntry* entry)
         return;
     }
     glBindTexture(GL_TEXTURE_2D, entry->texture);
-    setGLTextureFilters(highQualityGLTextures());
+    setGLTextureFilters(highQualityGLTextures(context));
     // The software renderer clamps samples into the picture; filtering at an
     // edge must not reach round to the opposite one.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -241,7 +240,8 @@ GLTextureEntry* findEntry(GLContextTextures& record, ImageMap* map, bool drop)
     return nullptr;
 }
 
-GLTextureEntry* createEntry(GLContextTextures& record, ImageMap* map, const ColorRGBA& colour)
+GLTextureEntry* createEntry(GLContextTextures& record, ImageMap* map, const ColorRGBA& colour,
+                            RenderContext* context)
 {
     if (map && !mapPath(map))
         return nullptr;
@@ -261,7 +261,7 @@ GLTextureEntry* createEntry(GLContextTextures& record, ImageMap* map, const Colo
     }
     entry->texture = generateGLTexture();
     entry->flatteningColor = colour;
-    loadEntry(map, entry);
+    loadEntry(map, entry, context);
     if (map) {
         if (MediaEntry* media = MediaLibrary::findOrLoadMedia(mapPath(map), map, currentMediaTime, false)) {
             entry->isMovie = isMovie(media);
@@ -293,19 +293,19 @@ bool colourDiffers(const ColorRGBA& a, const ColorRGBA& b)
 
 }  // namespace
 
-void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck)
+void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck, RenderContext* context)
 {
     GLContextTextures& record = currentRecord();
     GLTextureEntry* entry = findEntry(record, map, false);
     if (!entry) {
-        if ((entry = createEntry(record, map, colour)))
+        if ((entry = createEntry(record, map, colour, context)))
             bindEntry(record, entry, map == nullptr, true);
         return;
     }
     if (entry->texture == 0 && isHostMapName(entry->keyName)) {
         // A host map whose upload failed is tried again at every use.
         entry->texture = generateGLTexture();
-        loadEntry(map, entry);
+        loadEntry(map, entry, context);
         bindEntry(record, entry, false, true);
         return;
     }
@@ -313,7 +313,7 @@ void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourChec
         releaseEntry(entry);
         entry->texture = generateGLTexture();
         entry->flatteningColor = colour;
-        loadEntry(map, entry);
+        loadEntry(map, entry, context);
     }
     bindEntry(record, entry, false, false);
 }
@@ -430,8 +430,7 @@ void setGLTextureFilters(bool trilinear)
     }
 }
 
-bool highQualityGLTextures()
+bool highQualityGLTextures(RenderContext* context)
 {
-    LumoApplication* document = theApplication();
-    return document && document->preferences && document->preferences->highQualityGLTextures;
+    return context && context->highQualityTextures();
 }

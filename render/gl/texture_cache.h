@@ -19,6 +19,7 @@
 #include "platform/gl/gl_api.h"
 
 class ImageMap;
+class RenderContext;
 struct GLRenderOptions;
 
 struct GLTextureEntry {
@@ -59,7 +60,9 @@ public:
 // (GL_TEXTURE_2D); with no map, a new cartoon ramp of the colour (GL_TEXTURE_1D).
 // colour is the flattening colour of maps; with colourCheck an RGBA texture
 // made on another colour (beyond 0.001 in a channel) is made again.
-void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck);
+// The context answers the texture filter preference; null is low quality.
+void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck,
+                         RenderContext* context = nullptr);
 // With the options' dropTexturesAfterFrame: the current context's ramps and
 // host-map ("|ExtMap") textures go.
 void dropFrameTextures(const GLRenderOptions& options);
@@ -79,5 +82,5 @@ int buildGLMipmaps(GLint components, int32_t width, int32_t height, GLenum forma
 // The minification and magnification filters of the bound 2D texture: trilinear
 // with trilinear set, else nearest.
 void setGLTextureFilters(bool trilinear);
-// The application's HighQualityGLTextures preference (off without a document).
-bool highQualityGLTextures();
+// The document's HighQualityGLTextures preference (off without a context).
+bool highQualityGLTextures(RenderContext* context);

@@ -1,10 +1,8 @@
 #include "render/gl/viewer_backdrop.h"
 
-#include "document/application.h"
-#include "document/scene_manager.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"
-#include "render/gl/gl_view_context.h"
+#include "render/gl/render_context.h"
 #include "render/gl/texture_cache.h"
 #include "render/media/media_entry.h"
 #include "render/media/media_library.h"
@@ -18,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-LumoSceneManager* sceneManager()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->sceneManager : nullptr;
-}
-
-bool useBackgroundMedia()
-{
-    LumoSceneManager* manager = sceneManager();
-    return manager && manager->viewContext && manager->viewContext->useBackgroundMedia;
-}
 
 bool sameColour(const ColorRGBA& a, const ColorRGBA& b)
 {
@@ -86,7 +72,7 @@ bool bindCheckers(GLRenderOptions& options)
 
 // Binds the background image's texture; false when its media cannot be had
 // or hold no picture.
-bool bindBackgroundImage(ImageMap* map)
+bool bindBackgroundImage(ImageMap* map, RenderContext* context)
 {
     map->premultiply = 1;  // keeps the image's alpha in the texture
     const char* path = map->imageFilePath();
@@ -95,7 +81,7 @@ bool bindBackgroundImage(ImageMap* map)
     int32_t w = 0, h = 0;
     if (!media || !media->texture || media->texture->size(&w, &h) != 0)
         return false;
-    bindImageMapTexture(map, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), false);
+    bindImageMapTexture(map, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), false, context);
     return true;
 }
 
@@ -121,7 +107,8 @@ void drawGLBackdrop(SceneX* scene, GLRenderOptions& options, float viewAspect)
 {
     if (!(options.displayFlags & GLRenderOptions::kDecorations))
         return;
-    bool backgroundMedia = useBackgroundMedia();
+    RenderContext* context = options.context;
+    bool backgroundMedia = context && context->useBackgroundMedia();
     if (!options.alphaCheckers) {
         options.releaseCheckerTexture();
         if (!backgroundMedia)
@@ -131,11 +118,10 @@ void drawGLBackdrop(SceneX* scene, GLRenderOptions& options, float viewAspect)
     if (scene->cameraCount() < 1 || !(viewAspect > 0.0f) || !std::isfinite(viewAspect))
         return;
     auto* camera = static_cast<CameraBase*>(scene->camera(0));
-    LumoSceneManager* manager = sceneManager();
-    ImageMap* background = manager ? manager->backgroundImageMap() : nullptr;
+    ImageMap* background = context ? context->backgroundImageMap() : nullptr;
     bool bound;
     if (background && backgroundMedia)
-        bound = bindBackgroundImage(background);
+        bound = bindBackgroundImage(background, context);
     else if (options.alphaCheckers)
         bound = bindCheckers(options);
     else
@@ -152,7 +138,7 @@ void drawGLBackdrop(SceneX* scene, GLRenderOptions& options, float viewAspect)
     glDisable(GL_LIGHTING);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_2D);
-    setGLTextureFilters((options.textureFlags & GLRenderOptions::kTrilinear) || highQualityGLTextures());
+    setGLTextureFilters((options.textureFlags & GLRenderOptions::kTrilinear) || highQualityGLTextures(context));
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
         Vec3 p = world.transformPoint(corners[i]);

@@ -14,7 +14,7 @@
 #include "render/frame_number.h"
 #include "render/media/media_entry.h"
 #include "tests/document/best_picture.h"
-#include "tests/render/gl_fixtures.h"
+#include "tests/document/gl_document_fixture.h"
 #include "tests/support/test_movies.h"
 #include "ui/rect.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/document/best_picture.h"
-#include "tests/render/gl_fixtures.h"
+#include "tests/document/gl_document_fixture.h"
 #include "ui/rect.h"
 
 using namespace gl_fixtures;

@@ -15,8 +15,8 @@
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
+#include "tests/document/gl_document_fixture.h"
 #include "tests/objects/profile_fixtures.h"
-#include "tests/render/gl_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
 #include "ui/rect.h"
 

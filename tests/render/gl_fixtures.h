@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the OpenGL tests: a document whose current scene the renderers
-// draw, a camera, planes with materials, offscreen sections with a current
+// Helpers of the OpenGL tests: a view whose context's current scene the
+// renderers draw, a camera, planes with materials, offscreen sections with a current
 // context, host maps, and pictures read bottom row first and compared with
 // golden PNGs under tests/data/gl/ (LUMO_UPDATE_GOLDEN=1 rewrites them).
 
@@ -15,14 +15,13 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "document/application.h"
-#include "document/scene_manager.h"
 #include "objects/object_p.h"
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
+#include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_library.h"
@@ -32,34 +31,36 @@
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "tests/render/fake_render_context.h"
 #include "tests/render/render_test_files.h"
 #include "tests/support/gl_section.h"
 #include "ui/bitmap.h"
 
 namespace gl_fixtures {
 
-// A document made current, with an empty current scene named "scene".
-class Document {
+// A view as the document's scene manager makes one (shadows on), drawing for
+// a fake context whose current scene is an empty scene named "scene".
+class View {
 public:
-    Document()
+    View()
     {
         resetWindowLayer();
-        document.initialize(true);
-        document.sceneManager->currentScene = new SceneX("scene");
-        setTheApplication(&document);
+        context.scene = &scene_;
+        view_.settings->flags |= RenderSettings::kRenderShadows;
+        view_.renderShadows = 1;
     }
-    ~Document()
-    {
-        setTheApplication(nullptr);
-        GLTextureCache::releaseAllContexts();
-    }
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
+    ~View() { GLTextureCache::releaseAllContexts(); }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
-    SceneX& scene() { return *document.sceneManager->currentScene; }
-    GLViewContext& view() { return *document.sceneManager->viewContext; }
+    SceneX& scene() { return scene_; }
+    GLViewContext& view() { return view_; }
 
-    EffectApplication document{"Torvalen"};
+    FakeRenderContext context;
+
+private:
+    SceneX scene_{"scene"};
+    GLViewContext view_{&context};
 };
 
 // The default camera at (0, 0, 100) looking down -z, named "dflt_cam".

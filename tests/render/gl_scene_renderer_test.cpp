@@ -27,29 +27,29 @@ protected:
     void SetUp() override
     {
         MediaLibrary::clearHostMaps();
-        addCamera(doc.scene());
-        useEffectOptions(doc.view());
-        doc.view().setRenderSize(kW, kH);
+        addCamera(fixture.scene());
+        useEffectOptions(fixture.view());
+        fixture.view().setRenderSize(kW, kH);
     }
     void TearDown() override { MediaLibrary::clearHostMaps(); }
 
     Picture render()
     {
-        qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, kW, kH), 32, doc.view().options->displayFlags,
+        qvBitmap* bitmap = fixture.view().renderOffscreen(qvRect(0, 0, kW, kH), 32, fixture.view().options->displayFlags,
                                                       false, false);
         return pictureOf(*bitmap);
     }
     // A lit white material with a host map as colour map.
     MaterialX* texturedMaterial(const char* mapName)
     {
-        MaterialX* m = addMaterial(doc.scene(), "textured", ColorRGBA(1, 1, 1, 1));
-        addImageMap(doc.scene(), "mapOf", mapName);
+        MaterialX* m = addMaterial(fixture.scene(), "textured", ColorRGBA(1, 1, 1, 1));
+        addImageMap(fixture.scene(), "mapOf", mapName);
         m->setColorMap("mapOf");
         m->channelFlags |= kChannelColorMap;
         return m;
     }
 
-    Document doc;
+    View fixture;
 };
 
 bool near(const uint8_t* p, int r, int g, int b, int tolerance = 3)
@@ -72,8 +72,8 @@ void markedPicture(int x, int y, uint8_t* p)
 TEST_F(GlSceneRenderer, TexturedLitPlaneComesOutUprightWithAlphaFromDepth)
 {
     registerHostPicture("|ExtMapMarked", 16, 16, markedPicture);
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapMarked"));
-    addLight(doc.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
+    addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapMarked"));
+    addLight(fixture.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
     Picture p = render();
 
     // Read bottom row first, the marker of the picture's top-left is top-left.
@@ -111,12 +111,12 @@ TEST_F(GlSceneRenderer, TranslucentObjectOverAnOpaqueOneInTheSortedPasses)
 {
     // The translucent plane comes first in the list: the passes, not the
     // order, put it over the opaque one.
-    MaterialX* glass = addMaterial(doc.scene(), "glass", ColorRGBA(0.2f, 0.4f, 1.0f, 0.5f));
+    MaterialX* glass = addMaterial(fixture.scene(), "glass", ColorRGBA(0.2f, 0.4f, 1.0f, 0.5f));
     glass->style = ABSOLUTE;
-    MaterialX* solid = addMaterial(doc.scene(), "solid", ColorRGBA(1.0f, 0.2f, 0.1f, 1.0f));
+    MaterialX* solid = addMaterial(fixture.scene(), "solid", ColorRGBA(1.0f, 0.2f, 0.1f, 1.0f));
     solid->style = ABSOLUTE;
-    addPlane(doc.scene(), "front", 30.0, 24.0, 10.0, glass);
-    addPlane(doc.scene(), "back", 60.0, 45.0, 0.0, solid);
+    addPlane(fixture.scene(), "front", 30.0, 24.0, 10.0, glass);
+    addPlane(fixture.scene(), "back", 60.0, 45.0, 0.0, solid);
     Picture p = render();
 
     const uint8_t* over = p.at(kW / 2, kH / 2);
@@ -129,11 +129,11 @@ TEST_F(GlSceneRenderer, TranslucentObjectOverAnOpaqueOneInTheSortedPasses)
 
 TEST_F(GlSceneRenderer, SpotLightLightsByItsOwnConeAndSetsGlsToo)
 {
-    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    MaterialX* white = addMaterial(fixture.scene(), "white", ColorRGBA(1, 1, 1, 1));
     white->channelFlags &= ~kChannelSpecular;
     // Fine enough that colours made at its vertices follow the light.
-    addPlane(doc.scene(), "floor", 40.0, 30.0, 0.0, white)->setFlatPreview(0.02);
-    LightX* spot = addLight(doc.scene(), "spot", LightX::SPOT, Vec3(0, 0, 15));
+    addPlane(fixture.scene(), "floor", 40.0, 30.0, 0.0, white)->setFlatPreview(0.02);
+    LightX* spot = addLight(fixture.scene(), "spot", LightX::SPOT, Vec3(0, 0, 15));
     spot->setConeAngles(30.0, 40.0);
     Picture p = render();
 
@@ -168,16 +168,16 @@ TEST_F(GlSceneRenderer, SpotLightLightsByItsOwnConeAndSetsGlsToo)
 
 TEST_F(GlSceneRenderer, FadedObjectsAreStippledWithoutTheSortedPasses)
 {
-    doc.view().options->useAlpha = 0;
-    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    fixture.view().options->useAlpha = 0;
+    MaterialX* white = addMaterial(fixture.scene(), "white", ColorRGBA(1, 1, 1, 1));
     white->style = ABSOLUTE;
-    ObjectP* left = addPlane(doc.scene(), "left", 28.0, 40.0, 0.0, white);
+    ObjectP* left = addPlane(fixture.scene(), "left", 28.0, 40.0, 0.0, white);
     left->localTransform().setTranslate(Vec3(-15, 0, 0));
     left->opacity = 0.6;
-    ObjectP* right = addPlane(doc.scene(), "right", 28.0, 40.0, 0.0, white);
+    ObjectP* right = addPlane(fixture.scene(), "right", 28.0, 40.0, 0.0, white);
     right->localTransform().setTranslate(Vec3(15, 0, 0));
     right->opacity = 0.9;
-    ObjectP* hidden = addPlane(doc.scene(), "hidden", 80.0, 60.0, -5.0, white);
+    ObjectP* hidden = addPlane(fixture.scene(), "hidden", 80.0, 60.0, -5.0, white);
     hidden->opacity = 0.0;
     Picture p = render();
 
@@ -197,8 +197,8 @@ TEST_F(GlSceneRenderer, FadedObjectsAreStippledWithoutTheSortedPasses)
 
 TEST_F(GlSceneRenderer, BackMaterialsAndCullFlags)
 {
-    MaterialX* front = addMaterial(doc.scene(), "front", ColorRGBA(1, 0, 0, 1));
-    MaterialX* back = addMaterial(doc.scene(), "back", ColorRGBA(0, 1, 0, 1));
+    MaterialX* front = addMaterial(fixture.scene(), "front", ColorRGBA(1, 0, 0, 1));
+    MaterialX* back = addMaterial(fixture.scene(), "back", ColorRGBA(0, 1, 0, 1));
     front->style = back->style = ABSOLUTE;
     struct Case {
         const char* name;
@@ -212,7 +212,7 @@ TEST_F(GlSceneRenderer, BackMaterialsAndCullFlags)
     };
     int i = 0;
     for (const Case& c : cases) {
-        ObjectP* plane = addPlane(doc.scene(), c.name, 10.0, 30.0, 0.0, front);
+        ObjectP* plane = addPlane(fixture.scene(), c.name, 10.0, 30.0, 0.0, front);
         plane->setSlotMaterial(0, "back", 0);
         plane->localTransform().setTranslate(Vec3(-26 + 13 * i++, 0, 0));
         plane->localTransform().setRotate(Vec3(0, c.turned ? 180 : 0, 0));
@@ -232,11 +232,11 @@ TEST_F(GlSceneRenderer, BackMaterialsAndCullFlags)
 
 TEST_F(GlSceneRenderer, UnlitModeDrawsOutlinesAndNoLight)
 {
-    GLRenderOptions& o = *doc.view().options;
+    GLRenderOptions& o = *fixture.view().options;
     o.shadingMode = 0;
     o.objectColor = ColorRGBA(1.0f, 0.8f, 0.0f, 1.0f);
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, addMaterial(doc.scene(), "m", ColorRGBA(0, 0, 1, 1)));
-    addLight(doc.scene(), "key", LightX::POINT, Vec3(0, 0, 100));
+    addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, addMaterial(fixture.scene(), "m", ColorRGBA(0, 0, 1, 1)));
+    addLight(fixture.scene(), "key", LightX::POINT, Vec3(0, 0, 100));
     Picture p = render();
 
     EXPECT_EQ(glLightsUsed(), 0);
@@ -254,15 +254,15 @@ TEST_F(GlSceneRenderer, UnlitModeDrawsOutlinesAndNoLight)
 
 TEST_F(GlSceneRenderer, TheFirstEightLightsTakeTheGlLights)
 {
-    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, white);
-    LightX* ambient = addLight(doc.scene(), "ambient", LightX::AMBIENT, Vec3(0, 0, 0));
+    MaterialX* white = addMaterial(fixture.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, white);
+    LightX* ambient = addLight(fixture.scene(), "ambient", LightX::AMBIENT, Vec3(0, 0, 0));
     ambient->setIntensity(0.5);
     ambient->setColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
-    LightX* off = addLight(doc.scene(), "off", LightX::POINT, Vec3(0, 0, 50));
+    LightX* off = addLight(fixture.scene(), "off", LightX::POINT, Vec3(0, 0, 50));
     off->setFlags(true, TransformNode::kDisabled);
     for (int i = 0; i < 8; ++i) {
-        LightX* l = addLight(doc.scene(), ("point" + std::to_string(i)).c_str(), LightX::POINT,
+        LightX* l = addLight(fixture.scene(), ("point" + std::to_string(i)).c_str(), LightX::POINT,
                              Vec3(-40 + 10 * i, 10, 60));
         l->setIntensity(0.1);
     }
@@ -274,7 +274,7 @@ TEST_F(GlSceneRenderer, TheFirstEightLightsTakeTheGlLights)
     glGetLightfv(GL_LIGHT0, GL_POSITION, position);
     EXPECT_EQ(position[3], 1.0f) << "point lights sit at a point";
 
-    LightX* ninth = addLight(doc.scene(), "ninth", LightX::POINT, Vec3(0, 0, 20));
+    LightX* ninth = addLight(fixture.scene(), "ninth", LightX::POINT, Vec3(0, 0, 20));
     ninth->setIntensity(5.0);
     Picture nine = render();
     EXPECT_EQ(nine.rgba, eight.rgba) << "the ninth light has no effect";
@@ -286,7 +286,7 @@ TEST_F(GlSceneRenderer, NoCameraLeavesTheFrameUntouched)
     std::memset(gl.pixels, 0x5A, 8 * 8 * 4);
     SceneX empty("empty");
     uint32_t probe = 7;
-    EXPECT_EQ(drawSceneGL(&empty, *doc.view().options, &probe), -1);
+    EXPECT_EQ(drawSceneGL(&empty, *fixture.view().options, &probe), -1);
     glFinish();
     EXPECT_EQ(probe, 7u);
     const uint8_t* bytes = static_cast<const uint8_t*>(gl.pixels);
@@ -308,10 +308,10 @@ TEST_F(GlSceneRenderer, ImagesBeyondTheLargestTextureDrawUntextured)
     });
     MaterialX* m = texturedMaterial("|ExtMapWide");
     m->style = ABSOLUTE;
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, m);
+    addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, m);
     Picture p = render();
     EXPECT_TRUE(near(p.at(kW / 2, kH / 2), 255, 255, 255, 0)) << "white, not the red texture";
-    GLContextTextures* record = GLTextureCache::recordOf(doc.view().offscreenContext);
+    GLContextTextures* record = GLTextureCache::recordOf(fixture.view().offscreenContext);
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->entries.count, 1);
     EXPECT_EQ(record->entries[0]->texture, 0u);
@@ -322,10 +322,10 @@ TEST_F(GlSceneRenderer, OpaqueObjectsGiveTheTranslucentPassNothing)
     // What lets the translucent pass leave out wholly opaque objects: drawn
     // there anyway, they pass no fragment.
     registerHostPicture("|ExtMapOpaque", 16, 16, markedPicture);
-    ObjectP* plane = addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapOpaque"));
-    addLight(doc.scene(), "key", LightX::POINT, Vec3(10, 20, 80));
+    ObjectP* plane = addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, texturedMaterial("|ExtMapOpaque"));
+    addLight(fixture.scene(), "key", LightX::POINT, Vec3(10, 20, 80));
     render();
-    GLRenderOptions& o = *doc.view().options;
+    GLRenderOptions& o = *fixture.view().options;
     EXPECT_FALSE(objectMayBeTranslucentGL(plane, o));
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_LESS, 1.0f);
@@ -340,7 +340,7 @@ TEST_F(GlSceneRenderer, OpaqueObjectsGiveTheTranslucentPassNothing)
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
     EXPECT_EQ(passed, 0u);
 
-    MaterialX* glass = addMaterial(doc.scene(), "glass", ColorRGBA(1, 1, 1, 0.5f));
+    MaterialX* glass = addMaterial(fixture.scene(), "glass", ColorRGBA(1, 1, 1, 0.5f));
     plane->setSlotMaterial(0, glass->name(), 1);
     EXPECT_TRUE(objectMayBeTranslucentGL(plane, o));
 }
@@ -351,21 +351,21 @@ TEST_F(GlSceneRenderer, ReflectionMapsAddTheirSphereMappedColour)
         p[0] = p[1] = 0;
         p[2] = p[3] = 255;
     });
-    addImageMap(doc.scene(), "|ExtMapSky", "|ExtMapSky");
-    MaterialX* chrome = addMaterial(doc.scene(), "chrome", ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+    addImageMap(fixture.scene(), "|ExtMapSky", "|ExtMapSky");
+    MaterialX* chrome = addMaterial(fixture.scene(), "chrome", ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
     chrome->channelFlags &= ~kChannelSpecular;
     chrome->setReflectionMap("|ExtMapSky");
     chrome->channelFlags |= kChannelReflectionMap;
     chrome->setReflectivity(0.5);
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, chrome);
-    addLight(doc.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
+    addPlane(fixture.scene(), "plane", 60.0, 45.0, 0.0, chrome);
+    addLight(fixture.scene(), "key", LightX::DIRECTIONAL, Vec3(0, 0, 100));
     for (bool sorted : {true, false}) {
         // The sorted passes add it in their own pass, the plain mode within
         // the object's pass.
-        doc.view().options->sortedTransparency = sorted;
-        doc.view().options->textureFlags = 0;
+        fixture.view().options->sortedTransparency = sorted;
+        fixture.view().options->textureFlags = 0;
         Picture plain = render();
-        doc.view().options->textureFlags = GLRenderOptions::kReflectionMaps;
+        fixture.view().options->textureFlags = GLRenderOptions::kReflectionMaps;
         Picture reflected = render();
         const uint8_t* a = plain.at(kW / 2, kH / 2);
         const uint8_t* b = reflected.at(kW / 2, kH / 2);
@@ -377,18 +377,18 @@ TEST_F(GlSceneRenderer, ReflectionMapsAddTheirSphereMappedColour)
 
 TEST_F(GlSceneRenderer, ViewerHighlightsOfSelectedObjects)
 {
-    GLRenderOptions& o = *doc.view().options;
+    GLRenderOptions& o = *fixture.view().options;
     o.displayFlags = GLRenderOptions::kDecorations;
-    MaterialX* white = addMaterial(doc.scene(), "white", ColorRGBA(1, 1, 1, 1));
+    MaterialX* white = addMaterial(fixture.scene(), "white", ColorRGBA(1, 1, 1, 1));
     white->style = ABSOLUTE;
-    ObjectP* off = addPlane(doc.scene(), "off", 24.0, 30.0, 0.0, white);
+    ObjectP* off = addPlane(fixture.scene(), "off", 24.0, 30.0, 0.0, white);
     off->localTransform().setTranslate(Vec3(-16, 0, 0));
     off->setFlags(true, TransformNode::kDisabled);
-    ObjectP* culled = addPlane(doc.scene(), "culled", 24.0, 30.0, 0.0, white);
+    ObjectP* culled = addPlane(fixture.scene(), "culled", 24.0, 30.0, 0.0, white);
     culled->localTransform().setTranslate(Vec3(16, 0, 0));
     culled->hideFrontFaces = culled->hideBackFaces = 1;
-    doc.scene().select(off);
-    doc.scene().addToSelection(culled);
+    fixture.scene().select(off);
+    fixture.scene().addToSelection(culled);
     Picture p = render();
 
     int red = 0, filled = 0, elsewhere = 0;
@@ -414,8 +414,8 @@ bool countingSetUp(MaterialX*, void* context)
 
 TEST_F(GlSceneRenderer, AGroupThatComesBackRunsItsSetUpAgain)
 {
-    addMaterial(doc.scene(), "defaultMtl", ColorRGBA(1, 1, 1, 1));
-    auto* object = new ObjectP(&doc.scene(), "groups");
+    addMaterial(fixture.scene(), "defaultMtl", ColorRGBA(1, 1, 1, 1));
+    auto* object = new ObjectP(&fixture.scene(), "groups");
     PolyMesh& mesh = object->storedMesh();
     for (int32_t group : {0, 0, 1, 0}) {
         int32_t base = mesh.vertexCount();

@@ -50,11 +50,11 @@ protected:
     ImageMap* hostMap(const std::string& name, void (*pixel)(int, int, uint8_t*) = opaqueGrey)
     {
         registerHostPicture(name.c_str(), 4, 4, pixel);
-        return addImageMap(doc.scene(), name.c_str(), name.c_str());
+        return addImageMap(fixture.scene(), name.c_str(), name.c_str());
     }
     GLContextTextures& record(const OffscreenGL& gl) { return *GLTextureCache::recordOf(gl.context); }
 
-    Document doc;
+    View fixture;
 };
 
 TEST_F(GlTextureCache, ASeventhContextTakesOverTheLeastRecentlyUsedRecord)
@@ -109,8 +109,8 @@ TEST_F(GlTextureCache, TwoMapsOfOneFileShareATexture)
 {
     std::string path = renderTestPath("shared.tga");
     ASSERT_TRUE(writeFlatTarga(path, 4, 4, Rgba8{10, 20, 30, 255}));
-    ImageMap* first = addImageMap(doc.scene(), "first", path.c_str());
-    ImageMap* second = addImageMap(doc.scene(), "second", path.c_str());
+    ImageMap* first = addImageMap(fixture.scene(), "first", path.c_str());
+    ImageMap* second = addImageMap(fixture.scene(), "second", path.c_str());
     OffscreenGL gl(4, 4);
     bindImageMapTexture(first, ColorRGBA(0, 0, 0, 1), true);
     GLint bound = 0;
@@ -165,7 +165,7 @@ MediaEntry* movieMaker(const char* path, ImageMap*, double, uint8_t)
 TEST_F(GlTextureCache, AMovieMapIsMadeAgainWhenItsFrameTimeChanges)
 {
     MediaLibrary::EntryMaker previous = MediaLibrary::setEntryMaker(movieMaker);
-    ImageMap* movie = addImageMap(doc.scene(), "movie", "/nowhere/clip.mov");
+    ImageMap* movie = addImageMap(fixture.scene(), "movie", "/nowhere/clip.mov");
     OffscreenGL gl(4, 4);
     currentMediaTime = 2.0;
     bindImageMapTexture(movie, ColorRGBA(0, 0, 0, 1), false);
@@ -187,7 +187,7 @@ TEST_F(GlTextureCache, FrameDropsTakeOnlyHostMapsAndRamps)
 {
     std::string path = renderTestPath("kept.tga");
     ASSERT_TRUE(writeFlatTarga(path, 4, 4, Rgba8{10, 20, 30, 255}));
-    ImageMap* file = addImageMap(doc.scene(), "file", path.c_str());
+    ImageMap* file = addImageMap(fixture.scene(), "file", path.c_str());
     ImageMap* host = hostMap("|ExtMapFrame");
     ImageMap* other = hostMap("|Other");
     OffscreenGL gl(4, 4);
@@ -216,9 +216,9 @@ TEST_F(GlTextureCache, FrameDropsTakeOnlyHostMapsAndRamps)
 
 TEST_F(GlTextureCache, AReplacedOffscreenContextUploadsAfresh)
 {
-    addCamera(doc.scene());
+    addCamera(fixture.scene());
     ImageMap* map = hostMap("|ExtMapView");
-    GLViewContext& view = doc.view();
+    GLViewContext& view = fixture.view();
     view.setRenderSize(8, 8);
     view.renderOffscreen(qvRect(0, 0, 8, 8), 32, 0, false, false);
     view.makeOffscreenCurrent();

@@ -1,16 +1,15 @@
 // The GL view context: its coded settings, offscreen renders and their
-// bitmaps and contexts, the window paint, software renders and pixel reads.
+// bitmaps and contexts, the window paint, software renders through its
+// context and pixel reads.
 #include "render/gl/gl_view_context.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "document/builtin_library.h"
-#include "document/progress.h"
-#include "document/render_to_image.h"
 #include "foundation/allocate.h"
 #include "render/gl/gl_render_options.h"
+#include "render/gl/profile_view_state.h"
 #include "render/gl/render_settings.h"
 #include "tests/render/gl_fixtures.h"
 #include "tests/render/tile_fixtures.h"
@@ -24,10 +23,10 @@ namespace {
 
 class GlViewContext : public ::testing::Test {
 protected:
-    GLViewContext& view() { return doc.view(); }
-    RenderSettings& settings() { return *doc.view().settings; }
+    GLViewContext& view() { return fixture.view(); }
+    RenderSettings& settings() { return *fixture.view().settings; }
 
-    Document doc;
+    View fixture;
 };
 
 TEST_F(GlViewContext, AntiAliasLevelsAndPixelAspectPresetsGoBothWays)
@@ -92,7 +91,7 @@ TEST_F(GlViewContext, SettersReachTheSettingsAndTheOptions)
 
 TEST_F(GlViewContext, OffscreenRendersReuseBitmapAndContextAtOneSize)
 {
-    addCamera(doc.scene());
+    addCamera(fixture.scene());
     view().setRenderSize(32, 24);
     qvBitmap* first = view().renderOffscreen(qvRect(0, 0, 32, 24), 32, 0, false, false);
     HBITMAP section = first->section;
@@ -114,12 +113,12 @@ TEST_F(GlViewContext, OffscreenRendersReuseBitmapAndContextAtOneSize)
 
 TEST_F(GlViewContext, WithoutRenderAreaModeTheViewportTakesTheRenderSize)
 {
-    CameraX* camera = addCamera(doc.scene());
+    CameraX* camera = addCamera(fixture.scene());
     camera->setAspect(1.25);
     useEffectOptions(view());
-    MaterialX* m = addMaterial(doc.scene(), "m", ColorRGBA(1, 1, 1, 1));
+    MaterialX* m = addMaterial(fixture.scene(), "m", ColorRGBA(1, 1, 1, 1));
     m->style = ABSOLUTE;
-    addPlane(doc.scene(), "plane", 200.0, 200.0, 0.0, m);
+    addPlane(fixture.scene(), "plane", 200.0, 200.0, 0.0, m);
     view().setRenderSize(40, 30);
     qvBitmap* bitmap = view().renderOffscreen(qvRect(0, 0, 64, 48), 32, 0, false, false);
 
@@ -139,7 +138,7 @@ TEST_F(GlViewContext, WithoutRenderAreaModeTheViewportTakesTheRenderSize)
 
 TEST_F(GlViewContext, TheViewersOffscreenRenderKeepsGlsAlphaAndItsFlags)
 {
-    addCamera(doc.scene());
+    addCamera(fixture.scene());
     view().setRenderSize(32, 24);
     uint8_t flags = view().options->displayFlags;
     qvBitmap* first = view().renderViewerOffscreen(qvRect(0, 0, 32, 24), 32, 0xffef);
@@ -156,13 +155,13 @@ TEST_F(GlViewContext, TheViewersOffscreenRenderKeepsGlsAlphaAndItsFlags)
 
 TEST_F(GlViewContext, NoDefaultCameraIsAnAllocationFailure)
 {
-    addCamera(doc.scene())->setName("elsewhere");
+    addCamera(fixture.scene())->setName("elsewhere");
     EXPECT_THROW(view().renderOffscreen(qvRect(0, 0, 8, 8), 32, 0, false, false), BadAllocation);
 }
 
 TEST_F(GlViewContext, APixelFormatFailureShowsBothTextsAndThrows)
 {
-    addCamera(doc.scene());
+    addCamera(fixture.scene());
     size_t before = messageBoxRecords().size();
     try {
         view().renderOffscreen(qvRect(0, 0, 8, 8), 24, 0, false, false);
@@ -181,10 +180,10 @@ TEST_F(GlViewContext, APixelFormatFailureShowsBothTextsAndThrows)
 
 TEST_F(GlViewContext, AWindowPaintDrawsUprightAndTruncatesTheRenderWidth)
 {
-    addCamera(doc.scene());
-    MaterialX* m = addMaterial(doc.scene(), "m", ColorRGBA(0, 0, 1, 1));
+    addCamera(fixture.scene());
+    MaterialX* m = addMaterial(fixture.scene(), "m", ColorRGBA(0, 0, 1, 1));
     m->style = ABSOLUTE;
-    ObjectP* plane = addPlane(doc.scene(), "plane", 200.0, 40.0, 0.0, m);
+    ObjectP* plane = addPlane(fixture.scene(), "plane", 200.0, 40.0, 0.0, m);
     plane->localTransform().setTranslate(Vec3(0, -40, 0));  // the lower part of the view
     qvWindow viewer(qvRect(0, 0, 80, 60), nullptr, "viewer", true, true, false, false);
     ASSERT_EQ(viewer.create(), 0u);
@@ -206,85 +205,99 @@ TEST_F(GlViewContext, AWindowPaintDrawsUprightAndTruncatesTheRenderWidth)
     EXPECT_EQ(view().windowDC, nullptr);
 }
 
-// What the settings were while the software renderer ran: a progress hook
-// installed before the render sees them at the renderer's reports.
-RenderSettings settingsDuringRender;
-int reportsDuringRender = 0;
+// A profile edit state with no style bound that counts how often the view
+// asked for one.
+class CountingProfileState final : public ProfileViewState {
+public:
+    ObjectXStyle* objectStyle() const override
+    {
+        ++asked;
+        return nullptr;
+    }
+    PieceIntervals* pieceIntervals(bool, int32_t) const override { return nullptr; }
+    const GrowArray<double>* pointParameters(bool, int32_t) const override { return nullptr; }
+    int32_t pickedSide() const override { return kNoSide; }
+    int32_t pickedPiece() const override { return -1; }
+    int32_t pickedInterval() const override { return -1; }
+    int32_t pickedMarker() const override { return kNoMarker; }
+    int32_t currentMaterial() const override { return 0; }
+    double currentParameter() const override { return -1.0; }
+    double boundaryParameter() const override { return -1.0; }
+    Vec2 highlightPoint() const override { return Vec2{0.0, 0.0}; }
+    Vec2 highlightDirection() const override { return Vec2{0.0, 1.0}; }
 
-void noteSettings(void* context, int32_t, int32_t)
+    mutable int asked = 0;
+};
+
+TEST_F(GlViewContext, AProfilePaintDrawsTheStateItsContextAnswers)
 {
-    settingsDuringRender = *static_cast<GLViewContext*>(context)->settings;
-    ++reportsDuringRender;
+    qvWindow viewer(qvRect(0, 0, 40, 30), nullptr, "profile", true, true, false, false);
+    ASSERT_EQ(viewer.create(), 0u);
+    CountingProfileState state;
+    fixture.context.profileState = &state;
+    view().renderToWindow(&viewer, GLViewContext::kProfileView);
+    EXPECT_EQ(state.asked, 1);
+    fixture.context.profileState = nullptr;
+    view().renderToWindow(&viewer, GLViewContext::kProfileView);
+    EXPECT_EQ(state.asked, 1) << "without a state only the clear is drawn";
+    view().releaseWindowContext();
 }
 
-TEST_F(GlViewContext, ADraftSoftwareRenderSwapsGridShadowsAndMeshesAndPutsThemBack)
+// The document's software render sits behind the view's context: a draft
+// hands it the draft settings and the view's own come back after, also when
+// the render throws; previews go by their kind; without a context nothing renders.
+TEST_F(GlViewContext, SoftwareRendersGoThroughTheContextWithTheDraftSettings)
 {
-    addCamera(doc.scene());
-    addPlane(doc.scene(), "plane", 60.0, 45.0, 0.0, addMaterial(doc.scene(), "m", ColorRGBA(1, 0, 0, 1)));
-    view().setScene(&doc.scene(), 0);
+    addCamera(fixture.scene());
+    view().setScene(&fixture.scene(), 0);
     view().setRenderSize(8, 6);
     settings().antiAliasGrid = 5;
     settings().flags |= RenderSettings::kRenderShadows;
     settings().meshMode = 1;
-    setProgressHook(noteSettings, &view());
-    ImageBuffer* image = nullptr;
-    tile_fixtures::quietly([&] { image = view().renderSoftware(false, true, false, 1); });
+    RenderSettings seen;
+    fixture.context.renderScene = [&](SceneX* drawn, RenderSettings* given) {
+        EXPECT_EQ(drawn, &fixture.scene());
+        EXPECT_EQ(given, view().settings);
+        seen = *given;
+        return new ImageBuffer(8, 6, RGBA8);
+    };
+    auto expectOwnSettings = [&](const char* when) {
+        EXPECT_EQ(settings().antiAliasGrid, 5) << when;
+        EXPECT_EQ(settings().flags & RenderSettings::kRenderShadows, RenderSettings::kRenderShadows) << when;
+        EXPECT_EQ(settings().meshMode, 1) << when;
+    };
+
+    ImageBuffer* image = view().renderSoftware(false, true, false, 1);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(view().renderedImage, image);
-    EXPECT_EQ(image->width, 8);
-    EXPECT_EQ(image->height, 6);
-    ASSERT_GT(reportsDuringRender, 0);
-    EXPECT_EQ(settingsDuringRender.antiAliasGrid, 3);
-    EXPECT_EQ(settingsDuringRender.flags & RenderSettings::kRenderShadows, 0);
-    EXPECT_EQ(settingsDuringRender.meshMode, 0);
-    EXPECT_EQ(settingsDuringRender.pixelStorage, 1) << "the extra plane";
-    EXPECT_EQ(settings().antiAliasGrid, 5);
-    EXPECT_EQ(settings().flags & RenderSettings::kRenderShadows, RenderSettings::kRenderShadows);
-    EXPECT_EQ(settings().meshMode, 1);
-    EXPECT_EQ(openGLRendering, 0);
-    int reports = reportsDuringRender;
-    reportProgress(0, 0);
-    EXPECT_EQ(reportsDuringRender, reports) << "the render removes the progress hook";
+    EXPECT_EQ(seen.antiAliasGrid, 3);
+    EXPECT_EQ(seen.flags & RenderSettings::kRenderShadows, 0);
+    EXPECT_EQ(seen.meshMode, 0);
+    EXPECT_EQ(seen.pixelStorage, 1) << "the extra plane";
+    expectOwnSettings("after a draft");
 
-    // Best quality renders with the settings as they are.
-    setProgressHook(noteSettings, &view());
-    tile_fixtures::quietly([&] { view().renderSoftware(false, false, false, 0); });
-    EXPECT_EQ(settingsDuringRender.antiAliasGrid, 5);
+    view().renderSoftware(false, false, false, 0);
+    EXPECT_EQ(seen.antiAliasGrid, 5) << "best quality renders with the settings as they are";
 
-    // With progress shown, Esc stops the render through the engine's hook.
-    holdKey(VK_ESCAPE, true);
-    tile_fixtures::quietly([&] { image = view().renderSoftware(false, false, true, 0); });
-    holdKey(VK_ESCAPE, false);
-    setAbortState(0, 0);
-    EXPECT_EQ(image, nullptr);
-}
+    fixture.context.renderScene = [](SceneX*, RenderSettings*) -> ImageBuffer* { throw BadAllocation(); };
+    EXPECT_THROW(view().renderSoftware(false, true, false, 0), BadAllocation);
+    expectOwnSettings("after a draft that threw");
+    EXPECT_EQ(fixture.context.sceneRenders, 3);
 
-TEST_F(GlViewContext, PreviewKindsRenderTheirPreviews)
-{
-    addCamera(doc.scene());
-    view().setRenderSize(8, 6);
-    // The previews are composited over the built-in backdrops.
-    for (int32_t i = 0; i < 3; ++i)
-        setPreviewBackdrop(PreviewBackdrop(i), builtInBackdrop(i));
-    struct Case {
-        int32_t kind;
-        int32_t width, height;
-    } cases[] = {{GLViewContext::kMaterialSwatch, 50, 50}, {GLViewContext::kLightSwatch, 50, 50},
-                 {GLViewContext::kLightDirection, 45, 45}, {GLViewContext::kObjectStyleSwatch, 69, 78},
-                 {3, 8, 6}};
-    for (const Case& c : cases) {
-        view().setScene(&doc.scene(), c.kind);
-        EXPECT_EQ(view().renderedImage, nullptr) << "setScene drops the last image";
-        ImageBuffer* image = nullptr;
-        tile_fixtures::quietly([&] { image = view().renderSoftware(false, false, false, 0); });
-        ASSERT_NE(image, nullptr) << c.kind;
-        EXPECT_EQ(image->width, c.width) << c.kind;
-        EXPECT_EQ(image->height, c.height) << c.kind;
+    fixture.context.renderPreview = [](int32_t, SceneX*) { return new ImageBuffer(2, 2, RGBA8); };
+    for (int32_t kind : {GLViewContext::kMaterialSwatch, GLViewContext::kLightSwatch, GLViewContext::kLightDirection,
+                         GLViewContext::kObjectStyleSwatch}) {
+        view().setScene(&fixture.scene(), kind);
+        EXPECT_NE(view().renderSoftware(false, true, false, 0), nullptr) << kind;
+        EXPECT_EQ(fixture.context.previewKind, kind);
     }
-    for (int32_t i = 0; i < 3; ++i)
-        setPreviewBackdrop(PreviewBackdrop(i), nullptr);
-    view().setScene(nullptr, 0);
-    EXPECT_EQ(view().renderSoftware(false, false, false, 0), nullptr) << "no scene, no image";
+    EXPECT_EQ(fixture.context.previewRenders, 4);
+    EXPECT_EQ(fixture.context.sceneRenders, 3) << "previews are not scene renders";
+
+    GLViewContext bare;
+    bare.setScene(&fixture.scene(), 0);
+    EXPECT_EQ(bare.renderSoftware(false, true, false, 0), nullptr) << "no context, no image";
+    EXPECT_EQ(bare.settings->antiAliasGrid, RenderSettings().antiAliasGrid);
 }
 
 TEST_F(GlViewContext, ReadPixelClampsIntoTheImageButNotPastTheRenderSize)

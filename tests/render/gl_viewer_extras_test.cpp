@@ -72,15 +72,16 @@ protected:
     // square viewport of side.
     GLRenderOptions backdropOnly(int side)
     {
-        addCamera(doc.scene())->setAspect(1.0);
+        addCamera(fixture.scene())->setAspect(1.0);
         GLRenderOptions options;
+        options.context = &fixture.context;
         options.alphaCheckers = 1;
         options.displayFlags = GLRenderOptions::kDecorations;
         options.viewportWidth = options.viewportHeight = side;
         return options;
     }
 
-    Document doc;
+    View fixture;
 };
 
 TEST_F(GlViewerExtras, GroundGridLineCounts)
@@ -136,11 +137,11 @@ TEST_F(GlViewerExtras, ObjectAxesLeaveBlendingTestingLightingAndTexturingOn)
     OffscreenGL gl(8, 8);
     GLRenderOptions options;
     options.objectAxes = 1;
-    ObjectP* shown = addPlane(doc.scene(), "shown", 10, 10, 0, nullptr);
+    ObjectP* shown = addPlane(fixture.scene(), "shown", 10, 10, 0, nullptr);
     shown->localTransform().setOrigin(Vec3(100, 0, 0));
-    addPlane(doc.scene(), "off", 10, 10, 0, nullptr)->setFlags(true, TransformNode::kDisabled);
+    addPlane(fixture.scene(), "off", 10, 10, 0, nullptr)->setFlags(true, TransformNode::kDisabled);
     wideOrtho();
-    std::vector<FedLine> lines = feedbackLines([&] { drawObjectAxesGL(&doc.scene(), options); });
+    std::vector<FedLine> lines = feedbackLines([&] { drawObjectAxesGL(&fixture.scene(), options); });
     ASSERT_EQ(lines.size(), 3u) << "the disabled object has none";
     EXPECT_EQ(lines[0].r, 1.0f);
     EXPECT_EQ(lines[1].g, 0.75f);
@@ -160,7 +161,7 @@ TEST_F(GlViewerExtras, CheckerBackdropColoursAndCache)
     } cases[] = {{ColorRGBA(1, 1, 1, 1), 255, 215}, {ColorRGBA(0.1f, 0.1f, 0.1f, 1), 40, 0}};
     for (const Case& c : cases) {
         options.backgroundColor = c.background;
-        ASSERT_EQ(drawSceneGL(&doc.scene(), options, nullptr), 0);
+        ASSERT_EQ(drawSceneGL(&fixture.scene(), options, nullptr), 0);
         // Squares of 8 pixels, light where column and row square (GL rows
         // from the bottom) are both even or both odd.
         for (int y : {4, 12, 20})
@@ -173,10 +174,10 @@ TEST_F(GlViewerExtras, CheckerBackdropColoursAndCache)
         EXPECT_EQ(options.checkerColor, c.background);
     }
     GLuint made = options.checkerTexture;
-    drawSceneGL(&doc.scene(), options, nullptr);
+    drawSceneGL(&fixture.scene(), options, nullptr);
     EXPECT_EQ(options.checkerTexture, made) << "kept while nothing changed";
     options.alphaCheckers = 0;
-    drawSceneGL(&doc.scene(), options, nullptr);
+    drawSceneGL(&fixture.scene(), options, nullptr);
     EXPECT_EQ(options.checkerTexture, 0u);
     EXPECT_FALSE(glIsTexture(made));
 
@@ -199,16 +200,17 @@ TEST_F(GlViewerExtras, NoBackdropForAMissingBackgroundOrAFlatView)
     GLRenderOptions options = backdropOnly(16);
     options.backgroundColor = ColorRGBA(0, 0, 0, 1);
     OffscreenGL gl(16, 16);
-    ImageMap* background = addImageMap(doc.scene(), "defaultBGImageMap", "/nowhere/background.tga");
+    ImageMap* background = addImageMap(fixture.scene(), "defaultBGImageMap", "/nowhere/background.tga");
     background->imageFile()->setMissing(1);
-    doc.view().useBackgroundMedia = 1;
-    drawSceneGL(&doc.scene(), options, nullptr);
+    fixture.context.background = background;
+    fixture.context.backgroundMedia = true;
+    drawSceneGL(&fixture.scene(), options, nullptr);
     EXPECT_EQ(pixel(gl, 4, 4)[0], 0) << "no checkers either";
     EXPECT_EQ(options.checkerTexture, 0u);
 
-    doc.view().useBackgroundMedia = 0;
+    fixture.context.backgroundMedia = false;
     options.viewportWidth = 0;  // a view aspect of 0
-    drawSceneGL(&doc.scene(), options, nullptr);
+    drawSceneGL(&fixture.scene(), options, nullptr);
     EXPECT_EQ(pixel(gl, 4, 4)[0], 0);
     EXPECT_EQ(options.checkerTexture, 0u);
 }

@@ -8,7 +8,7 @@
 
 #include "document/progress.h"
 #include "render/gl/texture_cache.h"
-#include "tests/render/gl_fixtures.h"
+#include "tests/document/gl_document_fixture.h"
 #include "ui/rect.h"
 #include "warp/warp_scene.h"
 #include "warp/warp_unit.h"

@@ -1,0 +1,83 @@
+#include "document/render_context.h"
+
+#include "document/application.h"
+#include "document/editor_window_calls.h"
+#include "document/render_to_image.h"
+#include "document/scene_manager.h"
+#include "document/swatch_renderer.h"
+#include "editor/profile_edit_tool.h"
+#include "editor/setup_controller.h"
+#include "render/gl/gl_view_context.h"
+
+namespace {
+
+LumoSceneManager* sceneManager()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->sceneManager : nullptr;
+}
+
+class DocumentRenderContext final : public RenderContext {
+public:
+    SceneX* currentScene() override { return currentDocumentScene(); }
+    CameraX* activeCamera() override { return ::activeCamera(); }
+    bool viewerOffline() override { return currentDocumentViewerOffline(); }
+
+    OfflineBanner offlineBanner() override
+    {
+        OfflineBanner banner;
+        if (EditorWindowCalls* editor = attachedEditorWindow()) {
+            banner.texture = editor->bannerTexture();
+            banner.width = editor->bannerWidth();
+            banner.height = editor->bannerHeight();
+        }
+        return banner;
+    }
+
+    bool highQualityTextures() override
+    {
+        LumoApplication* document = theApplication();
+        return document && document->preferences && document->preferences->highQualityGLTextures;
+    }
+
+    bool useBackgroundMedia() override
+    {
+        LumoSceneManager* manager = sceneManager();
+        return manager && manager->viewContext && manager->viewContext->useBackgroundMedia;
+    }
+
+    ImageMap* backgroundImageMap() override
+    {
+        LumoSceneManager* manager = sceneManager();
+        return manager ? manager->backgroundImageMap() : nullptr;
+    }
+
+    ProfileViewState* profileViewState() override
+    {
+        LumoApplication* document = theApplication();
+        return document && document->setupController ? document->setupController->profileTool : nullptr;
+    }
+
+    ImageBuffer* renderSceneImage(SceneX* scene, RenderSettings* settings) override
+    {
+        return renderSceneToImage(scene, settings, 1, 0);
+    }
+
+    ImageBuffer* renderPreviewImage(int32_t sceneKind, SceneX* scene) override
+    {
+        switch (sceneKind) {
+        case GLViewContext::kMaterialSwatch: return renderMaterialSwatchImage(scene);
+        case GLViewContext::kLightDirection: return renderLightDirectionImage(scene);
+        case GLViewContext::kObjectStyleSwatch: return renderObjectStyleSwatchImage(scene);
+        default: return renderLightSwatchImage(scene);
+        }
+    }
+};
+
+}  // namespace
+
+RenderContext& documentRenderContext()
+{
+    static DocumentRenderContext context;
+    return context;
+}
