@@ -9,6 +9,7 @@
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
+#include "document/document_setup.h"
 #include "document/editor_window_calls.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
@@ -129,6 +130,7 @@ CameraX* activeCamera()
 
 LumoApplication::LumoApplication(const char* name)
 {
+    setUpDocumentLayer();
     std::snprintf(productName, sizeof productName, "%s", name ? name : "");
 }
 

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include "document/document_setup.h"
 #include "foundation/diagnostics.h"
 #include "host/fxhost_arguments.h"
 #include "host/fxhost_commands.h"
@@ -119,6 +120,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    setUpDocumentLayer();
     int status;
     try {
         status = run(argc, argv);

@@ -1,14 +1,5 @@
 #include "scene/child_factory.h"
 
-#include "animation/anim_track.h"
-// The factory makes the polygon objects of scene files.
-#include "objects/object_p.h"
-#include "objects/object_x.h"
-#include "objects/object_x_style.h"
-#include "objects/profile.h"
-#include "objects/profile_m.h"
-#include "objects/profile_t.h"
-#include "objects/text_block.h"
 #include "scene/camera.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
@@ -29,23 +20,6 @@ struct ChildClass {
     SceneChildCreator creator;
 };
 
-NamedObject* createAnimTrack(SceneX* scene, const char* name)
-{
-    return new AnimTrack(scene, name, 0);
-}
-
-// A character profile of no block yet, character 0.
-NamedObject* createProfileT(SceneX* scene, const char* name)
-{
-    return new ProfileT(scene, name, nullptr, 0);
-}
-
-// A style with all four parts on.
-NamedObject* createObjectXStyle(SceneX* scene, const char* name)
-{
-    return new ObjectXStyle(scene, name, ObjectXStyle::kAllParts);
-}
-
 // The classes made from their scene and default name alone.
 template <class T>
 NamedObject* createChild(SceneX* scene, const char* name)
@@ -54,26 +28,28 @@ NamedObject* createChild(SceneX* scene, const char* name)
 }
 
 // The tags in the order the begin command compares them; "AnimGlobals" is
-// answered by the scene itself and never created.
+// answered by the scene itself and never created. The scene makes its own
+// kinds; the object and animation kinds join at start-up (registerObjectKinds,
+// registerAnimationKinds), so their creators start null.
 ChildClass* childClasses(size_t& count)
 {
     static ChildClass table[] = {
         {"AnimGlobals", nullptr, nullptr},
-        {"AnimTrack", "anim_track%d", createAnimTrack},
-        {"TextBlock", "text_block%d", createChild<TextBlock>},
-        {"ObjectX", "object%d", createObjectX},
-        {"ObjectP", "object%d", createObjectP},
+        {"AnimTrack", "anim_track%d", nullptr},
+        {"TextBlock", "text_block%d", nullptr},
+        {"ObjectX", "object%d", nullptr},
+        {"ObjectP", "object%d", nullptr},
         {"Group", "|LUMO_GROUP%d", createChild<Group>},
         {"CameraX", "camera%d", createChild<CameraX>},
-        {"ProfileI", "profile%d", createChild<ProfileI>},
-        {"ProfileM", "profile%d", createChild<ProfileM>},
-        {"ProfileL", "profile%d", createChild<ProfileL>},
-        {"ProfileT", "profile%d", createProfileT},
+        {"ProfileI", "profile%d", nullptr},
+        {"ProfileM", "profile%d", nullptr},
+        {"ProfileL", "profile%d", nullptr},
+        {"ProfileT", "profile%d", nullptr},
         {"LightX", "light%d", createChild<LightX>},
         {"MaterialX", "material%d", createChild<MaterialX>},
         {"ImageMap", "imagemap%d", createChild<ImageMap>},
         {"ImageFile", "imagefile%d", createChild<ImageFile>},
-        {"ObjectXStyle", "objectstyle%d", createObjectXStyle},
+        {"ObjectXStyle", "objectstyle%d", nullptr},
     };
     count = sizeof table / sizeof table[0];
     return table;

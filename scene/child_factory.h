@@ -1,10 +1,10 @@
 #pragma once
 // The child factory behind the scene's begin command: a table of the class
 // tags a scene block may hold, in the order they are compared, each with the
-// pattern of its default name and the function that creates it. Classes join
-// the table by setting the creator of their tag, from their own file: the
-// table is made on first use, so a static initialiser may join it, or the
-// start-up code may join every class explicitly.
+// pattern of its default name and the function that creates it. The scene's
+// own classes are in it from the start; the layers above join theirs by
+// setting the creator of their tag at start-up (registerObjectKinds,
+// registerAnimationKinds). The table is made on first use.
 
 #include <cstdint>
 

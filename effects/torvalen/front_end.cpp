@@ -101,6 +101,7 @@ const EffectFrontEnd& activeFrontEnd()
 PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                         PF_ParamDef* params[], PF_LayerDef* output, void* extra)
 {
+    setUpDocumentLayer();
     // A call from inside a host callback: the command in progress keeps its error.
     if (inCommand)
         return PF_Err_NONE;

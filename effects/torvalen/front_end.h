@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "document/document_setup.h"
 #include "platform/host/host_api.h"
 
 class SequenceLock;

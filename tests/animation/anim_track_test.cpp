@@ -61,6 +61,16 @@ std::string tracksText(SceneX& scene)
 
 }  // namespace
 
+// The track the scene's begin command makes once the animation kinds joined
+// its child factory: the default name and track type 0.
+TEST(AnimTrack, ASceneBlockMakesATrackOfType0)
+{
+    SceneX scene;
+    ASSERT_EQ(0, readBlock(scene, "begin SceneX\nbegin AnimTrack\nend AnimTrack\nend SceneX\n")) << sceneMessage();
+    ASSERT_EQ(1, scene.animTrackCount());
+    EXPECT_EQ(0, trackAt(scene, 0)->trackType());
+}
+
 TEST(AnimTrack, SettingsNamesAndSegments)
 {
     SceneX scene;

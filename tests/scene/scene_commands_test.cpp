@@ -6,7 +6,6 @@
 #include <string>
 
 #include "animation/anim_globals.h"
-#include "animation/anim_track.h"
 #include "foundation/keyword_object.h"
 #include "scene/child_factory.h"
 #include "scene/scene_x.h"
@@ -71,7 +70,6 @@ TEST(ChildFactory, DefaultNamesRunOnOneCounterAcrossTagsAndScenes)
     EXPECT_EQ(7, defaultNameCounter());
     // The stored name replaced the default one, which is free again.
     EXPECT_FALSE(second.nameRegistry().contains("object5"));
-    EXPECT_EQ(0, static_cast<AnimTrack*>(second.animTrack(0))->trackType());
 }
 
 TEST(ChildFactory, ADefaultNameAlreadyInUseLeavesItsHolderAlone)
@@ -101,10 +99,12 @@ TEST(ChildFactory, AnimGlobalsBlockGoesToTheScenesOwnRecord)
     EXPECT_EQ(0, defaultNameCounter());
 }
 
+// The scene itself makes only its own kinds: the object kinds' tags, which no
+// class of this program joined, read as unknown ones.
 TEST(ChildFactory, UnknownOrUnjoinedTagFailsWithTheSceneMessage)
 {
     fixtures::FactoryScope factory;
-    for (const char* tag : {"Spaceship", "objectp"}) {
+    for (const char* tag : {"Spaceship", "objectp", "ObjectX", "ProfileM", "ProfileT"}) {
         SceneX scene;
         int32_t depth = 0;
         EXPECT_EQ(-1, read(scene, std::string("begin ") + tag + " end SceneX", &depth)) << tag;
@@ -200,7 +200,7 @@ protected:
         new FakeItem(&scene, "ImageMap", kKindImageMap, "Map");
         new FakeItem(&scene, "ImageFile", kKindImageFile, "File");
         new FakeNode(&scene, "CameraX", kKindCamera, "Cam");
-        new AnimTrack(&scene, "Track", 0);
+        new FakeItem(&scene, "AnimTrack", kKindAnimTrack, "Track");
     }
 
     SceneX scene{"My \"best\" scene"};

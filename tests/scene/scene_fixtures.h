@@ -99,6 +99,7 @@ inline NamedObject* makeImageFile(SceneX* s, const char* n) { return new FakeIte
 inline NamedObject* makeStyle(SceneX* s, const char* n) { return new FakeItem(s, "ObjectXStyle", kKindObjectStyle, n); }
 inline NamedObject* makeProfile(SceneX* s, const char* n) { return new FakeItem(s, "ProfileI", kKindProfile, n); }
 inline NamedObject* makeTextBlock(SceneX* s, const char* n) { return new FakeItem(s, "TextBlock", kKindTextBlock, n); }
+inline NamedObject* makeAnimTrack(SceneX* s, const char* n) { return new FakeItem(s, "AnimTrack", kKindAnimTrack, n); }
 
 // Joins the stand-ins to the child factory for the life of a test and puts
 // the default-name counter back to 0.
@@ -116,6 +117,7 @@ public:
         join("ObjectXStyle", makeStyle);
         join("ProfileI", makeProfile);
         join("TextBlock", makeTextBlock);
+        join("AnimTrack", makeAnimTrack);
     }
     ~FactoryScope()
     {
