@@ -121,7 +121,7 @@ int writeObjectFile(const char* path, GrowArray<NamedObject*> objects, int32_t)
         stream.setOutput(&file);
         std::unique_ptr<SceneX> scratch(new SceneX());
         mergeScene(scratch.get(), source, nullptr, nullptr, false);
-        scratch->deleteObjectsExcept(objects);
+        deleteObjectsExcept(*scratch, objects);
         int written = scratch->writeObjects(stream);
         return stream.writeFailed() ? -1 : written;
     });

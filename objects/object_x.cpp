@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -626,6 +628,27 @@ void removeTextCharacter(ObjectX* object)
         if (TextChar* moved = block->character(d - 1))
             moved->origIndex -= 1;
     }
+}
+
+void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
+{
+    GrowArray<NamedObject*>& objects = *scene.childList(kKindObject);
+    std::unordered_set<std::string> kept;
+    for (NamedObject* k : keep)
+        if (k)
+            kept.insert(k->name());
+    for (int32_t i = objects.count - 1; i >= 0; --i) {
+        if (i >= objects.count)
+            continue;  // a destructor took others with it
+        NamedObject* o = objects[i];
+        if (kept.count(o->name()))
+            continue;
+        if (isTextObject(o))
+            removeTextCharacter(static_cast<ObjectX*>(o));
+        scene.destroyChild(o);
+    }
+    scene.purgeUnused(1);
+    scene.markUsed(true);
 }
 
 void restoreTextCharacters(const GrowArray<NamedObject*>& restored)

@@ -202,6 +202,10 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
 // one); the scene's characters of the block after it move down by one, one
 // at its own index gets -1.
 void removeTextCharacter(ObjectX* object);
+// Destroys every 3D object of the scene whose name no object of keep carries
+// (a text character leaves its block first), then purges
+// what they alone used and marks what remains for writing.
+void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep);
 // Characters an undo put back, their profiles at the indices they had before
 // they were removed: every other character of the same block at or past such
 // an index moves up by one again, lowest index first.

@@ -1,7 +1,5 @@
 #include "scene/scene_x.h"
 
-#include "objects/object_x.h"
-
 #include "animation/anim_globals.h"
 #include "render/media/media_library.h"
 #include "scene/named_object.h"
@@ -524,27 +522,6 @@ void SceneX::deleteSelected()
     }
     emptySelection();
     selection_.setCapacity(0);
-}
-
-void SceneX::deleteObjectsExcept(const GrowArray<NamedObject*>& keep)
-{
-    GrowArray<NamedObject*>& objects = *childList(kKindObject);
-    std::unordered_set<std::string> kept;
-    for (NamedObject* k : keep)
-        if (k)
-            kept.insert(k->name());
-    for (int32_t i = objects.count - 1; i >= 0; --i) {
-        if (i >= objects.count)
-            continue;  // a destructor took others with it
-        NamedObject* o = objects[i];
-        if (kept.count(o->name()))
-            continue;
-        if (isTextObject(o))
-            removeTextCharacter(static_cast<ObjectX*>(o));
-        destroyChild(o);
-    }
-    purgeUnused(1);
-    markUsed(true);
 }
 
 // ---- Mark and sweep ------------------------------------------------------

@@ -159,9 +159,6 @@ public:
     // object was destroyed.
     bool destroyChild(NamedObject* object);
     void bringToFrontOfSelection(NamedObject* object);
-    // Destroys every 3D object whose name no object of keep carries, then
-    // purges what they alone used and marks what remains for writing.
-    void deleteObjectsExcept(const GrowArray<NamedObject*>& keep);
     // Takes a destroyed object out of the selection, keeping the order.
     void forgetSelected(NamedObject* object);
 

@@ -229,7 +229,7 @@ TEST(SceneObjects, DeleteObjectsExceptKeepsTheNamedOnesAndPurges)
     SceneX elsewhere;
     GrowArray<NamedObject*> keep;
     keep.append(new ObjectP(&elsewhere, "Keep"));
-    scene.deleteObjectsExcept(keep);
+    deleteObjectsExcept(scene, keep);
     ASSERT_EQ(1, scene.objectCount());
     EXPECT_EQ(keepMe, scene.object(0));
     EXPECT_NE(nullptr, scene.findMaterial("Used"));

@@ -7,6 +7,7 @@
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
 #include "scene/scene_x.h"
 #include "tests/scene/scene_fixtures.h"
 

@@ -555,7 +555,7 @@ TEST(ObjectXScene, DeletingCharactersRenumbersOrRemovesTheBlock)
         keep.append(e.object);
         keep.append(line[0]);
         keep.append(line[2]);
-        e.scene.deleteObjectsExcept(keep);
+        deleteObjectsExcept(e.scene, keep);
         auto* block = dynamic_cast<TextBlock*>(e.scene.findTextBlock("line"));
         ASSERT_NE(nullptr, block);
         ASSERT_EQ(2, block->characterCount());
@@ -571,7 +571,7 @@ TEST(ObjectXScene, DeletingCharactersRenumbersOrRemovesTheBlock)
         textLine(e, font, "A");
         GrowArray<NamedObject*> keep;
         keep.append(e.object);
-        e.scene.deleteObjectsExcept(keep);
+        deleteObjectsExcept(e.scene, keep);
         EXPECT_EQ(nullptr, e.scene.findTextBlock("line"));
         EXPECT_EQ(nullptr, e.scene.findObject("c0"));
     }
