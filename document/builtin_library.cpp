@@ -253,6 +253,8 @@ int loadBuiltInLibrary()
     if (library)
         return -1;
     library = new SceneX();
+    // Bevel profiles load from here, the library's own tables too.
+    ProfileL::setLibrary(builtInProfile);
     LineTable bevels, sphere, lightIcon, directionIcon, style;
     std::vector<std::string> lines;
     bevelLibraryLines(lines);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "document/builtin_library.h"
 #include "foundation/scene_stream.h"
 #include "scene/scene_format.h"
 #include "scene/scene_x.h"
@@ -243,7 +242,13 @@ void ProfileI::snapCurveEnds()
 
 namespace {
 
-ProfileL::Library profileLibrary = builtInProfile;
+// No library until one is set: every load fails.
+NamedObject* noLibrary(int32_t)
+{
+    return nullptr;
+}
+
+ProfileL::Library profileLibrary = noLibrary;
 
 int profileLLibIdxKeyword(SceneStream& stream, KeywordObject* object)
 {
@@ -263,7 +268,7 @@ int profileLLoadKeyword(SceneStream&, KeywordObject* object)
 ProfileL::Library ProfileL::setLibrary(Library library)
 {
     Library previous = profileLibrary;
-    profileLibrary = library ? library : builtInProfile;
+    profileLibrary = library ? library : noLibrary;
     return previous;
 }
 

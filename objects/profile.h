@@ -134,8 +134,9 @@ public:
     // -1 when the library has none there. The change counter stays.
     int loadFromLibrary();
 
-    // Where the library's profiles come from: the built-in library unless a
-    // caller (a test's stand-in library) sets another; returns the previous one.
+    // Where the library's profiles come from: none (null) until the built-in
+    // library sets itself as it loads, or a test sets a stand-in; returns the
+    // previous one.
     using Library = NamedObject* (*)(int32_t index);
     static Library setLibrary(Library library);
 
