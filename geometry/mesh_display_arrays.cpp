@@ -8,9 +8,6 @@
 #include <limits>
 #include <utility>
 
-// Stand-in for programs that link no objects: no polygon is cartoon-shaded.
-__attribute__((weak)) bool displayPolygonIsCartoon(ObjectBase*, int32_t) { return false; }
-
 namespace {
 
 // The vertex hash. Small builds use the 4,093 chained buckets of
@@ -243,9 +240,9 @@ double cartoonCoordinate(const Vec3& n, const Vec3& view, const Matrix4& inverse
 }
 
 // Whether polygon i takes its texture coordinates from the view.
-bool isCartoonPolygon(ObjectBase* object, const Vec3* viewDirection, const PolygonRefs& p, int32_t i)
+bool isCartoonPolygon(const DisplayPolygonStyle* style, const Vec3* viewDirection, const PolygonRefs& p, int32_t i)
 {
-    return object && viewDirection && p.texCoordIndices && displayPolygonIsCartoon(object, i);
+    return style && viewDirection && p.texCoordIndices && style->cartoonPolygon(i);
 }
 
 // Corner k's texture coordinate: (0, 0, 0) when the polygon has no list, the
@@ -379,7 +376,7 @@ void MeshDisplayArrays::prefetchVertex(const DisplayVertex& dv) const
         __builtin_prefetch(t.slots.data + homeOf(t, exactHash(dv)));
 }
 
-bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Vec3* viewDirection,
+bool MeshDisplayArrays::build(const PolyMesh& mesh, const DisplayPolygonStyle* style, const Vec3* viewDirection,
                               const Matrix4& inverseWorld)
 {
     reset();
@@ -431,7 +428,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
             mesh.polygonRefs(next, p);
             if (carried == 0)
                 polygons.append(DisplayPolygon{p.kind, p.cornerCount, p.group});
-            bool cartoonTex = isCartoonPolygon(object, viewDirection, p, next);
+            bool cartoonTex = isCartoonPolygon(style, viewDirection, p, next);
             anyCartoon |= cartoonTex && p.cornerCount > 0;
             Vec3 faceNormal(0.0, 0.0, 0.0);
             bool faceNormalDone = p.normalIndices != nullptr;
@@ -475,7 +472,7 @@ bool MeshDisplayArrays::build(const PolyMesh& mesh, ObjectBase* object, const Ve
                 mesh.polygonRefs(c.polygon, refs);
                 Vec3 faceNormal =
                     refs.normalIndices ? Vec3(0.0, 0.0, 0.0) : mesh.polygonNormal(c.polygon);
-                c.dv = cornerValues(refs, isCartoonPolygon(object, viewDirection, refs, c.polygon), faceNormal,
+                c.dv = cornerValues(refs, isCartoonPolygon(style, viewDirection, refs, c.polygon), faceNormal,
                                     c.corner);
             }
             int32_t index = addDisplayVertex(c.dv);
@@ -545,8 +542,8 @@ double squaredDistance(const Vec3& a, const Vec3& b)
 }  // namespace
 
 bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double stepY, double stepZ, double originX,
-                                   double originY, double originZ, ObjectBase* object, const Vec3* viewDirection,
-                                   const Matrix4& inverseWorld)
+                                   double originY, double originZ, const DisplayPolygonStyle* style,
+                                   const Vec3* viewDirection, const Matrix4& inverseWorld)
 {
     // Sized from the mesh up front; an empty mesh keeps the arrays' steps.
     int64_t vertexTotal = mesh.vertexCount(), polygonTotal = mesh.polygonCount();
@@ -575,7 +572,7 @@ bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double st
         if (p.kind != kMeshPolygon)
             continue;
         record.start(p.group, p.texCoordIndices != nullptr, p.normalIndices != nullptr);
-        bool cartoon = isCartoonPolygon(object, viewDirection, p, i);
+        bool cartoon = isCartoonPolygon(style, viewDirection, p, i);
         anyCartoon |= cartoon && p.cornerCount > 0;
         Vec3 faceNormal(0.0, 0.0, 0.0);
         if (cartoon && !record.hasNormals)

@@ -12,13 +12,17 @@
 #include "foundation/vec.h"
 #include "geometry/matrix4.h"
 
-class ObjectBase;
 class PolyMesh;
 
-// Whether the material that object gives polygon has the cartoon style. The
-// objects subsystem defines it, in the file that defines ObjectBase; a program
-// without objects links a stand-in that answers false.
-bool displayPolygonIsCartoon(ObjectBase* object, int32_t polygon);
+// Which polygons of a mesh are cartoon-shaded (their material's style), as
+// the object that owns the mesh answers it.
+class DisplayPolygonStyle {
+public:
+    virtual bool cartoonPolygon(int32_t polygon) const = 0;
+
+protected:
+    ~DisplayPolygonStyle() = default;
+};
 
 struct DisplayVertex {
     float u = 0.0f, v = 0.0f;
@@ -68,13 +72,15 @@ public:
     // The index of the vertex with these values, appended when new.
     int32_t addVertex(const Vec3& position, const Vec3& normal, const Vec3& texCoord);
 
-    // Returns true when any cartoon texture coordinate was produced. object and
-    // viewDirection may be null.
-    bool build(const PolyMesh& mesh, ObjectBase* object, const Vec3* viewDirection, const Matrix4& inverseWorld);
+    // Returns true when any cartoon texture coordinate was produced. style and
+    // viewDirection may be null (no polygon is cartoon-shaded then).
+    bool build(const PolyMesh& mesh, const DisplayPolygonStyle* style, const Vec3* viewDirection,
+               const Matrix4& inverseWorld);
     // The same after cutting every polygon (kind 0 only) into the slabs of a
     // grid; a step of 0 leaves that axis uncut.
     bool buildDiced(const PolyMesh& mesh, double stepX, double stepY, double stepZ, double originX, double originY,
-                    double originZ, ObjectBase* object, const Vec3* viewDirection, const Matrix4& inverseWorld);
+                    double originZ, const DisplayPolygonStyle* style, const Vec3* viewDirection,
+                    const Matrix4& inverseWorld);
 
     static void clearVertexHash();
     // The bucket of a vertex in the 4,093-bucket table: weighted, truncated

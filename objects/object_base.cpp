@@ -321,9 +321,9 @@ int ObjectBase::pickFace(const Vec3& worldS, const Vec3& worldE, int32_t* face, 
     return found >= 0 ? 1 : 0;
 }
 
-bool displayPolygonIsCartoon(ObjectBase* object, int32_t polygon)
+bool ObjectPolygonStyle::cartoonPolygon(int32_t polygon) const
 {
-    MaterialX* m = object ? object->slotMaterial(polygon, 1) : nullptr;
+    MaterialX* m = object_ ? object_->slotMaterial(polygon, 1) : nullptr;
     return m && m->style == CARTOON;
 }
 

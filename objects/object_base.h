@@ -19,10 +19,10 @@
 #include "foundation/grow_array.h"
 #include "foundation/name_registry.h"
 #include "foundation/vec.h"
+#include "geometry/mesh_display_arrays.h"
 #include "scene/transform_node.h"
 
 class MaterialX;
-class MeshDisplayArrays;
 class PolyMesh;
 class RenderMesh;
 class SceneStream;
@@ -170,6 +170,17 @@ private:
     double auxValue_ = 1.0;
     GrowArray<GrowArray<EdgePair>> outlineEdges_;
     RenderMesh* renderMesh_ = nullptr;
+};
+
+// The cartoon polygons of an object's mesh for its display arrays: those
+// whose material has the cartoon style.
+class ObjectPolygonStyle final : public DisplayPolygonStyle {
+public:
+    explicit ObjectPolygonStyle(ObjectBase* object) : object_(object) {}
+    bool cartoonPolygon(int32_t polygon) const override;
+
+private:
+    ObjectBase* object_;
 };
 
 // Which number of a face groups it for the outline lists.

@@ -188,7 +188,8 @@ MeshDisplayArrays* upToDateArrays(ObjectBase* object, PolyMesh* mesh, const Vec3
     }
     if (eyePoint)
         mesh->sortPolygonsByDepth(*eyePoint, world);
-    arrays->build(*mesh, object, cartoonDirection, inverseWorld);
+    ObjectPolygonStyle style(object);
+    arrays->build(*mesh, &style, cartoonDirection, inverseWorld);
     object->setDisplayCache(1, 0);
     return arrays;
 }

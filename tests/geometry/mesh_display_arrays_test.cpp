@@ -13,14 +13,18 @@
 
 // The test's own answer to the cartoon question: the polygons listed here.
 static std::set<int32_t> gCartoonPolygons;
-bool displayPolygonIsCartoon(ObjectBase*, int32_t polygon) { return gCartoonPolygons.count(polygon) != 0; }
 
 namespace {
 
-ObjectBase* anyObject()
+class ListedPolygons final : public DisplayPolygonStyle {
+public:
+    bool cartoonPolygon(int32_t polygon) const override { return gCartoonPolygons.count(polygon) != 0; }
+};
+
+const DisplayPolygonStyle* listedPolygons()
 {
-    static int dummy;
-    return reinterpret_cast<ObjectBase*>(&dummy);
+    static ListedPolygons style;
+    return &style;
 }
 
 int32_t addFace(PolyMesh& mesh, std::vector<int32_t> corners, int32_t kind = 0, int32_t group = 0)
@@ -187,7 +191,7 @@ TEST(MeshDisplayArrays, BuildMatchesCornerByCornerAddition)
     }
     const Vec3 view = normalizeVec3(Vec3(0.3, 0.2, 1));
     MeshDisplayArrays built;
-    bool cartoon = built.build(mesh, anyObject(), &view, kIdentity);
+    bool cartoon = built.build(mesh, listedPolygons(), &view, kIdentity);
     EXPECT_TRUE(cartoon);
 
     MeshDisplayArrays expected;
@@ -308,7 +312,7 @@ TEST(MeshDisplayArrays, CartoonCoordinatesFollowTheViewAndClamp)
     };
 
     MeshDisplayArrays arrays;
-    EXPECT_TRUE(arrays.build(mesh, anyObject(), &view, kIdentity));
+    EXPECT_TRUE(arrays.build(mesh, listedPolygons(), &view, kIdentity));
     EXPECT_EQ(texOf(arrays, 0), std::make_pair(0.99f, 0.99f));
     EXPECT_EQ(texOf(arrays, 1), std::make_pair(0.01f, 0.01f));
     EXPECT_EQ(texOf(arrays, 2), std::make_pair(0.0f, 0.0f));
@@ -316,18 +320,18 @@ TEST(MeshDisplayArrays, CartoonCoordinatesFollowTheViewAndClamp)
 
     // The inverse world matrix turns the normal as a column vector: a quarter
     // turn about x takes +z to +y, which is edge-on to the view.
-    arrays.build(mesh, anyObject(), &view, Matrix4::rotationFromEuler(90, 0, 0, "x"));
+    arrays.build(mesh, listedPolygons(), &view, Matrix4::rotationFromEuler(90, 0, 0, "x"));
     EXPECT_EQ(texOf(arrays, 0), std::make_pair(0.01f, 0.01f));
-    arrays.build(mesh, anyObject(), &view, Matrix4::rotationFromEuler(-90, 0, 0, "x"));
+    arrays.build(mesh, listedPolygons(), &view, Matrix4::rotationFromEuler(-90, 0, 0, "x"));
     EXPECT_FLOAT_EQ(texOf(arrays, 1).first, 0.99f);
 
     // Without an object or a view direction there is no cartoon shading.
     EXPECT_FALSE(arrays.build(mesh, nullptr, &view, kIdentity));
     EXPECT_EQ(texOf(arrays, 0), std::make_pair(0.25f, 0.75f));
-    EXPECT_FALSE(arrays.build(mesh, anyObject(), nullptr, kIdentity));
+    EXPECT_FALSE(arrays.build(mesh, listedPolygons(), nullptr, kIdentity));
 
     // The diced build computes the same coordinates.
-    EXPECT_TRUE(arrays.buildDiced(mesh, 0, 0, 0, 0, 0, 0, anyObject(), &view, kIdentity));
+    EXPECT_TRUE(arrays.buildDiced(mesh, 0, 0, 0, 0, 0, 0, listedPolygons(), &view, kIdentity));
     EXPECT_EQ(texOf(arrays, 0), std::make_pair(0.99f, 0.99f));
     EXPECT_EQ(texOf(arrays, 1), std::make_pair(0.01f, 0.01f));
     gCartoonPolygons.clear();

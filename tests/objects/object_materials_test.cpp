@@ -60,8 +60,9 @@ TEST(ObjectPMaterials, FaceMaterialsFallBackToTheDefault)
 
     // The display arrays ask whether a face's material is a cartoon one.
     red->style = CARTOON;
-    EXPECT_TRUE(displayPolygonIsCartoon(o, 0));
-    EXPECT_FALSE(displayPolygonIsCartoon(o, 1));
+    ObjectPolygonStyle style(o);
+    EXPECT_TRUE(style.cartoonPolygon(0));
+    EXPECT_FALSE(style.cartoonPolygon(1));
 }
 
 TEST(ObjectPMaterials, TransparencyOfAFrontMaterialAsksForTheTransparentPass)

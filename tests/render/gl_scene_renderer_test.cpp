@@ -427,7 +427,8 @@ TEST_F(GlSceneRenderer, AGroupThatComesBackRunsItsSetUpAgain)
     }
     object->meshChanged();
     MeshDisplayArrays arrays;
-    arrays.build(mesh, object, nullptr, Matrix4::identity());
+    ObjectPolygonStyle style(object);
+    arrays.build(mesh, &style, nullptr, Matrix4::identity());
     OffscreenGL gl(4, 4);
     int calls = 0;
     glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(DisplayVertex), arrays.vertices.data);
