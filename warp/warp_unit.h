@@ -7,6 +7,7 @@
 // Field names are the keywords they are written under; enumerations are held
 // as integer codes and written as words.
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/color.h"
@@ -218,6 +219,13 @@ private:
     void registerKeywords();
     void retire(SummedAreaTexture*& slot);
 };
+
+// Whether a setting moved far enough from the live record's to mark a
+// rebuild; the front ends compare with it before setting the rebuild marks.
+inline bool settingMoved(double a, double b)
+{
+    return std::fabs(a - b) >= 1e-6;
+}
 
 // Reads a unit's keyword lines from a host memory handle, from the offset on;
 // a reader message is shown in the attention box. 0 (the end marker counts as

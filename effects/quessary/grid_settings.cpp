@@ -204,8 +204,7 @@ PF_Err gridParamsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params
     updateDocumentCameraAndLights(in_data, params, time, settings, table);
 
     // Rebuild marks against the live record; set here, cleared by the scene build.
-    auto moved = [](double a, double b) { return std::fabs(a - b) >= 1e-6; };
-    auto movedPair = [&](const Vec2& a, const Vec2& b) { return moved(a.x, b.x) || moved(a.y, b.y); };
+    auto movedPair = [](const Vec2& a, const Vec2& b) { return settingMoved(a.x, b.x) || settingMoved(a.y, b.y); };
     const bool sizes = settings.SizeLeft != previous.SizeLeft || settings.SizeRight != previous.SizeRight ||
                        settings.SizeTop != previous.SizeTop || settings.SizeBottom != previous.SizeBottom;
     if (sizes || settings.LineRotation != previous.LineRotation || settings.LinesVisible != previous.LinesVisible ||

@@ -1,7 +1,5 @@
 #include "effects/torvalen/params_to_settings.h"
 
-#include <cmath>
-
 #include "effects/torvalen/comp_camera.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
@@ -155,11 +153,12 @@ PF_Err paramsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
         trackLayer(in_data, kParamShadowCatcher, time, settings, TrackTarget::ShadowCatcher);
 
     // Rebuild marks against the live record; set here, cleared by the scene build.
-    auto moved = [](double a, double b) { return std::fabs(a - b) >= 1e-6; };
     if (settings.LinesVisible != previous.LinesVisible || settings.LineLayout != previous.LineLayout ||
-        settings.RenderingStyle != previous.RenderingStyle || moved(settings.LineWidth.x, previous.LineWidth.x) ||
-        moved(settings.LineWidth.y, previous.LineWidth.y) || moved(settings.LineSpacing.x, previous.LineSpacing.x) ||
-        moved(settings.LineSpacing.y, previous.LineSpacing.y)) {
+        settings.RenderingStyle != previous.RenderingStyle ||
+        settingMoved(settings.LineWidth.x, previous.LineWidth.x) ||
+        settingMoved(settings.LineWidth.y, previous.LineWidth.y) ||
+        settingMoved(settings.LineSpacing.x, previous.LineSpacing.x) ||
+        settingMoved(settings.LineSpacing.y, previous.LineSpacing.y)) {
         settings.rebuildDraftColorTexture = 1;
         settings.rebuildDraftBackTexture = 1;
     }
