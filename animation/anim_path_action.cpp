@@ -384,216 +384,322 @@ TransformValue AnimPathAction::evaluateLegacy(const TransformValue& T, const Ani
     return run(true, args.time, args.time, T, args);
 }
 
+namespace {
+
+// The state a transition keeps per element across frames. A pose passes
+// none: the steps then work on spares that are dropped, and a missing
+// follow reads as zero.
+class HeldState {
+    // Stand-ins for what a pose does not pass.
+    Vec3 spareFollow_{0.0, 0.0, 0.0}, spareLanding_{0.0, 0.0, 0.0}, spareHeld_{0.0, 0.0, 0.0};
+    uint8_t spareLanded_ = 0;
+
+public:
+    explicit HeldState(const AnimActionArgs& args)
+        : given(args.held != nullptr),
+          held(args.held ? *args.held : spareHeld_),
+          follow(args.follow ? *args.follow : spareFollow_),
+          landing(args.landing ? *args.landing : spareLanding_),
+          landed(args.landed ? *args.landed : spareLanded_)
+    {
+    }
+    HeldState(const HeldState&) = delete;
+    HeldState& operator=(const HeldState&) = delete;
+
+    const bool given;
+    Vec3& held;
+    const Vec3& follow;
+    Vec3& landing;
+    uint8_t& landed;
+};
+
+// One evaluation: what every step reads.
+struct Evaluation {
+    const AnimPathAction& action;
+    const AnimActionArgs& args;
+    Kind kind;
+    bool legacy;
+    double p;  // travel
+    double a;  // action time
+};
+
+// The run ends before any step when there is no action or its window ends
+// where it starts (the element stays as given), or when the travel has not
+// begun (the element keeps its start rotation). R comes in as the given
+// transform and leaves as the result, or as the transform the step starts
+// from when this returns false.
+bool endsBeforeStep(const Evaluation& ev, bool state, TransformValue& R)
+{
+    const AnimPathAction& action = ev.action;
+    if (ev.kind == Kind::None || !(action.endTime * 0.01 > action.startTime * 0.01)) {
+        if (ev.kind == Kind::None && ev.args.landed)
+            *ev.args.landed = 1;
+        if (!state)
+            R = identityTransform();
+        return true;
+    }
+    if (ev.args.start)
+        R.setRotate(ev.args.start->rotate());
+    if (ev.p > 0.0)
+        return false;
+    if (!state)
+        R = identityTransform();
+    return true;
+}
+
+// Where the step starts from.
+struct ActionBase {
+    Vec3 rotS, rotE;  // the rotations at both ends of the travel
+    Vec3 base;        // the rotation travelled so far, where the step adds to it
+    double w;         // the wander's weight
+    Vec3 P;           // the position a path wander leaves from
+};
+
+ActionBase actionBase(const Evaluation& ev, bool state, const TransformValue& R)
+{
+    const AnimPathAction& action = ev.action;
+    const Kind kind = ev.kind;
+    const Vec3 zero(0.0, 0.0, 0.0);
+    ActionBase b;
+    b.rotS = ev.args.start ? ev.args.start->rotate() : zero;
+    b.rotE = ev.args.end ? ev.args.end->rotate() : zero;
+    const Vec3 B = b.rotS + (b.rotE - b.rotS) * ev.p;
+
+    b.w = 0.0;
+    b.P = zero;
+    if (isPathWander(action.actionType)) {
+        b.w = wanderBell(ev.a);
+        b.P = R.translate();
+    } else if (isPoseWander(action.actionType)) {
+        b.w = ev.a;
+    }
+
+    const bool titleOrWander = kind == Kind::RollUp || kind == Kind::RollDown || kind == Kind::CrawlRight ||
+                               kind == Kind::CrawlLeft || kind == Kind::Wander || kind == Kind::FreeWander ||
+                               kind == Kind::WanderTumble || kind == Kind::WanderTumble2;
+    const bool addB = state && (!action.useCommonCenter || (ev.legacy && titleOrWander));
+    b.base = addB ? B : zero;
+    return b;
+}
+
+// The element's draws from its seeded generator, in the order the step
+// reads them; none for the actions that draw nothing.
+void drawUnits(const Evaluation& ev, double (&u)[9])
+{
+    const int draws = drawCount(ev.kind);
+    if (draws > 0) {
+        seededRandom(anim::seedPlus(ev.action.randomSeed, static_cast<int64_t>(ev.args.element) + 1));
+        for (int k = 0; k < draws; ++k)
+            u[k] = seededRandom(0);
+    }
+}
+
+// What the action's own step gives: a rotation Q and, for the moves, a
+// position L.
+struct ActionStep {
+    Vec3 Q{0.0, 0.0, 0.0};
+    Vec3 L{0.0, 0.0, 0.0};
+    bool hasL = false;
+    bool onTarget = false;
+    bool followBlend = false;  // the first quarter of a follow: steps on the state are skipped
+};
+
+ActionStep actionStep(const Evaluation& ev, const ActionBase& b, const double* u, const HeldState& state,
+                      TransformValue& R)
+{
+    const AnimPathAction& action = ev.action;
+    const AnimActionArgs& args = ev.args;
+    const double a = ev.a;
+    const double amount1 = action.amount1, amount2 = action.amount2, amount3 = action.amount3,
+                 amount4 = action.amount4;
+    const Vec3& base = b.base;
+    const Vec3& P = b.P;
+    const double w = b.w;
+    ActionStep s;
+    switch (ev.kind) {
+    case Kind::Pitch:
+        s.Q = base + Vec3(amount1 * a, 0.0, 0.0);
+        s.onTarget = true;
+        break;
+    case Kind::Spin:
+        s.Q = base + Vec3(0.0, amount1 * a, 0.0);
+        s.onTarget = true;
+        break;
+    case Kind::Twirl:
+        s.Q = base + Vec3(0.0, 0.0, amount1 * a);
+        s.onTarget = true;
+        break;
+    case Kind::Tumble:
+        s.Q = base + signedDraws(u) * (amount1 * a);
+        s.onTarget = true;
+        break;
+    case Kind::Follow:
+    case Kind::FollowTwirl:
+    case Kind::FaceCamera:
+        s.onTarget = true;
+        if (a < 0.25) {
+            s.Q = wrapEach(b.rotS) * (1.0 - 4.0 * a) + state.follow * (4.0 * a);
+            R.setRotate(s.Q);
+            s.followBlend = true;
+        } else if (ev.kind == Kind::FaceCamera) {
+            TransformNode* camera = args.scene ? asTransformNode(args.scene->camera(0)) : nullptr;
+            s.Q = camera ? camera->localTransform().aimAt(R, true, true).rotate() : R.rotate();
+        } else {
+            s.Q = action.faceRotation(R, args.frame ? *args.frame : identityTransform(), args.d1, args.d2, a,
+                                      ev.kind == Kind::FollowTwirl ? amount1 : 0.0);
+        }
+        break;
+    case Kind::RollUp:
+        s.Q = base;
+        s.L = Vec3(0.0, amount1 * a, 0.0);
+        s.hasL = true;
+        break;
+    case Kind::RollDown:
+        s.Q = base;
+        s.L = Vec3(0.0, -amount1 * a, 0.0);
+        s.hasL = true;
+        break;
+    case Kind::CrawlRight:
+        s.Q = base;
+        s.L = Vec3(amount1 * a, 0.0, 0.0);
+        s.hasL = true;
+        break;
+    case Kind::CrawlLeft:
+        s.Q = base;
+        s.L = Vec3(-amount1 * a, 0.0, 0.0);
+        s.hasL = true;
+        break;
+    case Kind::Wander:
+        s.Q = base;
+        s.L = P + Vec3(amount4, amount3, amount2) * w;
+        s.hasL = true;
+        break;
+    case Kind::FreeWander:
+        s.Q = base;
+        s.L = P + signedDraws(u) * (w * amount2);
+        s.hasL = true;
+        break;
+    case Kind::WanderTumble:
+        s.Q = base + signedDraws(u) * (amount1 * a);
+        s.L = P + signedDraws(u + 3) * (w * amount2);
+        s.hasL = true;
+        s.onTarget = true;
+        break;
+    case Kind::WanderTumble2: {
+        Vec3 r = signedDraws(u) * amount1;
+        s.Q = base + r * a;
+        Vec3 o(0.0, 0.0, 0.0);
+        if (state.given && a > 0.5)
+            o = Vec3(u[3], u[4], u[5]) * (std::sin((a - 0.5) * 6.2831854) * amount1 * 0.5);
+        Vec3 offset = signedDraws(u + 6) * (w * amount2);
+        s.L = P + Matrix4::rotationFromEuler(r * w + o, "xyz").transformPoint(offset);
+        s.hasL = true;
+        s.onTarget = true;
+        break;
+    }
+    default:
+        s.Q = R.rotate();
+        break;
+    }
+    return s;
+}
+
+void placeStep(const ActionStep& s, TransformValue& R)
+{
+    R.setRotate(s.Q);
+    if (s.hasL)
+        R.setTranslate(s.L);
+}
+
+// The step into R. Without state the step stands alone on the identity;
+// with state it stands on the element until the last quarter of the travel,
+// which lands from the rotation held on its first frame to the end
+// rotation, the short way round. A turn about the common centre places
+// nothing here.
+void applyStepWithLanding(const Evaluation& ev, ActionStep& s, const Vec3& rotE, HeldState& state,
+                          TransformValue& R)
+{
+    const bool centred = ev.action.useCommonCenter;
+    const double p = ev.p;
+    if (!state.given) {
+        R = identityTransform();
+        if (!centred)
+            placeStep(s, R);
+    } else if (p < 0.75) {
+        if (!centred)
+            placeStep(s, R);
+    } else if (!centred) {
+        if (!state.landed) {
+            state.landed = 1;
+            state.held = wrapEach(s.Q);
+            state.landing = towardsEach(wrapEach(rotE), state.held);
+        }
+        if (ev.legacy) {
+            double v = 4.0 * (1.0 - p);
+            s.Q = towardsEach(wrapEach(s.Q), state.held) * v + state.landing * (p * (1.0 - v));
+        } else if (s.onTarget) {
+            double t = 1.0 - 4.0 * (1.0 - p);
+            t = 3.0 * t * t - 2.0 * t * t * t;
+            s.Q = state.held + (state.landing - state.held) * t;
+        }
+        placeStep(s, R);
+    }
+}
+
+// R turned by the step's rotation about the common centre (measured from
+// the placement when asked); with state, the last quarter of the travel
+// blends into the end placement.
+void turnAboutCommonCenter(const Evaluation& ev, const ActionStep& s, const Vec3& rotE, HeldState& state,
+                           TransformValue& R)
+{
+    const AnimActionArgs& args = ev.args;
+    const double p = ev.p;
+    const Vec3 zero(0.0, 0.0, 0.0);
+    Vec3 K = ev.action.commonCenter;
+    if (args.relativeCentre && args.placement)
+        K = K - (args.placement->origin() + args.placement->translate());
+    Matrix4 m = Matrix4::multiply(R.matrix(), Matrix4::translation(-K));
+    m = Matrix4::multiply(m, Matrix4::rotationFromEuler(s.Q, "xyz"));
+    m = Matrix4::multiply(m, Matrix4::translation(K));
+    R.setMatrix(m);
+    if (state.given && p >= 0.75) {
+        if (!state.landed) {
+            state.landed = 1;
+            state.landing = R.rotate();
+        }
+        double v = 4.0 * (p - 0.75);
+        state.landing = wrapEach(state.landing);
+        Vec3 e = towardsEach(wrapEach(rotE), state.landing);
+        if (s.onTarget || ev.legacy)
+            R.setRotate(state.landing * (1.0 - v) + e * v);
+        Vec3 endTranslate = args.end ? args.end->translate() : zero;
+        Vec3 endOrigin = args.end ? args.end->origin() : zero;
+        R.setTranslate(R.translate() * (1.0 - v) + endTranslate * v);
+        R.setOrigin(R.origin() * (1.0 - v) + endOrigin * v);
+    }
+}
+
+}  // namespace
+
 TransformValue AnimPathAction::run(bool legacy, double p, double a, const TransformValue& T,
                                    const AnimActionArgs& args) const
 {
     const Kind kind = kindOf(actionType);
     if (args.mode)
         *args.mode = useCommonCenter && (kind == Kind::Pitch || kind == Kind::Spin || kind == Kind::Twirl) ? 1 : 0;
-    const bool state = args.held != nullptr;
-    Vec3 spareFollow(0.0, 0.0, 0.0), spareLanding(0.0, 0.0, 0.0), spareHeld(0.0, 0.0, 0.0);
-    uint8_t spareLanded = 0;
-    Vec3& held = args.held ? *args.held : spareHeld;
-    const Vec3& follow = args.follow ? *args.follow : spareFollow;
-    Vec3& landing = args.landing ? *args.landing : spareLanding;
-    uint8_t& landed = args.landed ? *args.landed : spareLanded;
-
-    // Nothing to do: no action, or a window that ends where it starts.
-    if (kind == Kind::None || !(endTime * 0.01 > startTime * 0.01)) {
-        if (kind == Kind::None && args.landed)
-            *args.landed = 1;
-        return state ? T : identityTransform();
-    }
-    const Vec3 zero(0.0, 0.0, 0.0);
-    const Vec3 rotS = args.start ? args.start->rotate() : zero;
-    if (!(p > 0.0)) {
-        if (!state)
-            return identityTransform();
-        TransformValue R(T);
-        if (args.start)
-            R.setRotate(rotS);
-        return R;
-    }
+    const Evaluation ev{*this, args, kind, legacy, p, a};
+    HeldState state(args);
 
     TransformValue R(T);
-    if (args.start)
-        R.setRotate(rotS);
-    const Vec3 rotE = args.end ? args.end->rotate() : zero;
-    const Vec3 B = rotS + (rotE - rotS) * p;
-
-    double w = 0.0;
-    Vec3 P = zero;
-    if (isPathWander(actionType)) {
-        w = wanderBell(a);
-        P = R.translate();
-    } else if (isPoseWander(actionType)) {
-        w = a;
-    }
-
-    const bool titleOrWander = kind == Kind::RollUp || kind == Kind::RollDown || kind == Kind::CrawlRight ||
-                               kind == Kind::CrawlLeft || kind == Kind::Wander || kind == Kind::FreeWander ||
-                               kind == Kind::WanderTumble || kind == Kind::WanderTumble2;
-    const bool addB = state && (!useCommonCenter || (legacy && titleOrWander));
-    const Vec3 base = addB ? B : zero;
-
+    if (endsBeforeStep(ev, state.given, R))
+        return R;
+    const ActionBase base = actionBase(ev, state.given, R);
     double u[9];
-    const int draws = drawCount(kind);
-    if (draws > 0) {
-        seededRandom(anim::seedPlus(randomSeed, static_cast<int64_t>(args.element) + 1));
-        for (int k = 0; k < draws; ++k)
-            u[k] = seededRandom(0);
-    }
-
-    Vec3 Q = zero;
-    Vec3 L = zero;
-    bool hasL = false;
-    bool onTarget = false;
-    bool followBlend = false;  // the first quarter of a follow: steps on the state are skipped
-    switch (kind) {
-    case Kind::Pitch:
-        Q = base + Vec3(amount1 * a, 0.0, 0.0);
-        onTarget = true;
-        break;
-    case Kind::Spin:
-        Q = base + Vec3(0.0, amount1 * a, 0.0);
-        onTarget = true;
-        break;
-    case Kind::Twirl:
-        Q = base + Vec3(0.0, 0.0, amount1 * a);
-        onTarget = true;
-        break;
-    case Kind::Tumble:
-        Q = base + signedDraws(u) * (amount1 * a);
-        onTarget = true;
-        break;
-    case Kind::Follow:
-    case Kind::FollowTwirl:
-    case Kind::FaceCamera:
-        onTarget = true;
-        if (a < 0.25) {
-            Q = wrapEach(rotS) * (1.0 - 4.0 * a) + follow * (4.0 * a);
-            R.setRotate(Q);
-            followBlend = true;
-        } else if (kind == Kind::FaceCamera) {
-            TransformNode* camera = args.scene ? asTransformNode(args.scene->camera(0)) : nullptr;
-            Q = camera ? camera->localTransform().aimAt(R, true, true).rotate() : R.rotate();
-        } else {
-            Q = faceRotation(R, args.frame ? *args.frame : identityTransform(), args.d1, args.d2, a,
-                             kind == Kind::FollowTwirl ? amount1 : 0.0);
-        }
-        break;
-    case Kind::RollUp:
-        Q = base;
-        L = Vec3(0.0, amount1 * a, 0.0);
-        hasL = true;
-        break;
-    case Kind::RollDown:
-        Q = base;
-        L = Vec3(0.0, -amount1 * a, 0.0);
-        hasL = true;
-        break;
-    case Kind::CrawlRight:
-        Q = base;
-        L = Vec3(amount1 * a, 0.0, 0.0);
-        hasL = true;
-        break;
-    case Kind::CrawlLeft:
-        Q = base;
-        L = Vec3(-amount1 * a, 0.0, 0.0);
-        hasL = true;
-        break;
-    case Kind::Wander:
-        Q = base;
-        L = P + Vec3(amount4, amount3, amount2) * w;
-        hasL = true;
-        break;
-    case Kind::FreeWander:
-        Q = base;
-        L = P + signedDraws(u) * (w * amount2);
-        hasL = true;
-        break;
-    case Kind::WanderTumble:
-        Q = base + signedDraws(u) * (amount1 * a);
-        L = P + signedDraws(u + 3) * (w * amount2);
-        hasL = true;
-        onTarget = true;
-        break;
-    case Kind::WanderTumble2: {
-        Vec3 r = signedDraws(u) * amount1;
-        Q = base + r * a;
-        Vec3 o = zero;
-        if (state && a > 0.5)
-            o = Vec3(u[3], u[4], u[5]) * (std::sin((a - 0.5) * 6.2831854) * amount1 * 0.5);
-        Vec3 offset = signedDraws(u + 6) * (w * amount2);
-        L = P + Matrix4::rotationFromEuler(r * w + o, "xyz").transformPoint(offset);
-        hasL = true;
-        onTarget = true;
-        break;
-    }
-    default:
-        Q = R.rotate();
-        break;
-    }
-
-    if (!followBlend) {
-        if (!state) {
-            R = identityTransform();
-            if (!useCommonCenter) {
-                R.setRotate(Q);
-                if (hasL)
-                    R.setTranslate(L);
-            }
-        } else if (p < 0.75) {
-            if (!useCommonCenter) {
-                R.setRotate(Q);
-                if (hasL)
-                    R.setTranslate(L);
-            }
-        } else if (!useCommonCenter) {
-            // The landing quarter: from the rotation held on its first frame
-            // to the end rotation, the short way round.
-            if (!landed) {
-                landed = 1;
-                held = wrapEach(Q);
-                landing = towardsEach(wrapEach(rotE), held);
-            }
-            if (legacy) {
-                double v = 4.0 * (1.0 - p);
-                Q = towardsEach(wrapEach(Q), held) * v + landing * (p * (1.0 - v));
-            } else if (onTarget) {
-                double s = 1.0 - 4.0 * (1.0 - p);
-                s = 3.0 * s * s - 2.0 * s * s * s;
-                Q = held + (landing - held) * s;
-            }
-            R.setRotate(Q);
-            if (hasL)
-                R.setTranslate(L);
-        }
-    }
-
-    if (useCommonCenter && args.centre) {
-        Vec3 K = commonCenter;
-        if (args.relativeCentre && args.placement)
-            K = K - (args.placement->origin() + args.placement->translate());
-        Matrix4 m = Matrix4::multiply(R.matrix(), Matrix4::translation(-K));
-        m = Matrix4::multiply(m, Matrix4::rotationFromEuler(Q, "xyz"));
-        m = Matrix4::multiply(m, Matrix4::translation(K));
-        R.setMatrix(m);
-        if (state && p >= 0.75) {
-            if (!landed) {
-                landed = 1;
-                landing = R.rotate();
-            }
-            double v = 4.0 * (p - 0.75);
-            landing = wrapEach(landing);
-            Vec3 e = towardsEach(wrapEach(rotE), landing);
-            if (onTarget || legacy)
-                R.setRotate(landing * (1.0 - v) + e * v);
-            Vec3 endTranslate = args.end ? args.end->translate() : zero;
-            Vec3 endOrigin = args.end ? args.end->origin() : zero;
-            R.setTranslate(R.translate() * (1.0 - v) + endTranslate * v);
-            R.setOrigin(R.origin() * (1.0 - v) + endOrigin * v);
-        }
-    }
+    drawUnits(ev, u);
+    ActionStep step = actionStep(ev, base, u, state, R);
+    if (!step.followBlend)
+        applyStepWithLanding(ev, step, base.rotE, state, R);
+    if (useCommonCenter && args.centre)
+        turnAboutCommonCenter(ev, step, base.rotE, state, R);
     return R;
 }
