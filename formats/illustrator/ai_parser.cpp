@@ -379,7 +379,58 @@ void AIParser::classifyOperator(const char* line)
     if (splitWords(line) == 0)
         return;
     const char* op = words_[wordCount_ - 1];
-    if (op[0] == 'L' && std::strcmp(op, "Ln") == 0) {
+    if (layerOperator(op, line) || skipLayer_)
+        return;
+    if (op[1] != 0) {
+        extendedOperator(op);
+        return;
+    }
+    switch (op[0]) {
+    case 'm':
+    case 'l':
+    case 'L':
+    case 'c':
+    case 'C':
+    case 'v':
+    case 'V':
+    case 'y':
+    case 'Y':
+        pathOperator(op[0]);
+        return;
+    case 'S':
+    case 's':
+    case 'F':
+    case 'f':
+    case 'B':
+    case 'b':
+    case 'N':
+    case 'n':
+    case '*':
+    case 'W':
+        paintOperator(op[0]);
+        return;
+    case 'q':
+    case 'Q':
+    case 'u':
+    case 'U':
+        groupOperator(op[0]);
+        return;
+    case 'g':
+    case 'G':
+    case 'k':
+    case 'x':
+    case 'K':
+    case 'X':
+        colourOperator(op[0]);
+        return;
+    default:
+        return;
+    }
+}
+
+bool AIParser::layerOperator(const char* op, const char* line)
+{
+    if (std::strcmp(op, "Ln") == 0) {
         noLayerNameYet_ = false;
         if (layersMode_) {
             // The name in parentheses: the line without its first character
@@ -400,16 +451,18 @@ void AIParser::classifyOperator(const char* line)
                 profile_->setLayer(layerName_);
             }
         }
-        return;
+        return true;
     }
-    if (op[0] == 'L' && std::strcmp(op, "Lb") == 0) {
+    if (std::strcmp(op, "Lb") == 0) {
         if (wordCount_ > 1 && std::strcmp(words_[0], "0") == 0)
             skipLayer_ = true;
-        return;
+        return true;
     }
-    if (skipLayer_)
-        return;
+    return false;
+}
 
+void AIParser::pathOperator(char op)
+{
     float v[6];
     auto numbers = [&](int32_t count) {
         for (int32_t i = 0; i < count; ++i)
@@ -417,128 +470,139 @@ void AIParser::classifyOperator(const char* line)
                 return false;
         return true;
     };
-    const char c0 = op[0];
-    const bool single = op[1] == 0;
-    if (single) {
-        switch (c0) {
-        case 'm':
-            // A moveto commented out with '%' hides the segments after it.
-            if (words_[0][0] == '%') {
-                endCurve();
-                unpaintedKept_ = noLayerNameYet_;
-                clipPath_ = false;
-                ignoreSegments_ = true;
-                return;
-            }
-            if (!numbers(2))
-                return;
-            // A new moveto ends the segment being built.
+    switch (op) {
+    case 'm':
+        // A moveto commented out with '%' hides the segments after it.
+        if (words_[0][0] == '%') {
             endCurve();
-            setPendingPoint(v[0], v[1], true);
             unpaintedKept_ = noLayerNameYet_;
             clipPath_ = false;
-            ignoreSegments_ = false;
-            return;
-        case 'l':
-        case 'L':
-            if (!ignoreSegments_ && numbers(2))
-                lineTo(v[0], v[1]);
-            return;
-        case 'c':
-        case 'C':
-            if (!ignoreSegments_ && numbers(6))
-                curveTo(v[0], v[1], v[2], v[3], v[4], v[5]);
-            return;
-        case 'v':
-        case 'V':
-            if (!ignoreSegments_ && numbers(4))
-                curveTo3(v[0], v[1], v[2], v[3]);
-            return;
-        case 'y':
-        case 'Y':
-            if (!ignoreSegments_ && numbers(4))
-                curveTo3Alternate(v[0], v[1], v[2], v[3]);
-            return;
-        case 'S':
-        case 's':
-            paintPath(kPaintStroke, true);
-            return;
-        case 'F':
-        case 'f':
-            groupF_ = layerF_ = true;
-            paintPath(kPaintFill, true);
-            return;
-        case 'B':
-        case 'b':
-            groupB_ = layerB_ = true;
-            paintPath(kPaintBoth, true);
-            return;
-        case 'N':
-        case 'n':
-            // A clipping path that is not painted draws nothing of its own
-            // ("W n" may share a line).
-            for (int32_t i = 0; i + 1 < wordCount_; ++i)
-                clipPath_ = clipPath_ || std::strcmp(words_[i], "W") == 0 || std::strcmp(words_[i], "W*") == 0;
-            if (!clipPath_ && (unpaintedKept_ || clipGroup_)) {
-                groupB_ = layerB_ = true;
-                paintPath(kPaintBoth, true);
-            } else {
-                paintPath(kPaintBoth, false);
-            }
-            return;
-        case '*':
-            paintPath(kPaintBoth, false);
-            return;
-        case 'W':
-            clipPath_ = true;
-            return;
-        case 'q':
-            clipGroup_ = true;
-            return;
-        case 'Q':
-            clipGroup_ = false;
-            return;
-        case 'u':
-            if (!layersMode_ && !dismantle_) {
-                if (depth_++ == 0) {
-                    groupB_ = groupF_ = false;
-                    groupKept_ = 0;
-                    newProfile();
-                }
-            }
-            return;
-        case 'U':
-            if (!layersMode_ && !dismantle_ && depth_ > 0) {
-                --depth_;
-                finishObject(kGroup, false);
-            }
-            return;
-        case 'g':
-            if (readGrey(fillColour_))
-                fillSet_ = true;
-            colorFor(fillColour_);
-            return;
-        case 'G':
-            if (readGrey(strokeColour_))
-                strokeSet_ = true;
-            colorFor(fillColour_);
-            return;
-        case 'k':
-        case 'x':
-            if (readCMYK(fillColour_))
-                fillSet_ = true;
-            colorFor(fillColour_);
-            return;
-        case 'K':
-        case 'X':
-            if (readCMYK(strokeColour_))
-                strokeSet_ = true;
-            colorFor(fillColour_);
-            return;
-        default:
+            ignoreSegments_ = true;
             return;
         }
+        if (!numbers(2))
+            return;
+        // A new moveto ends the segment being built.
+        endCurve();
+        setPendingPoint(v[0], v[1], true);
+        unpaintedKept_ = noLayerNameYet_;
+        clipPath_ = false;
+        ignoreSegments_ = false;
+        return;
+    case 'l':
+    case 'L':
+        if (!ignoreSegments_ && numbers(2))
+            lineTo(v[0], v[1]);
+        return;
+    case 'c':
+    case 'C':
+        if (!ignoreSegments_ && numbers(6))
+            curveTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+        return;
+    case 'v':
+    case 'V':
+        if (!ignoreSegments_ && numbers(4))
+            curveTo3(v[0], v[1], v[2], v[3]);
+        return;
+    default:
+        if (!ignoreSegments_ && numbers(4))
+            curveTo3Alternate(v[0], v[1], v[2], v[3]);
+        return;
     }
+}
+
+void AIParser::paintOperator(char op)
+{
+    switch (op) {
+    case 'S':
+    case 's':
+        paintPath(kPaintStroke, true);
+        return;
+    case 'F':
+    case 'f':
+        groupF_ = layerF_ = true;
+        paintPath(kPaintFill, true);
+        return;
+    case 'B':
+    case 'b':
+        groupB_ = layerB_ = true;
+        paintPath(kPaintBoth, true);
+        return;
+    case 'N':
+    case 'n':
+        // A clipping path that is not painted draws nothing of its own
+        // ("W n" may share a line).
+        for (int32_t i = 0; i + 1 < wordCount_; ++i)
+            clipPath_ = clipPath_ || std::strcmp(words_[i], "W") == 0 || std::strcmp(words_[i], "W*") == 0;
+        if (!clipPath_ && (unpaintedKept_ || clipGroup_)) {
+            groupB_ = layerB_ = true;
+            paintPath(kPaintBoth, true);
+        } else {
+            paintPath(kPaintBoth, false);
+        }
+        return;
+    case '*':
+        paintPath(kPaintBoth, false);
+        return;
+    default:
+        clipPath_ = true;
+        return;
+    }
+}
+
+void AIParser::groupOperator(char op)
+{
+    switch (op) {
+    case 'q':
+        clipGroup_ = true;
+        return;
+    case 'Q':
+        clipGroup_ = false;
+        return;
+    case 'u':
+        if (!layersMode_ && !dismantle_) {
+            if (depth_++ == 0) {
+                groupB_ = groupF_ = false;
+                groupKept_ = 0;
+                newProfile();
+            }
+        }
+        return;
+    default:
+        if (!layersMode_ && !dismantle_ && depth_ > 0) {
+            --depth_;
+            finishObject(kGroup, false);
+        }
+        return;
+    }
+}
+
+void AIParser::colourOperator(char op)
+{
+    switch (op) {
+    case 'g':
+        if (readGrey(fillColour_))
+            fillSet_ = true;
+        break;
+    case 'G':
+        if (readGrey(strokeColour_))
+            strokeSet_ = true;
+        break;
+    case 'k':
+    case 'x':
+        if (readCMYK(fillColour_))
+            fillSet_ = true;
+        break;
+    default:
+        if (readCMYK(strokeColour_))
+            strokeSet_ = true;
+        break;
+    }
+    colorFor(fillColour_);
+}
+
+void AIParser::extendedOperator(const char* op)
+{
     if (std::strcmp(op, "*u") == 0) {
         if (!layersMode_ && depth_++ == 0) {
             groupB_ = groupF_ = false;

@@ -156,6 +156,14 @@ private:
     int32_t splitWords(const char* line);
     bool wordNumber(int32_t i, float* value) const;
     bool wordInt(int32_t i, int32_t* value) const;
+    // The operators of classifyOperator by family. layerOperator answers
+    // whether the operator was a layer's.
+    bool layerOperator(const char* op, const char* line);
+    void pathOperator(char op);
+    void paintOperator(char op);
+    void groupOperator(char op);
+    void colourOperator(char op);
+    void extendedOperator(const char* op);
     void paintPath(int32_t kind, bool kept);
     void closeOpenGroups();
     int32_t paintTypeOf(bool bSeen, bool fSeen) const { return bSeen ? kPaintBoth : fSeen ? kPaintFill : kPaintStroke; }
