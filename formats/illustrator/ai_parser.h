@@ -172,6 +172,18 @@ private:
     void endInflate();
     // Frees the inflate record and its input buffer.
     void releaseInflate();
+    // The steps of setUpPDF. The table's offset from the trailer, with the
+    // window at the table; its entries; the offset of the first page's
+    // private dictionary (-1: none); the window at its first private data
+    // key; the keys counted there; their objects; one stream's data offset,
+    // length and compression.
+    bool findCrossReferenceTable(int32_t* xrefOffset);
+    bool readCrossReferenceEntries();
+    int64_t findPrivateDictionary();
+    bool findFirstPrivateKey(int64_t privateAt, int32_t xrefOffset);
+    int32_t countPrivateKeys() const;
+    bool collectPrivateKeyObjects(int64_t privateAt, int32_t keys);
+    bool readStreamExtent(StreamRecord& r);
     // Parses an integer at the buffer offset (blanks skipped, at most
     // maxDigits digits); false when none is there.
     bool readIntAt(int32_t at, int32_t maxDigits, int32_t* value, int32_t* end = nullptr) const;

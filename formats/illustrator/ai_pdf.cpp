@@ -148,12 +148,33 @@ int32_t AIParser::followReference(const char* key, int32_t length)
 
 bool AIParser::setUpPDF()
 {
-    const int64_t n = bufferSize_;
     fileSize_ = file_->size();
     windowStart_ = -1;
     xref_.count = 0;
     streams_.count = 0;
 
+    int32_t xrefOffset;
+    if (!findCrossReferenceTable(&xrefOffset) || !readCrossReferenceEntries())
+        return false;
+    const int64_t privateAt = findPrivateDictionary();
+    if (privateAt < 0 || !findFirstPrivateKey(privateAt, xrefOffset))
+        return false;
+    const int32_t keys = countPrivateKeys();
+    if (!collectPrivateKeyObjects(privateAt, keys))
+        return false;
+    for (StreamRecord& r : streams_)
+        if (!readStreamExtent(r))
+            return false;
+    xref_.count = 0;
+    xref_.setCapacity(0);
+    nextStreamIndex_ = 0;
+    inflatedTotal_ = 0;
+    return nextStream() != 0;
+}
+
+bool AIParser::findCrossReferenceTable(int32_t* xrefOffset)
+{
+    const int64_t n = bufferSize_;
     // The trailer's "startxref" in the last 32 bytes gives the table's offset.
     int64_t from = fileSize_ > n ? fileSize_ - n : 0;
     if (!loadWindow(from, fileSize_ - from))
@@ -163,18 +184,23 @@ bool AIParser::setUpPDF()
     if (findText("startxref", 32, false, true) < 0)
         return false;
     skipLine();
-    int32_t xrefOffset;
-    if (!readIntAt(pos_, 10, &xrefOffset) || xrefOffset < 0 || xrefOffset >= fileSize_)
+    if (!readIntAt(pos_, 10, xrefOffset) || *xrefOffset < 0 || *xrefOffset >= fileSize_)
         return false;
 
     // The table, or a table a little before the offset.
-    if (!loadWindow(xrefOffset, std::min<int64_t>(n, fileSize_ - xrefOffset)))
+    if (!loadWindow(*xrefOffset, std::min<int64_t>(n, fileSize_ - *xrefOffset)))
         return false;
     if (findText("xref", 5, true, true) < 0) {
-        int64_t earlier = xrefOffset >= 64 ? xrefOffset - 64 : 0;
+        int64_t earlier = *xrefOffset >= 64 ? *xrefOffset - 64 : 0;
         if (!loadWindow(earlier, std::min<int64_t>(n, fileSize_ - earlier)) || findText("xref", 69, true, true) < 0)
             return false;
     }
+    return true;
+}
+
+bool AIParser::readCrossReferenceEntries()
+{
+    const int64_t n = bufferSize_;
     skipLine();
     int32_t first, count, end;
     if (!readIntAt(pos_, 10, &first, &end) || !readIntAt(end, 10, &count))
@@ -197,25 +223,32 @@ bool AIParser::setUpPDF()
             return false;
         xref_.append(e);
     }
+    return true;
+}
 
+int64_t AIParser::findPrivateDictionary()
+{
     // From the trailer to the private dictionary of the first page.
     if (!followReference("Root", fill_ - pos_) || !followReference("Pages", 256))
-        return false;
+        return -1;
     int32_t kids = pos_;
     if (!followReference("Kids [", 256)) {
         pos_ = kids;
         if (!followReference("Kids[", 256))
-            return false;
+            return -1;
     }
     if (!followReference("Illustrator", 2048))
-        return false;
+        return -1;
     int32_t privateIndex = followReference("Private", 1024);
     if (!privateIndex)
-        return false;
-    const int64_t privateAt = xref_[privateIndex].offset;
+        return -1;
+    return xref_[privateIndex].offset;
+}
 
-    // Find the first private data key, loading windows that overlap by the
-    // key's length, never past the table.
+bool AIParser::findFirstPrivateKey(int64_t privateAt, int32_t xrefOffset)
+{
+    const int64_t n = bufferSize_;
+    // Windows that overlap by the key's length, never past the table.
     const int32_t keyLength = int32_t(sizeof kPrivateKey) - 1;
     int64_t at = privateAt;
     for (;;) {
@@ -225,17 +258,27 @@ bool AIParser::setUpPDF()
         if (!loadWindow(at, length))
             return false;
         if (findText(kPrivateKey, fill_, false, true) >= 0)
-            break;
+            return true;
         if (fill_ < keyLength)
             return false;
         at = windowStart_ + fill_ - (keyLength - 1);
     }
-    // Count the keys up to the dictionary's end.
+}
+
+int32_t AIParser::countPrivateKeys() const
+{
+    // The keys up to the dictionary's end, the first one included.
+    const int32_t keyLength = int32_t(sizeof kPrivateKey) - 1;
     int32_t keys = 1;
     for (int32_t i = pos_; i < fill_ && buffer_[i] != '>'; ++i)
         if (buffer_[i] == '/' && i + keyLength <= fill_ && std::memcmp(buffer_ + i, kPrivateKey, keyLength) == 0)
             ++keys;
+    return keys;
+}
 
+bool AIParser::collectPrivateKeyObjects(int64_t privateAt, int32_t keys)
+{
+    const int64_t n = bufferSize_;
     // The keys from "AIPrivateData1" on, with their objects.
     if (!loadWindow(privateAt, std::min<int64_t>(n, fileSize_ - privateAt)) ||
         findText("AIPrivateData1", 4096, true, true) < 0)
@@ -249,6 +292,7 @@ bool AIParser::setUpPDF()
         while (p < fill_ && !isBlank(buffer_[p]) && p - pos_ < 255)
             ++p;
         StreamRecord r{};
+        int32_t end;
         if (!readIntAt(p, 10, &r.number, &end) || !readIntAt(end, 10, &r.generation))
             return false;
         streams_.append(r);
@@ -265,53 +309,51 @@ bool AIParser::setUpPDF()
         }
         ++pos_;  // past the '/'
     }
+    return true;
+}
 
-    for (StreamRecord& r : streams_) {
-        if (!loadObject(r.number, r.generation) || findText("<", fill_, true, true) < 0)
-            return false;
-        int32_t filter = findText("/Filter", 32, true, false);
-        int32_t stream = findText("stream", 64, true, false);
-        r.compressed = filter >= 0 && (stream < 0 || filter < stream);
-        // The length, given directly or by a reference to its object.
-        if (findText("Length", 64, false, true) < 0)
-            return false;
-        int32_t length = 0, lengthObject = 0, lengthGeneration = 0;
-        int32_t afterLength;
-        if (!readIntAt(pos_, 10, &length, &afterLength))
-            return false;
-        int32_t afterGeneration;
-        bool reference = readIntAt(afterLength, 10, &lengthGeneration, &afterGeneration);
-        if (reference) {
-            while (afterGeneration < fill_ && isBlank(buffer_[afterGeneration]) && buffer_[afterGeneration] != 0)
-                ++afterGeneration;
-            reference = afterGeneration < fill_ && buffer_[afterGeneration] == 'R';
-            lengthObject = length;
-        }
-        if (findText("stream", 64, false, true) < 0)
-            return false;
-        skipLine();
-        r.dataOffset = windowStart_ + pos_;
-        r.length = length;
-        if (reference) {
-            if (!loadObject(lengthObject, lengthGeneration) || findText("obj", 12, false, true) < 0)
-                return false;
-            while (pos_ < fill_ && (buffer_[pos_] < '0' || buffer_[pos_] > '9') && buffer_[pos_] != '-')
-                ++pos_;
-            if (!readIntAt(pos_, 10, &length))
-                return false;
-            r.length = length;
-        }
-        // A negative length fails; one past the end reads what is there.
-        if (r.length < 0)
-            return false;
-        if (r.dataOffset + r.length > fileSize_)
-            r.length = fileSize_ - r.dataOffset;
+bool AIParser::readStreamExtent(StreamRecord& r)
+{
+    if (!loadObject(r.number, r.generation) || findText("<", fill_, true, true) < 0)
+        return false;
+    int32_t filter = findText("/Filter", 32, true, false);
+    int32_t stream = findText("stream", 64, true, false);
+    r.compressed = filter >= 0 && (stream < 0 || filter < stream);
+    // The length, given directly or by a reference to its object.
+    if (findText("Length", 64, false, true) < 0)
+        return false;
+    int32_t length = 0, lengthObject = 0, lengthGeneration = 0;
+    int32_t afterLength;
+    if (!readIntAt(pos_, 10, &length, &afterLength))
+        return false;
+    int32_t afterGeneration;
+    bool reference = readIntAt(afterLength, 10, &lengthGeneration, &afterGeneration);
+    if (reference) {
+        while (afterGeneration < fill_ && isBlank(buffer_[afterGeneration]) && buffer_[afterGeneration] != 0)
+            ++afterGeneration;
+        reference = afterGeneration < fill_ && buffer_[afterGeneration] == 'R';
+        lengthObject = length;
     }
-    xref_.count = 0;
-    xref_.setCapacity(0);
-    nextStreamIndex_ = 0;
-    inflatedTotal_ = 0;
-    return nextStream() != 0;
+    if (findText("stream", 64, false, true) < 0)
+        return false;
+    skipLine();
+    r.dataOffset = windowStart_ + pos_;
+    r.length = length;
+    if (reference) {
+        if (!loadObject(lengthObject, lengthGeneration) || findText("obj", 12, false, true) < 0)
+            return false;
+        while (pos_ < fill_ && (buffer_[pos_] < '0' || buffer_[pos_] > '9') && buffer_[pos_] != '-')
+            ++pos_;
+        if (!readIntAt(pos_, 10, &length))
+            return false;
+        r.length = length;
+    }
+    // A negative length fails; one past the end reads what is there.
+    if (r.length < 0)
+        return false;
+    if (r.dataOffset + r.length > fileSize_)
+        r.length = fileSize_ - r.dataOffset;
+    return true;
 }
 
 void AIParser::endInflate()
