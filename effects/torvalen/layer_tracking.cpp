@@ -105,9 +105,14 @@ AEGP_LayerH findTrackedLayer(PF_InData* in_data, SuiteHandler& suites, int32_t p
     return found;
 }
 
+double rationalValue(const PF_RationalScale& r)
+{
+    return r.den != 0 ? double(r.num) / double(r.den) : 1.0;
+}
+
 double hostPixelAspect(PF_InData* in_data, int32_t width, int32_t height)
 {
-    const double a = double(in_data->pixel_aspect_ratio.num) / double(in_data->pixel_aspect_ratio.den);
+    const double a = rationalValue(in_data->pixel_aspect_ratio);
     if (in_data->appl_id == fourCharCode("MOTN"))
         return framePixelAspect(width, height, a);
     return a;

@@ -23,6 +23,10 @@ A_Time compTimeOf(PF_InData* in_data, SuiteHandler& suites, int32_t time);
 // composition time, or null when the effect's composition has none.
 AEGP_LayerH findTrackedLayer(PF_InData* in_data, SuiteHandler& suites, int32_t paramIndex, const A_Time& compTime);
 
+// A host's rational, num / den; 1 when the denominator is 0, so that a pixel
+// aspect the host leaves unset reads as square pixels.
+double rationalValue(const PF_RationalScale& r);
+
 // The pixel aspect of the host's frames: the in-data ratio, or in "MOTN" the
 // one of its frame size.
 double hostPixelAspect(PF_InData* in_data, int32_t width, int32_t height);

@@ -352,8 +352,8 @@ PF_Err doUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
     // host's default camera sits.
     if (record->autoFitCamera) {
         record->autoFitCamera = 0;
-        const float d = float(double(in_data->pixel_aspect_ratio.num) / double(in_data->pixel_aspect_ratio.den) *
-                              in_data->width * 0.0015432098765432098 * 900.0);
+        const float d =
+            float(rationalValue(in_data->pixel_aspect_ratio) * in_data->width * 0.0015432098765432098 * 900.0);
         SuiteHandler suites(in_data->pica_basicP);
         setParamValue(params, camera.distance, d);
         showParam(suites, in_data, params, camera.distance);

@@ -95,7 +95,7 @@ PF_Err paramsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
 
     // Sizes at full resolution from the colour map, else from the input.
     const double dx = ratio(in_data->downsample_x), dy = ratio(in_data->downsample_y);
-    const double aspect = ratio(in_data->pixel_aspect_ratio);
+    const double aspect = rationalValue(in_data->pixel_aspect_ratio);
     {
         ParamCheckout layer(in_data, kParamColorMap, time);
         if (layer.ok()) {

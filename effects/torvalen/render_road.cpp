@@ -11,6 +11,7 @@
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/layer_media.h"
+#include "effects/torvalen/layer_tracking.h"
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/params_to_settings.h"
 #include "effects/torvalen/sequence_data.h"
@@ -29,11 +30,6 @@
 #include "warp/warp_unit.h"
 
 namespace {
-
-double ratio(const PF_RationalScale& r)
-{
-    return r.den != 0 ? double(r.num) / double(r.den) : 1.0;
-}
 
 // trunc(min(255, c / (a x (1/255)))) for every alpha a above 0 and colour
 // byte c: the draft read-back's division without one per pixel.
@@ -173,7 +169,7 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
     const float glAspect = view.glPixelAspect();
     try {
         view.setRenderSize(w, h);
-        view.setGLPixelAspect(float(ratio(in_data->pixel_aspect_ratio)));
+        view.setGLPixelAspect(float(rationalValue(in_data->pixel_aspect_ratio)));
         view.setShowTextures(true);
         view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
     } catch (...) {
@@ -229,7 +225,7 @@ PF_Err renderToOutput(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
 {
     GLViewContext& view = *documentView();
     const WarpUnit& warp = record->state->warp;
-    float pixelAspect = float(ratio(in_data->pixel_aspect_ratio));
+    float pixelAspect = float(rationalValue(in_data->pixel_aspect_ratio));
     if (in_data->appl_id == fourCharCode("MOTN"))
         pixelAspect = float(framePixelAspect(in_data->width, in_data->height, pixelAspect));
     const int32_t w = params[kParamInput]->u.layer.width;

@@ -5,8 +5,10 @@
 #include "torvalen_fixture.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "effects/torvalen/layer_tracking.h"
 #include "effects/torvalen/param_list.h"
 #include "effects/torvalen/params_to_settings.h"
 #include "objects/profile_m.h"
@@ -301,6 +303,59 @@ TEST_F(ParamsToSettingsTest, LayersSizeThePlaneAndTurnTheMapsOn)
         EXPECT_EQ(w.shadowCatcherOn, 0);
     });
     instance.sequenceSetdown();
+}
+
+TEST_F(ParamsToSettingsTest, AZeroAspectDenominatorReadsAsSquarePixelsAtEveryUse)
+{
+    // Each use of the host's pixel aspect, read with 9/0 and with 1/1: the
+    // two agree, where 9/0 read as an infinite aspect.
+    struct Use {
+        const char* what;
+        int32_t host;
+        std::function<double(EffectInstance&)> observe;
+    };
+    const auto planeWidth = [&](EffectInstance& instance) {
+        double width = 0;
+        read(instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceRecord& record) {
+            paramsToSettings(in, out, params, nullptr, 1, in->current_time, record.state->warp, &record);
+            width = record.state->warp.SizeLeft;
+        });
+        return width;
+    };
+    const auto trackedAspect = [&](EffectInstance& instance) {
+        double aspect = 0;
+        renderWith(instance, [&](PF_InData* in, PF_OutData*, PF_ParamDef**, SequenceLock&) {
+            aspect = hostPixelAspect(in, in->width, in->height);
+        });
+        return aspect;
+    };
+    const auto fittedCamera = [&](EffectInstance& instance) {
+        instance.setValue(kParamCameraLens, value(35));
+        PF_UserChangedParamExtra extra{kParamCameraLens};
+        CommandOutcome outcome = instance.command(PF_Cmd_USER_CHANGED_PARAM, &extra);
+        return outcome.params[size_t(kParamCameraDistance)].u.float_slider.value;
+    };
+    const Use uses[] = {
+        {"the plane's size", fourCharCode("FXTC"), planeWidth},
+        {"a tracked layer's aspect", fourCharCode("FXTC"), trackedAspect},
+        {"a tracked layer's aspect in MOTN", fourCharCode("MOTN"), trackedAspect},
+        {"the first camera fit", fourCharCode("FXTC"), fittedCamera},
+    };
+    start();
+    for (const Use& use : uses) {
+        plugin->options.applId = use.host;
+        double seen[2];
+        const PF_RationalScale aspects[2] = {{9, 0}, {1, 1}};
+        for (int k = 0; k < 2; ++k) {
+            plugin->composition().pixelAspect = aspects[k];
+            EffectInstance instance(*plugin);
+            ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+            seen[k] = use.observe(instance);
+            instance.sequenceSetdown();
+        }
+        EXPECT_TRUE(std::isfinite(seen[0])) << use.what;
+        EXPECT_EQ(seen[0], seen[1]) << use.what;
+    }
 }
 
 TEST_F(ParamsToSettingsTest, RebuildMarksFollowTheLiveRecord)

@@ -276,6 +276,19 @@ TEST_F(RenderRoadTest, ARenderLeavesTheViewsAspectsAsTheyWere)
     }
 }
 
+TEST_F(RenderRoadTest, AZeroAspectDenominatorRendersAsSquarePixels)
+{
+    usePicture(smallPicture());
+    for (int32_t quality : {PF_Quality_LO, PF_Quality_HI}) {
+        plugin->composition().pixelAspect = PF_RationalScale{1, 1};
+        const Frame square = render(quality);
+        plugin->composition().pixelAspect = PF_RationalScale{9, 0};
+        const Frame unset = render(quality);
+        EXPECT_GT(coveredPixels(square), 0) << quality;
+        EXPECT_TRUE(samePixels(square, unset)) << quality;
+    }
+}
+
 TEST_F(RenderRoadTest, SetDownReleasesTheTexturesOfEveryContext)
 {
     // Two instances, each drawing in the offscreen context of its own document.
