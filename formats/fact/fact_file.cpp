@@ -91,12 +91,6 @@ Matrix4 mirrorMatrixZ(const Matrix4& m)
 
 namespace {
 
-constexpr uint32_t fourCC(const char* s)
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
-
 // ---- Writing ---------------------------------------------------------------
 
 size_t beginChunk(ByteSink& out, const char* id)
@@ -151,43 +145,51 @@ void grey(ByteSink& out, double v)
     colour(out, 1.0, v, v, v);
 }
 
-}  // namespace
-
-void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const char* name, int32_t children,
-                      const Matrix4& world, const Matrix4& local, const TransformValue& transform,
-                      const ColorRGBA& sectionColour, MaterialX* material)
-{
-    // The section's polygons, their corners and their bounds.
+// The polygons of one section (one group of the mesh), their corners and
+// their bounds.
+struct SectionCorners {
     std::vector<int32_t> polygons;
     std::vector<CornerKey> keys;
     Box3 box;
+};
+
+void collectSectionCorners(const PolyMesh& mesh, int32_t group, SectionCorners& section)
+{
     PolygonRefs p;
     for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
         mesh.polygonRefs(i, p);
         if (p.kind != kMeshPolygon || p.group != group)
             continue;
-        polygons.push_back(i);
+        section.polygons.push_back(i);
         for (int32_t k = 0; k < p.cornerCount; ++k) {
-            keys.emplace_back(p.vertexIndices[k], p.texCoordIndices ? p.texCoordIndices[k] : -1,
-                              p.normalIndices ? p.normalIndices[k] : -1);
+            section.keys.emplace_back(p.vertexIndices[k], p.texCoordIndices ? p.texCoordIndices[k] : -1,
+                                      p.normalIndices ? p.normalIndices[k] : -1);
             Vec3 v = mesh.vertex(p.vertexIndices[k]);
-            box.x.include(v.x);
-            box.y.include(v.y);
-            box.z.include(v.z);
+            section.box.x.include(v.x);
+            section.box.y.include(v.y);
+            section.box.z.include(v.z);
         }
     }
+}
+
+// The corner keys as the sorter takes them; they point into the section.
+GrowArray<const SortKey*> cornerKeyList(const SectionCorners& section)
+{
     GrowArray<const SortKey*> keyList;
-    for (const CornerKey& k : keys)
+    for (const CornerKey& k : section.keys)
         keyList.append(&k);
-    UniqueSorter sorter(keyList);
-    int32_t distinct = sorter.distinct.count;
+    return keyList;
+}
 
-    size_t grup = beginForm(out, "GRUP");
-    size_t ghdr = beginForm(out, "GHDR");
-
+// The header: counts, bounds, name, the world and local matrices with their
+// inverse transposes, and the child counts.
+void writeGroupInfo(ByteSink& out, int32_t distinct, const SectionCorners& section, const char* name,
+                    int32_t children, const Matrix4& world, const Matrix4& local)
+{
+    const Box3& box = section.box;
     size_t ginf = beginChunk(out, "GINF");
     out.u32be(uint32_t(distinct));
-    out.u32be(uint32_t(polygons.size()));
+    out.u32be(uint32_t(section.polygons.size()));
     out.u32be(0);
     for (double d : {box.x.min, box.y.min, -box.z.max, box.x.max, box.y.max, -box.z.min})
         out.f32be(float(d));
@@ -209,7 +211,11 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
     out.u32be(uint32_t(children));
     out.u32be(0);
     patchChunkLength(out, ginf);
+}
 
+// The link to the parent: the origin, and for a child section its scale.
+void writeGroupLink(ByteSink& out, int32_t group, const TransformValue& transform)
+{
     Vec3 origin = transform.origin();
     size_t glnk = beginChunk(out, "GLNK");
     out.u16be(group != 0 ? 9 : 0);
@@ -227,9 +233,16 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
     for (double d : {scale.x, scale.y, scale.z})
         extended(out, group == 0 ? 1.0 : d);
     patchChunkLength(out, glnk);
+}
 
+// The placement: position, rotation and scale of the object's own section;
+// zeros and unit scale for the others.
+void writeGroupString(ByteSink& out, int32_t group, const TransformValue& transform, const Matrix4& local)
+{
     size_t gstr = beginChunk(out, "GSTR");
     if (group == 0) {
+        Vec3 origin = transform.origin();
+        Vec3 scale = transform.scale();
         Vec3 position = transform.translate();
         position = Vec3(position.x + origin.x, position.y + origin.y, position.z + origin.z);
         TransformValue yxz(local, origin, "trs", "yxz");
@@ -242,31 +255,36 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
             extended(out, i < 9 ? 0.0 : 1.0);
     }
     patchChunkLength(out, gstr);
+}
 
-    if (material) {
-        double level, shine;
-        material->specular(&level, &shine);
-        const ColorRGBA& d = material->diffuse();
-        size_t gatr = beginChunk(out, "GATR");
-        out.u16be(10);
-        colour(out, 1.0, d.r, d.g, d.b);
-        colour(out, 1.0, 1.0, 1.0, 1.0);
-        grey(out, shine);
-        out.f32be(float(level));
-        grey(out, material->transparency());
-        out.f32be(0.0f);
-        grey(out, shine);
-        colour(out, 0.0, 0.0, 0.0, 0.0);
-        out.f32be(0.0f);
-        out.f32be(0.0f);
-        grey(out, material->transparency());
-        colour(out, 1.0, 1.0, 1.0, 1.0);
-        out.f32be(1.0f);
-        out.f32be(1.0f);
-        patchChunkLength(out, gatr);
-    }
-    patchChunkLength(out, ghdr);
+void writeGroupMaterial(ByteSink& out, MaterialX& material)
+{
+    double level, shine;
+    material.specular(&level, &shine);
+    const ColorRGBA& d = material.diffuse();
+    size_t gatr = beginChunk(out, "GATR");
+    out.u16be(10);
+    colour(out, 1.0, d.r, d.g, d.b);
+    colour(out, 1.0, 1.0, 1.0, 1.0);
+    grey(out, shine);
+    out.f32be(float(level));
+    grey(out, material.transparency());
+    out.f32be(0.0f);
+    grey(out, shine);
+    colour(out, 0.0, 0.0, 0.0, 0.0);
+    out.f32be(0.0f);
+    out.f32be(0.0f);
+    grey(out, material.transparency());
+    colour(out, 1.0, 1.0, 1.0, 1.0);
+    out.f32be(1.0f);
+    out.f32be(1.0f);
+    patchChunkLength(out, gatr);
+}
 
+// The distinct corners' positions, normals and texture coordinates.
+void writeCornerLists(ByteSink& out, const PolyMesh& mesh, const UniqueSorter& sorter)
+{
+    const int32_t distinct = sorter.distinct.count;
     const char* lists[3] = {"CORD", "NVRT", "TVRT"};
     for (int list = 0; list < 3; ++list) {
         size_t at = beginChunk(out, lists[list]);
@@ -285,7 +303,15 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
         }
         patchChunkLength(out, at);
     }
+}
 
+// The polygons as records of four corners (a fan of quads, and a triangle
+// for an odd count) in the section's colour, each index as wide as the
+// distinct corner count needs.
+void writeElements(ByteSink& out, const PolyMesh& mesh, const std::vector<int32_t>& polygons,
+                   const UniqueSorter& sorter, const ColorRGBA& sectionColour)
+{
+    const int32_t distinct = sorter.distinct.count;
     int width = distinct < 256 ? 1 : distinct <= 65535 ? 2 : distinct <= 16777215 ? 3 : 4;
     auto record = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
         out.u8(0);
@@ -299,6 +325,7 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
                 out.u8(uint32_t(index) >> (8 * byte));
     };
     size_t elem = beginChunk(out, "ELEM");
+    PolygonRefs p;
     int32_t corner = 0;
     for (size_t i = 0; i < polygons.size(); ++i) {
         mesh.polygonRefs(polygons[i], p);
@@ -311,6 +338,29 @@ void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const 
             record(c[0] + 1, c[k - 2] + 1, c[k - 1] + 1, 0);
     }
     patchChunkLength(out, elem);
+}
+
+}  // namespace
+
+void writeFactSection(ByteSink& out, const PolyMesh& mesh, int32_t group, const char* name, int32_t children,
+                      const Matrix4& world, const Matrix4& local, const TransformValue& transform,
+                      const ColorRGBA& sectionColour, MaterialX* material)
+{
+    SectionCorners section;
+    collectSectionCorners(mesh, group, section);
+    UniqueSorter sorter(cornerKeyList(section));
+
+    size_t grup = beginForm(out, "GRUP");
+    size_t ghdr = beginForm(out, "GHDR");
+    writeGroupInfo(out, sorter.distinct.count, section, name, children, world, local);
+    writeGroupLink(out, group, transform);
+    writeGroupString(out, group, transform, local);
+    if (material)
+        writeGroupMaterial(out, *material);
+    patchChunkLength(out, ghdr);
+
+    writeCornerLists(out, mesh, sorter);
+    writeElements(out, mesh, section.polygons, sorter, sectionColour);
     patchChunkLength(out, grup);
 }
 

@@ -17,12 +17,6 @@
 
 namespace {
 
-constexpr uint32_t fourCC(const char* s)
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
-
 // A string: its characters, a NUL, and a pad NUL to an even length.
 std::string readS0(ByteCursor& in, size_t end)
 {

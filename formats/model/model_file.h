@@ -95,6 +95,14 @@ struct ImportMeshRecord {
 };
 using ImportMeshRecords = std::vector<std::unique_ptr<ImportMeshRecord>>;
 
+// A chunk id of the chunked formats: four characters, the first in the high
+// byte, as a big-endian read of the id gives.
+constexpr uint32_t fourCC(const char* s)
+{
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
+}
+
 // The whole file; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes);
 
