@@ -574,6 +574,26 @@ void deformSpherify(const WarpUnit& unit, const WarpInstance& warp, Target& targ
             deformBend(unit, warp, target, &b.amount, &f, b.axis, b.c30, b.c38, b.c40, &b.offset);
 }
 
+// Runs one deformer on the grids. Local mode keeps one matrix per vertex; an
+// empty cache stands for identities, which the first run writes as it goes
+// (the block of a cache kept between builds is reused), and a run that wrote
+// nothing leaves the identities to be written. Global mode does not use the
+// cache.
+template <class Deform>
+void onTarget(const WarpUnit& unit, const Matrix4* rot, const Matrix4& inv, GrowArray<Matrix4>& cache,
+              PolyMesh& warped, const PolyMesh& reference, Deform deform)
+{
+    const bool local = unit.GlobLoc != kGlobal;
+    const bool fresh = local && cache.count == 0;
+    if (fresh)
+        cache.setCount(warped.vertexCount());
+    Target target{rot, inv, cache, warped, reference, fresh};
+    deform(target);
+    if (target.freshCache)
+        for (Matrix4& m : cache)
+            m = kIdentity;
+}
+
 }  // namespace
 
 double blendLinear(double a, double b, double t) { return t * a + (1.0 - t) * b; }
@@ -591,13 +611,6 @@ int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped
     if (copyVertices)
         for (int32_t i = 0; i < n; ++i)
             warped.setVertex(i, reference.vertices()[i]);
-    // Local mode keeps one matrix per vertex; an empty cache stands for
-    // identities, which the first run writes as it goes (the block of a cache
-    // kept between builds is reused). Global mode does not use the cache.
-    const bool local = unit.GlobLoc != kGlobal;
-    const bool fresh = local && cache.count == 0;
-    if (fresh)
-        cache.setCount(n);
     // The shift stays in the record: the next build from the same record
     // shifts the centre again unless the front end sets it anew.
     if (unit.SizeLeft != unit.SizeRight)
@@ -622,43 +635,38 @@ int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, PolyMesh& warped
         rot = &frame;
         inv = frame.inverse();
     }
-    Target target{rot, inv, cache, warped, reference, fresh};
 
     switch (warp.Style) {
     case kBendFromCenter:
     case kBendOneSide:
-        deformBend(unit, warp, target, nullptr, nullptr, 0, 1.0, 1.0, 1.0, nullptr);
+        warpBend(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kFoldFromCenter:
     case kFoldOneSide:
-        deformFold(unit, warp, target);
+        warpFold(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kTwistFromCenter:
     case kTwistOneSide:
-        deformTwist(unit, warp, target);
+        warpTwist(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kBulge:
     case kHump:
-        deformBulge(unit, warp, target);
+        warpBulge(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kFlatten:
     case kTaper:
-        deformFlatten(unit, warp, target);
+        warpFlatten(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kLinearWave:
-        deformLinearWave(unit, warp, target);
+        warpLinearWave(unit, warp, rot, inv, cache, warped, reference);
         break;
     case kRadialWave:
-        deformRadialWave(unit, warp, target);
+        warpRadialWave(unit, warp, rot, inv, cache, warped, reference);
         break;
     default:
-        deformSpherify(unit, warp, target);
+        warpSpherify(unit, warp, rot, inv, cache, warped, reference);
         break;
     }
-    // A run that wrote nothing leaves the identities to be written.
-    if (target.freshCache)
-        for (Matrix4& m : cache)
-            m = kIdentity;
     return 0;
 }
 
@@ -677,55 +685,49 @@ void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot
               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference, const double* amountOverride,
               const double* blend, int32_t axisOverride, double c30, double c38, double c40, const Vec3* offset)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformBend(unit, warp, target, amountOverride, blend, axisOverride, c30, c38, c40, offset);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) {
+        deformBend(unit, warp, target, amountOverride, blend, axisOverride, c30, c38, c40, offset);
+    });
 }
 
 void warpFold(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformFold(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformFold(unit, warp, target); });
 }
 
 void warpTwist(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformTwist(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformTwist(unit, warp, target); });
 }
 
 void warpBulge(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformBulge(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformBulge(unit, warp, target); });
 }
 
 void warpFlatten(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                  GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformFlatten(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformFlatten(unit, warp, target); });
 }
 
 void warpLinearWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                     GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformLinearWave(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformLinearWave(unit, warp, target); });
 }
 
 void warpRadialWave(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                     GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformRadialWave(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformRadialWave(unit, warp, target); });
 }
 
 void warpSpherify(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
                   GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference)
 {
-    Target target{rot, inv, cache, warped, reference, false};
-    deformSpherify(unit, warp, target);
+    onTarget(unit, rot, inv, cache, warped, reference, [&](Target& target) { deformSpherify(unit, warp, target); });
 }

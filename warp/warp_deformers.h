@@ -39,7 +39,8 @@ int applyWarpInstance(const WarpUnit& unit, WarpInstance& warp, ObjectBase* warp
                       bool draft, GrowArray<Matrix4>& cache, bool copyVertices);
 
 // The deformers, for one warp: rot is the warp's frame (none without one) and
-// inv its inverse.
+// inv its inverse. In local mode an empty cache is sized to the grid and
+// written as the deformer goes, with identities where it writes nothing.
 void warpBend(const WarpUnit& unit, const WarpInstance& warp, const Matrix4* rot, const Matrix4& inv,
               GrowArray<Matrix4>& cache, PolyMesh& warped, const PolyMesh& reference,
               const double* amountOverride = nullptr, const double* blend = nullptr, int32_t axisOverride = 0,
