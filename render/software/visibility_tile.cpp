@@ -174,7 +174,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
                 fragmentsLeft_ = left;
                 Fragment placed = *f;
                 placed.depth = depth;
-                insertInto(head, placed);
+                insertFragment(col, r, placed);
                 next = nextFragment_;
                 left = fragmentsLeft_;
             }
