@@ -355,6 +355,19 @@ int createBuiltInImages()
     return result;
 }
 
+void releaseBuiltInImages()
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!backdrops[i])
+            continue;
+        setPreviewBackdrop(PreviewBackdrop(i), nullptr);
+        uint8_t* memory = backdrops[i]->pixels ? backdrops[i]->pixels->data : nullptr;
+        delete backdrops[i];
+        delete[] memory;
+        backdrops[i] = nullptr;
+    }
+}
+
 ImageBuffer* builtInBackdrop(int32_t which)
 {
     return which >= 0 && which < 3 ? backdrops[which] : nullptr;

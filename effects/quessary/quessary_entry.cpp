@@ -2,6 +2,7 @@
 // and its property record. Built into the plug-in file alone.
 
 #include "effects/quessary/quessary.h"
+#include "effects/torvalen/front_end.h"
 
 #define EXPORTED __attribute__((visibility("default")))
 
@@ -15,3 +16,9 @@ PF_Err effectEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_Para
 }
 
 extern "C" EXPORTED const PF_PluginProperties pluginProperties = kQuessaryProperties;
+
+// Run as the file is unloaded: what the plug-in made for the process goes with it.
+__attribute__((destructor)) static void unloadPlugin()
+{
+    releasePluginGlobals();
+}

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "document/builtin_library.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/suite_handler.h"
 #include "foundation/c_locale.h"
+#include "platform/win/win_state.h"
 #include "render/base_error.h"
 
 bool inCommand = false;
@@ -137,4 +139,10 @@ PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* i
     inCommand = false;
     lock.unlock();
     return commandError;
+}
+
+void releasePluginGlobals()
+{
+    releaseBuiltInImages();
+    winlayer::releaseState();
 }

@@ -57,6 +57,11 @@ struct EffectFrontEnd {
 // The front end whose command is being served (for shared handlers).
 const EffectFrontEnd& activeFrontEnd();
 
+// Frees what the plug-in's documents keep for the process (the built-in
+// backdrops, the window layer's state); the plug-in file calls it as it is
+// unloaded, so that nothing of it outlives the file.
+void releasePluginGlobals();
+
 // One call of the plug-in's entry.
 PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                         PF_ParamDef* params[], PF_LayerDef* output, void* extra);

@@ -5,15 +5,24 @@
 
 namespace winlayer {
 
+namespace {
+State* s = nullptr;
+}  // namespace
+
 State& state()
 {
-    static State* s = nullptr;
     if (s == nullptr) {
         s = new State();
         // The layer starts: a script the host named comes in now.
         startUiScriptFromEnvironment();
     }
     return *s;
+}
+
+void releaseState()
+{
+    delete s;
+    s = nullptr;
 }
 
 std::string oneLine(const std::string& text)
