@@ -153,6 +153,7 @@ TEST(Registry, ManyNamesOfOnePatternFindAndIterateAsTheBucketsSay)
             newcomer = "x" + std::to_string(i);
     r.intern(newcomer.c_str());
     EXPECT_STREQ(r.nextName(), again.c_str());
+    delete entries[1];  // renamed away, out of the hash: the caller's to free
 }
 
 TEST(NameHandle, CopiesAssignsAndReleases)

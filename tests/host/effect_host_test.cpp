@@ -448,6 +448,8 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
 {
     PF_Handle kept = hostMemoryNew(16);
     PF_Handle made = nullptr;
+    AEGP_EffectRefH effect = nullptr;
+    const AEGP_EffectSuite1* effects = nullptr;
     CommandOutcome outcome = render([&](PF_InData* in, PF_ParamDef**) {
         in->utils->host_lock_handle(kept);
         PF_ParamDef def;
@@ -456,8 +458,12 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
         in->inter.checkin_param(in->effect_ref, &never);
         const void* s = nullptr;
         in->pica_basicP->AcquireSuite(kAEGPPFInterfaceSuite, 1, &s);
-        AEGP_EffectRefH effect = nullptr;
         static_cast<const AEGP_PFInterfaceSuite1*>(s)->AEGP_GetNewEffectForEffect(1, in->effect_ref, &effect);
+        // The suite table outlives the command: the effect handle goes after the check.
+        const void* e = nullptr;
+        in->pica_basicP->AcquireSuite(kAEGPEffectSuite, 1, &e);
+        effects = static_cast<const AEGP_EffectSuite1*>(e);
+        in->pica_basicP->ReleaseSuite(kAEGPEffectSuite, 1);
         // A handle made during the command may stay locked (engine images do).
         made = in->utils->host_new_handle(8);
         in->utils->host_lock_handle(made);
@@ -472,6 +478,8 @@ TEST_F(EffectHostTest, UnbalancedBooksAreReported)
         hostMemoryUnlock(h);
         hostMemoryDispose(h);
     }
+    ASSERT_TRUE(effects && effect);
+    effects->AEGP_DisposeEffect(effect);
 }
 
 TEST_F(EffectHostTest, SequenceDataTheHostHandedOverIsNeverTouchedAgain)
