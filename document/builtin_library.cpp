@@ -355,7 +355,7 @@ int createBuiltInImages()
     return result;
 }
 
-void releaseBuiltInImages()
+void releaseBuiltInLibrary()
 {
     for (int32_t i = 0; i < 3; ++i) {
         if (!backdrops[i])
@@ -366,6 +366,8 @@ void releaseBuiltInImages()
         delete[] memory;
         backdrops[i] = nullptr;
     }
+    delete library;
+    library = nullptr;
 }
 
 ImageBuffer* builtInBackdrop(int32_t which)

@@ -51,6 +51,6 @@ int createBuiltInImages();
 // The backdrop (three 8-bit grey channels, row 0 at the top), or null before
 // createBuiltInImages made it.
 ImageBuffer* builtInBackdrop(int32_t which);
-// Frees the backdrops and takes them from the previews; a plug-in file calls
-// it as it is unloaded.
-void releaseBuiltInImages();
+// Frees the library and the backdrops (taking them from the previews); a
+// plug-in file calls it as it is unloaded.
+void releaseBuiltInLibrary();

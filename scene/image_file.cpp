@@ -2,6 +2,7 @@
 
 #include "foundation/binary_file.h"
 #include "foundation/scene_stream.h"
+#include "platform/win/kept_objects.h"
 #include "render/media/media_library.h"
 #include "resources/dialog_resources.h"
 #include "scene/image_map.h"
@@ -85,9 +86,8 @@ int readImagePath(SceneStream& stream, PathString& path)
 
 qvBitmap& missingImagePlaceholder()
 {
-    // Lives until the plug-in is unloaded; never freed.
-    static qvBitmap* placeholder = new qvBitmap(kMissingImageBitmap);
-    return *placeholder;
+    static qvBitmap* placeholder = nullptr;
+    return keptObject(placeholder, kMissingImageBitmap);
 }
 
 ImageFile::ImageFile(SceneX* scene, const char* name) : NamedObject(scene, kKindImageFile, name)

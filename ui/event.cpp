@@ -1,6 +1,7 @@
 #include "ui/event.h"
 
 #include "foundation/grow_array.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "ui/window.h"
@@ -15,8 +16,8 @@ bool modalRunning = false;
 bool modalEnd = false;
 GrowArray<HWND>& modalStack()
 {
-    static GrowArray<HWND>* stack = new GrowArray<HWND>();
-    return *stack;
+    static GrowArray<HWND>* stack = nullptr;
+    return keptObject(stack);
 }
 
 int controlLetter(WPARAM ch)

@@ -7,6 +7,7 @@
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/suite_handler.h"
 #include "foundation/c_locale.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_state.h"
 #include "render/base_error.h"
 
@@ -141,8 +142,24 @@ PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* i
     return commandError;
 }
 
+namespace {
+
+// Set when the process ends with the file still loaded: the file's static
+// objects are destroyed before its unload step runs then, and the process
+// takes everything with it.
+bool processEnding = false;
+struct EndWatch {
+    ~EndWatch() { processEnding = true; }
+} endWatch;
+
+}  // namespace
+
 void releasePluginGlobals()
 {
-    releaseBuiltInImages();
+    if (processEnding)
+        return;
+    // Windows first: their procedures may still use the rest.
     winlayer::releaseState();
+    releaseBuiltInLibrary();
+    releaseKeptObjects();
 }

@@ -57,9 +57,10 @@ struct EffectFrontEnd {
 // The front end whose command is being served (for shared handlers).
 const EffectFrontEnd& activeFrontEnd();
 
-// Frees what the plug-in's documents keep for the process (the built-in
-// backdrops, the window layer's state); the plug-in file calls it as it is
-// unloaded, so that nothing of it outlives the file.
+// Frees what the plug-in keeps for the process (its windows and the window
+// layer's state, the built-in library, the objects kept until unload); the
+// plug-in file calls it as it is unloaded, so that nothing of it outlives the
+// file. At the end of a process that never unloaded the file it does nothing.
 void releasePluginGlobals();
 
 // One call of the plug-in's entry.

@@ -4,6 +4,7 @@
 #include "platform/gl/gl_api.h"
 
 #include "platform/win/dc_pixels.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_api.h"
 
 #include <GL/osmesa.h>
@@ -82,7 +83,8 @@ size_t bufferBytes(int width, int height)
 
 GlLayer& layer()
 {
-    static GlLayer* l = new GlLayer();
+    static GlLayer* kept = nullptr;
+    GlLayer* l = &keptObject(kept);
     if (!l->hookInstalled) {
         setBitmapReleaseHook(bitmapReleased);
         l->hookInstalled = true;

@@ -16,6 +16,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/file_api.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "platform/win/win_state.h"
@@ -36,8 +37,8 @@ DWORD lastError = 0;
 // A dialog being made takes the pending hook with its first message.
 std::map<HWND, LPOFNHOOKPROC>& hooks()
 {
-    static auto* table = new std::map<HWND, LPOFNHOOKPROC>();
-    return *table;
+    static std::map<HWND, LPOFNHOOKPROC>* table = nullptr;
+    return keptObject(table);
 }
 LPOFNHOOKPROC pendingHook = nullptr;
 

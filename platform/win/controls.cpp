@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/dialog_api.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/system_classes.h"
 #include "platform/win/win_api.h"
 
@@ -38,8 +39,8 @@ struct ControlState {
 
 std::map<HWND, ControlState>& states()
 {
-    static auto* table = new std::map<HWND, ControlState>();
-    return *table;
+    static std::map<HWND, ControlState>* table = nullptr;
+    return keptObject(table);
 }
 
 ControlState& stateOf(HWND hwnd)

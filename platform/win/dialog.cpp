@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/controls.h"
+#include "platform/win/kept_objects.h"
 #include "platform/win/system_classes.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
@@ -33,14 +34,14 @@ struct DialogRun {
 
 std::map<HWND, DialogRun>& runs()
 {
-    static auto* table = new std::map<HWND, DialogRun>();
-    return *table;
+    static std::map<HWND, DialogRun>* table = nullptr;
+    return keptObject(table);
 }
 
 std::vector<HWND>& runningStack()
 {
-    static auto* stack = new std::vector<HWND>();
-    return *stack;
+    static std::vector<HWND>* stack = nullptr;
+    return keptObject(stack);
 }
 
 int beepCount = 0;

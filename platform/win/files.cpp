@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_api.h"
 
 namespace {
@@ -31,8 +32,8 @@ struct Search {
 // Searches by handle; handles count up and are never reused.
 std::map<uintptr_t, std::unique_ptr<Search>>& searches()
 {
-    static auto* table = new std::map<uintptr_t, std::unique_ptr<Search>>();
-    return *table;
+    static std::map<uintptr_t, std::unique_ptr<Search>>* table = nullptr;
+    return keptObject(table);
 }
 uintptr_t nextSearch = 0x7000;
 

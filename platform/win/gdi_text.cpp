@@ -4,6 +4,8 @@
 // faces DejaVu Serif, fixed-pitch faces DejaVu Sans Mono.
 #include "platform/win/win_state.h"
 
+#include "platform/win/kept_objects.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -34,12 +36,19 @@ struct Faces {
     bool failed = false;
     std::map<FaceKey, FT_Face> faces;
     std::map<std::string, FT_Face> unsized;
+
+    // The library takes every face it opened with it.
+    ~Faces()
+    {
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
 };
 
 Faces& faces()
 {
-    static Faces* f = new Faces();
-    return *f;
+    static Faces* f = nullptr;
+    return keptObject(f);
 }
 
 bool faceNameHas(const std::string& face, const char* word)

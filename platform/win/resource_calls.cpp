@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win/kept_objects.h"
 #include "platform/win/win_state.h"
 #include "resources/resource_table.h"
 
@@ -26,14 +27,14 @@ constexpr uintptr_t kFirstResource = 0x100;
 
 std::vector<std::unique_ptr<MemoryRecord>>& memoryTable()
 {
-    static auto* table = new std::vector<std::unique_ptr<MemoryRecord>>();
-    return *table;
+    static std::vector<std::unique_ptr<MemoryRecord>>* table = nullptr;
+    return keptObject(table);
 }
 
 std::vector<const ResourceEntry*>& foundResources()
 {
-    static auto* found = new std::vector<const ResourceEntry*>();
-    return *found;
+    static std::vector<const ResourceEntry*>* found = nullptr;
+    return keptObject(found);
 }
 
 MemoryRecord* record(HGLOBAL handle)

@@ -21,6 +21,15 @@ State& state()
 
 void releaseState()
 {
+    if (s == nullptr)
+        return;
+    // What is still open closes as it would on the user's word, so that each
+    // window's procedure frees what it made; child and owned windows go with
+    // their top-level window.
+    const std::vector<HWND> open = s->topLevel;
+    for (HWND h : open)
+        if (window(h) != nullptr)
+            DestroyWindow(h);
     delete s;
     s = nullptr;
 }

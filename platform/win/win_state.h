@@ -266,7 +266,8 @@ struct State {
 };
 
 State& state();
-// Frees the state; a plug-in file calls it as it is unloaded.
+// Closes every window and dialog still open and frees the state; a plug-in
+// file calls it as it is unloaded.
 void releaseState();
 
 // A text on one line: each line break (CR, LF or CR LF) becomes a blank.

@@ -13,6 +13,7 @@
 
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
+#include "platform/win/kept_objects.h"
 #include "render/image/image_buffer.h"
 
 #include <algorithm>
@@ -575,8 +576,8 @@ namespace {
 
 BoxBlurWork& boxBlurWork()
 {
-    static BoxBlurWork* work = new BoxBlurWork();
-    return *work;
+    static BoxBlurWork* work = nullptr;
+    return keptObject(work);
 }
 
 }  // namespace
