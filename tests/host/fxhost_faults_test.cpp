@@ -473,6 +473,11 @@ std::string noisePicture()
 // last; the caps between are where OpenGL used to fall over.
 TEST(FxhostMemory, OutOfMemoryAnywhereIsAnErrorNotASignal)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer maps its shadow of the whole address space at start: a
+    // sanitized fxhost cannot start under any cap this test could set.
+    GTEST_SKIP() << "the address sanitizer needs the whole address space";
+#endif
     const std::string folder = freshFolder("fxhost-memory"), f = folder + "/";
     writeFile(f + "big.txt", "fxhost composition 1\nsize 640 480\n"
                              "layer 1 pattern checker 8192 4096\nlayer 2 pattern checker 8192 4096\n");
