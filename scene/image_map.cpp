@@ -99,6 +99,19 @@ int thumbnailKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
+// How the media read the object their name is bound to: scene objects hold
+// their names, and only image maps premultiply.
+const char* namedObjectName(const void* value)
+{
+    return static_cast<const NamedObject*>(value)->name();
+}
+
+bool imageMapPremultiplies(const void* value)
+{
+    auto* object = static_cast<const NamedObject*>(value);
+    return object->kindCode() == kKindImageMap && static_cast<const ImageMap*>(object)->premultiply != 0;
+}
+
 int endKeyword(SceneStream& stream, KeywordObject* object)
 {
     char tag[256];
@@ -176,6 +189,9 @@ ImageMap::~ImageMap()
 
 void ImageMap::construct()
 {
+    // Before this map gives its name to any media.
+    static const bool mediaCallsSet = (setNamedOwnerCalls({namedObjectName, imageMapPremultiplies}), true);
+    (void)mediaCallsSet;
     registerKeywords();
     registerKeyword("imageFile", imageFileKeyword);
     registerKeyword("domain", domainKeyword);
@@ -325,6 +341,12 @@ void ImageMap::setImageFile(const char* path)
     file->setPath(path);
     imageFile_.bind(names, file->name());
     MediaLibrary::invalidateLookups();
+}
+
+bool ImageMap::mediaFileMissing() const
+{
+    ImageFile* file = imageFile();
+    return file && file->missing();
 }
 
 void ImageMap::setDomain(double uMin, double vMin, double uMax, double vMax)

@@ -4,6 +4,7 @@
 // placement transform and the timing of a movie image, and answers area
 // samples of the image (mean colour, one channel or the luminance over a
 // rectangle of texture space) from the media library's summed-area texture.
+// To the media library it is the owner of the pictures fetched for it.
 
 #include <cstdint>
 
@@ -12,13 +13,14 @@
 #include "foundation/vec.h"
 #include "geometry/matrix4.h"
 #include "geometry/transform_value.h"
+#include "render/media/media_owner.h"
 #include "scene/named_object.h"
 
 class ImageFile;
 class MediaEntry;
 class qvBitmap;
 
-class ImageMap : public NamedObject {
+class ImageMap : public NamedObject, public MediaOwner {
 public:
     ImageMap(SceneX* scene, const char* name);
     // Takes the source's image-file reference unchanged (the same registry entry).
@@ -79,6 +81,13 @@ public:
     uint8_t holdLastFrame = 0;
     uint8_t loop = 1;
     int32_t renderInteger = 0;  // the renderer's
+
+    const void* mediaIdentity() const override { return static_cast<const NamedObject*>(this); }
+    const NameHandle& mediaName() const override { return nameHandle(); }
+    const char* mediaOwnerName() const override { return name(); }
+    MediaTiming mediaTiming() const override { return {startTime, holdFirstFrame, holdLastFrame, loop}; }
+    uint8_t mediaPremultiply() const override { return premultiply; }
+    bool mediaFileMissing() const override;
 
 private:
     void construct();

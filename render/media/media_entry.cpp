@@ -3,8 +3,8 @@
 #include "foundation/allocate.h"
 #include "platform/movie/movie_api.h"
 #include "render/image/image_buffer.h"
+#include "render/media/media_owner.h"
 #include "render/media/summed_area_texture.h"
-#include "scene/image_map.h"
 
 #include <sys/stat.h>
 
@@ -67,12 +67,12 @@ uint8_t startMovieServices()
     return movieServicesReady;
 }
 
-MediaEntry::MediaEntry(const char* filePath, ImageMap* map, double time, uint8_t premultiply)
+MediaEntry::MediaEntry(const char* filePath, const MediaOwner* owner, double time, uint8_t premultiply)
 {
     reset();
     path.assign(filePath ? filePath : "");
-    if (map)
-        assignName(map->nameHandle());
+    if (owner)
+        assignName(owner->mediaName());
 
     // A movie gives its size, duration and alpha; anything else is a still.
     if (!(movieServicesReady && openMovie())) {
@@ -91,8 +91,11 @@ MediaEntry::MediaEntry(const char* filePath, ImageMap* map, double time, uint8_t
             height = h;
         }
     }
-    double t = map ? movieTimeAt(time, map->startTime, map->holdFirstFrame, map->holdLastFrame, map->loop)
-                   : duration * 0.5;
+    double t = duration * 0.5;
+    if (owner) {
+        const MediaTiming timing = owner->mediaTiming();
+        t = movieTimeAt(time, timing.start, timing.holdFirst, timing.holdLast, timing.loop);
+    }
     frameAt(t);
 }
 
@@ -269,8 +272,8 @@ SummedAreaTexture* MediaEntry::frameAt(double t)
 
 bool MediaEntry::ownerPremultiplies() const
 {
-    auto* owner = static_cast<NamedObject*>(name.value());
-    return owner && owner->kindCode() == kKindImageMap && static_cast<ImageMap*>(owner)->premultiply != 0;
+    const void* owner = name.value();
+    return owner && namedOwnerCalls().premultiplies(owner);
 }
 
 bool MediaEntry::hasVideoTrack() const

@@ -13,7 +13,7 @@
 #include "foundation/name_registry.h"
 #include "foundation/path_string.h"
 
-class ImageMap;
+class MediaOwner;
 class SummedAreaTexture;
 
 // Set once by the document's start-up when the movie layer's libraries
@@ -27,9 +27,10 @@ uint8_t startMovieServices();
 class MediaEntry {
 public:
     // Opens a file as a still (or a movie) and fetches its picture for the
-    // time: the map's timing applies when a map is given, else the middle of
-    // a movie. The entry takes the map's name.
-    explicit MediaEntry(const char* path, ImageMap* map = nullptr, double time = 0.0, uint8_t premultiply = 0);
+    // time: the owner's timing applies when an owner is given, else the
+    // middle of a movie. The entry takes the owner's name.
+    explicit MediaEntry(const char* path, const MediaOwner* owner = nullptr, double time = 0.0,
+                        uint8_t premultiply = 0);
     // Around an existing texture; path empty, name "unnamed".
     MediaEntry(SummedAreaTexture* texture, uint8_t ownsTexture);
     ~MediaEntry();
@@ -62,15 +63,15 @@ public:
     uint8_t ownsTexture = 1;        // the destructor deletes the texture only when set
     SummedAreaTexture* texture = nullptr;
     double currentTime = -10000.0;  // time of the frame held
-    // "unnamed", or the name entry of the image map the entry was made for:
-    // its value is the map while the map exists.
+    // "unnamed", or the name entry of the owner the entry was made for: its
+    // value is the owner's object while the owner exists.
     NameHandle name;
 
 private:
     // Steps of opening the path as a movie; false to read it as a still.
     bool openMovie();
     void releaseMovie();
-    // The map the entry's name belongs to premultiplies its media.
+    // The owner the entry's name belongs to premultiplies its media.
     bool ownerPremultiplies() const;
     void deleteTexture();
 };

@@ -3,9 +3,8 @@
 #include "foundation/allocate.h"
 #include "foundation/name_registry.h"
 #include "render/media/media_entry.h"
+#include "render/media/media_owner.h"
 #include "render/media/summed_area_texture.h"
-#include "scene/image_file.h"
-#include "scene/image_map.h"
 
 #include <cstring>
 
@@ -13,9 +12,9 @@ double currentMediaTime = 0.0;
 
 namespace {
 
-MediaEntry* makeEntry(const char* path, ImageMap* map, double time, uint8_t premultiply)
+MediaEntry* makeEntry(const char* path, const MediaOwner* owner, double time, uint8_t premultiply)
 {
-    return new MediaEntry(path, map, time, premultiply);
+    return new MediaEntry(path, owner, time, premultiply);
 }
 
 struct Lists {
@@ -65,23 +64,26 @@ bool hasTextureNamed(const MediaEntry* entry, const char* name)
     return entry->texture && std::strcmp(entry->texture->name, name) == 0;
 }
 
-// The entry belongs to this map, or to a map of the same current name (the
-// map's copy in another scene).
-bool belongsTo(const MediaEntry* entry, ImageMap* map)
+// The entry belongs to this owner, or to an owner of the same current name
+// (the owner's copy in another scene).
+bool belongsTo(const MediaEntry* entry, const MediaOwner* owner)
 {
-    auto* owner = static_cast<NamedObject*>(entry->name.value());
-    return owner == map || (owner && std::strcmp(owner->name(), map->name()) == 0);
+    const void* bound = entry->name.value();
+    if (bound == owner->mediaIdentity())
+        return true;
+    const char* boundName = bound ? namedOwnerCalls().currentName(bound) : nullptr;
+    return boundName && std::strcmp(boundName, owner->mediaOwnerName()) == 0;
 }
 
 // A new file entry at the end of the list. When the load fails for any
 // reason, the oldest entry gives way and the load is tried again.
-MediaEntry* load(const char* name, ImageMap* map, double time)
+MediaEntry* load(const char* name, const MediaOwner* owner, double time)
 {
     Lists& l = lists();
     for (;;) {
         MediaEntry* entry = nullptr;
         try {
-            entry = l.maker(name, map, time, map ? map->premultiply : 0);
+            entry = l.maker(name, owner, time, owner ? owner->mediaPremultiply() : 0);
             l.files.append(entry);
             moveGeneration();
             return entry;
@@ -107,15 +109,12 @@ namespace detail {
 uint64_t currentGeneration = 1;
 }
 
-MediaEntry* findOrLoadMedia(const char* name, ImageMap* map, double time, bool drop)
+MediaEntry* findOrLoadMedia(const char* name, const MediaOwner* owner, double time, bool drop)
 {
     if (!name)
         return nullptr;
-    if (map) {
-        ImageFile* file = map->imageFile();
-        if (file && file->missing())
-            return nullptr;
-    }
+    if (owner && owner->mediaFileMissing())
+        return nullptr;
     if (name[0] == '|')
         return findHostMap(name);
 
@@ -124,14 +123,17 @@ MediaEntry* findOrLoadMedia(const char* name, ImageMap* map, double time, bool d
         MediaEntry* entry = files[i];
         if (!entry->texture)
             continue;
-        if (map && !entry->name.value()) {
-            entry->assignName(map->nameHandle());
+        if (owner && !entry->name.value()) {
+            entry->assignName(owner->mediaName());
             moveGeneration();
         }
-        if (!hasTextureNamed(entry, name) || (map && !belongsTo(entry, map)))
+        if (!hasTextureNamed(entry, name) || (owner && !belongsTo(entry, owner)))
             continue;
-        double t = map ? entry->movieTimeAt(time, map->startTime, map->holdFirstFrame, map->holdLastFrame, map->loop)
-                       : time;
+        double t = time;
+        if (owner) {
+            const MediaTiming timing = owner->mediaTiming();
+            t = entry->movieTimeAt(time, timing.start, timing.holdFirst, timing.holdLast, timing.loop);
+        }
         if (drop) {
             removeAt(files, i);
             return nullptr;
@@ -140,7 +142,7 @@ MediaEntry* findOrLoadMedia(const char* name, ImageMap* map, double time, bool d
             entry->frameAt(t);
         return entry;
     }
-    return load(name, map, time);
+    return load(name, owner, time);
 }
 
 int registerHostMap(SummedAreaTexture* texture, uint8_t ownsTexture)

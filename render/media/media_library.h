@@ -18,8 +18,8 @@
 
 #include "foundation/grow_array.h"
 
-class ImageMap;
 class MediaEntry;
+class MediaOwner;
 class Registry;
 class SummedAreaTexture;
 
@@ -30,13 +30,13 @@ extern double currentMediaTime;
 namespace MediaLibrary {
 
 // The entry of that name, loaded from the file when it is not cached yet;
-// none when a map is given and its image file is marked missing, or for a "|"
-// name that no host map carries. With the map, a cached entry matches when it
-// belongs to this map or to a map of the same name (a copy in another scene);
-// an entry whose map is gone is adopted by the asking map. With drop set, a
-// found entry is deleted and none is returned. Throws "bad allocation" only
-// when a load fails with nothing left to evict.
-MediaEntry* findOrLoadMedia(const char* name, ImageMap* map, double time, bool drop);
+// none when an owner is given and its file is marked missing, or for a "|"
+// name that no host map carries. With the owner, a cached entry matches when
+// it belongs to this owner or to an owner of the same name (a copy in another
+// scene); an entry whose owner is gone is adopted by the asking owner. With
+// drop set, a found entry is deleted and none is returned. Throws "bad
+// allocation" only when a load fails with nothing left to evict.
+MediaEntry* findOrLoadMedia(const char* name, const MediaOwner* owner, double time, bool drop);
 
 // Appends an entry around the texture to the host maps; 0.
 int registerHostMap(SummedAreaTexture* texture, uint8_t ownsTexture);
@@ -72,7 +72,7 @@ void invalidateLookups();
 
 // How file entries are made (the entry constructor); tests put in a maker
 // that fails to see the library evict and retry. Returns the previous maker.
-using EntryMaker = MediaEntry* (*)(const char* path, ImageMap* map, double time, uint8_t premultiply);
+using EntryMaker = MediaEntry* (*)(const char* path, const MediaOwner* owner, double time, uint8_t premultiply);
 EntryMaker setEntryMaker(EntryMaker maker);
 
 }  // namespace MediaLibrary

@@ -150,7 +150,7 @@ TEST_F(GlTextureCache, ATranslucentMapIsMadeAgainOnlyForAnotherFlatteningColour)
 }
 
 // A stand-in movie: ten seconds, its picture a still of the file's colour.
-MediaEntry* movieMaker(const char* path, ImageMap*, double, uint8_t)
+MediaEntry* movieMaker(const char* path, const MediaOwner*, double, uint8_t)
 {
     ImageBuffer image(4, 4, RGBA8);
     for (int y = 0; y < 4; ++y)

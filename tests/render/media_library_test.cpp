@@ -157,13 +157,13 @@ TEST_F(MediaLibraryTest, AMissingFileOfTheMapYieldsNothing)
 
 int gFailuresLeft = 0;
 
-MediaEntry* failingMaker(const char* path, ImageMap* map, double time, uint8_t premultiply)
+MediaEntry* failingMaker(const char* path, const MediaOwner* owner, double time, uint8_t premultiply)
 {
     if (gFailuresLeft > 0) {
         --gFailuresLeft;
         throw std::bad_alloc();
     }
-    return new MediaEntry(path, map, time, premultiply);
+    return new MediaEntry(path, owner, time, premultiply);
 }
 
 TEST_F(MediaLibraryTest, AFailedLoadEvictsTheOldestAndTriesAgain)

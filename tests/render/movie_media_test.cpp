@@ -2,7 +2,8 @@
 // frame, upright, with the codec's alpha; a map's start, hold and loop pick
 // the frame through the library at times before, inside and after the
 // movie; ".psd" goes through the layer; damaged, truncated and unsupported
-// files are still misses that the library keeps.
+// files are still misses that the library keeps; a map that premultiplies
+// gets premultiplied frames.
 
 #include "render/media/media_entry.h"
 
@@ -151,6 +152,35 @@ TEST_F(MovieMedia, AMapPicksItsFrameByStartHoldAndLoop)
         }
     }
     EXPECT_EQ(1, MediaLibrary::fileMedia().count) << "one entry changes its frame";
+}
+
+// A map that premultiplies gets its movie's frames premultiplied, the first
+// one loaded and every later one; a map of another name, straight frames.
+TEST_F(MovieMedia, FramesFollowTheirMapsPremultiply)
+{
+    const std::string path = movie("clip.mkv", ffv1AlphaRecipe());
+    SceneX scene;
+    auto* straight = new ImageMap(&scene, "straight");
+    auto* premultiplied = new ImageMap(&scene, "premultiplied");
+    for (ImageMap* map : {straight, premultiplied}) {
+        map->setImageFile(path.c_str());
+        map->holdFirstFrame = map->holdLastFrame = 1;
+        map->loop = 0;
+    }
+    premultiplied->premultiply = 1;
+    for (int frame : {5, 9}) {
+        const double time = (frame + 0.5) / 30.0;
+        MediaEntry* a = MediaLibrary::findOrLoadMedia(path.c_str(), straight, time, false);
+        MediaEntry* b = MediaLibrary::findOrLoadMedia(path.c_str(), premultiplied, time, false);
+        ASSERT_TRUE(a && b && a != b && a->texture && b->texture);
+        const std::vector<uint8_t> colour = texel(*a->texture, 72, 48);
+        ASSERT_EQ(frameColour(frame).a, colour[3]) << frame;
+        std::vector<uint8_t> expected = colour;
+        for (int c = 0; c < 3; ++c)
+            expected[c] = uint8_t(double(colour[3]) * colour[c] * 0.00392156862745098);
+        EXPECT_EQ(expected, texel(*b->texture, 72, 48)) << frame;
+    }
+    EXPECT_EQ(2, MediaLibrary::fileMedia().count);
 }
 
 TEST_F(MovieMedia, PhotoshopFilesGoThroughTheMovieLayer)
