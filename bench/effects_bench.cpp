@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "document/warp_context.h"
 #include "effects/quessary/grid_param_list.h"
 #include "effects/quessary/grid_render.h"
 #include "effects/quessary/quessary.h"
@@ -316,7 +317,7 @@ void enginePart(PF_InData* in, PF_ParamDef* params[], SequenceLock& lock, bool b
     if (draft && bake)
         warp.rebuildDraftColorTexture = warp.rebuildDraftBackTexture = 1;
     const double t0 = cpuSeconds();
-    buildWarpScene(warp, draft, lock.record()->serial);
+    buildWarpScene(warp, draft, lock.record()->serial, nullptr, &documentWarpContext());
     if (draft) {
         view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -12,6 +12,7 @@
 #include "document/application.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
+#include "document/warp_context.h"
 #include "platform/win/win_script.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
@@ -605,8 +606,9 @@ BENCHMARK(BM_MovieFramesInOrder)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecon
 // a solid, shaded plane of 960 x 540 with the layer as colour map, bent on
 // its y axis, n x n cells (60 is the builder's detail choice 4; other counts
 // regenerate both grids at their own step and build again), the camera and
-// "Light 1". The draft builds the preview meshes that OpenGL draws.
-void buildWarpPlaneScene(SceneX& scene, int cells, bool draft = false)
+// "Light 1". The draft builds the preview meshes that OpenGL draws; a
+// document's scene is built in the document's context.
+void buildWarpPlaneScene(SceneX& scene, int cells, bool draft = false, WarpSceneContext* context = nullptr)
 {
     const int32_t serial = 1;
     ImageBuffer image(1024, 1024, RGBA8);
@@ -632,7 +634,7 @@ void buildWarpPlaneScene(SceneX& scene, int cells, bool draft = false)
     unit.warps[0].Axis = kAxisY;
     unit.warps[0].Amount = 60;
     unit.warps[0].Limits = 300;
-    buildWarpScene(unit, draft, serial, &scene);
+    buildWarpScene(unit, draft, serial, &scene, context);
     if (cells != 60) {
         for (const char* name : {"WobbetRef", "Wobbet"}) {
             auto* grid = static_cast<ObjectP*>(scene.findObject(name));
@@ -642,7 +644,7 @@ void buildWarpPlaneScene(SceneX& scene, int cells, bool draft = false)
                 grid->setFlatRender(2.0 / (cells - 10));
             grid->markDirty(ObjectP::kRebuildPrimitive);
         }
-        buildWarpScene(unit, draft, serial, &scene);
+        buildWarpScene(unit, draft, serial, &scene, context);
     }
 
     auto* camera = new CameraX(&scene, "dflt_cam");
@@ -773,7 +775,7 @@ void BM_DraftRenderFrame(benchmark::State& state)
     EffectApplication document("Torvalen");
     document.initialize(false);
     document.sceneManager->currentScene = new SceneX("scene");
-    buildWarpPlaneScene(*document.sceneManager->currentScene, int(state.range(0)), true);
+    buildWarpPlaneScene(*document.sceneManager->currentScene, int(state.range(0)), true, &documentWarpContext());
     setTheApplication(&document);
     GLViewContext& view = *document.sceneManager->viewContext;
     const int width = int(state.range(1)), height = width * 9 / 16;

@@ -375,15 +375,7 @@ int ObjectSelection::newPrimitive(SceneX* given, bool place)
     BusyCursor busy(true);
     const bool hadNoObjects = objectCount() == 0;
     clearCurrent();
-    char name[256] = "Primitive.1";
-    if (s->nameRegistry().find(name))
-        s->makeNameUnique(name);
-    auto* object = new ObjectP(s, name);
-    object->setPrimitiveType(ObjectP::kSphere);
-    object->setPrimVal1(50.0);
-    object->setOrigName("");
-    object->setParentByName("root");
-    object->setFileName("");
+    ObjectP* object = createDefaultPrimitive(*s);
     if (place) {
         object->setHardShadingAngle(-1.0, 1);
         object->markDirty(ObjectP::kRebuildPrimitive);

@@ -148,6 +148,20 @@ NamedObject* createObjectP(SceneX* scene, const char* name)
     return new ObjectP(scene, name);
 }
 
+ObjectP* createDefaultPrimitive(SceneX& scene)
+{
+    char name[256] = "Primitive.1";
+    if (scene.nameRegistry().find(name))
+        scene.makeNameUnique(name);
+    auto* object = new ObjectP(&scene, name);
+    object->setPrimitiveType(ObjectP::kSphere);
+    object->setPrimVal1(50.0);
+    object->setOrigName("");
+    object->setParentByName("root");
+    object->setFileName("");
+    return object;
+}
+
 // ---- Construction --------------------------------------------------------------
 
 ObjectP::ObjectP(SceneX* scene, const char* name) : ObjectBase(scene, name)

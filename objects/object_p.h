@@ -200,6 +200,10 @@ private:
 // Makes an ObjectP for the scene's begin factory.
 NamedObject* createObjectP(SceneX* scene, const char* name);
 
+// A new primitive as the object commands make one: "Primitive.1" (made
+// unique), a sphere of 50 under the root, without original or file name.
+ObjectP* createDefaultPrimitive(SceneX& scene);
+
 // Computes the gradients of u and v over one triangle (positions p, texture
 // coordinates t): tangent . e1 = du1, tangent . e2 = du2, tangent . n = 0,
 // likewise the bitangent for v. 0, or -1 for a triangle of (nearly) no area.

@@ -1,13 +1,9 @@
 #include "warp/warp_scene.h"
 
-#include "document/application.h"
-#include "document/object_selection.h"
 #include "document/progress.h"
-#include "document/scene_manager.h"
 #include "geometry/poly_mesh.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
-#include "render/gl/gl_view_context.h"
 #include "render/gl/texture_cache.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_library.h"
@@ -16,7 +12,9 @@
 #include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "ui/busy_cursor.h"
 #include "warp/warp_deformers.h"
+#include "warp/warp_scene_context.h"
 #include "warp/warp_unit.h"
 
 #include <algorithm>
@@ -40,18 +38,11 @@ struct MediaName {
     operator const char*() const { return text; }
 };
 
-LumoSceneManager* documentScenes()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->sceneManager : nullptr;
-}
-
-SceneX* sceneOrCurrent(SceneX* scene)
+SceneX* sceneOrCurrent(SceneX* scene, WarpSceneContext* context)
 {
     if (scene)
         return scene;
-    LumoSceneManager* scenes = documentScenes();
-    return scenes ? scenes->currentScene : nullptr;
+    return context ? context->currentScene() : nullptr;
 }
 
 // The renderer loads the map's texture anew on its next draw.
@@ -62,17 +53,16 @@ void dropMapTexture(SceneX& scene, const char* name)
 }
 
 // A new primitive of the scene through the document's object commands,
-// neither placed nor selected; a scene given without a document gets the
-// same from a selection of its own.
-void newPrimitive(SceneX& scene)
+// neither placed nor selected; without a document, the same made here.
+void newPrimitive(SceneX& scene, WarpSceneContext* context)
 {
-    LumoApplication* document = theApplication();
-    if (document && document->selection) {
-        document->selection->newPrimitive(&scene, false);
+    if (context) {
+        context->newPrimitive(scene);
         return;
     }
-    ObjectSelection own;
-    own.newPrimitive(&scene, false);
+    BusyCursor busy(true);
+    createDefaultPrimitive(scene);
+    restoreArrowCursor();
 }
 
 ObjectP* findGrid(SceneX& scene, const char* name)
@@ -329,13 +319,13 @@ double gridStepForDetail(double choice)
 }
 
 ObjectP* createWarpGrid(const char* name, double left, double right, double top, double bottom, bool draft,
-                        double draftStep, double bestStep, SceneX* scene)
+                        double draftStep, double bestStep, SceneX* scene, WarpSceneContext* context)
 {
-    scene = sceneOrCurrent(scene);
+    scene = sceneOrCurrent(scene, context);
     if (!scene)
         return nullptr;
     const int32_t before = scene->objectCount();
-    newPrimitive(*scene);
+    newPrimitive(*scene, context);
     if (scene->objectCount() <= before)
         return nullptr;
     auto* grid = dynamic_cast<ObjectP*>(scene->object(scene->objectCount() - 1));
@@ -384,9 +374,9 @@ int displaceGrid(ObjectP* referenceGrid, SummedAreaTexture& texture, double amou
     return 0;
 }
 
-Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene)
+Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene, WarpSceneContext* context)
 {
-    scene = sceneOrCurrent(scene);
+    scene = sceneOrCurrent(scene, context);
     ObjectP* grid = scene ? findGrid(*scene, kWarpedGrid) : nullptr;
     if (!grid)
         return Vec3(0.0, 0.0, 0.0);
@@ -395,9 +385,9 @@ Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene)
     return Vec3((box.x.min + box.x.max) / 2.0, (box.y.min + box.y.max) / 2.0, (box.z.min + box.z.max) / 2.0);
 }
 
-int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
+int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg, WarpSceneContext* context)
 {
-    SceneX* const scenePtr = sceneOrCurrent(sceneArg);
+    SceneX* const scenePtr = sceneOrCurrent(sceneArg, context);
     if (!scenePtr)
         return -1;
     SceneX& scene = *scenePtr;
@@ -410,9 +400,8 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
     const MediaName reflectionName("WarpReflectionMedia", serial);
 
     // The bake and the texture drops work on the document's offscreen context.
-    LumoSceneManager* scenes = documentScenes();
-    if (scenes && scenes->viewContext)
-        scenes->viewContext->makeOffscreenCurrent();
+    if (context)
+        context->makeOffscreenCurrent();
 
     // A plane without area shows nothing and must not divide by its sides.
     const bool drawable = W > 0.0 && H > 0.0 && std::isfinite(W) && std::isfinite(H);
@@ -428,13 +417,13 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
         if (!reference || !warped || unit.rebuildGrids) {
             deleteGrid(scene, kReferenceGrid);
             reference = createWarpGrid(kReferenceGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop,
-                                       unit.SizeBottom, draft, draftStep, bestStep, &scene);
+                                       unit.SizeBottom, draft, draftStep, bestStep, &scene, context);
             if (!reference)
                 return -1;
             reference->setFlags(true, TransformNode::kDisabled);
             deleteGrid(scene, kWarpedGrid);
             warped = createWarpGrid(kWarpedGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop, unit.SizeBottom,
-                                    draft, draftStep, bestStep, &scene);
+                                    draft, draftStep, bestStep, &scene, context);
             if (!warped)
                 return -1;
         }
@@ -521,7 +510,8 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg)
     if (unit.shadowCatcherOn) {
         ObjectP* catcher = createWarpGrid(kShadowCatcher, unit.shadowCatcherWidth / 2.0,
                                           unit.shadowCatcherWidth / 2.0, unit.shadowCatcherHeight / 2.0,
-                                          unit.shadowCatcherHeight / 2.0, draft, draftStep, bestStep, &scene);
+                                          unit.shadowCatcherHeight / 2.0, draft, draftStep, bestStep, &scene,
+                                          context);
         if (!catcher)
             return -1;
         catcher->localTransform() = unit.shadowCatcherTransform;

@@ -11,8 +11,10 @@
 // catcher "WobbetShad" with "WobbetShad_Material". Cameras and lights are the
 // front end's.
 //
-// Every operation takes the scene to work in; none means the current
-// document's current scene.
+// Every operation takes the scene to work in and the context of the document
+// it builds in (warp_scene_context.h); with no scene given the context's
+// current scene is used. Without a context the build works in the given
+// scene alone: it switches no GL context and makes its grids itself.
 
 #include <cstdint>
 
@@ -22,6 +24,7 @@ class ObjectP;
 class SceneX;
 class SummedAreaTexture;
 class TransformValue;
+class WarpSceneContext;
 class WarpUnit;
 
 // The plane's cell step for a grid-detail choice (the whole part of
@@ -32,12 +35,14 @@ double gridStepForDetail(double choice);
 // Builds or updates the warp scene for one frame; 0. -1 when there is no
 // scene or a grid could not be made. A plane whose width or height is not
 // above 0 is not drawn: the two grids are removed. Allocation failures throw.
-int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* scene = nullptr);
+int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* scene = nullptr,
+                   WarpSceneContext* context = nullptr);
 
 // A new PLANE grid of the given extents and steps, its mesh made for the
 // mode of the draft flag; none when the scene gained no object.
 ObjectP* createWarpGrid(const char* name, double left, double right, double top, double bottom, bool draft,
-                        double draftStep, double bestStep, SceneX* scene = nullptr);
+                        double draftStep, double bestStep, SceneX* scene = nullptr,
+                        WarpSceneContext* context = nullptr);
 
 // Moves every vertex of the reference grid's mesh of the mode along z by
 // amount x the texture's channel value at the vertex's texture coordinate,
@@ -47,4 +52,4 @@ int displaceGrid(ObjectP* referenceGrid, SummedAreaTexture& texture, double amou
 
 // Gives "Wobbet" the transform and answers the centre of its world box over
 // the render mesh; (0, 0, 0), changing nothing, without it.
-Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene = nullptr);
+Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene = nullptr, WarpSceneContext* context = nullptr);

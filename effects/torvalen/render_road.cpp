@@ -7,6 +7,7 @@
 
 #include "animation/anim_globals.h"
 #include "document/progress.h"
+#include "document/warp_context.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
@@ -154,7 +155,7 @@ int buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
     ObjectBase::setMeshProgressHook(meshProgress);
     int result;
     try {
-        result = buildWarpScene(warp, draft, serial);
+        result = buildWarpScene(warp, draft, serial, nullptr, &documentWarpContext());
     } catch (...) {
         result = -1;
     }

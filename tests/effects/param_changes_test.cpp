@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/camera_views.h"
+#include "document/warp_context.h"
 #include "effects/torvalen/front_end_params.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/param_changes.h"
@@ -250,7 +251,7 @@ TEST_F(ParamChangesTest, CenteringOverTheBuiltPlaneAndTheTrackedLayer)
         w.warps[0].Axis = 1;
         w.warps[0].Amount = 120;
         w.warps[1].Style = w.warps[2].Style = 0;
-        ASSERT_EQ(buildWarpScene(w, false, lock.record()->serial), 0);
+        ASSERT_EQ(buildWarpScene(w, false, lock.record()->serial, nullptr, &documentWarpContext()), 0);
         auto* plane = dynamic_cast<ObjectP*>(documentCurrentScene()->findObject("Wobbet"));
         ASSERT_NE(plane, nullptr);
         const GrowArray<Vec3>& v = plane->mesh(1)->vertices();

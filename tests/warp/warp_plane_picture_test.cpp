@@ -1,16 +1,18 @@
 // The warp scene of a document drawn by the draft renderer: a checker layer
 // on a plane under Bend, LinearWave and Twist, into
 // build/test-output/warp_plane.png (compared with its golden). Also what the
-// build does with the document: its current scene, the offscreen context's
+// build does with its context: the context's scene, the offscreen context's
 // textures of the baked maps, and the progress hook during the bake.
 
 #include <gtest/gtest.h>
 
 #include "document/progress.h"
+#include "objects/object_p.h"
 #include "render/gl/texture_cache.h"
 #include "tests/document/gl_document_fixture.h"
 #include "ui/rect.h"
 #include "warp/warp_scene.h"
+#include "warp/warp_scene_context.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -65,6 +67,19 @@ void registerChecker()
     });
 }
 
+// The fixture's scene and view as the build's context, its primitives made
+// as the document's commands make them.
+class ViewContext final : public WarpSceneContext {
+public:
+    explicit ViewContext(Document& document) : doc_(document) {}
+    SceneX* currentScene() override { return &doc_.scene(); }
+    void makeOffscreenCurrent() override { doc_.view().makeOffscreenCurrent(); }
+    void newPrimitive(SceneX& scene) override { createDefaultPrimitive(scene); }
+
+private:
+    Document& doc_;
+};
+
 class WarpPlanePicture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,7 +100,11 @@ protected:
     }
     void TearDown() override { MediaLibrary::clearHostMaps(); }
 
+    // Builds in the context's current scene, none given.
+    int build(WarpUnit& u, bool draft) { return buildWarpScene(u, draft, kSerial, nullptr, &context); }
+
     Document doc;
+    ViewContext context{doc};
 };
 
 }  // namespace
@@ -94,8 +113,7 @@ TEST_F(WarpPlanePicture, CheckerPlaneUnderThreeWarps)
 {
     registerChecker();
     WarpUnit u = checkerUnit();
-    // No scene given: the document's current scene.
-    ASSERT_EQ(0, buildWarpScene(u, true, kSerial));
+    ASSERT_EQ(0, build(u, true));
     ASSERT_TRUE(doc.scene().findObject("Wobbet"));
     qvBitmap* bitmap = doc.view().renderOffscreen(qvRect(0, 0, 240, 180), 32, 0, false, false);
     ASSERT_TRUE(bitmap);
@@ -106,7 +124,7 @@ TEST_F(WarpPlanePicture, ARebakeDropsTheOldTextureOfTheContext)
 {
     registerChecker();
     WarpUnit u = checkerUnit();
-    ASSERT_EQ(0, buildWarpScene(u, true, kSerial));
+    ASSERT_EQ(0, build(u, true));
     doc.view().renderOffscreen(qvRect(0, 0, 32, 24), 32, 0, false, false);
     const std::string baked = mediaName("DraftWarpMedia");
     auto texturesOf = [](const std::string& name) {
@@ -119,13 +137,13 @@ TEST_F(WarpPlanePicture, ARebakeDropsTheOldTextureOfTheContext)
     doc.view().makeOffscreenCurrent();
     ASSERT_EQ(1, texturesOf(baked));
     u.rebuildDraftColorTexture = 1;
-    ASSERT_EQ(0, buildWarpScene(u, true, kSerial));
+    ASSERT_EQ(0, build(u, true));
     EXPECT_EQ(0, texturesOf(baked));
     doc.view().renderOffscreen(qvRect(0, 0, 32, 24), 32, 0, false, false);
     doc.view().makeOffscreenCurrent();
     EXPECT_EQ(1, texturesOf(baked));
     // Best quality forgets the baked maps' textures as well.
-    ASSERT_EQ(0, buildWarpScene(u, false, kSerial));
+    ASSERT_EQ(0, build(u, false));
     EXPECT_EQ(0, texturesOf(baked));
 }
 
@@ -143,7 +161,7 @@ TEST_F(WarpPlanePicture, TheBakeReportsEveryRowAndRunsToItsEnd)
         &counter);
     WarpUnit u = checkerUnit();
     u.SizeTop = u.SizeBottom = 20;  // a bake of 200 x 20
-    const int result = buildWarpScene(u, true, kSerial);
+    const int result = build(u, true);
     setProgressHook(nullptr, nullptr);
     setAbortState(0, 0);
     ASSERT_EQ(0, result);
@@ -158,7 +176,7 @@ TEST_F(WarpPlanePicture, AHugePlaneBakesAtMost2048TexelsASide)
     WarpUnit u = checkerUnit();
     u.SizeLeft = u.SizeRight = 100000;
     u.SizeTop = u.SizeBottom = 20;
-    ASSERT_EQ(0, buildWarpScene(u, true, kSerial));
+    ASSERT_EQ(0, build(u, true));
     ASSERT_TRUE(u.draftColorTexture);
     EXPECT_EQ(2048, u.draftColorTexture->width);
     EXPECT_EQ(20, u.draftColorTexture->height);

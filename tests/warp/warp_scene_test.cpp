@@ -1,6 +1,6 @@
 // The warp scene builder: grids, materials and their grid-line fields, the
 // layer maps' image maps, the draft bake and its host maps, displacement,
-// the shadow catcher, placement, and a scene written and read back.
+// the shadow catcher and placement.
 
 #include <gtest/gtest.h>
 
@@ -20,40 +20,13 @@
 #include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
-#include "tests/document/document_fixtures.h"
+#include "tests/warp/warp_scene_fixtures.h"
 #include "warp/warp_scene.h"
 #include "warp/warp_unit.h"
 
 namespace {
 
-const int32_t kSerial = 7;
-
-// A plane of 400 x 300 (left 250, right 150, top 100, bottom 200) at the
-// origin, unscaled, without warps, on the coarsest grid.
-WarpUnit plainUnit()
-{
-    WarpUnit u;
-    u.SizeLeft = 250;
-    u.SizeRight = 150;
-    u.SizeTop = 100;
-    u.SizeBottom = 200;
-    u.TransScale = Vec3(1, 1, 1);
-    u.DraftGeometryDivisions = 2;
-    u.BestGeometryDivisions = 2;
-    for (WarpInstance& w : u.warps)
-        w.Style = kStyleNone;
-    return u;
-}
-
-ObjectP* grid(SceneX& scene, const char* name)
-{
-    return dynamic_cast<ObjectP*>(scene.findObject(name));
-}
-
-MaterialX* material(SceneX& scene, const char* name)
-{
-    return dynamic_cast<MaterialX*>(scene.findMaterial(name));
-}
+using namespace warp_scene_fixtures;
 
 std::string mediaName(const char* part)
 {
@@ -73,23 +46,6 @@ protected:
 
     SceneX scene;
 };
-
-bool sameColor(const ColorRGBA& a, const ColorRGBA& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
-bool sameShading(const MaterialShadingBlock& a, const MaterialShadingBlock& b)
-{
-    auto pair = [](const double* x, const double* y) { return x[0] == y[0] && x[1] == y[1]; };
-    return a.lineLayout == b.lineLayout && pair(a.lineSpacing, b.lineSpacing) &&
-           pair(a.lineFrequency, b.lineFrequency) && pair(a.lineCenter, b.lineCenter) &&
-           pair(a.linePhase, b.linePhase) && a.lineRotation == b.lineRotation && a.lineScale == b.lineScale &&
-           a.showULines == b.showULines && a.showVLines == b.showVLines &&
-           a.clipLinesWithAlpha == b.clipLinesWithAlpha && a.linesOverlaySurfaces == b.linesOverlaySurfaces &&
-           a.linesAreGlassy == b.linesAreGlassy && a.fillsAreGlassy == b.fillsAreGlassy &&
-           a.mapAspect == b.mapAspect && a.inverseMapAspect == b.inverseMapAspect;
-}
 
 }  // namespace
 
@@ -612,89 +568,4 @@ TEST_F(WarpScene, LayerMapsAreNeverMarkedMissingNorLookedFor)
         EXPECT_EQ('|', file->path()[0]);
         EXPECT_EQ(0, file->missing());
     }
-}
-
-// Written as a scene file, opened in a fresh document and built again with
-// the same settings: the same objects, materials and vertices; the second
-// build restores what the file cannot carry (grid-line fields, styles 7 to 9,
-// fades).
-class WarpSceneFiles : public document_fixtures::DocumentFolders {
-protected:
-    void SetUp() override
-    {
-        DocumentFolders::SetUp();
-        MediaLibrary::clearHostMaps();
-    }
-    void TearDown() override
-    {
-        MediaLibrary::clearHostMaps();
-        DocumentFolders::TearDown();
-    }
-};
-
-TEST_F(WarpSceneFiles, SceneWrittenAndOpenedInAFreshDocumentBuildsTheSame)
-{
-    WarpUnit settings = plainUnit();
-    settings.RenderingStyle = kRenderFilledWireframe;
-    settings.LineLayout = kLayoutSquare;
-    settings.warps[0].Style = kTwistFromCenter;
-    settings.warps[0].Amount = 40;
-    settings.warps[1].Style = kLinearWave;
-    settings.warps[1].Amount = 20;
-    settings.warps[1].Axis = kAxisZ;
-    settings.TransRot = Vec3(10, 20, 30);
-    // A build moves the warp centres by the size asymmetry in the record, so
-    // the second build starts from the settings again, as the front ends
-    // refill the unit before every frame.
-    std::unique_ptr<EffectApplication> first = openDocument();
-    WarpUnit u(settings);
-    ASSERT_EQ(0, buildWarpScene(u, false, kSerial));
-    SceneX& scene = *first->sceneManager->currentScene;
-    ASSERT_TRUE(grid(scene, "Wobbet"));
-    const std::string path = (root / "warp.qvp").string();
-    ASSERT_EQ(0, first->sceneManager->writeSceneFile(path.c_str()));
-
-    std::unique_ptr<EffectApplication> second = openDocument();
-    ASSERT_EQ(0, second->sceneManager->openScene(path.c_str(), false, false, false));
-    SceneX& fresh = *second->sceneManager->currentScene;
-    ObjectP* readWarped = grid(fresh, "Wobbet");
-    ASSERT_TRUE(readWarped && material(fresh, "Wobbet_Material"));
-    EXPECT_NE(GRID_WIREFRAME, material(fresh, "Wobbet_Material")->style);  // no keyword carries it
-    WarpUnit again(settings);
-    again.rebuildGrids = 0;  // the grids read from the file are kept
-    ASSERT_EQ(0, buildWarpScene(again, false, kSerial));
-    EXPECT_EQ(readWarped, grid(fresh, "Wobbet"));
-    ASSERT_EQ(scene.objectCount(), fresh.objectCount());
-    for (const char* name : {"WobbetRef", "Wobbet"}) {
-        ObjectP* a = grid(scene, name);
-        ObjectP* b = grid(fresh, name);
-        ASSERT_TRUE(a && b) << name;
-        EXPECT_EQ(a->isEnabled(), b->isEnabled());
-        EXPECT_EQ(a->opacity, b->opacity);
-        PolyMesh* ma = a->mesh(1);
-        PolyMesh* mb = b->mesh(1);
-        ASSERT_EQ(ma->vertexCount(), mb->vertexCount());
-        for (int32_t i = 0; i < ma->vertexCount(); ++i) {
-            EXPECT_NEAR(ma->vertex(i).x, mb->vertex(i).x, 1e-9);
-            EXPECT_NEAR(ma->vertex(i).y, mb->vertex(i).y, 1e-9);
-            EXPECT_NEAR(ma->vertex(i).z, mb->vertex(i).z, 1e-9);
-        }
-        const Matrix4 wa = a->worldMatrix();
-        const Matrix4 wb = b->worldMatrix();
-        for (int k = 0; k < 16; ++k)
-            EXPECT_NEAR(wa.m[k], wb.m[k], 1e-9);
-    }
-    for (const char* name : {"Wobbet_Material", "Wobbet_BackMaterial"}) {
-        MaterialX* a = material(scene, name);
-        MaterialX* b = material(fresh, name);
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(GRID_WIREFRAME, b->style);
-        EXPECT_EQ(a->style, b->style);
-        EXPECT_EQ(a->lightingOn, b->lightingOn);
-        EXPECT_TRUE(sameColor(a->secondaryColor(), b->secondaryColor()));
-        EXPECT_TRUE(sameShading(a->shading, b->shading));
-        EXPECT_EQ(0, std::memcmp(a->warpOptions, b->warpOptions, 4));
-        EXPECT_EQ(a->channelFlags, b->channelFlags);
-    }
-    EXPECT_EQ(scene.materialCount(), fresh.materialCount());
 }

@@ -1,0 +1,51 @@
+#include "document/warp_context.h"
+
+#include "document/application.h"
+#include "document/object_selection.h"
+#include "document/scene_manager.h"
+#include "render/gl/gl_view_context.h"
+
+namespace {
+
+LumoSceneManager* documentScenes()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->sceneManager : nullptr;
+}
+
+class DocumentWarpContext final : public WarpSceneContext {
+public:
+    SceneX* currentScene() override
+    {
+        LumoSceneManager* scenes = documentScenes();
+        return scenes ? scenes->currentScene : nullptr;
+    }
+
+    void makeOffscreenCurrent() override
+    {
+        LumoSceneManager* scenes = documentScenes();
+        if (scenes && scenes->viewContext)
+            scenes->viewContext->makeOffscreenCurrent();
+    }
+
+    // Through the document's selection; without one, a selection of its own
+    // makes the same.
+    void newPrimitive(SceneX& scene) override
+    {
+        LumoApplication* document = theApplication();
+        if (document && document->selection) {
+            document->selection->newPrimitive(&scene, false);
+            return;
+        }
+        ObjectSelection own;
+        own.newPrimitive(&scene, false);
+    }
+};
+
+}  // namespace
+
+WarpSceneContext& documentWarpContext()
+{
+    static DocumentWarpContext context;
+    return context;
+}
