@@ -1,12 +1,12 @@
 #include "scene/image_file.h"
 
 #include "foundation/binary_file.h"
+#include "foundation/scene_flags.h"
 #include "foundation/scene_stream.h"
 #include "platform/win/kept_objects.h"
 #include "render/media/media_library.h"
 #include "resources/dialog_resources.h"
 #include "scene/image_map.h"
-#include "scene/scene_flags.h"
 #include "scene/scene_format.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"

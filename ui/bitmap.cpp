@@ -1,6 +1,7 @@
 #include "ui/bitmap.h"
 
 #include "foundation/path_string.h"
+#include "foundation/scene_flags.h"
 #include "foundation/scene_stream.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/module_handle.h"
@@ -9,7 +10,6 @@
 #include "render/image/jpeg_reader.h"
 #include "render/media/media_entry.h"
 #include "render/media/summed_area_texture.h"
-#include "scene/scene_flags.h"
 #include "ui/dc.h"
 #include "ui/rect.h"
 

@@ -12,9 +12,9 @@
 #include "document/scene_manager.h"
 #include "foundation/allocate.h"
 #include "foundation/binary_file.h"
+#include "foundation/scene_flags.h"
 #include "foundation/scene_stream.h"
 #include "platform/win/win_script.h"
-#include "scene/scene_flags.h"
 #include "tests/fuzz/fuzz_scene_io.h"
 
 namespace {

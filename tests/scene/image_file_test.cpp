@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/scene_flags.h"
 #include "render/media/media_library.h"
 #include "scene/image_map.h"
-#include "scene/scene_flags.h"
 #include "scene/scene_x.h"
 #include "tests/render/test_pictures.h"
 #include "tests/scene/scene_fixtures.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "foundation/binary_file.h"
+#include "foundation/scene_flags.h"
 #include "foundation/scene_stream.h"
 #include "platform/win/dialog_api.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "resources/dialog_resources.h"
-#include "scene/scene_flags.h"
 #include "ui/dc.h"
 #include "ui/window.h"
 

@@ -1,4 +1,4 @@
-#include "scene/scene_flags.h"
+#include "foundation/scene_flags.h"
 
 int32_t sceneVersionFlag = 0;
 uint8_t noThumbnailsFlag = 0;
