@@ -5,7 +5,7 @@
 
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
-#include "formats/obj/obj_mesh_reader.h"
+#include "geometry/obj_mesh_reader.h"
 #include "geometry/outline_mesh2.h"
 #include "geometry/poly_mesh.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "foundation/allocate.h"
-#include "formats/obj/obj_mesh_reader.h"
 #include "geometry/matrix4.h"
 #include "geometry/obj_element_state.h"
+#include "geometry/obj_mesh_reader.h"
 #include "geometry/outline_mesh2.h"
 #include "geometry/poly_mesh.h"
 #include "objects/composite_curve2.h"

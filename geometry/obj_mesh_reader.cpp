@@ -1,4 +1,4 @@
-#include "formats/obj/obj_mesh_reader.h"
+#include "geometry/obj_mesh_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

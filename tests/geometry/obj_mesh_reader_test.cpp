@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/obj/obj_mesh_reader.h"
 #include "geometry/matrix4.h"
 #include "geometry/obj_element_state.h"
+#include "geometry/obj_mesh_reader.h"
 #include "geometry/poly_mesh.h"
 
 namespace {
