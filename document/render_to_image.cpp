@@ -13,6 +13,7 @@
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "ui/bitmap_images.h"
 #include "ui/busy_cursor.h"
 
 #include <cmath>
@@ -411,9 +412,9 @@ ImageBuffer* renderMaterialSwatchImage(SceneX* scene)
         return nullptr;
     if (auto* ball = static_cast<MaterialX*>(scene->findMaterial("ballMtl"))) {
         if (ball->style == MATTE)
-            return new ImageBuffer(BitmapResource{kMatteSwatchBitmap});
+            return imageFromBitmap(BitmapResource{kMatteSwatchBitmap}).release();
         if (ball->style == SHADOW_CATCHER)
-            return new ImageBuffer(BitmapResource{kShadowCatcherSwatchBitmap});
+            return imageFromBitmap(BitmapResource{kShadowCatcherSwatchBitmap}).release();
         ball->setThickenSilhouette(0);
         if (ball->style == CARTOON)
             enableLight(scene, 2, false);

@@ -108,20 +108,10 @@ private:
     int writeColor(int32_t x, int32_t y, const ColorRGBA& c, void (ColorRGBA::*convert)(Channel*) const);
 };
 
-// A bitmap resource of the module, whole or a rectangle of it (row 0 of the
-// image is the top of the bitmap).
-struct BitmapResource {
-    int id;
-};
-struct BitmapRect {
-    int id;
-    bool argb;  // ARGB8 instead of RGBA8
-    int32_t x, y;
-    int32_t width, height;  // 0 or less: the bitmap's
-};
-
 class ImageBuffer {
 public:
+    // An image without pixels (layout NoPixels).
+    ImageBuffer() = default;
     // memoryLimit 0: no limit. Throws "bad allocation" (see allocatePixels).
     ImageBuffer(int32_t width, int32_t height, PixelLayout layout, void* initialMemory = nullptr,
                 int64_t memoryLimit = 0);
@@ -130,12 +120,6 @@ public:
                 int64_t memoryLimit = 0, bool withValuePlane = false);
     // Loads a file by its extension; a failed load leaves layout NoPixels.
     explicit ImageBuffer(const char* path);
-    // RGBA8 of the whole bitmap; a 32-bit bitmap gives its fourth byte as alpha.
-    // A resource that cannot be had throws "bad allocation"; one that is not of
-    // 24 or 32 bits per pixel leaves the image without pixels.
-    explicit ImageBuffer(const BitmapResource& bitmap);
-    // A rectangle of the bitmap, alpha 255; pixels beyond the bitmap stay zero.
-    explicit ImageBuffer(const BitmapRect& bitmap);
     ~ImageBuffer();
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;

@@ -25,6 +25,7 @@
 #include "resources/dialog_resources.h"
 #include "scene/light.h"
 #include "tests/render/tile_fixtures.h"
+#include "ui/bitmap_images.h"
 
 using namespace tile_fixtures;
 
@@ -411,12 +412,13 @@ TEST(RenderPreviews, MaterialSwatchesAndBackdrops)
     for (int32_t style : {MATTE, SHADOW_CATCHER}) {
         ball->style = style;
         std::unique_ptr<ImageBuffer> swatch(renderMaterialSwatchImage(&s.scene));
-        ImageBuffer bitmap(BitmapResource{style == MATTE ? kMatteSwatchBitmap : kShadowCatcherSwatchBitmap});
+        std::unique_ptr<ImageBuffer> bitmap =
+            imageFromBitmap(BitmapResource{style == MATTE ? kMatteSwatchBitmap : kShadowCatcherSwatchBitmap});
         ASSERT_NE(nullptr, swatch);
         ASSERT_EQ(50, swatch->width);
         for (int32_t y = 0; y < 50; ++y)
             for (int32_t x = 0; x < 50; ++x)
-                ASSERT_EQ(rgba(bitmap, x, y), rgba(*swatch, x, y));
+                ASSERT_EQ(rgba(*bitmap, x, y), rgba(*swatch, x, y));
     }
 
     // Without a backdrop the rendered previews answer none.

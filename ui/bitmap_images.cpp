@@ -1,11 +1,8 @@
-// ImageBuffer from the toolkit's bitmap resources. Images made here keep the
-// top row of the bitmap in row 0 (the file readers keep the bottom row there).
-#include "render/image/image_buffer.h"
+#include "ui/bitmap_images.h"
 
 #include "foundation/allocate.h"
+#include "render/image/image_buffer.h"
 #include "ui/bitmap.h"
-
-#include <memory>
 
 namespace {
 
@@ -19,21 +16,21 @@ std::unique_ptr<qvBitmap> loadBitmap(int id)
 
 }  // namespace
 
-ImageBuffer::ImageBuffer(const BitmapResource& resource)
+std::unique_ptr<ImageBuffer> imageFromBitmap(const BitmapResource& resource)
 {
     std::unique_ptr<qvBitmap> bitmap = loadBitmap(resource.id);
     int32_t bits = bitmap->bitCount();
     if (bits != 24 && bits != 32)
-        return;
+        return std::make_unique<ImageBuffer>();
     int32_t w = bitmap->width(), h = bitmap->height();
-    allocatePixels(w, h, RGBA8);
+    auto image = std::make_unique<ImageBuffer>(w, h, RGBA8);
     const int32_t step = bits / 8;
     for (int32_t y = 0; y < h; ++y) {
         // A resource bitmap's pixel address costs several header look-ups: once per row.
         const uint8_t* s = bitmap->rowAddress(y);
         if (!s)
             continue;
-        uint8_t* p = pixels->address(0, y);
+        uint8_t* p = image->pixels->address(0, y);
         for (int32_t x = 0; x < w; ++x, s += step, p += 4) {
             p[0] = s[2];
             p[1] = s[1];
@@ -41,14 +38,15 @@ ImageBuffer::ImageBuffer(const BitmapResource& resource)
             p[3] = bits == 24 ? 255 : s[3];
         }
     }
+    return image;
 }
 
-ImageBuffer::ImageBuffer(const BitmapRect& rect)
+std::unique_ptr<ImageBuffer> imageFromBitmap(const BitmapRect& rect)
 {
     std::unique_ptr<qvBitmap> bitmap = loadBitmap(rect.id);
     int32_t w = rect.width > 0 ? rect.width : bitmap->width();
     int32_t h = rect.height > 0 ? rect.height : bitmap->height();
-    allocatePixels(w, h, rect.argb ? ARGB8 : RGBA8);
+    auto image = std::make_unique<ImageBuffer>(w, h, rect.argb ? ARGB8 : RGBA8);
     const int32_t bitmapWidth = bitmap->width(), bits = bitmap->bitCount();  // asked once, not per pixel
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = bitmap->rowAddress(y + rect.y);
@@ -59,7 +57,7 @@ ImageBuffer::ImageBuffer(const BitmapRect& rect)
             if (column < 0 || column >= bitmapWidth)
                 continue;
             const uint8_t* s = row + size_t(column) * size_t(bits) / 8;
-            uint8_t* p = pixels->address(x, y);
+            uint8_t* p = image->pixels->address(x, y);
             if (rect.argb) {
                 p[0] = 255;
                 p[1] = s[2];
@@ -73,4 +71,5 @@ ImageBuffer::ImageBuffer(const BitmapRect& rect)
             }
         }
     }
+    return image;
 }
