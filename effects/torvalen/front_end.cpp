@@ -7,9 +7,9 @@
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/suite_handler.h"
 #include "foundation/c_locale.h"
+#include "foundation/engine_errors.h"
 #include "platform/win/kept_objects.h"
 #include "platform/win/win_state.h"
-#include "render/base_error.h"
 
 bool inCommand = false;
 PF_Err commandError = PF_Err_NONE;

@@ -1,7 +1,7 @@
 #include "render/image/image_buffer.h"
 
 #include "foundation/allocate.h"
-#include "render/base_error.h"
+#include "foundation/engine_errors.h"
 #include "render/image/paged_image_store.h"
 
 #include <cctype>

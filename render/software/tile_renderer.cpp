@@ -2,9 +2,9 @@
 
 #include "foundation/allocate.h"
 #include "foundation/diagnostics.h"
+#include "foundation/engine_errors.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
-#include "render/base_error.h"
 #include "render/software/render_mesh.h"
 #include "render/software/visibility_tile.h"
 #include "scene/camera.h"

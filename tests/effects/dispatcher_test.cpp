@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "render/base_error.h"
+#include "foundation/engine_errors.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/base_error.h"
+#include "foundation/engine_errors.h"
 #include "tests/render/tile_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
 
