@@ -1,7 +1,7 @@
 #include "document/render_to_image.h"
 
-#include "document/progress.h"
 #include "document/sample_shading.h"
+#include "foundation/progress.h"
 #include "objects/object_base.h"
 #include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"

@@ -1,6 +1,6 @@
 #include "warp/warp_scene.h"
 
-#include "document/progress.h"
+#include "foundation/progress.h"
 #include "geometry/poly_mesh.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"

@@ -2,9 +2,9 @@
 
 #include "document/application.h"
 #include "document/camera_views.h"
-#include "document/progress.h"
 #include "document/scene_manager.h"
 #include "foundation/allocate.h"
+#include "foundation/progress.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"

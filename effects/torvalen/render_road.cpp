@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "animation/anim_globals.h"
-#include "document/progress.h"
 #include "document/warp_context.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
@@ -17,6 +16,7 @@
 #include "effects/torvalen/params_to_settings.h"
 #include "effects/torvalen/sequence_data.h"
 #include "foundation/allocate.h"
+#include "foundation/progress.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_render_options.h"

@@ -1,7 +1,7 @@
 #include "render/gl/gl_view_context.h"
 
-#include "document/progress.h"
 #include "foundation/allocate.h"
+#include "foundation/progress.h"
 #include "platform/gl/gl_api.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "document/progress.h"
 #include "document/scene_manager.h"
 #include "editor/ui_text_catalogue.h"
 #include "foundation/engine_errors.h"
+#include "foundation/progress.h"
 #include "objects/object_p.h"
 #include "platform/win/dialog_api.h"
 #include "resources/dialog_resources.h"

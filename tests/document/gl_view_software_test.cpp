@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/builtin_library.h"
-#include "document/progress.h"
 #include "document/render_to_image.h"
+#include "foundation/progress.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "tests/document/gl_document_fixture.h"

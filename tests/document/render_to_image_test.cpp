@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/progress.h"
 #include "document/sample_shading.h"
+#include "foundation/progress.h"
 #include "platform/win/win_script.h"
 #include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"

@@ -7,9 +7,9 @@
 
 #include <set>
 
-#include "document/progress.h"
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/render_road.h"
+#include "foundation/progress.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
 #include "render/image/image_buffer.h"

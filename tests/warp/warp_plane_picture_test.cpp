@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/progress.h"
+#include "foundation/progress.h"
 #include "objects/object_p.h"
 #include "render/gl/texture_cache.h"
 #include "tests/document/gl_document_fixture.h"

@@ -1,4 +1,4 @@
-#include "document/progress.h"
+#include "foundation/progress.h"
 
 namespace {
 
