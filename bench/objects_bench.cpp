@@ -35,8 +35,8 @@
 #include "objects/profile.h"
 #include "objects/profile_m.h"
 #include "objects/profile_t.h"
-#include "render/software/shading_record.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/shading_record.h"
+#include "render/records/triangle_ref.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 

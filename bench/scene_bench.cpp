@@ -4,7 +4,7 @@
 // the root. The shading asks these per sample and light, so each should stay
 // under 100 ns.
 
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
 

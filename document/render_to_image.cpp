@@ -5,7 +5,7 @@
 #include "objects/object_base.h"
 #include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 #include "render/software/tile_renderer.h"
 #include "render/software/visibility_tile.h"
 #include "resources/dialog_resources.h"

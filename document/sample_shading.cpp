@@ -1,7 +1,7 @@
 #include "document/sample_shading.h"
 
 #include "objects/object_base.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/triangle_ref.h"
 #include "render/software/visibility_tile.h"
 #include "scene/material.h"
 

@@ -15,8 +15,8 @@
 
 #include "foundation/color.h"
 #include "foundation/grow_array.h"
-#include "render/software/shading_record.h"
-#include "render/software/shading_sample.h"
+#include "render/records/shading_record.h"
+#include "render/records/shading_sample.h"
 
 class VisibilityTile;
 struct FragmentGroup;

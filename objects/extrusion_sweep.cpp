@@ -11,8 +11,8 @@
 #include "objects/outline_offset.h"
 #include "objects/profile.h"
 #include "objects/profile_property.h"
-#include "render/software/shading_record.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/shading_record.h"
+#include "render/records/triangle_ref.h"
 #include "scene/material.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "foundation/scene_stream.h"
 #include "geometry/poly_mesh.h"
 // Every object owns the tile renderer's edge table (the renderer fills it).
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "scene/view_frustum.h"

@@ -4,7 +4,7 @@
 #include "foundation/scene_stream.h"
 #include "scene/scene_format.h"
 // The lights read the maps of the software renderer.
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 
 #include <algorithm>
 #include <cmath>

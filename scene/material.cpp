@@ -5,7 +5,7 @@
 #include "scene/material.h"
 
 #include "foundation/scene_stream.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/triangle_ref.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"
 

@@ -8,7 +8,7 @@
 #include "render/image/image_buffer.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
-#include "render/software/shading_sample.h"
+#include "render/records/shading_sample.h"
 #include "scene/image_map.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"

@@ -9,7 +9,7 @@
 #include "render/media/media_entry.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
-#include "render/software/shading_color.h"
+#include "render/records/shading_color.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 

@@ -1,7 +1,7 @@
 #include "render/software/grid_lines.h"
 
 #include "geometry/matrix4.h"
-#include "render/software/shading_color.h"
+#include "render/records/shading_color.h"
 #include "scene/material.h"
 
 #include <algorithm>

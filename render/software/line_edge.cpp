@@ -2,7 +2,7 @@
 
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 #include "render/software/tile_renderer.h"
 #include "scene/material.h"
 

@@ -6,9 +6,9 @@
 #include "scene/material.h"
 
 #include "render/media/media_library.h"
+#include "render/records/shading_color.h"
+#include "render/records/shading_sample.h"
 #include "render/software/grid_lines.h"
-#include "render/software/shading_color.h"
-#include "render/software/shading_sample.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"

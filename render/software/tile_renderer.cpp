@@ -5,7 +5,7 @@
 #include "foundation/engine_errors.h"
 #include "geometry/poly_mesh.h"
 #include "objects/object_base.h"
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 #include "render/software/visibility_tile.h"
 #include "scene/camera.h"
 #include "scene/material.h"

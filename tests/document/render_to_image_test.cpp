@@ -21,7 +21,7 @@
 #include "platform/win/win_script.h"
 #include "render/gl/render_settings.h"
 #include "render/image/image_buffer.h"
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 #include "resources/dialog_resources.h"
 #include "scene/light.h"
 #include "tests/render/tile_fixtures.h"

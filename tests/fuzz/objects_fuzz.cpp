@@ -10,8 +10,8 @@
 
 #include "objects/object_p.h"
 #include "objects/primitive_mesh.h"
-#include "render/software/shading_record.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/shading_record.h"
+#include "render/records/triangle_ref.h"
 #include "scene/scene_x.h"
 #include "tests/fuzz/fuzz_scene_io.h"
 

@@ -9,7 +9,7 @@
 
 #include "objects/object_base.h"
 #include "objects/object_p.h"
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 #include "scene/scene_x.h"
 #include "tests/geometry/expect_near.h"
 #include "tests/objects/object_fixtures.h"

@@ -9,8 +9,8 @@
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/object_p.h"
-#include "render/software/shading_record.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/shading_record.h"
+#include "render/records/triangle_ref.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/material.h"

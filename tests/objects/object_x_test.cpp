@@ -20,8 +20,8 @@
 #include "objects/profile_property.h"
 #include "objects/profile_t.h"
 #include "objects/text_block.h"
-#include "render/software/shading_record.h"
-#include "render/software/triangle_ref.h"
+#include "render/records/shading_record.h"
+#include "render/records/triangle_ref.h"
 #include "tests/objects/profile_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
 

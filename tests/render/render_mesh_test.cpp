@@ -1,7 +1,7 @@
 // The silhouette-edge table: facing triangles toggle their edges in, shared
 // edges cancel, near-coincident vertices are welded first.
 
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/win_script.h"
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 
 namespace {
 

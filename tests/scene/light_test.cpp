@@ -13,7 +13,7 @@
 
 #include "foundation/keyword_object.h"
 #include "platform/win/win_script.h"
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
 #include "tests/geometry/expect_near.h"

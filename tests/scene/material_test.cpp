@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "render/software/triangle_ref.h"
+#include "render/records/triangle_ref.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"

@@ -1,4 +1,4 @@
-#include "render/software/shadow_map.h"
+#include "render/records/shadow_map.h"
 
 #include <algorithm>
 #include <cmath>

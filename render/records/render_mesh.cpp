@@ -1,4 +1,4 @@
-#include "render/software/render_mesh.h"
+#include "render/records/render_mesh.h"
 
 #include "foundation/vec.h"
 #include "geometry/interval_sweep.h"

@@ -1,4 +1,4 @@
-#include "render/software/shading_color.h"
+#include "render/records/shading_color.h"
 
 #include <algorithm>
 #include <cmath>
