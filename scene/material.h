@@ -121,7 +121,7 @@ public:
     // Marks the material and the image maps of its slots (not the companion).
     void markInUse() override;
     void requirements(TriangleRef& triangle) override;
-    // The renderer's code: render/software/material_shading.cpp.
+    // The tile renderer's per-sample shading: scene/material_shading.cpp.
     ColorRGBA shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still,
                     bool shadowPass) override;
     int prepare() override;

@@ -1,14 +1,14 @@
 // The per-sample shading of the software renderer: MaterialX::shade, the
 // colour and opacity of one surface sample from the material's colours, maps,
 // style and the enabled lights of its scene. The grid-line styles add their
-// lines through render/software/grid_lines.
+// lines through scene/grid_lines.
 
 #include "scene/material.h"
 
 #include "render/media/media_library.h"
 #include "render/records/shading_color.h"
 #include "render/records/shading_sample.h"
-#include "render/software/grid_lines.h"
+#include "scene/grid_lines.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"

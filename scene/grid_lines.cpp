@@ -1,4 +1,4 @@
-#include "render/software/grid_lines.h"
+#include "scene/grid_lines.h"
 
 #include "geometry/matrix4.h"
 #include "render/records/shading_color.h"

@@ -1,4 +1,4 @@
-#include "render/software/grid_lines.h"
+#include "scene/grid_lines.h"
 
 #include "scene/material.h"
 #include "scene/scene_x.h"
