@@ -15,6 +15,7 @@
 #include "objects/object_x_style.h"
 #include "objects/profile.h"
 #include "scene/camera.h"
+#include "scene/group_marker.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"

@@ -25,6 +25,7 @@
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
 #include "objects/profile_property.h"
+#include "scene/group_marker.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"

@@ -1,10 +1,7 @@
 #include "document/scene_merge.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +20,7 @@
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "scene/camera.h"
+#include "scene/group_marker.h"
 #include "scene/image_file.h"
 #include "scene/image_map.h"
 #include "scene/light.h"
@@ -30,7 +28,6 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 
-const char kGroupMarker[] = "|LUMO_GROUP";
 int32_t markerGroupCount = 1;
 
 namespace {
@@ -571,34 +568,6 @@ int32_t pickMaterialSlot(CameraBase* camera, int32_t width, int32_t height, int3
         return -1;
     // The face found is one of the mesh the pick just used.
     return target->faceMaterialSlot(part, 1);
-}
-
-void groupMarkerName(int32_t index, char* buffer, size_t size)
-{
-    std::snprintf(buffer, size, "%s%d", kGroupMarker, int(index));
-}
-
-int32_t groupMarkerNumber(const char* name)
-{
-    size_t n = sizeof kGroupMarker - 1;
-    if (!name || std::strlen(name) < n)
-        return 0;
-    const char* digits = name + n;
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(digits, &end, 10);
-    if (end == digits)
-        return 0;
-    if (errno == ERANGE || value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(value);
-}
-
-bool isGroupMarkerName(const char* name)
-{
-    return name && std::strncmp(name, kGroupMarker, sizeof kGroupMarker - 1) == 0;
 }
 
 int recenterGroupPivot(SceneX*, NamedObject* group, bool zeroZ)

@@ -47,8 +47,6 @@ enum ClashAnswer : int {
     kClashForRest = 0x10,
 };
 
-// The marker that names the marker groups ("|LUMO_GROUP" + number).
-extern const char kGroupMarker[];
 // The highest marker-group number in use (1 at load).
 extern int32_t markerGroupCount;
 
@@ -108,9 +106,6 @@ NamedObject* pickObjectAt(CameraBase* camera, int32_t width, int32_t height, int
 int32_t pickMaterialSlot(CameraBase* camera, int32_t width, int32_t height, int32_t x, int32_t y,
                          NamedObject** object);
 
-void groupMarkerName(int32_t index, char* buffer, size_t size);
-int32_t groupMarkerNumber(const char* name);
-bool isGroupMarkerName(const char* name);
 // The pivot of every selected group moved to the centre of its members; 0.
 int recenterSelectedGroupPivots(SceneX* scene, bool zeroZ);
 int recenterMarkerGroupPivot(SceneX* scene, int32_t index, bool zeroZ);

@@ -12,6 +12,7 @@
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
 #include "scene/camera.h"
+#include "scene/group_marker.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "scene/undo_history.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/group_marker.h"
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
 // The undo copies and merges objects and deletes them through the document's

@@ -305,25 +305,8 @@ TEST(FindOrCopyToScene, ExistingNameWinsGroupsComeBackEmpty)
     EXPECT_STREQ(copy->name(), "Member");
 }
 
-TEST(GroupMarkers, NamesNumbersAndPivots)
+TEST(GroupMarkers, PivotsOfMarkerGroups)
 {
-    struct Case {
-        const char* name;
-        int32_t number;
-        bool marker;
-    };
-    const Case cases[] = {
-        {"|LUMO_GROUP", 0, true},  {"|LUMO_GROUP12", 12, true}, {"|LUMO_GROUPx", 0, true},
-        {"|LUMO_GROU", 0, false},  {"Group3", 0, false},        {"|LUMO_GROUP-2", -2, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(groupMarkerNumber(c.name), c.number) << c.name;
-        EXPECT_EQ(isGroupMarkerName(c.name), c.marker) << c.name;
-    }
-    char name[32];
-    groupMarkerName(7, name, sizeof name);
-    EXPECT_STREQ(name, "|LUMO_GROUP7");
-
     SceneX scene;
     EXPECT_EQ(recenterMarkerGroupPivot(&scene, 1, false), -1);  // within the bound, no such group
     EXPECT_EQ(recenterMarkerGroupPivot(&scene, markerGroupCount + 1, false), -1);
