@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "animation/anim_element_cache.h"
-#include "animation/anim_globals.h"
 #include "objects/object_base.h"
+#include "scene/anim_globals.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/anim_globals.h"
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "animation/anim_track.h"
@@ -19,6 +18,7 @@
 #include "objects/text_block.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
+#include "scene/anim_globals.h"
 #include "scene/camera.h"
 #include "scene/group_marker.h"
 #include "scene/image_file.h"

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/anim_globals.h"
 #include "document/application.h"
 #include "document/camera_views.h"
 #include "document/default_scenes.h"
@@ -24,6 +23,7 @@
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
+#include "scene/anim_globals.h"
 #include "scene/image_map.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"

@@ -1,9 +1,9 @@
 #include "document/track_manager.h"
 
-#include "animation/anim_globals.h"
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "foundation/name_registry.h"
+#include "scene/anim_globals.h"
 #include "scene/scene_x.h"
 
 Registry* LumoTextManager::keywordRegistry()

@@ -3,9 +3,9 @@
 
 #include "scene/scene_x.h"
 
-#include "animation/anim_globals.h"
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
+#include "scene/anim_globals.h"
 #include "scene/child_factory.h"
 #include "scene/named_object.h"
 #include "scene/scene_format.h"

@@ -1,7 +1,7 @@
 #include "scene/scene_x.h"
 
-#include "animation/anim_globals.h"
 #include "render/media/media_library.h"
+#include "scene/anim_globals.h"
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "animation/anim_globals.h"
 #include "document/warp_context.h"
 #include "effects/torvalen/front_end.h"
 #include "effects/torvalen/front_end_params.h"
@@ -24,6 +23,7 @@
 #include "render/gl/render_settings.h"
 #include "render/media/accum_buffer.h"
 #include "render/media/media_library.h"
+#include "scene/anim_globals.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
 #include "ui/rect.h"

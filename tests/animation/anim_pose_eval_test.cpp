@@ -9,10 +9,10 @@
 #include <set>
 
 #include "animation/anim_element_cache.h"
-#include "animation/anim_globals.h"
 #include "animation/anim_group.h"
 #include "animation/anim_pose.h"
 #include "objects/object_p.h"
+#include "scene/anim_globals.h"
 #include "scene/camera.h"
 #include "scene/scene_x.h"
 #include "tests/animation/anim_fixtures.h"

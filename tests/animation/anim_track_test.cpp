@@ -1,6 +1,7 @@
-// Animation tracks: their settings and names, the segments their blocks
-// make, the associated objects, assignment and teardown; and a whole scene
-// with an object track and a camera track read, written, copied and merged.
+// Animation tracks: where the scene keeps them, their settings and names,
+// the segments their blocks make, the associated objects, assignment and
+// teardown; and a whole scene with an object track and a camera track read,
+// written, copied and merged.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,24 @@ TEST(AnimTrack, ASceneBlockMakesATrackOfType0)
     ASSERT_EQ(0, readBlock(scene, "begin SceneX\nbegin AnimTrack\nend AnimTrack\nend SceneX\n")) << sceneMessage();
     ASSERT_EQ(1, scene.animTrackCount());
     EXPECT_EQ(0, trackAt(scene, 0)->trackType());
+}
+
+TEST(AnimTrack, LivesInTheTrackListWithItsDefaults)
+{
+    SceneX scene;
+    AnimTrack* track = new AnimTrack(&scene, "Spin", AnimTrack::kCameraTrack);
+    EXPECT_EQ(kKindAnimTrack, track->kindCode());
+    EXPECT_EQ(track, scene.findAnimTrack("Spin"));
+    EXPECT_EQ(1, track->trackType());
+    EXPECT_EQ(0, track->vis());
+    EXPECT_EQ(1, track->solo());
+    EXPECT_EQ(1, track->lock());
+    EXPECT_TRUE(scene.isInUse(track));
+    scene.purgeUnused(0);  // tracks are never swept
+    EXPECT_EQ(1, scene.animTrackCount());
+    EXPECT_TRUE(scene.destroyChild(track));
+    EXPECT_EQ(0, scene.animTrackCount());
+    EXPECT_EQ(nullptr, scene.findByName("Spin"));
 }
 
 TEST(AnimTrack, SettingsNamesAndSegments)

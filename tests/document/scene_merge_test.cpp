@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/anim_globals.h"
 #include "animation/anim_track.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
 #include "objects/profile_t.h"
 #include "objects/text_block.h"
+#include "scene/anim_globals.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/material.h"

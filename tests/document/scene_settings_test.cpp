@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/anim_globals.h"
 #include "document/application.h"
 #include "foundation/binary_file.h"
 #include "foundation/scene_flags.h"
@@ -14,6 +13,7 @@
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
+#include "scene/anim_globals.h"
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"

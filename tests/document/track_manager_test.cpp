@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/anim_globals.h"
 #include "animation/anim_track.h"
 #include "document/track_manager.h"
+#include "scene/anim_globals.h"
 #include "tests/document/document_fixtures.h"
 
 using namespace document_fixtures;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "animation/anim_globals.h"
 #include "foundation/keyword_object.h"
+#include "scene/anim_globals.h"
 #include "scene/child_factory.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"

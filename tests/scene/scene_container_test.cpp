@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "animation/anim_globals.h"
+#include "scene/anim_globals.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "tests/scene/scene_fixtures.h"

@@ -1,13 +1,12 @@
 // Animation globals: defaults, the frame-start rule, the keyword block and
-// its writer; the track object as the scene keeps it.
+// its writer.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "animation/anim_globals.h"
-#include "animation/anim_track.h"
 #include "foundation/keyword_object.h"
+#include "scene/anim_globals.h"
 #include "scene/scene_x.h"
 #include "tests/scene/scene_fixtures.h"
 
@@ -120,22 +119,4 @@ TEST(AnimGlobals, AssignCopiesValuesButNotTheName)
     EXPECT_EQ(1, b.animGlobals()->isModified());
     EXPECT_STREQ("Animation Globals", b.animGlobals()->name());
     EXPECT_EQ(&b, b.animGlobals()->scene());
-}
-
-TEST(AnimTrack, LivesInTheTrackListWithItsDefaults)
-{
-    SceneX scene;
-    AnimTrack* track = new AnimTrack(&scene, "Spin", AnimTrack::kCameraTrack);
-    EXPECT_EQ(kKindAnimTrack, track->kindCode());
-    EXPECT_EQ(track, scene.findAnimTrack("Spin"));
-    EXPECT_EQ(1, track->trackType());
-    EXPECT_EQ(0, track->vis());
-    EXPECT_EQ(1, track->solo());
-    EXPECT_EQ(1, track->lock());
-    EXPECT_TRUE(scene.isInUse(track));
-    scene.purgeUnused(0);  // tracks are never swept
-    EXPECT_EQ(1, scene.animTrackCount());
-    EXPECT_TRUE(scene.destroyChild(track));
-    EXPECT_EQ(0, scene.animTrackCount());
-    EXPECT_EQ(nullptr, scene.findByName("Spin"));
 }

@@ -1,4 +1,4 @@
-#include "animation/anim_globals.h"
+#include "scene/anim_globals.h"
 
 #include "foundation/keyword_object.h"
 #include "foundation/scene_stream.h"
