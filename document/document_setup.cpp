@@ -1,6 +1,8 @@
 #include "document/document_setup.h"
 
 #include "animation/animation_kinds.h"
+#include "document/undo_operations.h"
+#include "scene/undo_history.h"
 
 void setUpDocumentLayer()
 {
@@ -9,4 +11,5 @@ void setUpDocumentLayer()
         return;
     done = true;
     registerAnimationKinds();
+    setUndoOperations(documentUndoOperations());
 }

@@ -12,14 +12,13 @@
 #include "scene/group_marker.h"
 #include "scene/named_object.h"
 #include "scene/transform_node.h"
+
+namespace {
+
 // The undo copies and merges objects and deletes them through the document's
 // own operations, so that a step brings back exactly what the document's
 // commands would have made.
-#include "document/object_selection.h"
-#include "document/scene_merge.h"
-#include "objects/object_x.h"
-
-namespace {
+UndoOperations* operations = nullptr;
 
 const char kGroupMarkerPrefix[] = "__LUMO_GROUP_";
 const char kIndexMarkerPrefix[] = "__LUMO_INDEX_";
@@ -54,11 +53,6 @@ void appendName(UndoStep& step, const char* name)
     step.names.append(NameHandle(step.snapshot->nameRegistry(), name));
 }
 
-// The undo of a change answers every clash with "replace".
-int replaceEveryClash(NamedObject*, NamedObject*)
-{
-    return kClashReplace;
-}
 
 SnapshotRing* existingRing(SceneX* scene)
 {
@@ -154,6 +148,11 @@ void SnapshotRing::swapSteps(int32_t i, int32_t j)
 
 // ---- recording -----------------------------------------------------------
 
+void setUndoOperations(UndoOperations* undoOperations)
+{
+    operations = undoOperations;
+}
+
 SnapshotRing* undoHistoryOf(SceneX* scene)
 {
     if (!scene)
@@ -178,7 +177,7 @@ void setUndoLevels(SceneX* scene, int32_t levels)
 void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& objects, int32_t action,
                            int32_t listFlag, bool open, uint8_t callerFlag)
 {
-    if (!ring || objects.count == 0)
+    if (!ring || objects.count == 0 || !operations)
         return;
     SceneX* scene = objects[0]->scene();
     try {
@@ -190,7 +189,7 @@ void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& ob
         UndoStep& step = *ring->steps[index];
         step.callerFlag = callerFlag;
         for (NamedObject* object : objects) {
-            copyObjectToScene(step.snapshot, object, callerFlag ? 5 : 3);
+            operations->copyObjectToScene(step.snapshot, object, callerFlag ? 5 : 3);
             appendName(step, object->name());
             if (hasListMarkers(object)) {
                 char marker[64];
@@ -281,7 +280,7 @@ void restoreListPlaces(SceneX* scene, const UndoStep& step)
 int undoLastStep(SceneX* scene)
 {
     SnapshotRing* ring = undoHistoryOf(scene);
-    if (!ring || ring->position < 1 || ring->levels <= 0)
+    if (!ring || ring->position < 1 || ring->levels <= 0 || !operations)
         return -1;
 
     std::vector<std::string> selected;
@@ -307,7 +306,7 @@ int undoLastStep(SceneX* scene)
         for (const NameHandle& name : step.names) {
             if (NamedObject* object = scene->findObject(name.name())) {
                 scene->select(object);
-                ObjectSelection::deleteSelected(scene, 0);
+                operations->deleteSelectedObjects(scene);
                 scene->select(nullptr);
             }
         }
@@ -317,14 +316,14 @@ int undoLastStep(SceneX* scene)
         GrowArray<NamedObject*> restored;
         for (const NameHandle& name : step.names)
             if (NamedObject* copy = step.snapshot->findByName(name.name()))
-                if (NamedObject* back = copyObjectToScene(scene, copy, 4))
+                if (NamedObject* back = operations->copyObjectToScene(scene, copy, 4))
                     restored.append(back);
-        restoreTextCharacters(restored);
+        operations->restoreTextCharacters(restored);
         restoreListPlaces(scene, step);
         break;
     }
     case kUndoChanged:
-        mergeScene(scene, step.snapshot, replaceEveryClash, nullptr, step.callerFlag != 0);
+        operations->mergeReplacingEveryClash(scene, step.snapshot, step.callerFlag != 0);
         break;
     default:
         break;

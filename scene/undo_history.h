@@ -79,6 +79,28 @@ public:
     int32_t levels = -1;  // N; -1 until sized
 };
 
+// What the undo history asks of the document: objects copied, merged and
+// deleted as the document's own commands do them. The document registers
+// its operations at start-up; until then nothing is recorded and nothing
+// undoes.
+class UndoOperations {
+public:
+    // A copy of object in target by naming mode, as the document copies.
+    virtual NamedObject* copyObjectToScene(SceneX* target, NamedObject* object, int32_t mode) = 0;
+    // The snapshot's objects merged into target, every clash replaced.
+    virtual void mergeReplacingEveryClash(SceneX* target, SceneX* snapshot, bool shareReferences) = 0;
+    // The scene's selection deleted as the document's delete command does.
+    virtual void deleteSelectedObjects(SceneX* scene) = 0;
+    // Text characters put back take their places in their blocks again.
+    virtual void restoreTextCharacters(const GrowArray<NamedObject*>& restored) = 0;
+
+protected:
+    ~UndoOperations() = default;
+};
+
+// Sets the operations every scene's history uses (null: none).
+void setUndoOperations(UndoOperations* operations);
+
 // The scene's ring, made (with 5 levels) on first use.
 SnapshotRing* undoHistoryOf(SceneX* scene);
 
