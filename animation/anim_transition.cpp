@@ -3,11 +3,11 @@
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
 #include "animation/anim_keywords.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/scene_stream.h"
 #include "objects/object_base.h"
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
+#include "ui/ui_text_catalogue.h"
 
 #include <cmath>
 #include <cstring>

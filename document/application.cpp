@@ -20,7 +20,6 @@
 #include "editor/setup_controller.h"
 #include "editor/setup_window.h"
 #include "editor/startup_dialog.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "foundation/engine_errors.h"
 #include "platform/win/win_api.h"
@@ -33,6 +32,7 @@
 #include "ui/event.h"
 #include "ui/message_dialog.h"
 #include "ui/text_table.h"
+#include "ui/ui_text_catalogue.h"
 #include "ui/window.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "editor/setup_controller.h"
-#include "editor/ui_text_catalogue.h"
 #include "editor/viewer_window.h"
 #include "foundation/name_registry.h"
 #include "foundation/scene_stream.h"
@@ -16,6 +15,7 @@
 #include "scene/scene_format.h"
 #include "scene/scene_x.h"
 #include "scene/undo_history.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

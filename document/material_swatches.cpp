@@ -9,7 +9,6 @@
 #include "document/scene_manager.h"
 #include "document/object_selection.h"
 #include "document/scene_merge.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "scene/camera.h"
@@ -20,6 +19,7 @@
 #include "ui/bitmap.h"
 #include "ui/message_dialog.h"
 #include "ui/rect.h"
+#include "ui/ui_text_catalogue.h"
 
 const char LumoMaterialStyle::kFreshName[] = "New Material.";
 const char LumoMaterialStyle::kDefaultMaterialName[] = "defaultMtl";

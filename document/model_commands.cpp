@@ -17,7 +17,6 @@
 #include "document/scene_merge.h"
 #include "document/swatch_renderer.h"
 #include "editor/setup_controller.h"
-#include "editor/ui_text_catalogue.h"
 #include "formats/3ds/three_ds_file.h"
 #include "formats/c4d/c4d_file.h"
 #include "formats/dxf/dxf_file.h"
@@ -33,6 +32,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/event.h"
 #include "ui/file_helper.h"
+#include "ui/ui_text_catalogue.h"
 
 ModelImportSettings& modelImportSettings()
 {

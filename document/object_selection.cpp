@@ -21,7 +21,6 @@
 #include "document/scene_manager.h"
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
-#include "editor/ui_text_catalogue.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
 #include "objects/profile_property.h"
@@ -31,6 +30,7 @@
 #include "scene/undo_history.h"
 #include "ui/busy_cursor.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "editor/editor_main_window.h"
 #include "editor/manipulate_tool.h"
 #include "editor/setup_controller.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "objects/object_p.h"
 #include "objects/object_x.h"
@@ -23,6 +22,7 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "ui/event.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

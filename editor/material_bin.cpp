@@ -8,12 +8,12 @@
 #include "editor/document_access.h"
 #include "editor/editor_main_window.h"
 #include "editor/setup_controller.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/name_registry.h"
 #include "objects/object_p.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "editor/profile_edit_tool.h"
 #include "editor/setup_controller.h"
 #include "editor/setup_window.h"
-#include "editor/ui_text_catalogue.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "ui/button.h"
@@ -23,6 +22,7 @@
 #include "ui/dc.h"
 #include "ui/event.h"
 #include "ui/menu_list.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "editor/palettes.h"
 #include "editor/setup_controller.h"
 #include "editor/startup_dialog.h"
-#include "editor/ui_text_catalogue.h"
 #include "editor/viewer_window.h"
 #include "foundation/allocate.h"
 #include "render/gl/gl_render_options.h"
@@ -27,6 +26,7 @@
 #include "ui/dc.h"
 #include "ui/event.h"
 #include "ui/menu_list.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

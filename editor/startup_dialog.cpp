@@ -6,7 +6,6 @@
 #include "document/application.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/allocate.h"
 #include "platform/win/win_api.h"
 #include "resources/dialog_resources.h"
@@ -16,6 +15,7 @@
 #include "ui/dc.h"
 #include "ui/event.h"
 #include "ui/file_helper.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
 #include "animation/anim_transition.h"
-#include "document/application.h"
 #include "foundation/system_utils.h"
 #include "platform/win/win_api.h"
 #include "platform/win/win_script.h"
 #include "tests/animation/anim_fixtures.h"
 #include "ui/text_table.h"
+#include "ui/ui_text_catalogue.h"
 
 using anim_fixtures::block;
 using anim_fixtures::readBlock;
@@ -84,12 +84,9 @@ Order shuffled(Order entries, int32_t seed)
     return entries;
 }
 
-class TestDocument : public EffectApplication {
-public:
-    TestDocument() : EffectApplication("Torvalen") {}
-    int run() override { return 0; }
-    void saveCurrentScene() override {}
-};
+// The catalogue uiText reads while a test runs.
+const qvTextTable* testCatalogue = nullptr;
+const qvTextTable* testCatalogueSource() { return testCatalogue; }
 
 }  // namespace
 
@@ -152,12 +149,10 @@ TEST(AnimTransition, NewerVersionsAreRefusedWithTheCatalogueText)
     for (bool withTable : {false, true}) {
         resetWindowLayer();
         scriptAnswer(IDOK);
-        TestDocument* document = nullptr;
-        if (withTable) {
-            document = new TestDocument();
-            document->textCatalogue = new qvTextTable();
-            document->textCatalogue->addText(263, "Too new for us.");
-        }
+        qvTextTable table;
+        table.addText(263, "Too new for us.");
+        testCatalogue = withTable ? &table : nullptr;
+        TextCatalogueSource previous = setTextCatalogueSource(testCatalogueSource);
         AnimTransition t(&scene, nullptr);
         EXPECT_EQ(-1, readBlock(t, newer));
         ASSERT_EQ(1u, messageBoxRecords().size());
@@ -167,7 +162,7 @@ TEST(AnimTransition, NewerVersionsAreRefusedWithTheCatalogueText)
                   messageBoxRecords()[0].text);
         EXPECT_EQ(4, t.versionMajor());
         EXPECT_EQ(0, t.frameStart());
-        delete document;
+        setTextCatalogueSource(previous);
     }
 }
 

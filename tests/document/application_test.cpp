@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "document/scene_manager.h"
-#include "editor/ui_text_catalogue.h"
 #include "foundation/engine_errors.h"
 #include "foundation/progress.h"
 #include "objects/object_p.h"
@@ -19,6 +18,7 @@
 #include "scene/undo_history.h"
 #include "tests/document/document_fixtures.h"
 #include "ui/text_table.h"
+#include "ui/ui_text_catalogue.h"
 
 using document_fixtures::WindowLayerTest;
 

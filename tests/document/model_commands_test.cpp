@@ -15,7 +15,6 @@
 #include "document/application.h"
 #include "document/object_selection.h"
 #include "document/scene_manager.h"
-#include "editor/ui_text_catalogue.h"
 #include "formats/model/model_file.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
@@ -26,6 +25,7 @@
 #include "tests/document/document_fixtures.h"
 #include "tests/editor/editor_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
+#include "ui/ui_text_catalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/ui_text_catalogue.h"
+#include "ui/ui_text_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +106,25 @@ TEST(UiTextCatalogue, EveryIdButTheFourGapsOnceAnd373Twice)
     for (int id = 0; id <= 510; ++id)
         present += table.findText(id) != nullptr;
     EXPECT_EQ(present, 507);
+}
+
+namespace {
+const qvTextTable* sourceTable = nullptr;
+const qvTextTable* tableSource() { return sourceTable; }
+}  // namespace
+
+TEST(UiTextCatalogue, TextsComeFromTheRegisteredSource)
+{
+    qvTextTable table;
+    fillUiTextCatalogue(table);
+    TextCatalogueSource before = setTextCatalogueSource(nullptr);
+    EXPECT_EQ(uiText(57), nullptr);  // no source
+    EXPECT_EQ(setTextCatalogueSource(tableSource), nullptr);
+    sourceTable = nullptr;
+    EXPECT_EQ(uiText(57), nullptr);  // a source without a catalogue
+    sourceTable = &table;
+    EXPECT_EQ(uiText(57), table.findText(57));
+    EXPECT_STREQ(uiText(57), "Maintain edge propor-\r\ntions as depth changes");
+    EXPECT_EQ(uiText(266), nullptr);  // an id without a text
+    EXPECT_EQ(setTextCatalogueSource(before), tableSource);
 }

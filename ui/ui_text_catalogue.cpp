@@ -1,6 +1,5 @@
-#include "editor/ui_text_catalogue.h"
+#include "ui/ui_text_catalogue.h"
 
-#include "document/application.h"
 #include "ui/text_table.h"
 
 namespace {
@@ -530,8 +529,19 @@ void fillUiTextCatalogue(qvTextTable& table)
         table.add(e.id, e.text);
 }
 
+namespace {
+TextCatalogueSource catalogueSource = nullptr;
+}  // namespace
+
+TextCatalogueSource setTextCatalogueSource(TextCatalogueSource source)
+{
+    TextCatalogueSource previous = catalogueSource;
+    catalogueSource = source;
+    return previous;
+}
+
 const char* uiText(int32_t id)
 {
-    LumoApplication* document = theApplication();
-    return document && document->textCatalogue ? document->textCatalogue->findText(id) : nullptr;
+    const qvTextTable* catalogue = catalogueSource ? catalogueSource() : nullptr;
+    return catalogue ? catalogue->findText(id) : nullptr;
 }
