@@ -11,12 +11,6 @@
 
 namespace {
 
-LumoSceneManager* sceneManager()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->sceneManager : nullptr;
-}
-
 class DocumentRenderContext final : public RenderContext {
 public:
     SceneX* currentScene() override { return currentDocumentScene(); }
@@ -42,14 +36,14 @@ public:
 
     bool useBackgroundMedia() override
     {
-        LumoSceneManager* manager = sceneManager();
-        return manager && manager->viewContext && manager->viewContext->useBackgroundMedia;
+        GLViewContext* view = currentDocumentViewContext();
+        return view && view->useBackgroundMedia;
     }
 
     ImageMap* backgroundImageMap() override
     {
-        LumoSceneManager* manager = sceneManager();
-        return manager ? manager->backgroundImageMap() : nullptr;
+        LumoApplication* document = theApplication();
+        return document && document->sceneManager ? document->sceneManager->backgroundImageMap() : nullptr;
     }
 
     ProfileViewState* profileViewState() override

@@ -2,30 +2,18 @@
 
 #include "document/application.h"
 #include "document/object_selection.h"
-#include "document/scene_manager.h"
 #include "render/gl/gl_view_context.h"
 
 namespace {
 
-LumoSceneManager* documentScenes()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->sceneManager : nullptr;
-}
-
 class DocumentWarpContext final : public WarpSceneContext {
 public:
-    SceneX* currentScene() override
-    {
-        LumoSceneManager* scenes = documentScenes();
-        return scenes ? scenes->currentScene : nullptr;
-    }
+    SceneX* currentScene() override { return currentDocumentScene(); }
 
     void makeOffscreenCurrent() override
     {
-        LumoSceneManager* scenes = documentScenes();
-        if (scenes && scenes->viewContext)
-            scenes->viewContext->makeOffscreenCurrent();
+        if (GLViewContext* view = currentDocumentViewContext())
+            view->makeOffscreenCurrent();
     }
 
     // Through the document's selection; without one, a selection of its own
