@@ -272,23 +272,24 @@ void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, ui
     // one); it adds exactly nothing and is left out.
     struct Span {
         int32_t first, last;
-        double extent;
     };
     auto spans = [](double lo, double hi, Span* s, double* extent) {
         int32_t c0 = int32_t(std::floor(lo)), c1 = int32_t(std::floor(hi));
         int n = 0;
+        auto add = [&](int32_t first, int32_t last, double e) {
+            s[n] = {first, last};
+            extent[n++] = e;
+        };
         if (c0 == c1) {
-            s[n++] = {c0, c0, hi - lo};
+            add(c0, c0, hi - lo);
         } else {
-            s[n++] = {c0, c0, c0 + 1 - lo};
+            add(c0, c0, c0 + 1 - lo);
             if (c1 - c0 >= 2)
-                s[n++] = {c0 + 1, c1 - 1, 1.0};  // fully covered pixels
-            s[n++] = {c1, c1, hi - c1};
+                add(c0 + 1, c1 - 1, 1.0);  // fully covered pixels
+            add(c1, c1, hi - c1);
         }
-        if (s[n - 1].extent == 0.0)
+        if (extent[n - 1] == 0.0)
             --n;
-        for (int k = 0; k < n; ++k)
-            extent[k] = s[k].extent;
         return n;
     };
     Span columns[3], rows[3];
