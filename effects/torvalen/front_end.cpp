@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/builtin_library.h"
+#include "document/document_setup.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/suite_handler.h"

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "document/document_setup.h"
 #include "platform/host/host_api.h"
 
 class SequenceLock;
