@@ -132,255 +132,317 @@ void applyBump(ImageMap* map, double amount, const Footprint& f, double time, bo
             n = tilt(n);
 }
 
-}  // namespace
+// ---- the steps of MaterialX::shade -------------------------------------------
+// Each runs once per sample; they sit beside one another so that the compiler
+// can fold them back into shade.
 
-ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still, bool shadowPass)
-{
-    // Set-up. The grid styles keep their line style; unlit, they shade as ABSOLUTE.
-    const int32_t lineStyle = style;
-    const bool grid = isGridStyle(lineStyle);
-    const int32_t lit = grid && !respondToLighting ? int32_t(ABSOLUTE) : lineStyle;
-    int32_t flags = channelFlags;
-    if (lit == ABSOLUTE)
-        flags &= kAbsoluteKeeps;
-    else if (lit == SHADOW_CATCHER)
-        flags &= kCatcherKeeps;
-    const bool diffuseOn = flags & kChannelDiffuse;
-    const bool specularOn = flags & kChannelSpecular;
-    // A colour map that is missing counts as off, as if the channel had no map.
-    ImageMap* const colourMap = (flags & kChannelColorMap) || warpOptions[1] ? usableMap(colorMap()) : nullptr;
-    const bool colorMapOn = (flags & kChannelColorMap) && colourMap;
-    const Footprint f{sample.footprintMin.x, sample.footprintMin.y, sample.footprintMax.x, sample.footprintMax.y};
-    const double time = still ? -2.0 : currentMediaTime;
-    const float fillAlpha = hiddenFillColor_.a;
+// What a sample's shading decides before it samples anything.
+struct ShadeSetUp {
+    int32_t lineStyle;    // the material's own style: the grid styles keep their lines
+    bool grid;
+    int32_t lit;          // the style the lights see: unlit grid styles shade as ABSOLUTE
+    int32_t flags;        // the channels the lit style keeps
+    bool diffuseOn;
+    bool specularOn;
+    ImageMap* colourMap;  // a colour map that is missing counts as off
+    bool colorMapOn;
+    Footprint f;
+    double time;
+    float fillAlpha;
+};
 
-    double mapAlphaFactor = 1.0, highlightAlphaFactor = 1.0;
-    GridLineShade lines{};
-    if (grid) {
-        LineCoverage coverage = gridLineCoverage(*this, f.s0, f.t0, f.s1, f.t1);
-        lines = shadeGridLines(*this, coverage, lineStyle == GRID_SOLID_WITH_LINES, lit == GRID_WIREFRAME, colorMapOn);
-        if (lines.finished)
-            return result = lines.lineColor;
-        mapAlphaFactor = lines.mapAlphaFactor;
-        highlightAlphaFactor = lines.highlightAlphaFactor;
-    }
-
-    // Bump.
-    if (!shadowPass && (flags & kChannelBumpMap))
-        if (ImageMap* bump = usableMap(bumpMap()))
-            applyBump(bump, bumpAmount_, f, time, flags & kChannelReflectionMap, sample);
-    const Vec3& position = sample.position;
-    const Vec3& normal = sample.normal;
-
-    // Colour map.
-    ColorRGBA m = ColorRGBA::zero();
+// The sample's surface colour and the alpha factors its colour map sets.
+struct SurfaceColour {
+    ColorRGBA m = ColorRGBA::zero();  // the colour map's sample
     bool sampled = false;
-    float mapAlpha = diffuse_.a;
-    if (colourMap && (warpOptions[1] || (!shadowPass && (flags & (kChannelAmbient | kChannelDiffuse)) && colorMapOn)))
-        sampled = colourMap->sampleArea(f.s0, f.t0, f.s1, f.t1, time, nullptr, &m) == 0;
-    if (sampled) {
-        float a = m.a;
-        mapAlpha = a;
-        if (!grid) {
-            mapAlphaFactor = highlightAlphaFactor = a;
-        } else if (lineStyle == GRID_SOLID_WITH_LINES) {
-            if (shading.clipLinesWithAlpha) {
-                mapAlphaFactor *= a;
-                highlightAlphaFactor *= a;
+    float mapAlpha = 0.0f;
+    double mapAlphaFactor = 1.0;
+    double highlightAlphaFactor = 1.0;
+    ColorRGBA straight;               // the surface colour, straight
+    ColorRGBA surface;                // what the lights multiply: as the map was stored
+};
+
+// What the lights add up to.
+struct LightSums {
+    ColorRGBA ambient = ColorRGBA::zero();    // A
+    ColorRGBA q = ColorRGBA::zero();          // the surface term
+    ColorRGBA highlight = ColorRGBA::zero();  // H
+    ColorRGBA litLines;
+    double diffuse = 0.0;
+};
+
+static inline ShadeSetUp setUpShade(const MaterialX& material, const ShadingSample& sample, bool still)
+{
+    ShadeSetUp s;
+    s.lineStyle = material.style;
+    s.grid = isGridStyle(s.lineStyle);
+    s.lit = s.grid && !material.respondToLighting ? int32_t(ABSOLUTE) : s.lineStyle;
+    s.flags = material.channelFlags;
+    if (s.lit == ABSOLUTE)
+        s.flags &= kAbsoluteKeeps;
+    else if (s.lit == SHADOW_CATCHER)
+        s.flags &= kCatcherKeeps;
+    s.diffuseOn = s.flags & kChannelDiffuse;
+    s.specularOn = s.flags & kChannelSpecular;
+    s.colourMap =
+        (s.flags & kChannelColorMap) || material.warpOptions[1] ? usableMap(material.colorMap()) : nullptr;
+    s.colorMapOn = (s.flags & kChannelColorMap) && s.colourMap;
+    s.f = Footprint{sample.footprintMin.x, sample.footprintMin.y, sample.footprintMax.x, sample.footprintMax.y};
+    s.time = still ? -2.0 : currentMediaTime;
+    s.fillAlpha = material.hiddenFillColor().a;
+    return s;
+}
+
+// Samples the colour map into c and folds its alpha into the factors, which
+// the grid lines have set already; then the surface colours.
+static inline void sampleSurfaceColour(const MaterialX& material, const ShadeSetUp& s, const GridLineShade& lines,
+                                       bool premultiplied, bool shadowPass, SurfaceColour& c)
+{
+    const ColorRGBA& diffuse = material.diffuse();
+    c.mapAlpha = diffuse.a;
+    if (s.colourMap &&
+        (material.warpOptions[1] || (!shadowPass && (s.flags & (kChannelAmbient | kChannelDiffuse)) && s.colorMapOn)))
+        c.sampled = s.colourMap->sampleArea(s.f.s0, s.f.t0, s.f.s1, s.f.t1, s.time, nullptr, &c.m) == 0;
+    if (c.sampled) {
+        float a = c.m.a;
+        c.mapAlpha = a;
+        if (!s.grid) {
+            c.mapAlphaFactor = c.highlightAlphaFactor = a;
+        } else if (s.lineStyle == GRID_SOLID_WITH_LINES) {
+            if (material.shading.clipLinesWithAlpha) {
+                c.mapAlphaFactor *= a;
+                c.highlightAlphaFactor *= a;
             } else if (a < 0.0001f) {
-                mapAlphaFactor = lines.coverage;
-                highlightAlphaFactor = lines.glassAlpha * lines.coverage;
+                c.mapAlphaFactor = lines.coverage;
+                c.highlightAlphaFactor = lines.glassAlpha * lines.coverage;
             } else {
                 double k = std::min(1.0, a + lines.coverage);
-                mapAlphaFactor *= k;
-                highlightAlphaFactor *= k;
+                c.mapAlphaFactor *= k;
+                c.highlightAlphaFactor *= k;
             }
         } else {
-            mapAlphaFactor *= a;
-            highlightAlphaFactor *= mapAlphaFactor;
+            c.mapAlphaFactor *= a;
+            c.highlightAlphaFactor *= c.mapAlphaFactor;
         }
         if (premultiplied && a != 0.0f) {
-            m.r /= a;
-            m.g /= a;
-            m.b /= a;
+            c.m.r /= a;
+            c.m.g /= a;
+            c.m.b /= a;
         }
-    } else if (!grid && diffuse_.a > 0.0f) {
-        mapAlphaFactor = 1.0;
+    } else if (!s.grid && diffuse.a > 0.0f) {
+        c.mapAlphaFactor = 1.0;
     }
 
-    // Surface colour, straight; the premultiplied argument says how a map was stored.
-    ColorRGBA straight = diffuse_;
-    if (sampled && mapAlpha > 0.0f)
-        straight = mapAlpha >= 1.0f ? m : mix(diffuse_, m, mapAlpha);
-    const ColorRGBA surface = premultiplied ? (sampled ? m : diffuse_) : straight;
+    // The premultiplied argument says how a map was stored.
+    c.straight = diffuse;
+    if (c.sampled && c.mapAlpha > 0.0f)
+        c.straight = c.mapAlpha >= 1.0f ? c.m : mix(diffuse, c.m, c.mapAlpha);
+    c.surface = premultiplied ? (c.sampled ? c.m : diffuse) : c.straight;
+}
 
-    ColorRGBA ambientSum = ColorRGBA::zero();  // A
-    ColorRGBA q = ColorRGBA::zero();           // the surface term
-    ColorRGBA highlight = ColorRGBA::zero();   // H
-    ColorRGBA litLines(0.0f, 0.0f, 0.0f, lines.lineColor.a);
-    double diffuseSum = 0.0;
-
-    // The shadow pass wants only the opacity, unless the map's alpha makes it.
-    const bool opacityOnly = shadowPass && !warpOptions[1];
-    const bool unlit = lit == ABSOLUTE || !lightingOn ||
-                       ((lineStyle == WIREFRAME || lineStyle == HIDDENLINE) && !respondToLighting);
-    if (!opacityOnly && !unlit) {
-        // Lights.
-        SceneX* sc = scene();
-        const int32_t count = sc ? sc->lightCount() : 0;
-        const bool ambientLit = lit == STANDARD || isGridStyle(lit);
-        const ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
-        // A shadow catcher shows shadows only on the side that faces the viewer.
-        bool catcherFacesViewer = false;
-        if (lit == SHADOW_CATCHER) {
-            Vec3 facing = sample.reversedNormal ? normal.negated() : normal;
-            catcherFacesViewer = normalizeVec3(sample.viewPoint - position).dot(facing) > 0.00001;
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            auto* light = static_cast<LightX*>(sc->light(i));
-            if (!light || !light->isEnabled())
-                continue;
-            const ColorRGBA& lightColor = light->color();
-            if (light->lightType() == LightBase::AMBIENT) {
-                if (!ambientLit)
-                    continue;
-                ColorRGBA l = lightColor.scaledBy(float(light->intensity()));
-                if (flags & kChannelAmbient)
-                    ambientSum = ambientSum.add(times(ambient_, l));
-                else if (diffuseOn)
-                    ambientSum = ambientSum.add(times(surface, l));
-                if (grid) {
-                    litLines.r += lines.lineColor.r * l.r;
-                    litLines.g += lines.lineColor.g * l.g;
-                    litLines.b += lines.lineColor.b * l.b;
-                }
-                continue;
-            }
-            if (!diffuseOn && !specularOn)
-                continue;
-            double s = lit == ABSOLUTE || lit == MATTE ? 1.0 : light->shadowFactor(position);
-            // A light in full shadow adds nothing, but to a shadow catcher it adds the whole shadow.
-            if (s == 0.0 && lit != SHADOW_CATCHER)
-                continue;
-            if (diffuseOn && lit == SHADOW_CATCHER) {
-                if (s < 1.0 && catcherFacesViewer)
-                    q.a += float(1.0 - s);
-            } else if (diffuseOn) {
-                double d = s > 0.0 ? light->intensityAt(position, normal) * s : 0.0;
-                if (lit == CARTOON) {
-                    diffuseSum += d;
-                    q = straight;
-                } else {
-                    q = q.add(times(surface, lightColor).scaledBy(float(d)));
-                }
-                if (grid) {
-                    litLines.r += float(lines.lineColor.r * lightColor.r * d);
-                    litLines.g += float(lines.lineColor.g * lightColor.g * d);
-                    litLines.b += float(lines.lineColor.b * lightColor.b * d);
-                }
-            }
-            if (specularOn) {
-                float k = 1.0f;
-                if (flags & kChannelSpecularMap) {
-                    float v;
-                    if (sampleChannel(usableMap(specularMap()), f, time, v))
-                        k = v;
-                }
-                ColorRGBA spot;
-                if (lit == CARTOON) {
-                    double e = light->illuminate(spot, sample.viewPoint, position, normal, specularLevel, &white).r;
-                    if (e > 0.25) {
-                        highlight = white;
-                    } else if (e >= 0.23) {
-                        float t = float(std::min(1.0, std::max(0.0, (0.25 - e) * 50.0)));
-                        highlight = ColorRGBA(1.0f, 1.0f, 1.0f, k * ((1.0f - t) + t * highlight.a));
-                    }
-                } else {
-                    double w = s * shininess * k;
-                    if (w >= 0.0)
-                        highlight = highlight.add(
-                            light->illuminate(spot, sample.viewPoint, position, normal, specularLevel, nullptr)
-                                .scaledBy(float(w)));
-                }
-            }
-        }
-
-        // Cartoon bands by the diffuse sum.
-        if (lit == CARTOON && diffuseOn) {
-            if (diffuseSum > 0.76) {
-                q = lightenColor(q, 0.5, 1.0);
-            } else if (diffuseSum >= 0.75) {
-                float t = float(std::min(1.0, std::max(0.0, (0.76 - diffuseSum) * 100.0)));
-                q = mix(lightenColor(q, 0.5, 1.0), q, t);
-            } else if (diffuseSum < 0.42) {
-                if (!sampled || mapAlpha <= 0.0f) {
-                    float t = float(std::min((0.42 - diffuseSum) * 50.0, 1.0));
-                    q = mix(q, cartoonTone(q), t);
-                } else if (mapAlpha >= 1.0f) {
-                    q = cartoonTone(m);
-                } else {
-                    q = mix(cartoonTone(diffuse_), cartoonTone(m), mapAlpha);
-                }
-            }
-        }
-    } else if (!opacityOnly) {
-        // Unlit.
-        q = surface;
-        litLines = lines.lineColor;
+// An ambient light: the ambient colour, or the surface's when the ambient
+// channel is off, and the lines.
+static inline void addAmbientLight(const MaterialX& material, const ShadeSetUp& s, const GridLineShade& lines,
+                                   const SurfaceColour& c, const LightX& light, LightSums& sums)
+{
+    ColorRGBA l = light.color().scaledBy(float(light.intensity()));
+    if (s.flags & kChannelAmbient)
+        sums.ambient = sums.ambient.add(times(material.ambient(), l));
+    else if (s.diffuseOn)
+        sums.ambient = sums.ambient.add(times(c.surface, l));
+    if (s.grid) {
+        sums.litLines.r += lines.lineColor.r * l.r;
+        sums.litLines.g += lines.lineColor.g * l.g;
+        sums.litLines.b += lines.lineColor.b * l.b;
     }
+}
 
-    // Opacity.
-    ColorRGBA r = ambientSum.add(q);
-    float transparencyWeight = 1.0f;
-    if (warpOptions[1]) {
+// The diffuse share of a light that lets s of itself through; a shadow
+// catcher gathers the shadow instead.
+static inline void addDiffuseLight(const ShadeSetUp& s, const ShadingSample& sample, const GridLineShade& lines,
+                                   const SurfaceColour& c, LightX& light, double shadow, bool catcherFacesViewer,
+                                   LightSums& sums)
+{
+    if (s.lit == SHADOW_CATCHER) {
+        if (shadow < 1.0 && catcherFacesViewer)
+            sums.q.a += float(1.0 - shadow);
+        return;
+    }
+    const ColorRGBA& lightColor = light.color();
+    double d = shadow > 0.0 ? light.intensityAt(sample.position, sample.normal) * shadow : 0.0;
+    if (s.lit == CARTOON) {
+        sums.diffuse += d;
+        sums.q = c.straight;
+    } else {
+        sums.q = sums.q.add(times(c.surface, lightColor).scaledBy(float(d)));
+    }
+    if (s.grid) {
+        sums.litLines.r += float(lines.lineColor.r * lightColor.r * d);
+        sums.litLines.g += float(lines.lineColor.g * lightColor.g * d);
+        sums.litLines.b += float(lines.lineColor.b * lightColor.b * d);
+    }
+}
+
+// The highlight of a light that lets s of itself through, weighted by the
+// specular map; the cartoon style's is white or nothing, with a short ramp.
+static inline void addSpecularLight(MaterialX& material, const ShadeSetUp& s, const ShadingSample& sample,
+                                    LightX& light, double shadow, LightSums& sums)
+{
+    const ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
+    float k = 1.0f;
+    if (s.flags & kChannelSpecularMap) {
+        float v;
+        if (sampleChannel(usableMap(material.specularMap()), s.f, s.time, v))
+            k = v;
+    }
+    ColorRGBA spot;
+    if (s.lit == CARTOON) {
+        double e =
+            light.illuminate(spot, sample.viewPoint, sample.position, sample.normal, material.specularLevel, &white).r;
+        if (e > 0.25) {
+            sums.highlight = white;
+        } else if (e >= 0.23) {
+            float t = float(std::min(1.0, std::max(0.0, (0.25 - e) * 50.0)));
+            sums.highlight = ColorRGBA(1.0f, 1.0f, 1.0f, k * ((1.0f - t) + t * sums.highlight.a));
+        }
+    } else {
+        double w = shadow * material.shininess * k;
+        if (w >= 0.0)
+            sums.highlight = sums.highlight.add(
+                light.illuminate(spot, sample.viewPoint, sample.position, sample.normal, material.specularLevel, nullptr)
+                    .scaledBy(float(w)));
+    }
+}
+
+// The enabled lights of the material's scene, one after the other.
+static inline void sumLights(MaterialX& material, const ShadeSetUp& s, const ShadingSample& sample,
+                             const GridLineShade& lines, const SurfaceColour& c, LightSums& sums)
+{
+    SceneX* sc = material.scene();
+    const int32_t count = sc ? sc->lightCount() : 0;
+    const bool ambientLit = s.lit == STANDARD || isGridStyle(s.lit);
+    // A shadow catcher shows shadows only on the side that faces the viewer.
+    bool catcherFacesViewer = false;
+    if (s.lit == SHADOW_CATCHER) {
+        Vec3 facing = sample.reversedNormal ? sample.normal.negated() : sample.normal;
+        catcherFacesViewer = normalizeVec3(sample.viewPoint - sample.position).dot(facing) > 0.00001;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto* light = static_cast<LightX*>(sc->light(i));
+        if (!light || !light->isEnabled())
+            continue;
+        if (light->lightType() == LightBase::AMBIENT) {
+            if (ambientLit)
+                addAmbientLight(material, s, lines, c, *light, sums);
+            continue;
+        }
+        if (!s.diffuseOn && !s.specularOn)
+            continue;
+        double shadow = s.lit == ABSOLUTE || s.lit == MATTE ? 1.0 : light->shadowFactor(sample.position);
+        // A light in full shadow adds nothing, but to a shadow catcher it adds the whole shadow.
+        if (shadow == 0.0 && s.lit != SHADOW_CATCHER)
+            continue;
+        if (s.diffuseOn)
+            addDiffuseLight(s, sample, lines, c, *light, shadow, catcherFacesViewer, sums);
+        if (s.specularOn)
+            addSpecularLight(material, s, sample, *light, shadow, sums);
+    }
+}
+
+// The cartoon style's bands by the diffuse sum: lightened above, toned down below.
+static inline void applyCartoonBands(const MaterialX& material, const SurfaceColour& c, LightSums& sums)
+{
+    ColorRGBA& q = sums.q;
+    const double diffuseSum = sums.diffuse;
+    if (diffuseSum > 0.76) {
+        q = lightenColor(q, 0.5, 1.0);
+    } else if (diffuseSum >= 0.75) {
+        float t = float(std::min(1.0, std::max(0.0, (0.76 - diffuseSum) * 100.0)));
+        q = mix(lightenColor(q, 0.5, 1.0), q, t);
+    } else if (diffuseSum < 0.42) {
+        if (!c.sampled || c.mapAlpha <= 0.0f) {
+            float t = float(std::min((0.42 - diffuseSum) * 50.0, 1.0));
+            q = mix(q, cartoonTone(q), t);
+        } else if (c.mapAlpha >= 1.0f) {
+            q = cartoonTone(c.m);
+        } else {
+            q = mix(cartoonTone(material.diffuse()), cartoonTone(c.m), c.mapAlpha);
+        }
+    }
+}
+
+// The lit colour with its opacity: by the map's alpha for the warp's
+// materials, the gathered shadow for a catcher, else the transparency (and
+// its map, which also weighs the highlight and, through transparencyWeight,
+// the reflection).
+static inline ColorRGBA opacity(const MaterialX& material, const ShadeSetUp& s, const SurfaceColour& c,
+                                LightSums& sums, float& transparencyWeight)
+{
+    ColorRGBA r = sums.ambient.add(sums.q);
+    transparencyWeight = 1.0f;
+    if (material.warpOptions[1]) {
         // A sampled map's alpha is already in its factor: counting it again
         // would square it.
-        double a = sampled ? mapAlphaFactor : mapAlpha * mapAlphaFactor;
-        if (lineStyle == GRID_SOLID_WITH_LINES && colorMapOn)
-            a *= fillAlpha;
-        r.a = float(a * (1.0 - transparency_));
-    } else if (lit == SHADOW_CATCHER) {
-        r = ColorRGBA(0.0f, 0.0f, 0.0f, q.a);
+        double a = c.sampled ? c.mapAlphaFactor : c.mapAlpha * c.mapAlphaFactor;
+        if (s.lineStyle == GRID_SOLID_WITH_LINES && s.colorMapOn)
+            a *= s.fillAlpha;
+        r.a = float(a * (1.0 - material.transparency()));
+    } else if (s.lit == SHADOW_CATCHER) {
+        r = ColorRGBA(0.0f, 0.0f, 0.0f, sums.q.a);
     } else {
         float v;
-        if ((flags & kChannelTransparencyMap) && sampleChannel(usableMap(transparencyMap()), f, time, v)) {
-            r.a = float((1.0 - transparency_) * v);
-            highlight.r *= v;
-            highlight.g *= v;
-            highlight.b *= v;
+        if ((s.flags & kChannelTransparencyMap) &&
+            sampleChannel(usableMap(material.transparencyMap()), s.f, s.time, v)) {
+            r.a = float((1.0 - material.transparency()) * v);
+            sums.highlight.r *= v;
+            sums.highlight.g *= v;
+            sums.highlight.b *= v;
             transparencyWeight = v;
         } else {
-            r.a = (flags & kChannelTransparency) ? float(1.0 - transparency_) : 1.0f;
+            r.a = (s.flags & kChannelTransparency) ? float(1.0 - material.transparency()) : 1.0f;
         }
     }
+    return r;
+}
 
-    // Lines over or under the surface.
-    if (grid) {
-        if (lineStyle == GRID_SOLID_WITH_LINES) {
-            if (colorMapOn) {
-                if (shading.linesOverlaySurfaces) {
-                    ColorRGBA top = litLines;
-                    top.overStraight(r);
-                    r = top;
-                } else {
-                    r.overStraight(litLines);
-                }
-                if (shading.clipLinesWithAlpha)
-                    r.a *= mapAlpha;
+// The grid lines over or under the surface; without lines, a fill that is not
+// glassy weighs the highlights by the fill's alpha.
+static inline void layGridLines(const MaterialX& material, const ShadeSetUp& s, const SurfaceColour& c,
+                                const ColorRGBA& litLines, ColorRGBA& r, double& highlightAlphaFactor)
+{
+    if (!s.grid) {
+        if (!material.shading.fillsAreGlassy)
+            highlightAlphaFactor *= s.fillAlpha;
+        return;
+    }
+    if (s.lineStyle == GRID_SOLID_WITH_LINES) {
+        if (s.colorMapOn) {
+            if (material.shading.linesOverlaySurfaces) {
+                ColorRGBA top = litLines;
+                top.overStraight(r);
+                r = top;
             } else {
-                r = litLines;
+                r.overStraight(litLines);
             }
-        } else if (colorMapOn) {
-            r.a *= litLines.a;
+            if (material.shading.clipLinesWithAlpha)
+                r.a *= c.mapAlpha;
         } else {
             r = litLines;
         }
-    } else if (!shading.fillsAreGlassy) {
-        highlightAlphaFactor *= fillAlpha;
+    } else if (s.colorMapOn) {
+        r.a *= litLines.a;
+    } else {
+        r = litLines;
     }
+}
 
-    // Highlights before or after premultiplying.
-    const bool highlightsFirst = warpOptions[2] && specularOn;
+// Premultiplies r and adds the highlights, before premultiplying when the
+// material asks for it, after it otherwise.
+static inline void premultiplyWithHighlights(const MaterialX& material, const ShadeSetUp& s,
+                                             double highlightAlphaFactor, LightSums& sums, ColorRGBA& r)
+{
+    ColorRGBA& highlight = sums.highlight;
+    const bool highlightsFirst = material.warpOptions[2] && s.specularOn;
     if (highlightsFirst) {
         if (highlightAlphaFactor == 0.0 && (r.a == 0.0f || highlight.a == 0.0f))
             highlight = ColorRGBA::zero();
@@ -395,37 +457,86 @@ ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premul
     } else {
         r.a = 1.0f;
     }
-    if (!warpOptions[2]) {
-        if (lit == CARTOON) {
+    if (!material.warpOptions[2]) {
+        if (s.lit == CARTOON) {
             if (highlight.a > 0.0f)
-                r = lightenColor(q, highlight.a * shininess, r.a);
+                r = lightenColor(sums.q, highlight.a * material.shininess, r.a);
         } else {
             highlight.a = lum(highlight);
             r = r.add(highlight);
         }
     }
+}
 
-    // Reflection.
-    if (flags & kChannelReflectionMap) {
-        ColorRGBA refl;
-        ImageMap* map = usableMap(reflectionMap());
-        if (map && sampleReflection(map, sample, time, refl)) {
-            refl = refl.scaledBy(float(reflectivity_));
-            if (warpOptions[3]) {
-                if (r.a != 0.0f && refl.a != 0.0f) {
-                    float k = float(mapAlphaFactor);
-                    refl = ColorRGBA(refl.r * k, refl.g * k, refl.b * k, 0.0f);
-                    refl.a = lum(refl);
-                    r = r.add(refl);
-                }
-            } else {
-                r.r += refl.r * transparencyWeight;
-                r.g += refl.g * transparencyWeight;
-                r.b += refl.b * transparencyWeight;
-                r.a += lum(refl) * transparencyWeight;
-            }
+// Adds the reflection map's mean over the sample's footprint, weighted by the
+// map's alpha for the warp's materials, else by the transparency map.
+static inline void addReflection(const MaterialX& material, const ShadeSetUp& s, const ShadingSample& sample,
+                                 double mapAlphaFactor, float transparencyWeight, ColorRGBA& r)
+{
+    ColorRGBA refl;
+    ImageMap* map = usableMap(material.reflectionMap());
+    if (!map || !sampleReflection(map, sample, s.time, refl))
+        return;
+    refl = refl.scaledBy(float(material.reflectivity()));
+    if (material.warpOptions[3]) {
+        if (r.a != 0.0f && refl.a != 0.0f) {
+            float k = float(mapAlphaFactor);
+            refl = ColorRGBA(refl.r * k, refl.g * k, refl.b * k, 0.0f);
+            refl.a = lum(refl);
+            r = r.add(refl);
         }
+    } else {
+        r.r += refl.r * transparencyWeight;
+        r.g += refl.g * transparencyWeight;
+        r.b += refl.b * transparencyWeight;
+        r.a += lum(refl) * transparencyWeight;
     }
+}
+
+}  // namespace
+
+ColorRGBA MaterialX::shade(ColorRGBA& result, ShadingSample& sample, bool premultiplied, bool still, bool shadowPass)
+{
+    const ShadeSetUp s = setUpShade(*this, sample, still);
+
+    SurfaceColour c;
+    GridLineShade lines{};
+    if (s.grid) {
+        LineCoverage coverage = gridLineCoverage(*this, s.f.s0, s.f.t0, s.f.s1, s.f.t1);
+        lines = shadeGridLines(*this, coverage, s.lineStyle == GRID_SOLID_WITH_LINES, s.lit == GRID_WIREFRAME,
+                               s.colorMapOn);
+        if (lines.finished)
+            return result = lines.lineColor;
+        c.mapAlphaFactor = lines.mapAlphaFactor;
+        c.highlightAlphaFactor = lines.highlightAlphaFactor;
+    }
+
+    if (!shadowPass && (s.flags & kChannelBumpMap))
+        if (ImageMap* bump = usableMap(bumpMap()))
+            applyBump(bump, bumpAmount_, s.f, s.time, s.flags & kChannelReflectionMap, sample);
+    sampleSurfaceColour(*this, s, lines, premultiplied, shadowPass, c);
+
+    LightSums sums;
+    sums.litLines = ColorRGBA(0.0f, 0.0f, 0.0f, lines.lineColor.a);
+    // The shadow pass wants only the opacity, unless the map's alpha makes it.
+    const bool opacityOnly = shadowPass && !warpOptions[1];
+    const bool unlit = s.lit == ABSOLUTE || !lightingOn ||
+                       ((s.lineStyle == WIREFRAME || s.lineStyle == HIDDENLINE) && !respondToLighting);
+    if (!opacityOnly && !unlit) {
+        sumLights(*this, s, sample, lines, c, sums);
+        if (s.lit == CARTOON && s.diffuseOn)
+            applyCartoonBands(*this, c, sums);
+    } else if (!opacityOnly) {
+        sums.q = c.surface;
+        sums.litLines = lines.lineColor;
+    }
+
+    float transparencyWeight;
+    ColorRGBA r = opacity(*this, s, c, sums, transparencyWeight);
+    layGridLines(*this, s, c, sums.litLines, r, c.highlightAlphaFactor);
+    premultiplyWithHighlights(*this, s, c.highlightAlphaFactor, sums, r);
+    if (s.flags & kChannelReflectionMap)
+        addReflection(*this, s, sample, c.mapAlphaFactor, transparencyWeight, r);
 
     // No channel above 1.
     r = ColorRGBA(std::min(r.r, 1.0f), std::min(r.g, 1.0f), std::min(r.b, 1.0f), std::min(r.a, 1.0f));
