@@ -116,6 +116,20 @@ private:
     int32_t appendVertexBetween(int32_t va, int32_t vb, double u);
     int orient(GrowArray<int32_t>* starts, GrowArray<int32_t>* depths);
     int extractFromChain(int32_t current, GrowArray<int32_t>& out, int32_t n);
+    // The steps of extractPolygon. A walk gathers a convex chain from the
+    // apex; at each corner it goes on, ends the piece, fails on a deleted
+    // entry, or changes the region (a spike cut, a join, a diagonal) and
+    // starts again.
+    struct Extraction;
+    enum class ChainStep { kGoOn, kEnded, kRestart, kFault };
+    ChainStep walkChain(Extraction& ex);
+    // Corner K after the chain's last corner H (at entry hEntry), the apex at E.
+    ChainStep cornerStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& h, const Vec2& k);
+    ChainStep bridgeStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& k);
+    // Deletes the spike out from a to x and back to a's point at back.
+    void cutSpike(int32_t a, int32_t x, int32_t back);
+    // The chain's vertices into out, its entries taken out of the region.
+    void handOutPiece(const GrowArray<int32_t>& chain, GrowArray<int32_t>& out);
     // The entry to bridge to from H for the chain corner K, or -1; join is set
     // when it stands on H's point and the two loops are to be joined there.
     // No join is proposed between a pair of entries listed in undoing (pairs

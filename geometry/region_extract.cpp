@@ -365,16 +365,19 @@ void PolyShape2::changing(int32_t e)
     }
 }
 
-int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
-{
-    GrowArray<int32_t> chain(0, 20);
-    GrowArray<Line2> lines(0, 20);
-    GrowArray<int32_t> found(0, 20);
-    int32_t startPos = 0;
-    const int32_t restartLimit = filedEntries_ + diagonalRoom_;
+// ---- convex pieces ---------------------------------------------------------------
+
+// The working state of one extractPolygon call.
+struct PolyShape2::Extraction {
+    const int32_t n;             // the corner limit
+    const int32_t restartLimit;  // the entry count past which no diagonal is made
     // Joins add no entries; every restart counts against this bound.
+    const int32_t restartBound;
     int32_t restarts = 0;
-    const int32_t restartBound = prec.count + diagonalRoom_;
+    int32_t apex = -1;
+    GrowArray<int32_t> chain;
+    GrowArray<Line2> lines;  // the chain's edges so far
+    GrowArray<int32_t> found;
     // Two loops that cross at a shared point (slivers a hair wide) each look
     // like the other's way in: joined there, they read as joinable again, and
     // a join can also take back a diagonal just made from that point. Such a
@@ -384,140 +387,174 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
     // two vertices one diagonal per call.
     std::unordered_set<uint64_t> undoing, diagonals;
 
+    Extraction(int32_t limit, int32_t entries, int32_t bound)
+        : n(limit), restartLimit(entries), restartBound(bound), chain(0, 20), lines(0, 20), found(0, 20)
+    {
+    }
+};
+
+void PolyShape2::cutSpike(int32_t a, int32_t x, int32_t back)
+{
+    changing(a);
+    changing(x);
+    changing(back);
+    prec[a].next = prec[back].next;
+    notePredecessor(prec[a].next, a);
+    prec[x].vertexID = -1;
+    prec[back].vertexID = -1;
+    if (prec[a].next == a || prec[a].next == x || prec[a].next == back)
+        prec[a].vertexID = -1;
+}
+
+PolyShape2::ChainStep PolyShape2::bridgeStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& k)
+{
+    bool join = false;
+    const int32_t candidate =
+        ex.restarts < ex.restartBound ? bridgeCandidate(hEntry, e, k, ex.found, &join, ex.undoing) : -1;
+    if (join) {
+        // Swapping the successors of the two entries on H's point joins their
+        // loops there (or splits one loop in two).
+        changing(hEntry);
+        changing(candidate);
+        std::swap(prec[hEntry].next, prec[candidate].next);
+        ex.undoing.insert(entryPair(hEntry, candidate));
+        notePredecessor(prec[hEntry].next, hEntry);
+        notePredecessor(prec[candidate].next, candidate);
+        ++ex.restarts;
+        return ChainStep::kRestart;
+    }
+    if (candidate < 0)
+        return ChainStep::kGoOn;
+    // Without room for more diagonals, with no entry leading to the
+    // candidate, or with its diagonal made before, the piece ends before K.
+    if (prec.count >= ex.restartLimit || predecessorOf(candidate) < 0 ||
+        !ex.diagonals.insert(entryPair(prec[hEntry].vertexID, prec[candidate].vertexID)).second) {
+        --ex.chain.count;
+        return ChainStep::kEnded;
+    }
+    const int32_t copy = prec.count;
+    insertDiagonal(hEntry, candidate);
+    // The copy of H's entry now carries H's old successor.
+    if (prec.count > copy)
+        ex.undoing.insert(entryPair(hEntry, copy));
+    ++ex.restarts;
+    return ChainStep::kRestart;
+}
+
+PolyShape2::ChainStep PolyShape2::cornerStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& h,
+                                             const Vec2& k)
+{
+    GrowArray<int32_t>& chain = ex.chain;
+    bool convex = true;
+    for (int32_t l = 0; l < ex.lines.count && convex; ++l)
+        convex = leftOrOn(ex.lines[l], k);
+    if (!convex) {
+        if (chain.count == 3)
+            noteTwoCorners(ex.apex, 4);
+        --chain.count;
+        return ChainStep::kEnded;
+    }
+    if (h != k && chain.count > 2) {
+        if (collinear(e, h, k)) {
+            if (chain.count == 3)
+                noteTwoCorners(ex.apex, 4);
+            --chain.count;
+            return ChainStep::kEnded;
+        }
+        return bridgeStep(ex, hEntry, e, k);
+    }
+    return ChainStep::kGoOn;
+}
+
+PolyShape2::ChainStep PolyShape2::walkChain(Extraction& ex)
+{
+    GrowArray<int32_t>& chain = ex.chain;
+    const int32_t apex = ex.apex;
+    chain.count = 0;
+    ex.lines.count = 0;
+    chain.append(apex);
+    const Vec2 e = vertexOf(apex);
+    int32_t x = prec[apex].next;
     for (;;) {
-        // An attempt: the first live entry from the start position is the apex.
+        if (x == apex || chain.count > prec.count)
+            return ChainStep::kEnded;
+        if (!isLive(x)) {
+            engineDiagnostic("ASSERTION: prec list contains deleted entry.");
+            return ChainStep::kFault;
+        }
+        chain.append(x);
+        const Vec2 k = vertexOf(x);
+        const int32_t back = liveNext(x);
+        if (back >= 0 && back != x && samePoint(vertexOf(back), vertexOf(chain[chain.count - 2]))) {
+            // The loop runs out to K and straight back (left where a piece
+            // was cut next to a slit): the spike encloses nothing and goes.
+            cutSpike(chain[chain.count - 2], x, back);
+            return ChainStep::kRestart;
+        }
+        const int32_t hEntry = chain[chain.count - 2];
+        const Vec2 h = vertexOf(hEntry);
+        const ChainStep step = cornerStep(ex, hEntry, e, h, k);
+        if (step != ChainStep::kGoOn)
+            return step;
+        const int32_t after = prec[x].next;
+        if (after == chain[0] || chain.count >= ex.n) {
+            if (chain.count == 2 && after != chain[0])
+                noteTwoCorners(apex, 3);
+            return ChainStep::kEnded;
+        }
+        ex.lines.append(Line2::fromPoints(h, k));
+        x = after;
+    }
+}
+
+void PolyShape2::handOutPiece(const GrowArray<int32_t>& chain, GrowArray<int32_t>& out)
+{
+    out.count = 0;
+    for (int32_t i = 0; i < chain.count; ++i)
+        out.append(prec[chain[i]].vertexID);
+    const int32_t first = chain[0], lastEntry = chain[chain.count - 1];
+    for (int32_t i = 0; i < chain.count; ++i)
+        changing(chain[i]);
+    if (prec[lastEntry].next != first) {
+        prec[first].next = lastEntry;
+        notePredecessor(lastEntry, first);
+        for (int32_t i = 1; i < chain.count - 1; ++i)
+            prec[chain[i]].vertexID = -1;
+    } else {
+        for (int32_t i = 0; i < chain.count; ++i)
+            prec[chain[i]].vertexID = -1;
+    }
+}
+
+int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
+{
+    Extraction ex(n, filedEntries_ + diagonalRoom_, prec.count + diagonalRoom_);
+    int32_t startPos = 0;
+    for (;;) {
+        // An attempt: the first live entry from the start position is the
+        // apex. One that ended with two corners before still does.
         const int32_t apex = firstLiveFrom(startPos);
         if (apex < 0)
             return 0;
-        if (stillTwoCorners(apex, n)) {
-            // As before: two corners, the next attempt starts beyond.
-            startPos = apex + 1;
-            if (startPos >= prec.count)
-                return 0;
-            continue;
-        }
-        chain.count = 0;
-        lines.count = 0;
-        chain.append(apex);
-        const Vec2 e = vertexOf(apex);
-        int32_t x = prec[apex].next;
-        bool restart = false;
-
-        for (;;) {
-            if (x == apex || chain.count > prec.count)
-                break;
-            if (!isLive(x)) {
-                engineDiagnostic("ASSERTION: prec list contains deleted entry.");
+        if (!stillTwoCorners(apex, n)) {
+            ex.apex = apex;
+            const ChainStep walked = walkChain(ex);
+            if (walked == ChainStep::kFault)
                 return -1;
+            if (walked == ChainStep::kRestart)
+                continue;
+            const GrowArray<int32_t>& chain = ex.chain;
+            if (chain.count != 2) {
+                handOutPiece(chain, out);
+                return 1;
             }
-            chain.append(x);
-            const Vec2 k = vertexOf(x);
-            const int32_t back = liveNext(x);
-            if (back >= 0 && back != x && samePoint(vertexOf(back), vertexOf(chain[chain.count - 2]))) {
-                // The loop runs out to K and straight back (left where a piece
-                // was cut next to a slit): the spike encloses nothing and goes.
-                const int32_t a = chain[chain.count - 2];
-                changing(a);
-                changing(x);
-                changing(back);
-                prec[a].next = prec[back].next;
-                notePredecessor(prec[a].next, a);
-                prec[x].vertexID = -1;
-                prec[back].vertexID = -1;
-                if (prec[a].next == a || prec[a].next == x || prec[a].next == back)
-                    prec[a].vertexID = -1;
-                restart = true;
-                break;
+            // Two corners are no piece; a two-entry loop is used up.
+            if (prec[chain[0]].next == chain[1] && prec[chain[1]].next == chain[0]) {
+                changing(chain[0]);
+                changing(chain[1]);
+                prec[chain[0]].vertexID = -1;
+                prec[chain[1]].vertexID = -1;
             }
-            bool convex = true;
-            for (int32_t l = 0; l < lines.count && convex; ++l)
-                convex = leftOrOn(lines[l], k);
-            if (!convex) {
-                if (chain.count == 3)
-                    noteTwoCorners(apex, 4);
-                --chain.count;
-                break;
-            }
-            const int32_t hEntry = chain[chain.count - 2];
-            const Vec2 h = vertexOf(hEntry);
-            if (h != k && chain.count > 2) {
-                if (collinear(e, h, k)) {
-                    if (chain.count == 3)
-                        noteTwoCorners(apex, 4);
-                    --chain.count;
-                    break;
-                }
-                bool join = false;
-                const int32_t candidate =
-                    restarts < restartBound ? bridgeCandidate(hEntry, e, k, found, &join, undoing) : -1;
-                if (join) {
-                    // Swapping the successors of the two entries on H's point
-                    // joins their loops there (or splits one loop in two).
-                    changing(hEntry);
-                    changing(candidate);
-                    std::swap(prec[hEntry].next, prec[candidate].next);
-                    undoing.insert(entryPair(hEntry, candidate));
-                    notePredecessor(prec[hEntry].next, hEntry);
-                    notePredecessor(prec[candidate].next, candidate);
-                    ++restarts;
-                    restart = true;
-                    break;
-                }
-                if (candidate >= 0) {
-                    // Without room for more diagonals, with no entry leading to
-                    // the candidate, or with its diagonal made before, the piece
-                    // ends before K.
-                    if (prec.count >= restartLimit || predecessorOf(candidate) < 0 ||
-                        !diagonals.insert(entryPair(prec[hEntry].vertexID, prec[candidate].vertexID)).second) {
-                        --chain.count;
-                        break;
-                    }
-                    const int32_t copy = prec.count;
-                    insertDiagonal(hEntry, candidate);
-                    // The copy of H's entry now carries H's old successor.
-                    if (prec.count > copy)
-                        undoing.insert(entryPair(hEntry, copy));
-                    ++restarts;
-                    restart = true;
-                    break;
-                }
-            }
-            const int32_t after = prec[x].next;
-            if (after == chain[0] || chain.count >= n) {
-                if (chain.count == 2 && after != chain[0])
-                    noteTwoCorners(apex, 3);
-                break;
-            }
-            lines.append(Line2::fromPoints(h, k));
-            x = after;
-        }
-        if (restart)
-            continue;
-
-        if (chain.count != 2) {
-            out.count = 0;
-            for (int32_t i = 0; i < chain.count; ++i)
-                out.append(prec[chain[i]].vertexID);
-            const int32_t first = chain[0], lastEntry = chain[chain.count - 1];
-            for (int32_t i = 0; i < chain.count; ++i)
-                changing(chain[i]);
-            if (prec[lastEntry].next != first) {
-                prec[first].next = lastEntry;
-                notePredecessor(lastEntry, first);
-                for (int32_t i = 1; i < chain.count - 1; ++i)
-                    prec[chain[i]].vertexID = -1;
-            } else {
-                for (int32_t i = 0; i < chain.count; ++i)
-                    prec[chain[i]].vertexID = -1;
-            }
-            return 1;
-        }
-        // Two corners are no piece; a two-entry loop is used up.
-        if (prec[chain[0]].next == chain[1] && prec[chain[1]].next == chain[0]) {
-            changing(chain[0]);
-            changing(chain[1]);
-            prec[chain[0]].vertexID = -1;
-            prec[chain[1]].vertexID = -1;
         }
         // An attempt from any start up to this apex meets the same apex and
         // the same two corners: the next one starts beyond it.

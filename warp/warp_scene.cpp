@@ -300,6 +300,188 @@ int32_t wholeChoice(double divisions)
     return divisions >= 0.0 && divisions < 100.0 ? static_cast<int32_t>(divisions) : 0;
 }
 
+// ---- the steps of buildWarpScene ----------------------------------------------
+
+// The names of one instance's media in the warped scene.
+struct WarpMediaNames {
+    MediaName colour, back, reflection, draftFront, draftBack;
+    explicit WarpMediaNames(int32_t serial)
+        : colour("WarpMedia", serial), back("WarpBackMedia", serial), reflection("WarpReflectionMedia", serial),
+          draftFront("DraftWarpMedia", serial), draftBack("DraftBackWarpMedia", serial)
+    {
+    }
+};
+
+// The reference and warped grids of the plane, made anew when one is missing
+// or the unit asks for it, and the warped one placed. False when a grid
+// cannot be made.
+bool ensureWarpGrids(SceneX& scene, WarpUnit& unit, bool draft, double draftStep, double bestStep,
+                     WarpSceneContext* context, ObjectP*& reference, ObjectP*& warped)
+{
+    reference = findGrid(scene, kReferenceGrid);
+    warped = findGrid(scene, kWarpedGrid);
+    if (!reference || !warped || unit.rebuildGrids) {
+        deleteGrid(scene, kReferenceGrid);
+        reference = createWarpGrid(kReferenceGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop, unit.SizeBottom,
+                                   draft, draftStep, bestStep, &scene, context);
+        if (!reference)
+            return false;
+        reference->setFlags(true, TransformNode::kDisabled);
+        deleteGrid(scene, kWarpedGrid);
+        warped = createWarpGrid(kWarpedGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop, unit.SizeBottom, draft,
+                                draftStep, bestStep, &scene, context);
+        if (!warped)
+            return false;
+    }
+    unit.rebuildGrids = 0;
+    reference->opacity = 0.0;
+    placeWarpedGrid(*warped, unit);
+    return true;
+}
+
+// The front material: line colours, style, grid lines and colour map, unlit
+// until the shading step.
+MaterialX& setUpFrontMaterial(SceneX& scene, WarpUnit& unit, const WarpMediaNames& names, double W, double H)
+{
+    MaterialX& front = *findOrCreateMaterial(scene, kFrontMaterial);
+    front.setDefaults();
+    front.setDiffuse(unit.LineUColor);
+    front.setSecondaryColor(unit.LineVColor);
+    front.setReflectivity(unit.Reflectivity);
+    applyRenderingStyle(front, unit);
+    if (unit.LinesVisible == kLinesNone)
+        front.setDiffuse(unit.FillColor);
+    applyUnlitShading(front);
+    front.setUseHiddenFillMaterial(1);
+
+    unit.mapAspect = W / H;
+    applyGridLines(front, unit, W, H);
+
+    if (unit.hasColorMap)
+        ensureImageMap(scene, names.colour);
+    setChannel(front, kChannelColorMap, unit.hasColorMap);
+    front.setColorMap(names.colour);
+    front.setTransparency(unit.hasColorMap && unit.RenderingStyle == kRenderSolid ? 1.0 - unit.FillColor.a : 0.0);
+    std::memset(front.warpOptions, 1, sizeof front.warpOptions);
+    setChannel(front, kChannelReflectionMap, false);
+    return front;
+}
+
+// The back material: the front's, with the back colour map.
+MaterialX& setUpBackMaterial(SceneX& scene, const WarpUnit& unit, const WarpMediaNames& names,
+                             const MaterialX& front, ObjectP& warped)
+{
+    MaterialX& back = *findOrCreateMaterial(scene, kBackMaterial);
+    back.assign(front);
+    warped.useBackMaterials = unit.hasBackColorMap ? 1 : 0;
+    if (unit.hasBackColorMap)
+        ensureImageMap(scene, names.back);
+    setChannel(back, kChannelColorMap, unit.hasBackColorMap);
+    back.setColorMap(names.back);
+    return back;
+}
+
+// After the bake: the rendering style and shading, which the back takes from
+// the front, and the reflection map on both sides. A draft samples its baked
+// colour as it is.
+void finishWarpMaterials(SceneX& scene, const WarpUnit& unit, const WarpMediaNames& names, bool draft,
+                         MaterialX& front, MaterialX& back)
+{
+    applyRenderingStyle(front, unit);
+    applyShading(front, unit);
+    back.style = front.style;
+    back.setDiffuse(front.diffuse());
+    back.setSecondaryColor(front.secondaryColor());
+    back.lightingOn = front.lightingOn;
+    back.setSpecular(front.specularLevel, front.shininess);
+
+    if (unit.hasReflectionMap)
+        ensureImageMap(scene, names.reflection);
+    const bool reflecting = unit.hasReflectionMap && unit.Reflectivity > 0.0;
+    for (MaterialX* material : {&front, &back}) {
+        setChannel(*material, kChannelReflectionMap, reflecting);
+        material->setReflectionMap(names.reflection);
+        if (draft)
+            material->setDiffuse(ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+}
+
+// The materials of both sides of the warped grid; a draft bakes them into
+// textures, best quality drops the baked ones.
+void setUpWarpMaterials(SceneX& scene, WarpUnit& unit, const WarpMediaNames& names, bool draft, ObjectP& warped,
+                        double W, double H)
+{
+    MaterialX& front = setUpFrontMaterial(scene, unit, names, W, H);
+    warped.setSlotMaterial(0, kFrontMaterial, 1);
+    MaterialX& back = setUpBackMaterial(scene, unit, names, front, warped);
+    warped.setSlotMaterial(0, kBackMaterial, 0);
+
+    if (draft) {
+        bakeDraftTexture(scene, front, names.draftFront, unit.draftColorTexture, unit.rebuildDraftColorTexture, W,
+                         H);
+        if (unit.hasBackColorMap)
+            bakeDraftTexture(scene, back, names.draftBack, unit.draftBackTexture, unit.rebuildDraftBackTexture, W,
+                             H);
+    } else {
+        dropDraftTextures(scene, unit, names.draftFront, names.draftBack, names.reflection);
+    }
+    finishWarpMaterials(scene, unit, names, draft, front, back);
+}
+
+// The shadow catcher made anew when the unit has one; false when it cannot be
+// made.
+bool rebuildShadowCatcher(SceneX& scene, const WarpUnit& unit, bool draft, double draftStep, double bestStep,
+                          WarpSceneContext* context)
+{
+    deleteGrid(scene, kShadowCatcher);
+    if (!unit.shadowCatcherOn)
+        return true;
+    ObjectP* catcher = createWarpGrid(kShadowCatcher, unit.shadowCatcherWidth / 2.0, unit.shadowCatcherWidth / 2.0,
+                                      unit.shadowCatcherHeight / 2.0, unit.shadowCatcherHeight / 2.0, draft,
+                                      draftStep, bestStep, &scene, context);
+    if (!catcher)
+        return false;
+    catcher->localTransform() = unit.shadowCatcherTransform;
+    MaterialX& material = *findOrCreateMaterial(scene, kShadowMaterial);
+    material.setDefaults();
+    material.style = SHADOW_CATCHER;
+    catcher->setSlotMaterial(0, kShadowMaterial, 1);
+    return true;
+}
+
+// The warped grid's vertices from the reference grid's, displaced by the
+// displacement map, then bent by the unit's warps, smoothed and placed.
+void deformWarpedGrid(WarpUnit& unit, ObjectP& warped, ObjectP& reference, bool draft)
+{
+    const int mode = draft ? 0 : 1;
+    PolyMesh* warpedMesh = warped.mesh(mode);
+    PolyMesh* referenceMesh = reference.mesh(mode);
+    auto copyReference = [&] {
+        if (!warpedMesh || !referenceMesh || warpedMesh->texCoordCount() != warpedMesh->vertexCount())
+            return;
+        const GrowArray<Vec3>& from = referenceMesh->vertices();
+        for (int32_t i = 0; i < from.count; ++i)
+            warpedMesh->setVertex(i, from[i]);
+    };
+    copyReference();
+    if (unit.hasDisplacementMap && unit.displacementTexture) {
+        displaceGrid(&reference, *unit.displacementTexture, unit.Displacement, unit.DisplacementOffset,
+                     unit.DisplacementChannel, draft);
+        copyReference();
+        unit.rebuildGrids = 1;
+    }
+
+    GrowArray<Matrix4> cache;
+    for (WarpInstance& warp : unit.warps)
+        applyWarpInstance(unit, warp, &warped, &reference, draft, cache, false);
+
+    warped.meshChanged();
+    warped.updateMesh(mode);
+    if (PolyMesh* mesh = warped.mesh(mode))
+        mesh->smoothNormals(180.0, true);
+    placeWarpedGrid(warped, unit);
+}
+
 }  // namespace
 
 double gridStepForDetail(double choice)
@@ -391,13 +573,11 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg,
     if (!scenePtr)
         return -1;
     SceneX& scene = *scenePtr;
-    const int mode = draft ? 0 : 1;
     const double draftStep = gridStepForDetail(unit.DraftGeometryDivisions);
     const double bestStep = gridStepForDetail(unit.BestGeometryDivisions);
     const double W = unit.SizeLeft + unit.SizeRight;
     const double H = unit.SizeTop + unit.SizeBottom;
-    const MediaName draftFront("DraftWarpMedia", serial), draftBack("DraftBackWarpMedia", serial);
-    const MediaName reflectionName("WarpReflectionMedia", serial);
+    const WarpMediaNames names(serial);
 
     // The bake and the texture drops work on the document's offscreen context.
     if (context)
@@ -411,143 +591,25 @@ int buildWarpScene(WarpUnit& unit, bool draft, int32_t serial, SceneX* sceneArg,
         deleteGrid(scene, kReferenceGrid);
         deleteGrid(scene, kWarpedGrid);
         unit.rebuildGrids = 1;
-    } else {
-        reference = findGrid(scene, kReferenceGrid);
-        warped = findGrid(scene, kWarpedGrid);
-        if (!reference || !warped || unit.rebuildGrids) {
-            deleteGrid(scene, kReferenceGrid);
-            reference = createWarpGrid(kReferenceGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop,
-                                       unit.SizeBottom, draft, draftStep, bestStep, &scene, context);
-            if (!reference)
-                return -1;
-            reference->setFlags(true, TransformNode::kDisabled);
-            deleteGrid(scene, kWarpedGrid);
-            warped = createWarpGrid(kWarpedGrid, unit.SizeLeft, unit.SizeRight, unit.SizeTop, unit.SizeBottom,
-                                    draft, draftStep, bestStep, &scene, context);
-            if (!warped)
-                return -1;
-        }
-        unit.rebuildGrids = 0;
-        reference->opacity = 0.0;
-        placeWarpedGrid(*warped, unit);
+    } else if (!ensureWarpGrids(scene, unit, draft, draftStep, bestStep, context, reference, warped)) {
+        return -1;
     }
 
-    if (drawable) {
-        // Front material: line colours, style, unlit until the shading step.
-        MaterialX& front = *findOrCreateMaterial(scene, kFrontMaterial);
-        front.setDefaults();
-        front.setDiffuse(unit.LineUColor);
-        front.setSecondaryColor(unit.LineVColor);
-        front.setReflectivity(unit.Reflectivity);
-        applyRenderingStyle(front, unit);
-        if (unit.LinesVisible == kLinesNone)
-            front.setDiffuse(unit.FillColor);
-        applyUnlitShading(front);
-        front.setUseHiddenFillMaterial(1);
-
-        unit.mapAspect = W / H;
-        applyGridLines(front, unit, W, H);
-
-        const MediaName colourName("WarpMedia", serial);
-        if (unit.hasColorMap)
-            ensureImageMap(scene, colourName);
-        setChannel(front, kChannelColorMap, unit.hasColorMap);
-        front.setColorMap(colourName);
-        front.setTransparency(unit.hasColorMap && unit.RenderingStyle == kRenderSolid ? 1.0 - unit.FillColor.a
-                                                                                        : 0.0);
-        std::memset(front.warpOptions, 1, sizeof front.warpOptions);
-        setChannel(front, kChannelReflectionMap, false);
-        warped->setSlotMaterial(0, kFrontMaterial, 1);
-
-        MaterialX& back = *findOrCreateMaterial(scene, kBackMaterial);
-        back.assign(front);
-        const MediaName backName("WarpBackMedia", serial);
-        warped->useBackMaterials = unit.hasBackColorMap ? 1 : 0;
-        if (unit.hasBackColorMap)
-            ensureImageMap(scene, backName);
-        setChannel(back, kChannelColorMap, unit.hasBackColorMap);
-        back.setColorMap(backName);
-        warped->setSlotMaterial(0, kBackMaterial, 0);
-
-        if (draft) {
-            bakeDraftTexture(scene, front, draftFront, unit.draftColorTexture, unit.rebuildDraftColorTexture, W, H);
-            if (unit.hasBackColorMap)
-                bakeDraftTexture(scene, back, draftBack, unit.draftBackTexture, unit.rebuildDraftBackTexture, W,
-                                 H);
-        } else {
-            dropDraftTextures(scene, unit, draftFront, draftBack, reflectionName);
-        }
-
-        applyRenderingStyle(front, unit);
-        applyShading(front, unit);
-        back.style = front.style;
-        back.setDiffuse(front.diffuse());
-        back.setSecondaryColor(front.secondaryColor());
-        back.lightingOn = front.lightingOn;
-        back.setSpecular(front.specularLevel, front.shininess);
-
-        if (unit.hasReflectionMap)
-            ensureImageMap(scene, reflectionName);
-        const bool reflecting = unit.hasReflectionMap && unit.Reflectivity > 0.0;
-        for (MaterialX* material : {&front, &back}) {
-            setChannel(*material, kChannelReflectionMap, reflecting);
-            material->setReflectionMap(reflectionName);
-            if (draft)
-                material->setDiffuse(ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
-        }
-    } else if (!draft) {
-        dropDraftTextures(scene, unit, draftFront, draftBack, reflectionName);
-    }
+    if (drawable)
+        setUpWarpMaterials(scene, unit, names, draft, *warped, W, H);
+    else if (!draft)
+        dropDraftTextures(scene, unit, names.draftFront, names.draftBack, names.reflection);
     // Nothing stays registered under the name of an empty slot, so the
     // textures an assignment took out of the slots are listed nowhere.
     if (!unit.draftColorTexture)
-        removeHostMaps(draftFront);
+        removeHostMaps(names.draftFront);
     if (!unit.draftBackTexture)
-        removeHostMaps(draftBack);
+        removeHostMaps(names.draftBack);
     unit.releaseRetiredTextures();
 
-    deleteGrid(scene, kShadowCatcher);
-    if (unit.shadowCatcherOn) {
-        ObjectP* catcher = createWarpGrid(kShadowCatcher, unit.shadowCatcherWidth / 2.0,
-                                          unit.shadowCatcherWidth / 2.0, unit.shadowCatcherHeight / 2.0,
-                                          unit.shadowCatcherHeight / 2.0, draft, draftStep, bestStep, &scene,
-                                          context);
-        if (!catcher)
-            return -1;
-        catcher->localTransform() = unit.shadowCatcherTransform;
-        MaterialX& material = *findOrCreateMaterial(scene, kShadowMaterial);
-        material.setDefaults();
-        material.style = SHADOW_CATCHER;
-        catcher->setSlotMaterial(0, kShadowMaterial, 1);
-    }
-    if (!drawable)
-        return 0;
-
-    PolyMesh* warpedMesh = warped->mesh(mode);
-    PolyMesh* referenceMesh = reference->mesh(mode);
-    auto copyReference = [&] {
-        if (!warpedMesh || !referenceMesh || warpedMesh->texCoordCount() != warpedMesh->vertexCount())
-            return;
-        const GrowArray<Vec3>& from = referenceMesh->vertices();
-        for (int32_t i = 0; i < from.count; ++i)
-            warpedMesh->setVertex(i, from[i]);
-    };
-    copyReference();
-    if (unit.hasDisplacementMap && unit.displacementTexture) {
-        displaceGrid(reference, *unit.displacementTexture, unit.Displacement, unit.DisplacementOffset,
-                     unit.DisplacementChannel, draft);
-        copyReference();
-        unit.rebuildGrids = 1;
-    }
-
-    GrowArray<Matrix4> cache;
-    for (WarpInstance& warp : unit.warps)
-        applyWarpInstance(unit, warp, warped, reference, draft, cache, false);
-
-    warped->meshChanged();
-    warped->updateMesh(mode);
-    if (PolyMesh* mesh = warped->mesh(mode))
-        mesh->smoothNormals(180.0, true);
-    placeWarpedGrid(*warped, unit);
+    if (!rebuildShadowCatcher(scene, unit, draft, draftStep, bestStep, context))
+        return -1;
+    if (drawable)
+        deformWarpedGrid(unit, *warped, *reference, draft);
     return 0;
 }
