@@ -118,6 +118,12 @@ CameraViewList* currentDocumentCameraViews()
     return document ? document->cameraViews : nullptr;
 }
 
+SwatchRenderer* currentDocumentPreferences()
+{
+    LumoApplication* document = theApplication();
+    return document ? document->preferences : nullptr;
+}
+
 CameraX* activeCamera()
 {
     SceneX* scene = currentDocumentScene();

@@ -161,6 +161,8 @@ bool currentDocumentViewerOffline();
 // document (or without a controller).
 CameraViewList* currentDocumentCameraViews();
 SetupController* currentDocumentSetupController();
+// The current document's preferences; null without a document.
+SwatchRenderer* currentDocumentPreferences();
 
 // The guard's reserve block while run runs, else null.
 void* guardReserve();

@@ -52,11 +52,6 @@ LumoApplication* document()
     return theApplication();
 }
 
-SwatchRenderer* preferences()
-{
-    return document() ? document()->preferences : nullptr;
-}
-
 ObjectSelection* selection()
 {
     return document() ? document()->selection : nullptr;
@@ -327,7 +322,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
     }
 
     closeScene(true);
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->clearRecentProjects();
 
     bool startupFound = false, startupRead = false;
@@ -369,7 +364,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
     if (withPath) {
         result = readSceneFile(&file, true, true, false, true);
         if (result == 0) {
-            if (SwatchRenderer* prefs = preferences())
+            if (SwatchRenderer* prefs = currentDocumentPreferences())
                 prefs->moveRecentProjectToFront(path);
         } else {
             result = -1;
@@ -410,7 +405,7 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
         viewContext->renderShadows = 1;
         viewContext->settings->flags |= RenderSettings::kRenderShadows;
         viewContext->settings->shadowMapSize = 512;
-        if (SwatchRenderer* prefs = preferences()) {
+        if (SwatchRenderer* prefs = currentDocumentPreferences()) {
             if (prefs->groundPlaneOn)
                 viewContext->options->displayFlags |= GLRenderOptions::kGroundGrid;
             else
@@ -464,7 +459,7 @@ void LumoSceneManager::finishOpen(bool redrawPalettes)
 {
     if (!currentScene)
         return;
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         setUndoLevels(currentScene, prefs->undoLevels);
     const ColorRGBA background = viewContext->options->backgroundColor;
     if (ImageMap* map = backgroundImageMap())
@@ -501,7 +496,7 @@ void LumoSceneManager::finishOpen(bool redrawPalettes)
 
 void LumoSceneManager::checkOffscreenWindow(qvWindow& window)
 {
-    SwatchRenderer* prefs = preferences();
+    SwatchRenderer* prefs = currentDocumentPreferences();
     if (prefs && prefs->alertUsersOfOffscreenWindows && !offscreenChecked) {
         offscreenChecked = 1;
         const int32_t* r = optionsWindowRect_;
@@ -587,7 +582,7 @@ int LumoSceneManager::writeSceneFile(const char* path)
         return stream.writeFailed() ? -1 : written;
     });
     if (!isSettingsFileName(path))
-        if (SwatchRenderer* prefs = preferences())
+        if (SwatchRenderer* prefs = currentDocumentPreferences())
             prefs->moveRecentProjectToFront(path);
     return result == 0 ? 0 : -1;
 }

@@ -61,12 +61,6 @@ LumoSceneManager& managerOf(KeywordObject* object)
     return *static_cast<LumoSceneManager*>(object);
 }
 
-SwatchRenderer* preferences()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->preferences : nullptr;
-}
-
 GLViewContext& view(KeywordObject* object)
 {
     return *managerOf(object).viewContext;
@@ -164,7 +158,7 @@ int32_t pixels(double v)
 template <uint8_t SwatchRenderer::*field>
 void preferenceFlag(KeywordObject*, int32_t value)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->*field = value != 0 ? 1 : 0;
 }
 
@@ -318,7 +312,7 @@ void compBackgroundMedia(KeywordObject* object, int32_t v)
 
 void defaultGroup(KeywordObject*, int32_t v)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->defaultGroup = v;
 }
 
@@ -326,7 +320,7 @@ void shadowQuality(KeywordObject* object, int32_t v)
 {
     if (v < LumoSceneManager::kMinShadowQuality || v > LumoSceneManager::kMaxShadowQuality)
         return;
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->shadowQuality = v;
     if (GLViewContext* documentView = currentDocumentViewContext())
         documentView->settings->shadowMapSize = v;
@@ -338,7 +332,7 @@ int duplicationOffsetKey(SceneStream& stream, KeywordObject*)
     double v[3];
     if (readDoubles(stream, v, 3) != 0)
         return -1;
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->duplicationOffset = Vec3(v[0], v[1], v[2]);
     return 0;
 }
@@ -348,7 +342,7 @@ int groundPlaneKey(SceneStream& stream, KeywordObject* object)
     int32_t v[2];
     if (readInts(stream, v, 2) != 0)
         return -1;
-    if (SwatchRenderer* prefs = preferences()) {
+    if (SwatchRenderer* prefs = currentDocumentPreferences()) {
         prefs->groundPlaneOn = v[0] != 0 ? 1 : 0;
         prefs->groundPlaneHeight = v[1];
     }
@@ -365,7 +359,7 @@ void numberUndos(KeywordObject* object, int32_t v)
 {
     if (v < 0 || v > LumoSceneManager::kMaxUndoLevels)
         return;
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->undoLevels = v;
     if (SceneX* scene = managerOf(object).currentScene)
         setUndoLevels(scene, v);
@@ -373,20 +367,20 @@ void numberUndos(KeywordObject* object, int32_t v)
 
 void advancedGLLighting(KeywordObject*, int32_t v)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->setAdvancedGLLighting(v != 0 ? 1 : 0);
 }
 
 void saveMode(KeywordObject*, int32_t v)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->saveMode = v != 0 ? 1 : 0;
     textThumbnails = v != 0 ? 1 : 0;
 }
 
 void hardShadingAngle(KeywordObject*, double v)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->hardShadingAngle = v;
     ObjectBase::setDefaultHardShadingAngle(v);
 }
@@ -465,7 +459,7 @@ void scroll(KeywordObject* object, int32_t v)
 
 void realtimeSlidersKey(KeywordObject*, int32_t v)
 {
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->realtimeSliders = v != 0 ? 1 : 0;
     realtimeSliders = v != 0 ? 1 : 0;
 }
@@ -476,7 +470,7 @@ int recentProjectKey(SceneStream& stream, KeywordObject*)
     if (readText(stream, text, sizeof text) != 0)
         return -1;
     PathString path(text, true);
-    if (SwatchRenderer* prefs = preferences())
+    if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->addRecentProject(path.c_str());
     return 0;
 }
@@ -641,7 +635,7 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
     const RenderSettings& settings = *context.settings;
     const GLRenderOptions& options = *context.options;
     SwatchRenderer defaults;
-    const SwatchRenderer& prefs = preferences() ? *preferences() : defaults;
+    const SwatchRenderer& prefs = currentDocumentPreferences() ? *currentDocumentPreferences() : defaults;
     auto line = [&stream](const char* format, auto... values) { writeFormattedLine(stream, format, values...); };
 
     if (!settingsOnly)

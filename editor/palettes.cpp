@@ -26,12 +26,6 @@
 
 namespace {
 
-SwatchRenderer* preferences()
-{
-    LumoApplication* document = theApplication();
-    return document ? document->preferences : nullptr;
-}
-
 void selectionChanged()
 {
     LumoApplication* document = theApplication();
@@ -322,7 +316,7 @@ void ToolPalette::reapply()
 void ToolPalette::syncDisplayStyle()
 {
     GLRenderOptions* options = editorRenderOptions();
-    SwatchRenderer* prefs = preferences();
+    SwatchRenderer* prefs = currentDocumentPreferences();
     if (!displayStyle || !options)
         return;
     // The editor window's own palette follows the set-up preference; every
@@ -444,7 +438,7 @@ bool ToolPalette::onCommand(qvEvent& event)
     } else if (id == kDisplayStyle && displayStyle) {
         displayStyle->cycleState();
         GLRenderOptions* options = editorRenderOptions();
-        SwatchRenderer* prefs = preferences();
+        SwatchRenderer* prefs = currentDocumentPreferences();
         if (options && prefs) {
             options->shadingMode = 2;
             bool outside = parent() && parent()->isWindowless();

@@ -1,5 +1,13 @@
 #include "foundation/color.h"
 
+#include <cmath>
+
+bool colorsDiffer(const ColorRGBA& a, const ColorRGBA& b)
+{
+    return !(std::fabs(a.r - b.r) <= 0.001f && std::fabs(a.g - b.g) <= 0.001f && std::fabs(a.b - b.b) <= 0.001f &&
+             std::fabs(a.a - b.a) <= 0.001f);
+}
+
 uint8_t channelTo8(float v)
 {
     float scaled = v * 256.0f;

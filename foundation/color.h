@@ -45,6 +45,10 @@ struct ColorRGBA {
     bool operator==(const ColorRGBA& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
+// Whether two colours are more than 0.001 apart in a channel. A NaN channel
+// differs from everything, so that what was made for a colour is made again.
+bool colorsDiffer(const ColorRGBA& a, const ColorRGBA& b);
+
 // One channel out: value * 256 truncated toward zero, clamped to 0..255.
 uint8_t channelTo8(float v);
 // One channel out: value * 65536 truncated toward zero, clamped to 0..65535.

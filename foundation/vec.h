@@ -49,8 +49,6 @@ struct Vec3 {
 Vec3 scaleVec3(double s, const Vec3& v);
 // v times 1/length; the zero vector comes back unchanged. The length is stored
 // through lengthOut in both cases.
-// v times 1/length; the zero vector comes back unchanged. The length is stored
-// through lengthOut in both cases.
 inline Vec3 normalizeVec3(const Vec3& v, double* lengthOut = nullptr)
 {
     const double len = v.length();

@@ -36,6 +36,9 @@ struct SweepSection {
     }
 };
 
+// Each component divided by the length, which rounds apart from
+// normalizeVec3's product with the reciprocal: the sweep's normals and its
+// seam test keep the quotients.
 Vec3 unit3(const Vec3& v)
 {
     const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -34,7 +34,7 @@ const char kShadowMaterial[] = "WobbetShad_Material";
 // "|ExtMap" + part + serial: the media names of one effect instance.
 struct MediaName {
     char text[256];
-    MediaName(const char* part, int32_t serial) { std::snprintf(text, sizeof text, "%s%s%d", "|ExtMap", part, serial); }
+    MediaName(const char* part, int32_t serial) { MediaLibrary::instanceMediaName(text, sizeof text, part, serial); }
     operator const char*() const { return text; }
 };
 

@@ -81,12 +81,6 @@ PF_Err readLayerChoice(PF_InData* in_data, int32_t index, int32_t time, uint8_t&
     return layer.checkIn();
 }
 
-bool colorMoved(const ColorRGBA& a, const ColorRGBA& b)
-{
-    return std::fabs(a.r - b.r) > 0.001f || std::fabs(a.g - b.g) > 0.001f || std::fabs(a.b - b.b) > 0.001f ||
-           std::fabs(a.a - b.a) > 0.001f;
-}
-
 }  // namespace
 
 const FrontEndParams& quessaryParams()
@@ -212,8 +206,8 @@ PF_Err gridParamsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params
         movedPair(settings.LineWidth, previous.LineWidth) || movedPair(settings.LineSpacing, previous.LineSpacing) ||
         movedPair(settings.LineCenter, previous.LineCenter) ||
         movedPair(settings.LinePhaseShift, previous.LinePhaseShift) ||
-        colorMoved(settings.LineUColor, previous.LineUColor) || colorMoved(settings.LineVColor, previous.LineVColor) ||
-        colorMoved(settings.FillColor, previous.FillColor)) {
+        colorsDiffer(settings.LineUColor, previous.LineUColor) || colorsDiffer(settings.LineVColor, previous.LineVColor) ||
+        colorsDiffer(settings.FillColor, previous.FillColor)) {
         settings.rebuildDraftColorTexture = 1;
         settings.rebuildDraftBackTexture = 1;
     }

@@ -1,6 +1,5 @@
 #include "effects/torvalen/layer_media.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -174,11 +173,6 @@ uint64_t mediaFingerprint(const PF_LayerDef* const sources[4], const WarpUnit& w
 
 }  // namespace
 
-void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
-{
-    std::snprintf(out, size, "%s%s%d", "|ExtMap", word, serial);
-}
-
 ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror)
 {
     auto image = std::make_unique<ImageBuffer>(layer.width, layer.height, 4, 8, name);
@@ -335,7 +329,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
                                      chosen(reflectionLayer) ? &reflectionLayer->def().u.layer : &none};
     const uint64_t fingerprint = mediaFingerprint(sources, warp);
     const auto registered = [&](const char* word, const PF_LayerDef& source) {
-        instanceMediaName(name, sizeof name, word, record->serial);
+        MediaLibrary::instanceMediaName(name, sizeof name, word, record->serial);
         return !ParamCheckout::layerChosen(source) || MediaLibrary::findHostMap(name) != nullptr;
     };
     if (state.mediaConverted && state.mediaFingerprint == fingerprint &&
@@ -356,7 +350,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
     // of the scene's image map and the host map itself.
     SummedAreaTexture previous(nullptr, nullptr, false, false);
     auto forget = [&](const char* word) {
-        instanceMediaName(name, sizeof name, word, record->serial);
+        MediaLibrary::instanceMediaName(name, sizeof name, word, record->serial);
         dropSceneMapTexture(name);
         if (MediaEntry* entry = MediaLibrary::findHostMap(name); entry && entry->texture)
             previous.adoptSumsMemory(*entry->texture);

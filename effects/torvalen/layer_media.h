@@ -36,9 +36,6 @@ struct LayerMediaParams {
     bool inputStandsIn = true;
 };
 
-// "|ExtMap" + word + serial into out (at least 64 characters).
-void instanceMediaName(char* out, size_t size, const char* word, int32_t serial);
-
 // Converts the chosen layers into the record's media at in_data's current
 // time. *converted: a layer was turned into an image. The answer is the
 // reflection layer's check-in (or its check-out error).

@@ -27,7 +27,7 @@ double ratio(const PF_RationalScale& r)
 void markWhenDraftMediaMissing(WarpUnit& settings, const char* word, int32_t serial)
 {
     char name[96];
-    instanceMediaName(name, sizeof name, word, serial);
+    MediaLibrary::instanceMediaName(name, sizeof name, word, serial);
     if (!MediaLibrary::findHostMap(name))
         settings.mapsChanged = 1;
 }

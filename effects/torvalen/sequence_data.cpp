@@ -1,6 +1,5 @@
 #include "effects/torvalen/sequence_data.h"
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -69,7 +68,7 @@ void removeInstanceMaps(int32_t serial)
 {
     for (const char* word : kInstanceMediaWords) {
         char name[64];
-        std::snprintf(name, sizeof name, "|ExtMap%s%d", word, serial);
+        MediaLibrary::instanceMediaName(name, sizeof name, word, serial);
         while (MediaLibrary::findHostMap(name))
             MediaLibrary::removeHostMap(name);
     }

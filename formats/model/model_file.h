@@ -22,6 +22,7 @@
 #include "foundation/color.h"
 #include "foundation/grow_array.h"
 #include "geometry/poly_mesh.h"
+#include "platform/host/four_cc.h"
 
 class BinaryFile;
 class MaterialX;
@@ -94,14 +95,6 @@ struct ImportMeshRecord {
     float smoothingAngle = -1.0f;
 };
 using ImportMeshRecords = std::vector<std::unique_ptr<ImportMeshRecord>>;
-
-// A chunk id of the chunked formats: four characters, the first in the high
-// byte, as a big-endian read of the id gives.
-constexpr uint32_t fourCC(const char* s)
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
 
 // The whole file; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes);

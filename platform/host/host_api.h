@@ -27,6 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/host/four_cc.h"
+
 typedef int32_t PF_Err;
 
 enum {
@@ -474,8 +476,7 @@ extern PF_InData* currentInData;
 // Four characters as an application id ("FXTC" has 'F' in the high byte).
 constexpr int32_t fourCharCode(const char (&text)[5])
 {
-    return int32_t((uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-                   (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3])));
+    return int32_t(fourCC(text));
 }
 
 // Engine-side wrappers over the callbacks of `currentInData`. Without a

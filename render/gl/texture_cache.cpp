@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kRampEntries = 64;
-constexpr char kHostMapPrefix[] = "|ExtMap";
 
 struct Cache {
     GLContextTextures records[GLTextureCache::kContextRecords];
@@ -45,11 +44,6 @@ Cache& cache()
 uint32_t nextStamp()
 {
     return ++cache().useCounter;
-}
-
-bool isHostMapName(const char* name)
-{
-    return std::strncmp(name, kHostMapPrefix, sizeof kHostMapPrefix - 1) == 0;
 }
 
 const char* mapPath(ImageMap* map)
@@ -285,12 +279,6 @@ void bindEntry(GLContextTextures& record, GLTextureEntry* entry, bool ramp, bool
     entry->useStamp = record.useStamp = nextStamp();
 }
 
-bool colourDiffers(const ColorRGBA& a, const ColorRGBA& b)
-{
-    return std::fabs(a.r - b.r) > 0.001f || std::fabs(a.g - b.g) > 0.001f || std::fabs(a.b - b.b) > 0.001f ||
-           std::fabs(a.a - b.a) > 0.001f;
-}
-
 }  // namespace
 
 void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourCheck, RenderContext* context)
@@ -302,14 +290,14 @@ void bindImageMapTexture(ImageMap* map, const ColorRGBA& colour, bool colourChec
             bindEntry(record, entry, map == nullptr, true);
         return;
     }
-    if (entry->texture == 0 && isHostMapName(entry->keyName)) {
+    if (entry->texture == 0 && MediaLibrary::isInstanceMediaName(entry->keyName)) {
         // A host map whose upload failed is tried again at every use.
         entry->texture = generateGLTexture();
         loadEntry(map, entry, context);
         bindEntry(record, entry, false, true);
         return;
     }
-    if (colourCheck && entry->hasAlpha && colourDiffers(colour, entry->flatteningColor)) {
+    if (colourCheck && entry->hasAlpha && colorsDiffer(colour, entry->flatteningColor)) {
         releaseEntry(entry);
         entry->texture = generateGLTexture();
         entry->flatteningColor = colour;
@@ -327,7 +315,7 @@ void dropFrameTextures(const GLRenderOptions& options)
         return;
     for (int32_t i = record->entries.count - 1; i >= 0; --i) {
         const char* key = record->entries[i]->keyName;
-        if (key[0] == '\0' || isHostMapName(key))
+        if (key[0] == '\0' || MediaLibrary::isInstanceMediaName(key))
             removeEntry(*record, i);
     }
 }

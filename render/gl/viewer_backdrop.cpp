@@ -17,12 +17,6 @@
 
 namespace {
 
-bool sameColour(const ColorRGBA& a, const ColorRGBA& b)
-{
-    return std::fabs(a.r - b.r) <= 0.001f && std::fabs(a.g - b.g) <= 0.001f && std::fabs(a.b - b.b) <= 0.001f &&
-           std::fabs(a.a - b.a) <= 0.001f;
-}
-
 // Binds the checker texture for the current viewport, made again when the
 // viewport, the render area or the background colour changed. False when
 // the viewport leaves no room for it.
@@ -37,7 +31,7 @@ bool bindCheckers(GLRenderOptions& options)
         return false;
     const ColorRGBA& bg = options.backgroundColor;
     if (options.checkerTexture != 0 && options.checkerWidth == width && options.checkerHeight == height &&
-        sameColour(options.checkerColor, bg)) {
+        !colorsDiffer(options.checkerColor, bg)) {
         glBindTexture(GL_TEXTURE_2D, options.checkerTexture);
         return true;
     }

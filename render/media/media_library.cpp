@@ -6,6 +6,7 @@
 #include "render/media/media_owner.h"
 #include "render/media/summed_area_texture.h"
 
+#include <cstdio>
 #include <cstring>
 
 double currentMediaTime = 0.0;
@@ -101,6 +102,8 @@ MediaEntry* load(const char* name, const MediaOwner* owner, double time)
     }
 }
 
+constexpr char kInstanceMediaPrefix[] = "|ExtMap";
+
 }  // namespace
 
 namespace MediaLibrary {
@@ -143,6 +146,16 @@ MediaEntry* findOrLoadMedia(const char* name, const MediaOwner* owner, double ti
         return entry;
     }
     return load(name, owner, time);
+}
+
+void instanceMediaName(char* out, size_t size, const char* word, int32_t serial)
+{
+    std::snprintf(out, size, "%s%s%d", kInstanceMediaPrefix, word, serial);
+}
+
+bool isInstanceMediaName(const char* name)
+{
+    return std::strncmp(name, kInstanceMediaPrefix, sizeof kInstanceMediaPrefix - 1) == 0;
 }
 
 int registerHostMap(SummedAreaTexture* texture, uint8_t ownsTexture)

@@ -14,6 +14,7 @@
 // moves the generation on, so a caller that remembers a lookup result under
 // a generation knows when it may no longer use it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/grow_array.h"
@@ -37,6 +38,12 @@ namespace MediaLibrary {
 // drop set, a found entry is deleted and none is returned. Throws "bad
 // allocation" only when a load fails with nothing left to evict.
 MediaEntry* findOrLoadMedia(const char* name, const MediaOwner* owner, double time, bool drop);
+
+// The name of an effect instance's host map: "|ExtMap" + word + serial, cut
+// to size (64 characters hold every word the front ends use).
+void instanceMediaName(char* out, size_t size, const char* word, int32_t serial);
+// Whether the name is one that instanceMediaName makes.
+bool isInstanceMediaName(const char* name);
 
 // Appends an entry around the texture to the host maps; 0.
 int registerHostMap(SummedAreaTexture* texture, uint8_t ownsTexture);

@@ -319,7 +319,7 @@ TEST_F(RenderRoadTest, AnUnchangedLayerIsNeitherConvertedNorBakedAgain)
     usePicture(smallPicture());
     Frame previous = render(PF_Quality_LO);
     char name[96];
-    instanceMediaName(name, sizeof name, kFrontMediaWord, recordOf(*instance).serial);
+    MediaLibrary::instanceMediaName(name, sizeof name, kFrontMediaWord, recordOf(*instance).serial);
     auto frontSum = [&]() -> uint32_t* {
         MediaEntry* entry = MediaLibrary::findHostMap(name);
         return entry && entry->texture ? const_cast<uint32_t*>(entry->texture->sumAt(0, 0)) : nullptr;

@@ -26,6 +26,29 @@ TEST(ColorRGBA, ToRGB8TruncatesAndClamps)
     EXPECT_EQ(w[3], 0);
 }
 
+TEST(ColorRGBA, ColorsDifferBeyondATolerance)
+{
+    const ColorRGBA base(0.5f, 0.25f, 0.75f, 1.0f);
+    struct Case {
+        const char* what;
+        ColorRGBA other;
+        bool differ;
+    };
+    const Case cases[] = {
+        {"the same colour", base, false},
+        {"within 0.001 in every channel", ColorRGBA(0.5009f, 0.2491f, 0.7509f, 0.9991f), false},
+        {"red beyond", ColorRGBA(0.5011f, 0.25f, 0.75f, 1.0f), true},
+        {"green beyond", ColorRGBA(0.5f, 0.2489f, 0.75f, 1.0f), true},
+        {"blue beyond", ColorRGBA(0.5f, 0.25f, 0.7511f, 1.0f), true},
+        {"alpha beyond", ColorRGBA(0.5f, 0.25f, 0.75f, 0.998f), true},
+        {"a NaN channel", ColorRGBA(0.5f, NAN, 0.75f, 1.0f), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colorsDiffer(base, c.other), c.differ) << c.what;
+        EXPECT_EQ(colorsDiffer(c.other, base), c.differ) << c.what;
+    }
+}
+
 TEST(ColorRGBA, InputFactorsAreBitExact)
 {
     ColorRGBA c;

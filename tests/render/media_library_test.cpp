@@ -97,6 +97,26 @@ TEST_F(MediaLibraryTest, HostNamesAreLookedUpAmongHostMapsOnly)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+TEST_F(MediaLibraryTest, InstanceMediaNamesKeepInstancesApart)
+{
+    char made[64], again[64], other[64];
+    MediaLibrary::instanceMediaName(made, sizeof made, "DraftWarpMedia", 101);
+    MediaLibrary::instanceMediaName(again, sizeof again, "DraftWarpMedia", 101);
+    MediaLibrary::instanceMediaName(other, sizeof other, "DraftWarpMedia", 102);
+    EXPECT_STREQ(made, "|ExtMapDraftWarpMedia101");
+    ASSERT_EQ(MediaLibrary::registerHostMap(namedTexture(made), 1), 0);
+    EXPECT_NE(MediaLibrary::findHostMap(again), nullptr);
+    EXPECT_EQ(MediaLibrary::findHostMap(other), nullptr);
+
+    struct Case {
+        const char* name;
+        bool instance;
+    };
+    const Case cases[] = {{made, true}, {"|ExtMap", true}, {"|BenchMap", false}, {"ExtMap1", false}, {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MediaLibrary::isInstanceMediaName(c.name), c.instance) << c.name;
+}
+
 TEST_F(MediaLibraryTest, EntriesFollowTheMapName)
 {
     std::string path = picture("shared.tga");
