@@ -118,6 +118,125 @@ std::vector<SwatchBin*> swatchBins()
     return bins;
 }
 
+// ---- the steps of openScene ---------------------------------------------------
+
+// The scene being worked on, set aside while a file is read, so that a
+// damaged file leaves it as it was, with its undo and views.
+struct KeptScene {
+    SceneX* scene = nullptr;
+    SceneX* lightBin = nullptr;
+    CameraViewList views;
+};
+
+void setSceneAside(LumoSceneManager& manager, KeptScene& kept)
+{
+    kept.scene = manager.currentScene;
+    kept.lightBin = manager.lightBinScene;
+    manager.currentScene = nullptr;
+    manager.lightBinScene = nullptr;
+    if (CameraViewList* views = currentDocumentCameraViews())
+        views->swapViews(kept.views);
+}
+
+// Back to the scene that was open.
+void restoreKeptScene(LumoSceneManager& manager, KeptScene& kept)
+{
+    manager.closeScene(true);
+    manager.currentScene = kept.scene;
+    manager.lightBinScene = kept.lightBin;
+    if (CameraViewList* views = currentDocumentCameraViews())
+        views->swapViews(kept.views);
+    manager.viewContext->setScene(manager.currentScene, 0);
+    if (ObjectSelection* s = selection())
+        s->reset();
+}
+
+// The start-up scene of the plug-in folder.
+struct StartupScene {
+    bool found = false;
+    bool read = false;  // a scene file (its Version line known) whose commands all ran
+    PathString path;
+};
+
+void readStartupScene(LumoSceneManager& manager, bool loadLibrariesAfterStartup, StartupScene& startup)
+{
+    if (!pluginFolder(startup.path, kStartupSceneName))
+        return;
+    BinaryFile file(startup.path.c_str());
+    if (file.openRead() != 0)
+        return;
+    startup.found = true;
+    startup.read =
+        manager.readSceneFile(&file, true, true, loadLibrariesAfterStartup, true) == 0 && manager.versionAccepted;
+    if (!startup.read)
+        engineWarning("The start-up scene %s is not a scene that reads; it is left where it is.",
+                      startup.path.c_str());
+}
+
+// With a preferences file, what the start-up scene left goes again, and
+// without a file to open an untitled default scene takes its place.
+void startOverWhenPreferencesExist(LumoSceneManager& manager, bool withPath)
+{
+    manager.readingPrefs = 1;
+    PathString prefsPath;
+    if (makerAppDataPath(prefsPath, kPreferencesFileName)) {
+        BinaryFile prefsFile(prefsPath.c_str());
+        if (prefsFile.openRead() == 0) {
+            manager.closeScene(true);
+            if (!withPath) {
+                manager.currentScene = createDefaultScene("Untitled", true);
+                manager.lightBinScene = new SceneX(kLightBinName);
+            }
+        }
+    }
+    manager.readingPrefs = 0;
+}
+
+// The view of a new default scene; the ground plane and the text thumbnails
+// as the preferences say.
+void setDefaultSceneView(GLViewContext& view)
+{
+    view.setBackgroundColor(qvColor(0));
+    view.setRenderSize(640.0, 480.0);
+    view.setAntiAliasLevel(6);
+    view.renderMethod = 1;
+    view.setUseAlphaMask(true);
+    view.options->shadingMode = 2;
+    view.renderShadows = 1;
+    view.settings->flags |= RenderSettings::kRenderShadows;
+    view.settings->shadowMapSize = 512;
+    if (SwatchRenderer* prefs = currentDocumentPreferences()) {
+        if (prefs->groundPlaneOn)
+            view.options->displayFlags |= GLRenderOptions::kGroundGrid;
+        else
+            view.options->displayFlags &= uint8_t(~GLRenderOptions::kGroundGrid);
+        view.options->gridHeight = float(prefs->groundPlaneHeight);
+        textThumbnails = prefs->saveMode ? 1 : 0;
+    }
+}
+
+// The swatch libraries after an open: after a start-up scene when asked, or
+// always when asked; the palettes keep the scrolls they had.
+void loadLibrariesAfterOpen(LumoSceneManager& manager, bool loadLibrariesAfterStartup, bool startupFound,
+                            bool loadLibraries)
+{
+    EditorWindowCalls* window = attachedEditorWindow();
+    const PaletteScrolls stored{manager.showStyleNames != 0, manager.objectStyleScroll, manager.materialScroll,
+                                manager.lightingScroll, manager.lightingStyleScroll};
+    bool librariesLoaded = false;
+    if (loadLibrariesAfterStartup && startupFound) {
+        manager.loadSwatchLibraries(true);
+        librariesLoaded = true;
+    }
+    if (loadLibrariesAfterStartup && window)
+        window->applyPaletteScrolls(stored);
+    if (loadLibraries && !librariesLoaded) {
+        manager.loadSwatchLibraries(true);
+        if (window)
+            window->applyPaletteScrolls(stored);
+    }
+}
+
 }  // namespace
 
 int locateImageFile(const char*, PathString& path, qvBitmap** thumbnail)
@@ -307,58 +426,21 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
         showPathMessage("Unable to open:\r%s", path);
         return -1;
     }
-    // The scene being worked on waits aside until the file has been read, so
-    // that a damaged file leaves it as it was, with its undo and views.
-    SceneX* keptScene = nullptr;
-    SceneX* keptLightBin = nullptr;
-    CameraViewList keptViews;
-    if (withPath && currentScene) {
-        keptScene = currentScene;
-        keptLightBin = lightBinScene;
-        currentScene = nullptr;
-        lightBinScene = nullptr;
-        if (CameraViewList* views = currentDocumentCameraViews())
-            views->swapViews(keptViews);
-    }
+    KeptScene kept;
+    if (withPath && currentScene)
+        setSceneAside(*this, kept);
 
     closeScene(true);
     if (SwatchRenderer* prefs = currentDocumentPreferences())
         prefs->clearRecentProjects();
-
-    bool startupFound = false, startupRead = false;
-    PathString startupPath;
-    if (pluginFolder(startupPath, kStartupSceneName)) {
-        BinaryFile startup(startupPath.c_str());
-        if (startup.openRead() == 0) {
-            startupFound = true;
-            // Read: a scene file (its Version line known) whose commands all ran.
-            startupRead = readSceneFile(&startup, true, true, loadLibrariesAfterStartup, true) == 0 && versionAccepted;
-            if (!startupRead)
-                engineWarning("The start-up scene %s is not a scene that reads; it is left where it is.",
-                              startupPath.c_str());
-        }
-    }
-
-    readingPrefs = 1;
-    PathString prefsPath;
-    if (makerAppDataPath(prefsPath, kPreferencesFileName)) {
-        BinaryFile prefsFile(prefsPath.c_str());
-        if (prefsFile.openRead() == 0) {
-            closeScene(true);
-            if (!withPath) {
-                currentScene = createDefaultScene("Untitled", true);
-                lightBinScene = new SceneX(kLightBinName);
-            }
-        }
-    }
-    readingPrefs = 0;
-
+    StartupScene startup;
+    readStartupScene(*this, loadLibrariesAfterStartup, startup);
+    startOverWhenPreferencesExist(*this, withPath);
     nameNewScene();
-
     // The start-up scene goes only once it was read and the preferences file
     // holds its settings; one that did not read stays for the user to mend.
-    if (startupFound && writePrefsFile() == 0 && startupRead)
-        removeFile(startupPath.c_str());
+    if (startup.found && writePrefsFile() == 0 && startup.read)
+        removeFile(startup.path.c_str());
 
     int result = 0;
     if (withPath) {
@@ -370,67 +452,27 @@ int LumoSceneManager::openScene(const char* path, bool redrawPalettes, bool load
             result = -1;
         }
     }
-
     if (withPath && result != 0) {
-        if (keptScene) {
-            // Back to the scene that was open.
-            closeScene(true);
-            currentScene = keptScene;
-            lightBinScene = keptLightBin;
-            if (CameraViewList* views = currentDocumentCameraViews())
-                views->swapViews(keptViews);
-            viewContext->setScene(currentScene, 0);
-            if (ObjectSelection* s = selection())
-                s->reset();
+        if (kept.scene) {
+            restoreKeptScene(*this, kept);
             return -1;
         }
         closeScene(true);
-    } else if (keptScene) {
-        disposeScenes(keptScene, keptLightBin);
-        keptScene = nullptr;
+    } else if (kept.scene) {
+        disposeScenes(kept.scene, kept.lightBin);
+        kept.scene = nullptr;
     }
 
     if (currentScene && !currentScene->findCamera("dflt_cam"))
         closeScene(true);
-
     if (!currentScene) {
         sceneVersionFlag = 0;
         makeDefaultScene();
-        viewContext->setBackgroundColor(qvColor(0));
-        viewContext->setRenderSize(640.0, 480.0);
-        viewContext->setAntiAliasLevel(6);
-        viewContext->renderMethod = 1;
-        viewContext->setUseAlphaMask(true);
-        viewContext->options->shadingMode = 2;
-        viewContext->renderShadows = 1;
-        viewContext->settings->flags |= RenderSettings::kRenderShadows;
-        viewContext->settings->shadowMapSize = 512;
-        if (SwatchRenderer* prefs = currentDocumentPreferences()) {
-            if (prefs->groundPlaneOn)
-                viewContext->options->displayFlags |= GLRenderOptions::kGroundGrid;
-            else
-                viewContext->options->displayFlags &= uint8_t(~GLRenderOptions::kGroundGrid);
-            viewContext->options->gridHeight = float(prefs->groundPlaneHeight);
-            textThumbnails = prefs->saveMode ? 1 : 0;
-        }
+        setDefaultSceneView(*viewContext);
     }
 
     clearCurrentObject();
-    EditorWindowCalls* window = attachedEditorWindow();
-    const PaletteScrolls stored{showStyleNames != 0, objectStyleScroll, materialScroll, lightingScroll,
-                                lightingStyleScroll};
-    bool librariesLoaded = false;
-    if (loadLibrariesAfterStartup && startupFound) {
-        loadSwatchLibraries(true);
-        librariesLoaded = true;
-    }
-    if (loadLibrariesAfterStartup && window)
-        window->applyPaletteScrolls(stored);
-    if (loadLibraries && !librariesLoaded) {
-        loadSwatchLibraries(true);
-        if (window)
-            window->applyPaletteScrolls(stored);
-    }
+    loadLibrariesAfterOpen(*this, loadLibrariesAfterStartup, startup.found, loadLibraries);
     finishOpen(redrawPalettes);
     if (!withPath)
         if (CameraViewList* views = currentDocumentCameraViews())
