@@ -1,7 +1,6 @@
 // Animation tracks: where the scene keeps them, their settings and names,
 // the segments their blocks make, the associated objects, assignment and
-// teardown; and a whole scene with an object track and a camera track read,
-// written, copied and merged.
+// teardown.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +11,14 @@
 #include "animation/anim_pose.h"
 #include "animation/anim_track.h"
 #include "animation/anim_transition.h"
-#include "document/scene_merge.h"
 #include "tests/animation/anim_fixtures.h"
+#include "tests/animation/track_scene.h"
 
 using anim_fixtures::block;
 using anim_fixtures::readBlock;
 using anim_fixtures::readData;
+using anim_fixtures::trackAt;
+using anim_fixtures::withoutName;
 
 namespace {
 
@@ -27,37 +28,6 @@ AnimTrack* readTrack(SceneX& scene, const std::string& lines, bool referenceFlag
     EXPECT_EQ(0, readBlock(*track, "begin AnimTrack\n" + lines + "end AnimTrack\n", referenceFlag))
         << sceneMessage();
     return track;
-}
-
-// The block without its name line.
-std::string withoutName(const std::string& text)
-{
-    size_t at = text.find("\n name \"");
-    return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\n', at + 1));
-}
-
-AnimTrack* trackAt(SceneX& scene, int32_t i)
-{
-    return static_cast<AnimTrack*>(scene.child(kKindAnimTrack, i));
-}
-
-// The whole-scene fixture read into a fresh scene that writes every child.
-struct TrackScene {
-    SceneX scene;
-    std::string text = readData("track_scene.txt");
-    TrackScene()
-    {
-        scene.writeAll = 1;
-        EXPECT_EQ(0, readBlock(scene, text)) << sceneMessage();
-    }
-};
-
-std::string tracksText(SceneX& scene)
-{
-    std::string out;
-    for (int32_t i = 0; i < scene.animTrackCount(); ++i)
-        out += withoutName(block(*trackAt(scene, i)));
-    return out;
 }
 
 }  // namespace
@@ -244,58 +214,3 @@ TEST(AnimTrack, AssignKeepsSettingsAndTeardownTakesGroupNodesOnce)
     EXPECT_TRUE(s.scene.destroyChild(odd));
     EXPECT_EQ(s.camera, s.scene.findByName("Eye"));
 }
-
-TEST(AnimTrack, WholeSceneReadsWritesCopiesAndMerges)
-{
-    TrackScene source;
-    ASSERT_EQ(source.text, block(source.scene));
-    ASSERT_EQ(2, source.scene.animTrackCount());
-    AnimTrack* dance = trackAt(source.scene, 0);
-    ASSERT_EQ(5, dance->segments().count);
-    const auto* swoop = static_cast<const AnimTransition*>(dance->segments()[1]);
-    EXPECT_EQ(3, swoop->launchOrder.count);
-    EXPECT_EQ(AnimSequenceParams::Selection, swoop->sequence.launchType);
-    EXPECT_EQ(1, trackAt(source.scene, 1)->trackType());
-    // A copied group takes its source's node, members and type but keeps
-    // its own autoGroup (0 for a new group).
-    std::string tracks = tracksText(source.scene);
-    for (size_t at; (at = tracks.find("autoGroup 1")) != std::string::npos;)
-        tracks.replace(at, 11, "autoGroup 0");
-
-    // Into a scene with the objects but not the group nodes: by name, by the
-    // naming mode and by merging, the tracks write the same bar their names.
-    auto objectsOnly = [](SceneX& scene) {
-        new ObjectP(&scene, "Cube");
-        new ObjectP(&scene, "Ball");
-        new CameraX(&scene, "Eye");
-    };
-    SceneX byName, byMode, merged;
-    objectsOnly(byName);
-    objectsOnly(byMode);
-    for (int32_t i = 0; i < 2; ++i) {
-        AnimTrack* from = trackAt(source.scene, i);
-        std::string copyName = std::string(from->name()) + " copy";
-        EXPECT_NE(nullptr, findOrCopyToScene(&byName, from, copyName.c_str()));
-        EXPECT_NE(nullptr, copyObjectToScene(&byMode, from, 3));
-    }
-    EXPECT_STREQ("Dance copy", trackAt(byName, 0)->name());
-    EXPECT_STREQ("Dance", trackAt(byMode, 0)->name());
-    EXPECT_EQ(tracks, tracksText(byName));
-    EXPECT_EQ(tracks, tracksText(byMode));
-    EXPECT_NE(nullptr, byName.findGroup("Crew"));  // the groups brought their nodes
-    EXPECT_EQ(byName.findObject("Ball"),
-              static_cast<AnimTransition*>(trackAt(byName, 0)->segments()[1])->elementCaches()[1]->object());
-    mergeScene(&merged, &source.scene, nullptr, nullptr, false);
-    EXPECT_EQ(tracks, tracksText(merged));
-
-    // Copied over a same-named track: its segments replaced, its settings kept.
-    SceneX over;
-    objectsOnly(over);
-    AnimTrack* kept = new AnimTrack(&over, "Dance", 0);
-    kept->addPose();
-    ASSERT_EQ(kept, copyObjectToScene(&over, dance, 0));
-    EXPECT_EQ(5, kept->segments().count);
-    EXPECT_EQ(1, kept->solo());
-    EXPECT_NE(std::string::npos, block(*kept).find(" solo \"off\"\n"));
-}
-
