@@ -268,7 +268,7 @@ struct HostedSetupWindow {
                 scene->select(o);
         }
         host = hostMainWindow(document, "Set-up");
-        window = document.mainWindow;
+        window = mainSetupWindow(document);
         blit();  // builds the meshes and the display arrays
     }
     ~HostedSetupWindow()

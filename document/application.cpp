@@ -4,22 +4,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "document/builtin_library.h"
 #include "document/camera_views.h"
 #include "document/document_setup.h"
+#include "document/editor_factory.h"
 #include "document/editor_window_calls.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_manager.h"
+#include "document/setup_controller_calls.h"
 #include "document/track_manager.h"
-#include "editor/setup_controller.h"
-#include "editor/setup_window.h"
-#include "editor/startup_dialog.h"
 #include "foundation/allocate.h"
 #include "foundation/engine_errors.h"
 #include "platform/win/win_api.h"
@@ -106,7 +103,7 @@ bool currentDocumentViewerOffline()
     return document && document->sceneManager && document->sceneManager->viewerOffline;
 }
 
-SetupController* currentDocumentSetupController()
+SetupControllerCalls* currentDocumentSetupController()
 {
     LumoApplication* document = theApplication();
     return document ? document->setupController : nullptr;
@@ -247,27 +244,20 @@ bool LumoApplication::askSaveScene()
 
 int LumoApplication::runStartupDialog(HWND owner)
 {
-    LumoStartupDialog* made = new (std::nothrow) LumoStartupDialog(qvRect(0, 0, 294, 214), productName);
-    if (made == nullptr)
-        throwBadAllocation();
-    // Deleted also when the choice throws.
-    std::unique_ptr<LumoStartupDialog> dialog(made);
-    if (owner != nullptr)
-        dialog->setParentHandle(owner);
-    dialog->show();
-    runModalLoop(dialog->handle());
-    dialog->hide();
-    const int32_t result = dialog->runChoice();
-    dialog.reset();
+    EditorFactory* factory = editorFactory();
+    if (factory == nullptr)
+        return -1;
+    const int32_t result = factory->runStartupDialog(owner, productName);
     return result == 0 && sceneManager && sceneManager->currentScene ? 0 : -1;
 }
 
 void LumoApplication::saveViewState()
 {
     if (setupController) {
-        viewerMode = setupController->targetKind;
-        viewerTool = setupController->dragTool;
-        axisMode = setupController->tweakMode;
+        const ViewerToolState state = setupController->toolState();
+        viewerMode = state.targetKind;
+        viewerTool = state.dragTool;
+        axisMode = state.tweakMode ? 1 : 0;
     }
     EditorWindowCalls* window = editorWindowCalls(editorWindow);
     if (!window)
@@ -307,7 +297,7 @@ void LumoApplication::restoreViewState()
         setupController->setTweakMode(axisMode != 0);
     }
     window->refreshObjectPanel();
-    if (viewerMode != SetupController::kLight)
+    if (viewerMode != SetupControllerCalls::kLight)
         window->showPage(editorPage, false);
     window->refreshPalettes(EditorWindowCalls::kLightPalette, true);
     SceneX* scene = sceneManager ? sceneManager->currentScene : nullptr;
@@ -361,7 +351,7 @@ int EffectApplication::run()
     EditorWindowCalls* window = editorWindowCalls(editorWindow);
     if (!window)
         return -1;
-    SetupController* editor = window->controller();
+    SetupControllerCalls* editor = window->controller();
 
     window->refreshPalettes(EditorWindowCalls::kAllPalettes, true);
     if (editor) {
@@ -377,7 +367,7 @@ int EffectApplication::run()
         lightManager->stashLights(effectStash);
 
     window->refreshViewsMenu();
-    SetupController* previous = setupController;
+    SetupControllerCalls* previous = setupController;
     setupController = editor;
     if (selection) {
         selection->currentObject = nullptr;
@@ -436,7 +426,8 @@ int EffectApplication::run()
         if (sceneManager->currentScene)
             sceneManager->currentScene->purgeUnused(1);
     }
-    setupController = mainWindow ? mainWindow->controller : previous;
+    SetupWindowCalls* shown = setupWindowCalls(mainWindow);
+    setupController = shown ? shown->windowController() : previous;
     if (sceneManager)
         sceneManager->setOptionsWindowRect(bounds.left(), bounds.top(), bounds.width(), bounds.height());
 
@@ -450,29 +441,35 @@ int EffectApplication::run()
     return result;
 }
 
-SetupWindow* EffectApplication::showMainWindow(HWND owner, const qvRect& position, int reserved,
-                                               const qvColor* background)
+qvWindow* EffectApplication::showMainWindow(HWND owner, const qvRect& position, int reserved,
+                                            const qvColor* background)
 {
     const bool built = mainWindow == nullptr;
     if (built) {
+        EditorFactory* factory = editorFactory();
+        if (factory == nullptr)
+            return nullptr;
         qvWindow* parent =
             mainWindowOwner ? static_cast<qvWindow*>(GetPropA(mainWindowOwner, kQvProp)) : nullptr;
-        mainWindow = new SetupWindow(position, parent, reserved, background);
+        mainWindow = factory->makeSetupWindow(position, parent, reserved, background);
     }
     // A window built for an owner is shown in it at once, as an existing one is.
     if (owner != nullptr)
         mainWindow->attachHandle(owner, position.left(), position.top());
-    SetupController* controller = mainWindow->controller;
+    SetupWindowCalls* window = setupWindowCalls(mainWindow);
+    SetupControllerCalls* controller = window ? window->windowController() : nullptr;
+    if (controller == nullptr)
+        return mainWindow;
     setupController = controller;
     controller->resetTools(currentDocumentScene());
     controller->showTargetKind(!built);
     controller->updateToolPalette(!built);
     if (built) {
-        mainWindow->refreshViewsMenu();
+        window->refreshViewsMenu();
         if (compCameraOn)
-            mainWindow->setViewEditing(false);
+            window->setViewEditing(false);
         if (compLightsOn)
-            mainWindow->setLightEditing(false);
+            window->setLightEditing(false);
     }
     return mainWindow;
 }

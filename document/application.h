@@ -30,10 +30,9 @@ class LumoTrackManager;
 class NamedObject;
 class ObjectSelection;
 class SceneX;
-class SetupController;
+class SetupControllerCalls;
 class qvColor;
 class qvRect;
-class SetupWindow;
 class qvTextTable;
 class qvWindow;
 
@@ -74,7 +73,8 @@ public:
     virtual void saveCurrentScene() {}
     // Shows the start-up dialog (its parent the owner, when given), runs it
     // and carries out the choice: 0 when that succeeded and a scene is
-    // current, else -1. What the choice throws passes on.
+    // current, else -1. What the choice throws passes on. -1 at once when
+    // the program has no editor (no EditorFactory registered).
     virtual int runStartupDialog(HWND owner);
     // Keeps the controller's target kind, tool and tweak mode and, with an
     // editor main window attached, its page and the material in its editor.
@@ -105,7 +105,7 @@ public:
     LumoTrackManager* trackManager = nullptr;  // owned
     LumoTextManager* textManager = nullptr;    // owned
     qvTextTable* textCatalogue = nullptr;      // owned
-    SetupController* setupController = nullptr;  // not owned
+    SetupControllerCalls* setupController = nullptr;  // not owned
     char productName[kProductNameSize] = {};
 
 protected:
@@ -126,16 +126,18 @@ public:
     // wait in effectStash while those of the last set-up (setupStash) are
     // used. The modal loop's result; -1 at once without an editor window.
     int run() override;
-    // The main set-up window: built on first use (under mainWindowOwner's
-    // window) and hosted at once in owner when one is given; an existing one
-    // is hosted again in owner (when given) at the position's x and y. Either
-    // way its controller becomes the document's, is pointed at the current
-    // scene and shows its target kind and tool, redrawn only when the window
-    // existed. A new window refills its views menu and locks camera or light
-    // editing while the effect follows the host composition's.
-    SetupWindow* showMainWindow(HWND owner, const qvRect& position, int reserved, const qvColor* background);
+    // The main set-up window: built on first use by the editor's factory
+    // (under mainWindowOwner's window) and hosted at once in owner when one
+    // is given; an existing one is hosted again in owner (when given) at the
+    // position's x and y. Either way its controller becomes the document's,
+    // is pointed at the current scene and shows its target kind and tool,
+    // redrawn only when the window existed. A new window refills its views
+    // menu and locks camera or light editing while the effect follows the
+    // host composition's. Null, and nothing done, when the program has no
+    // editor.
+    qvWindow* showMainWindow(HWND owner, const qvRect& position, int reserved, const qvColor* background);
 
-    SetupWindow* mainWindow = nullptr;  // owned
+    qvWindow* mainWindow = nullptr;  // owned; a SetupWindowCalls
     SceneX* effectStash = nullptr;      // owned
     SceneX* setupStash = nullptr;       // owned
     HWND mainWindowOwner = nullptr;
@@ -160,7 +162,7 @@ bool currentDocumentViewerOffline();
 // The current document's camera views and set-up controller; null without a
 // document (or without a controller).
 CameraViewList* currentDocumentCameraViews();
-SetupController* currentDocumentSetupController();
+SetupControllerCalls* currentDocumentSetupController();
 // The current document's preferences; null without a document.
 SwatchRenderer* currentDocumentPreferences();
 

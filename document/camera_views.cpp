@@ -7,8 +7,7 @@
 #include "document/default_scenes.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
-#include "editor/setup_controller.h"
-#include "editor/viewer_window.h"
+#include "document/setup_controller_calls.h"
 #include "foundation/name_registry.h"
 #include "foundation/scene_stream.h"
 #include "scene/camera.h"
@@ -309,10 +308,8 @@ void CameraViewList::restoreActiveCamera(SceneX* scene)
 void fitCameraAspects(int32_t width, int32_t height)
 {
     double left = 0.0, top = 0.0, right = 100.0, bottom = 100.0;
-    SetupController* controller = currentDocumentSetupController();
-    qvRect client;
-    if (controller && controller->viewer)
-        controller->viewer->getClientRect(&client);
+    SetupControllerCalls* controller = currentDocumentSetupController();
+    const qvRect client = controller ? controller->viewerClientRect() : qvRect();
     if (client.width() > 0 && client.height() > 0) {
         left = client.left();
         top = client.top();

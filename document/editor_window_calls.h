@@ -10,7 +10,7 @@
 
 class MaterialX;
 class SceneX;
-class SetupController;
+class SetupControllerCalls;
 class SwatchItem;
 
 // The swatch palettes' scroll positions and whether the object-style
@@ -81,7 +81,7 @@ public:
     virtual void editSwatch(SwatchItem* swatch) = 0;
 
     // The window's own set-up controller, or null.
-    virtual SetupController* controller() = 0;
+    virtual SetupControllerCalls* controller() = 0;
     virtual void refreshViewsMenu() = 0;
     // The user asked to keep the camera and lights of this set-up for the next.
     virtual bool keepSetup() = 0;

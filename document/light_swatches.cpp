@@ -10,7 +10,7 @@
 #include "document/render_context.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
-#include "editor/setup_controller.h"
+#include "document/setup_controller_calls.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
 #include "render/gl/gl_view_context.h"

@@ -18,9 +18,9 @@
 #include "document/editor_window_calls.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
+#include "document/profile_edit_calls.h"
 #include "document/scene_manager.h"
-#include "editor/profile_edit_tool.h"
-#include "editor/setup_controller.h"
+#include "document/setup_controller_calls.h"
 #include "geometry/transform_value.h"
 #include "objects/object_p.h"
 #include "objects/profile_property.h"
@@ -101,10 +101,10 @@ ObjectX* extruded(NamedObject* object)
 }
 
 // The set-up controller's profile edit tool, or null.
-ProfileEditTool* profileEditor()
+ProfileEditCalls* profileEditor()
 {
-    SetupController* controller = currentDocumentSetupController();
-    return controller ? controller->profileTool : nullptr;
+    SetupControllerCalls* controller = currentDocumentSetupController();
+    return controller ? controller->profileEditor() : nullptr;
 }
 
 // The style's swatch is drawn again when the object-style bin next shows.
@@ -386,7 +386,7 @@ int ObjectSelection::newPrimitive(SceneX* given, bool place)
         s->select(nullptr);
         s->addToSelection(object);
         selectionChanged();
-        if (SetupController* controller = currentDocumentSetupController())
+        if (SetupControllerCalls* controller = currentDocumentSetupController())
             controller->redrawViewer();
     }
     restoreArrowCursor();
@@ -534,7 +534,7 @@ bool ObjectSelection::applyMaterialToSelection(int32_t slot, const char* name)
     recordSelectionChange(s);
     // Extruded objects take the material in their style's slot through the
     // profile edit tool, which is bound back to its own style afterwards.
-    ProfileEditTool* editor = profileEditor();
+    ProfileEditCalls* editor = profileEditor();
     ObjectXStyle* bound = editor ? editor->objectStyle() : nullptr;
     for (NamedObject* object : objects) {
         ObjectBase* o = asObject(object);
@@ -573,7 +573,7 @@ bool ObjectSelection::applyMaterialToObject(NamedObject* object, int32_t slot, c
     if (!style)
         return false;
     recordObjectChange(style, 1);
-    ProfileEditTool* editor = profileEditor();
+    ProfileEditCalls* editor = profileEditor();
     ObjectXStyle* bound = editor ? editor->objectStyle() : nullptr;
     if (editor) {
         editor->setObjectStyle(style);
@@ -590,7 +590,7 @@ bool ObjectSelection::applyMaterialToObject(NamedObject* object, int32_t slot, c
 
 void ObjectSelection::copyStyleMaterials(int32_t piece, int32_t what, bool undo)
 {
-    ProfileEditTool* editor = profileEditor();
+    ProfileEditCalls* editor = profileEditor();
     auto* source = dynamic_cast<ObjectXStyle*>(currentStyle);
     SceneX* s = scene();
     if (!editor || !currentObject || !source || !s)

@@ -2,11 +2,11 @@
 
 #include "document/application.h"
 #include "document/editor_window_calls.h"
+#include "document/profile_edit_calls.h"
 #include "document/render_to_image.h"
 #include "document/scene_manager.h"
+#include "document/setup_controller_calls.h"
 #include "document/swatch_renderer.h"
-#include "editor/profile_edit_tool.h"
-#include "editor/setup_controller.h"
 #include "render/gl/gl_view_context.h"
 
 namespace {
@@ -48,8 +48,8 @@ public:
 
     ProfileViewState* profileViewState() override
     {
-        LumoApplication* document = theApplication();
-        return document && document->setupController ? document->setupController->profileTool : nullptr;
+        SetupControllerCalls* controller = currentDocumentSetupController();
+        return controller ? controller->profileEditor() : nullptr;
     }
 
     ImageBuffer* renderSceneImage(SceneX* scene, RenderSettings* settings) override

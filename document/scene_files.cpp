@@ -17,7 +17,7 @@
 #include "document/object_selection.h"
 #include "document/object_style_swatches.h"
 #include "document/scene_merge.h"
-#include "editor/setup_controller.h"
+#include "document/setup_controller_calls.h"
 #include "foundation/binary_file.h"
 #include "foundation/diagnostics.h"
 #include "foundation/folders.h"
@@ -512,7 +512,7 @@ void LumoSceneManager::finishOpen(bool redrawPalettes)
     // The set-up controller's tools hold the cameras of the scene that went:
     // they are rebuilt on this one, with tweaking off, as showing the main
     // set-up window rebuilds them.
-    SetupController* controller = currentDocumentSetupController();
+    SetupControllerCalls* controller = currentDocumentSetupController();
     if (controller) {
         controller->setTweakMode(false);
         controller->resetTools(currentScene);

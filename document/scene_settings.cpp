@@ -14,7 +14,7 @@
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_style_swatches.h"
-#include "editor/setup_controller.h"
+#include "document/setup_controller_calls.h"
 #include "foundation/path_string.h"
 #include "foundation/scene_flags.h"
 #include "foundation/scene_stream.h"
@@ -83,7 +83,7 @@ bool editorAttached()
 }
 
 // The set-up controller that takes the viewer keys, or null.
-SetupController* viewerController()
+SetupControllerCalls* viewerController()
 {
     LumoApplication* document = theApplication();
     return document && document->editorWindow ? document->setupController : nullptr;
@@ -200,7 +200,7 @@ int versionKey(SceneStream& stream, KeywordObject* object)
 }
 
 // A name of a table; only an attached editor takes it, by its index.
-template <const char* const* names, int count, void (*apply)(SetupController&, int32_t)>
+template <const char* const* names, int count, void (*apply)(SetupControllerCalls&, int32_t)>
 int namedKey(SceneStream& stream, KeywordObject*)
 {
     char text[256];
@@ -210,26 +210,26 @@ int namedKey(SceneStream& stream, KeywordObject*)
         return 0;
     for (int i = 0; i < count; ++i)
         if (std::strcmp(text, names[i]) == 0) {
-            if (SetupController* controller = viewerController())
+            if (SetupControllerCalls* controller = viewerController())
                 apply(*controller, i);
             return 0;
         }
     return -1;
 }
 
-void applyTargetKind(SetupController& controller, int32_t kind)
+void applyTargetKind(SetupControllerCalls& controller, int32_t kind)
 {
     controller.setTargetKind(kind);
 }
 
-void applyDragTool(SetupController& controller, int32_t tool)
+void applyDragTool(SetupControllerCalls& controller, int32_t tool)
 {
     controller.setDragTool(tool);
 }
 
 void objectAxisMode(KeywordObject*, int32_t value)
 {
-    if (SetupController* controller = viewerController())
+    if (SetupControllerCalls* controller = viewerController())
         controller->setTweakMode(value != 0);
 }
 
@@ -640,13 +640,14 @@ int LumoSceneManager::writeKeywords(SceneStream& stream)
 
     if (!settingsOnly)
         line("Version \"%s\"", kWrittenVersion);
-    if (SetupController* controller = viewerController()) {
-        const int32_t kind = controller->targetKind, tool = controller->dragTool;
+    if (SetupControllerCalls* controller = viewerController()) {
+        const ViewerToolState state = controller->toolState();
+        const int32_t kind = state.targetKind, tool = state.dragTool;
         if (kind >= 0 && kind < 3)
             line("ViewerMode \"%s\"", kViewerModes[kind]);
         if (tool >= 0 && tool < 7)
             line("ViewerTool \"%s\"", kViewerTools[tool]);
-        line("ObjectAxisMode \"%d\"", controller->tweakMode ? 1 : 0);
+        line("ObjectAxisMode \"%d\"", state.tweakMode ? 1 : 0);
     }
     double width = 0.0, height = 0.0;
     context.renderSize(&width, &height);

@@ -69,8 +69,7 @@ void EditorMainWindow::showPage(int32_t page, bool force)
 
 void EditorMainWindow::afterViewerEdit()
 {
-    LumoApplication* document = theApplication();
-    SetupController* controller = document ? document->setupController : nullptr;
+    SetupController* controller = currentSetupController();
     RotateTool* directionTool = sceneLightsPanel->directionView->tool.get();
     if (controller && controller->sceneTool && directionTool)
         directionTool->matchCamera(controller->sceneTool->camera());

@@ -381,9 +381,8 @@ void SceneLightsPanel::selectLight(int32_t i)
         throwBadAllocation();
     currentLight = i;
     list->setCurrentIndex(i);
-    LumoApplication* document = theApplication();
-    ManipulateTool* sceneTool =
-        document && document->setupController ? document->setupController->sceneTool : nullptr;
+    SetupController* controller = currentSetupController();
+    ManipulateTool* sceneTool = controller ? controller->sceneTool : nullptr;
     RotateTool* tool = directionView->tool.get();
     if (!isAmbientLight(*light)) {
         if (sceneTool)

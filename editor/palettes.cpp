@@ -322,8 +322,8 @@ void ToolPalette::syncDisplayStyle()
     // The editor window's own palette follows the set-up preference; every
     // other palette the one of the palettes outside it.
     LumoApplication* document = theApplication();
-    const bool editors = document && document->editorWindow && document->setupController &&
-                         document->setupController->toolPalette == this;
+    SetupController* controller = currentSetupController();
+    const bool editors = document && document->editorWindow && controller && controller->toolPalette == this;
     const bool textures = prefs && (editors ? prefs->showTexturesSetup : prefs->showTexturesECW);
     if (textures)
         displayStyle->setState(1);

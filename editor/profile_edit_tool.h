@@ -22,7 +22,7 @@
 #include "editor/view_bounds.h"
 #include "foundation/grow_array.h"
 #include "foundation/vec.h"
-#include "render/gl/profile_view_state.h"
+#include "document/profile_edit_calls.h"
 
 class CameraBase;
 class CompositeCurve2;
@@ -38,8 +38,8 @@ struct IndexPairList {
 };
 
 // The flags, sides, markers and the state the profile view draws come from
-// ProfileViewState.
-class ProfileEditTool final : public ProfileViewState {
+// ProfileViewState, through the document's ProfileEditCalls.
+class ProfileEditTool final : public ProfileEditCalls {
 public:
     enum Mode : int32_t { kBoundaries = 0, kMaterials = 1, kNothing = 2 };
     enum PressState : int32_t { kIdle = 0, kNewBoundary = 1, kMovingBoundary = 2 };
@@ -52,10 +52,10 @@ public:
 
     // Binds the style (nothing for none), brings its profiles' outlines up
     // to date and rebuilds the point lists of their pieces.
-    void setObjectStyle(ObjectXStyle* style);
+    void setObjectStyle(ObjectXStyle* style) override;
     ObjectXStyle* objectStyle() const override { return style_; }
     // Slot index of the bound style's front material list: 0, or -1 without a style.
-    int setMaterial(int32_t index, const char* name);
+    int setMaterial(int32_t index, const char* name) override;
     // The intervals of a perimeter or hole piece; null without a style or entry.
     PieceIntervals* pieceIntervals(bool perimeter, int32_t piece) const override;
     // Modes 0 to 2; the pick state is cleared.

@@ -36,6 +36,11 @@ CameraBase* sceneCamera(SceneX* scene, const char* name)
 
 }  // namespace
 
+SetupController* currentSetupController()
+{
+    return dynamic_cast<SetupController*>(currentDocumentSetupController());
+}
+
 SetupController::SetupController(const qvRect& viewerBounds, qvWindow* viewerParent, const qvRect& paletteBounds,
                                  qvWindow* paletteParent, bool isEmbedded, const qvColor* background)
     : embedded(isEmbedded ? 1 : 0)
@@ -98,6 +103,28 @@ void SetupController::redrawViewer()
     // Showing a shown window would paint it once more, over the rubber band.
     if (viewer->isHidden())
         viewer->show();
+}
+
+ViewerToolState SetupController::toolState() const
+{
+    ViewerToolState state;
+    state.targetKind = targetKind;
+    state.dragTool = dragTool;
+    state.tweakMode = tweakMode != 0;
+    return state;
+}
+
+qvRect SetupController::viewerClientRect()
+{
+    qvRect client;
+    if (viewer)
+        viewer->getClientRect(&client);
+    return client;
+}
+
+ProfileEditCalls* SetupController::profileEditor()
+{
+    return profileTool;
 }
 
 void SetupController::setTweakMode(bool on)

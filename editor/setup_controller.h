@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "document/setup_controller_calls.h"
+
 class LumoViewerWindow;
 class ManipulateTool;
 class PaletteCommandsWindow;
@@ -19,10 +21,9 @@ class qvEvent;
 class qvRect;
 class qvWindow;
 
-class SetupController {
+// The target kinds are SetupControllerCalls's.
+class SetupController : public SetupControllerCalls {
 public:
-    // Target kinds.
-    enum : int32_t { kObject = 0, kCamera = 1, kLight = 2 };
     // Drag tools; kNoTool stands for any other value.
     enum : int32_t { kTumble = 0, kRoll = 1, kTrack = 2, kDolly = 3, kPick = 4, kZoom = 5, kScale = 6, kNoTool = 7 };
     // Profile tools: 0-2 the profile edit tool's modes, then the profile view's camera tools.
@@ -34,24 +35,27 @@ public:
     // profile-tool palette. A failed allocation throws "bad allocation".
     SetupController(const qvRect& viewerBounds, qvWindow* viewerParent, const qvRect& paletteBounds,
                     qvWindow* paletteParent, bool embedded, const qvColor* background);
-    virtual ~SetupController();
+    ~SetupController() override;
     SetupController(const SetupController&) = delete;
     SetupController& operator=(const SetupController&) = delete;
 
     // Rebuilds the three tools for the current scene at the viewer's size;
     // the scene argument is not used.
-    virtual void resetTools(SceneX* scene);
+    void resetTools(SceneX* scene) override;
 
-    void redrawViewer();
+    void redrawViewer() override;
     // The keyboard shortcuts; true when the key was used.
     bool onKey(qvEvent& event);
-    void setTweakMode(bool on);
-    void setEditMode(int32_t mode, bool force);
-    void setTargetKind(int32_t kind);
-    int32_t setDragTool(int32_t tool);
-    void showTargetKind(bool force);
-    void updateToolPalette(bool force);
+    void setTweakMode(bool on) override;
+    void setEditMode(int32_t mode, bool force) override;
+    void setTargetKind(int32_t kind) override;
+    int32_t setDragTool(int32_t tool) override;
+    void showTargetKind(bool force) override;
+    void updateToolPalette(bool force) override;
     void setProfileTool(int32_t tool);
+    ViewerToolState toolState() const override;
+    qvRect viewerClientRect() override;
+    ProfileEditCalls* profileEditor() override;
 
     // The tool that gets the viewer's mouse events now, by kind; null when
     // it does not exist.
@@ -77,3 +81,6 @@ public:
 private:
     void deleteTools();
 };
+
+// The current document's set-up controller, or null.
+SetupController* currentSetupController();

@@ -215,6 +215,11 @@ void SetupWindow::showViewsMenu(bool force)
     showMenu(viewsMenu, true);
 }
 
+SetupControllerCalls* SetupWindow::windowController()
+{
+    return controller;
+}
+
 void SetupWindow::refreshViewsMenu()
 {
     CameraViewList* views = currentDocumentCameraViews();
@@ -347,9 +352,9 @@ bool SetupWindow::onCommand(qvEvent& event)
             runSetCommand(value);
         return false;
     case kLightMenu:
-        if (value >= 1 && value <= 3 && document && document->setupController && !lightMenu->isDisabled() &&
-            document->setupController->sceneTool)
-            document->setupController->sceneTool->selectLight(value);
+        if (SetupController* current = currentSetupController();
+            value >= 1 && value <= 3 && current && !lightMenu->isDisabled() && current->sceneTool)
+            current->sceneTool->selectLight(value);
         return false;
     default:
         break;
@@ -424,4 +429,9 @@ bool SetupWindow::onKeyDown(qvEvent& event)
     if (controller)
         controller->onKey(event);
     return false;
+}
+
+SetupWindow* mainSetupWindow(const EffectApplication& document)
+{
+    return dynamic_cast<SetupWindow*>(document.mainWindow);
 }

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "document/editor_factory.h"
 #include "foundation/grow_array.h"
 #include "ui/color.h"
 #include "ui/window.h"
 
+class EffectApplication;
 class SetupController;
 class qvCaption;
 class qvMenuList;
@@ -35,7 +37,7 @@ public:
     GrowArray<qvCaption*> captions{0, 10};  // owned
 };
 
-class SetupWindow : public ItemListWindow {
+class SetupWindow : public ItemListWindow, public SetupWindowCalls {
 public:
     enum : int {
         kImport = 12000,
@@ -65,14 +67,15 @@ public:
     void showSetMenu(bool force) override;
     void showLightMenu(bool force) override;
     void showViewsMenu(bool force) override;
-    virtual void refreshViewsMenu();
+    void refreshViewsMenu() override;
+    SetupControllerCalls* windowController() override;
 
     // With false: the camera-mode button, the restore-camera button and the
     // views menu are disabled and the palette goes to object mode.
-    void setViewEditing(bool on);
+    void setViewEditing(bool on) override;
     // With false: the light-mode button, the restore-lights button and the
     // light menu are disabled and the palette goes to object mode.
-    void setLightEditing(bool on);
+    void setLightEditing(bool on) override;
     void selectSet(int32_t index);
     void refreshAfterCommand();
 
@@ -100,3 +103,6 @@ private:
     void runSetCommand(int item);
     void runOperation();
 };
+
+// The document's main set-up window, or null before it is built.
+SetupWindow* mainSetupWindow(const EffectApplication& document);

@@ -1,6 +1,7 @@
 #include "editor/startup_dialog.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "document/application.h"
@@ -222,6 +223,20 @@ int32_t LumoStartupDialog::runChoice()
     default:
         return -1;
     }
+}
+
+int32_t runStartupDialog(HWND owner, const char* title)
+{
+    LumoStartupDialog* made = new (std::nothrow) LumoStartupDialog(qvRect(0, 0, 294, 214), title);
+    if (made == nullptr)
+        throwBadAllocation();
+    std::unique_ptr<LumoStartupDialog> dialog(made);
+    if (owner != nullptr)
+        dialog->setParentHandle(owner);
+    dialog->show();
+    runModalLoop(dialog->handle());
+    dialog->hide();
+    return dialog->runChoice();
 }
 
 // ---- LumoHelpDialog ------------------------------------------------------

@@ -5,13 +5,14 @@
 // vector artwork file or a primitive), by button or by Ctrl key, and then
 // carries the choice out through the scene manager and the selection. The
 // caller builds it, runs runModalLoop on its handle, hides it, calls
-// runChoice and deletes it.
+// runChoice and deletes it, as runStartupDialog does.
 //
 // LumoHelpDialog shows one picture with a Close button; a click anywhere in
 // it closes it as well.
 
 #include <cstdint>
 
+#include "platform/win/win_types.h"
 #include "ui/window.h"
 
 class qvButton;
@@ -60,6 +61,11 @@ private:
     void choose(int32_t code);
     void deleteButtons();
 };
+
+// Builds the start-up dialog (294 x 214) under the title, its parent the
+// owner when given, runs it and carries out the choice: runChoice's answer.
+// The dialog is deleted also when the choice throws.
+int32_t runStartupDialog(HWND owner, const char* title);
 
 class LumoHelpDialog : public qvWindow {
 public:

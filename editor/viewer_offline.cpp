@@ -27,7 +27,7 @@ constexpr LPARAM kAnnouncedOffline = 111;
 void EditorMainWindow::setViewerOffline(bool offline, bool disable, bool force, bool quiet)
 {
     LumoApplication* document = theApplication();
-    SetupController* controller = document ? document->setupController : nullptr;
+    SetupController* controller = currentSetupController();
     LumoViewerWindow* viewer = controller ? controller->viewer : nullptr;
     if (!viewer || !document->sceneManager)
         return;

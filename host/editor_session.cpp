@@ -76,7 +76,7 @@ void printLight(FILE* out, int index, LightX& light)
 void printEditorState(FILE* out, EffectApplication& document)
 {
     SceneX* scene = currentDocumentScene();
-    SetupWindow* window = document.mainWindow;
+    SetupWindow* window = mainSetupWindow(document);
     if (scene) {
         if (auto* camera = dynamic_cast<CameraBase*>(scene->findCamera("dflt_cam")))
             printCamera(out, *camera);

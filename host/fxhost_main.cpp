@@ -20,7 +20,7 @@
 #include <new>
 #include <string>
 
-#include "document/document_setup.h"
+#include "editor/editor_setup.h"
 #include "foundation/diagnostics.h"
 #include "host/fxhost_arguments.h"
 #include "host/fxhost_commands.h"
@@ -120,7 +120,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    setUpDocumentLayer();
+    setUpEditor();
     int status;
     try {
         status = run(argc, argv);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "document/builtin_library.h"
-#include "document/document_setup.h"
+#include "editor/editor_setup.h"
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/sequence_data.h"
 #include "effects/torvalen/suite_handler.h"
@@ -105,7 +105,7 @@ const EffectFrontEnd& activeFrontEnd()
 PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                         PF_ParamDef* params[], PF_LayerDef* output, void* extra)
 {
-    setUpDocumentLayer();
+    setUpEditor();
     // A call from inside a host callback: the command in progress keeps its error.
     if (inCommand)
         return PF_Err_NONE;

@@ -156,7 +156,7 @@ TEST_F(AttachedEditor, RunExchangesCameraAndLightsThroughTheStashes)
         light(0).setIntensity(0.3);
 
         double lensInside = 0, intensityInside = 0;
-        SetupController* controllerInside = nullptr;
+        SetupControllerCalls* controllerInside = nullptr;
         scriptCall([&] {
             lensInside = camera().lens();
             intensityInside = light(0).intensity();
@@ -172,7 +172,7 @@ TEST_F(AttachedEditor, RunExchangesCameraAndLightsThroughTheStashes)
         EXPECT_DOUBLE_EQ(intensityInside, 0.9);
         EXPECT_EQ(controllerInside, window.editorController.get());
         ASSERT_NE(document->mainWindow, nullptr) << "the main set-up window is shown after";
-        EXPECT_EQ(document->setupController, document->mainWindow->controller);
+        EXPECT_EQ(document->setupController, mainSetupWindow(*document)->controller);
         EXPECT_DOUBLE_EQ(camera().lens(), c.compCamera ? 120 : 35);
         EXPECT_DOUBLE_EQ(light(0).intensity(), c.compLights ? 0.6 : 0.3);
         EXPECT_EQ(stashedCamera(document->effectStash) != nullptr, !c.compCamera);
@@ -564,7 +564,7 @@ TEST_F(AttachedEditor, EitherOfTwoDocumentsIsDeletedWhileTheOtherIsCurrent)
     auto windowContext = [](EffectApplication& of) { return of.sceneManager->viewContext->windowContext; };
     auto drawViewer = [&](EffectApplication& of) {
         setTheApplication(&of);
-        editorWindowCalls(of.editorWindow)->controller()->viewer->redraw();
+        dynamic_cast<EditorMainWindow&>(*of.editorWindow).controller()->viewer->redraw();
         return windowContext(of) != nullptr;
     };
     for (bool olderFirst : {true, false}) {

@@ -59,7 +59,7 @@ protected:
         OpenDocumentTest::SetUp();
         setScreenSize(1024, 768);
         host = hostMainWindow(*document, "Set-up");
-        mainWindow = document->mainWindow;
+        mainWindow = mainSetupWindow(*document);
 
         frame = std::make_unique<qvWindow>(qvRect(400, 0, 400 + 320, 260), nullptr, "Profile", true, true, false,
                                            false);
@@ -258,7 +258,7 @@ protected:
 
     void paletteCommand()
     {
-        SetupController* controller = document->setupController;
+        SetupController* controller = currentSetupController();
         ToolPalette& palette = *controller->toolPalette;
         const int ids[] = {ToolPalette::kCameraMode, ToolPalette::kLightMode, ToolPalette::kObjectMode,
                            ToolPalette::kDisplayStyle, ToolPalette::kTumble,   ToolPalette::kRoll,

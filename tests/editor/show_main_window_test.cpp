@@ -45,7 +45,7 @@ protected:
 
     SetupWindow* show(HWND owner, const qvRect& position)
     {
-        return document->showMainWindow(owner, position, 0, nullptr);
+        return dynamic_cast<SetupWindow*>(document->showMainWindow(owner, position, 0, nullptr));
     }
 
     std::unique_ptr<qvTreeHost> host;
@@ -101,7 +101,7 @@ TEST_F(ShowMainWindowTest, BuildsOnceAndHostsAgainInTheOwnerGiven)
 TEST_F(ShowMainWindowTest, AWindowBuiltForAnOwnerIsHostedAtOnce)
 {
     host = hostMainWindow(*document, "Set-up");
-    SetupWindow* window = document->mainWindow;
+    SetupWindow* window = mainSetupWindow(*document);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(host->root, window);
     EXPECT_EQ(window->windowHandle, host->handle());
