@@ -1,11 +1,14 @@
 # One engine_bench(name sources...) line per benchmark binary.
 engine_bench(render render_bench.cpp)
+target_link_libraries(render_bench PRIVATE warp)
 engine_bench(foundation foundation_bench.cpp)
 target_link_libraries(foundation_bench PRIVATE fxhostcore)
 engine_bench(geometry geometry_bench.cpp)
 engine_bench(warp warp_bench.cpp)
 engine_bench(scene scene_bench.cpp)
+target_link_libraries(scene_bench PRIVATE render)
 engine_bench(objects objects_bench.cpp)
+target_link_libraries(objects_bench PRIVATE render)
 # Clipper is the region union's peer here, never part of the engine.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
@@ -16,6 +19,7 @@ target_link_libraries(effects_bench PRIVATE torvalen_front quessary_front fxhost
 target_compile_definitions(effects_bench PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 engine_bench(animation animation_bench.cpp)
 engine_bench(gl gl_bench.cpp)
+target_link_libraries(gl_bench PRIVATE render)
 engine_bench(ui ui_bench.cpp)
 engine_bench(formats formats_bench.cpp)
 engine_bench(editor editor_bench.cpp)

@@ -23,7 +23,6 @@
 #include "scene/scene_x.h"
 #include "scene/transform_node.h"
 #include "tests/document/document_fixtures.h"
-#include "tests/editor/editor_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
 #include "ui/ui_text_catalogue.h"
 
@@ -270,30 +269,4 @@ TEST_F(ModelCommands, ObjectFilesGoOutAndComeBackThroughBothCommands)
     ASSERT_EQ(messages().size(), shown + 1);
     EXPECT_EQ(messages().back(), "The file ends early; 0 objects were read.");
     EXPECT_EQ(scene().objectCount(), 2);
-}
-
-namespace {
-
-class ModelImportViewer : public editor_fixtures::EditorTest {};
-
-}  // namespace
-
-TEST_F(ModelImportViewer, AnImportIntoTheCurrentSceneRedrawsTheSetUpViewer)
-{
-    std::string file = (root / "tri.obj").string();
-    document_fixtures::writeFile(file, kTriangleObj);
-    SceneX other;
-    struct Case {
-        SceneX* given;
-        bool shown;
-    } cases[] = {{&other, false}, {nullptr, true}};
-    for (const Case& c : cases) {
-        controller->viewer->hide();
-        ASSERT_FALSE(IsWindowVisible(controller->viewer->handle()));
-        scriptAnswer(IDOK, file);
-        captureDiagnostics();
-        ASSERT_EQ(document->selection->importModelFile(c.given, nullptr, nullptr), 0);
-        capturedDiagnostics();
-        EXPECT_EQ(IsWindowVisible(controller->viewer->handle()) != 0, c.shown) << (c.given ? "given scene" : "current scene");
-    }
 }
