@@ -165,8 +165,7 @@ qvBitmap* LumoMaterialStyle::renderThumbnail(int32_t width, int32_t height)
 {
     setThumbnail(nullptr);
     MaterialX* m = material();
-    LumoApplication* document = theApplication();
-    SwatchRenderer* previews = document ? document->preferences : nullptr;
+    SwatchRenderer* previews = currentDocumentPreferences();
     if (m == nullptr || previews == nullptr || previews->renderBalls == nullptr)
         return nullptr;
     SceneX* balls = previews->renderBalls;

@@ -280,8 +280,8 @@ int ObjectSelection::exportObjectsTo(const char* path)
     }
     int meshMode = options.quality == 0 ? 1 : 0;
     uint8_t bake = options.bakeTransforms ? 1 : 0;
-    LumoApplication* document = theApplication();
-    float angle = float(document && document->preferences ? document->preferences->hardShadingAngle : 40.0);
+    SwatchRenderer* prefs = currentDocumentPreferences();
+    float angle = float(prefs ? prefs->hardShadingAngle : 40.0);
     const char* lineEnd = "\r\n";
     int result = -1;
     switch (format) {

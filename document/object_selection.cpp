@@ -467,8 +467,8 @@ void ObjectSelection::centreSelection(bool keepZ)
     if (parent && parent->kindCode() == kKindGroup && parent->childCount() == objects.count)
         marker = groupMarkerNumber(parent->name());
     if (marker < 0) {
-        LumoApplication* document = theApplication();
-        marker = document && document->preferences ? document->preferences->defaultGroup : 0;
+        SwatchRenderer* prefs = currentDocumentPreferences();
+        marker = prefs ? prefs->defaultGroup : 0;
     }
     recenterMarkerGroupPivot(s, marker, true);
 }

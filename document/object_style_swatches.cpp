@@ -115,8 +115,7 @@ qvBitmap* LumoObjectStyle::renderThumbnail(int32_t width, int32_t height)
     if (!useDefaultScene)
         return renderDocumentThumbnail(width, height, kThumbnailAntiAlias);
     setThumbnail(nullptr);
-    LumoApplication* document = theApplication();
-    SwatchRenderer* previews = document ? document->preferences : nullptr;
+    SwatchRenderer* previews = currentDocumentPreferences();
     ObjectXStyle* style = content();
     if (style == nullptr || previews == nullptr || previews->styleView == nullptr || previews->oStyleScene == nullptr)
         return nullptr;

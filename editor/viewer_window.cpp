@@ -177,7 +177,7 @@ bool LumoViewerWindow::onPaint(qvEvent& event)
     // The editor window's viewer follows the set-up preference, every other
     // viewer the one of the views outside it.
     LumoApplication* document = theApplication();
-    SwatchRenderer* prefs = document ? document->preferences : nullptr;
+    SwatchRenderer* prefs = currentDocumentPreferences();
     EditorWindowCalls* window = document ? editorWindowCalls(document->editorWindow) : nullptr;
     const bool inEditor = window && window->controller() && window->controller() == document->setupController;
     view->setShowTextures(prefs && (inEditor ? prefs->showTexturesSetup : prefs->showTexturesECW) != 0);
