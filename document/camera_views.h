@@ -136,9 +136,10 @@ private:
     LumoCameraView* pending_ = nullptr;  // owned until listed
 };
 
-// The active camera's aspect from 0, 0 - width, height (100 x 100 when either
-// is 0) for "dflt_cam" and "profile_cam" of the current scene; "lighting_cam"
-// gets standard view 8 and lens preset 4.
+// The aspect of "dflt_cam" and "profile_cam" of the current scene: from the
+// set-up viewer's client rectangle when an editor is registered and its viewer
+// has one, else from 0, 0 - width, height (100 x 100 when either is 0);
+// "lighting_cam" gets standard view 8 and lens preset 4.
 void fitCameraAspects(int32_t width, int32_t height);
 // A given aspect other than 1 as it is; else the pixel aspect of the frame
 // size (0.9 for 720 x 480, 486 and 534, 1.07 for 720 x 576, ...), 1 for others.
