@@ -1,5 +1,6 @@
 #include "host/image_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -144,52 +145,93 @@ bool readJpeg(const std::string& path, HostPicture* picture, std::string* proble
     return true;
 }
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length)
+void putBigEndian32(std::vector<uint8_t>* out, uint32_t v)
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out->insert(out->end(), bytes, bytes + 4);
 }
 
-void flushNothing(png_structp) {}
-
-// The frame encoded into bytes, a row at a time through the row buffer;
-// nothing in this frame that longjmp could leave stale.
-bool encodePng(const PF_LayerDef& frame, std::vector<uint8_t>* row, std::vector<uint8_t>* out)
+// One chunk: its length, type, data and the CRC of type and data.
+void putChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* data, size_t length)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, appendBytes, flushNothing);
-    // Rendered frames are smooth: the fastest deflate over the row-above
-    // filter writes a 1080p frame several times faster than the defaults
-    // for about twice their size.
-    png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < frame.height; ++y) {
-        const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(frame.data) +
-                                                           int64_t(y) * frame.rowbytes);
-        uint8_t* p = row->data();
-        for (int32_t x = 0; x < frame.width; ++x, p += 4) {
-            p[0] = in[x].red;
-            p[1] = in[x].green;
-            p[2] = in[x].blue;
-            p[3] = in[x].alpha;
+    putBigEndian32(out, uint32_t(length));
+    const size_t at = out->size();
+    out->insert(out->end(), type, type + 4);
+    if (length > 0)
+        out->insert(out->end(), data, data + length);
+    putBigEndian32(out, uint32_t(crc32(0, out->data() + at, uInt(length + 4))));
+}
+
+// Host pixels (a, r, g, b) of one row as RGBA bytes, each byte less the one
+// above it (the PNG "up" filter; the row above the first counts as zeros).
+void filterRowUp(const PF_Pixel* in, int32_t width, uint8_t* rgba, uint8_t* out)
+{
+    out[0] = 2;  // filter type: up
+    ++out;
+    for (int32_t x = 0; x < width; ++x, rgba += 4, out += 4) {
+        const uint8_t v[4] = {in[x].red, in[x].green, in[x].blue, in[x].alpha};
+        for (int c = 0; c < 4; ++c) {
+            out[c] = uint8_t(v[c] - rgba[c]);
+            rgba[c] = v[c];
         }
-        png_write_row(png, row->data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+}
+
+// Rendered frames are smooth: the row-above filter and the fastest deflate
+// write a 1080p frame several times faster than the defaults for about twice
+// their size. Rows are filtered here a band at a time and deflated in one
+// call a band, each full output buffer an IDAT chunk. False when zlib fails.
+bool encodePng(const PF_LayerDef& frame, std::vector<uint8_t>* out)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out->insert(out->end(), signature, signature + 8);
+    std::vector<uint8_t> header;
+    putBigEndian32(&header, uint32_t(frame.width));
+    putBigEndian32(&header, uint32_t(frame.height));
+    const uint8_t depthAndKinds[5] = {8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    header.insert(header.end(), depthAndKinds, depthAndKinds + 5);
+    putChunk(out, "IHDR", header.data(), header.size());
+
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK)
+        return false;
+    const size_t filteredRow = size_t(frame.width) * 4 + 1;
+    const int32_t bandRows = int32_t(std::max<size_t>(1, (size_t(1) << 17) / filteredRow));
+    std::vector<uint8_t> above(size_t(frame.width) * 4, 0), band(filteredRow * size_t(bandRows)),
+        deflated(size_t(1) << 16);
+    z.next_out = deflated.data();
+    z.avail_out = uInt(deflated.size());
+    bool ok = true;
+    for (int32_t y0 = 0; y0 < frame.height && ok; y0 += bandRows) {
+        const int32_t rows = std::min(bandRows, frame.height - y0);
+        for (int32_t r = 0; r < rows; ++r) {
+            const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(frame.data) +
+                                                               int64_t(y0 + r) * frame.rowbytes);
+            filterRowUp(in, frame.width, above.data(), band.data() + size_t(r) * filteredRow);
+        }
+        z.next_in = band.data();
+        z.avail_in = uInt(filteredRow * size_t(rows));
+        const int flush = y0 + rows == frame.height ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            const int result = deflate(&z, flush);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                ok = false;
+                break;
+            }
+            const bool full = z.avail_out == 0;
+            if (full || result == Z_STREAM_END) {
+                putChunk(out, "IDAT", deflated.data(), deflated.size() - z.avail_out);
+                z.next_out = deflated.data();
+                z.avail_out = uInt(deflated.size());
+            }
+            if (result == Z_STREAM_END || (!full && z.avail_in == 0))
+                break;
+        }
+    }
+    deflateEnd(&z);
+    if (ok)
+        putChunk(out, "IEND", nullptr, 0);
+    return ok;
 }
 
 }  // namespace
@@ -201,9 +243,8 @@ bool encodeFramePng(const PF_LayerDef& frame, std::vector<uint8_t>* bytes, std::
         *problem = "the frame is empty";
         return false;
     }
-    std::vector<uint8_t> row(size_t(frame.width) * 4);
     bytes->reserve(size_t(frame.width) * size_t(frame.height));
-    if (!encodePng(frame, &row, bytes)) {
+    if (!encodePng(frame, bytes)) {
         *problem = "the picture cannot be encoded";
         return false;
     }

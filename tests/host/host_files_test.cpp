@@ -126,6 +126,50 @@ TEST(HostPictures, InterlacedFilesReadWhole)
         }
 }
 
+// Written frames read back through libpng to the frame's own pixels: a single
+// pixel, padded rows, a picture with partial alpha, and noise that takes
+// several output buffers and bands of rows. The same frame gives the same bytes.
+TEST(HostPictures, WrittenFramesReadBackToTheirPixels)
+{
+    struct Case {
+        int32_t width, height;
+        bool noise;
+    };
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/host_written_frame.png";
+    for (const Case& c : {Case{1, 1, false}, Case{7, 3, true}, Case{300, 200, false}, Case{1000, 400, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.noise ? " noise" : ""));
+        const int32_t rowbytes = c.width * 4 + 12;
+        std::vector<uint8_t> storage(size_t(rowbytes) * size_t(c.height), 0xEE);
+        uint32_t seed = 12345;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                auto* p = reinterpret_cast<PF_Pixel*>(storage.data() + size_t(y) * size_t(rowbytes)) + x;
+                seed = seed * 1664525u + 1013904223u;
+                *p = c.noise ? PF_Pixel{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed)}
+                             : PF_Pixel{uint8_t(x * 255 / c.width), uint8_t(x), uint8_t(y), uint8_t(x + y)};
+            }
+        const PF_LayerDef frame{reinterpret_cast<PF_Pixel*>(storage.data()), rowbytes, c.width, c.height};
+        std::vector<uint8_t> bytes, again;
+        std::string problem;
+        ASSERT_TRUE(encodeFramePng(frame, &bytes, &problem)) << problem;
+        ASSERT_TRUE(encodeFramePng(frame, &again, &problem)) << problem;
+        EXPECT_EQ(bytes, again);
+        ASSERT_TRUE(writeFramePng(path, frame, &problem)) << problem;
+        HostPicture read;
+        ASSERT_TRUE(readPictureFile(path, &read, &problem)) << problem;
+        ASSERT_EQ(read.width, c.width);
+        ASSERT_EQ(read.height, c.height);
+        int wrong = 0;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const PF_Pixel& want = frame.data[size_t(y) * size_t(rowbytes / 4) + size_t(x)];
+                const PF_Pixel& got = read.pixels[size_t(y) * size_t(c.width) + size_t(x)];
+                wrong += !samePixel(got, want.alpha, want.red, want.green, want.blue);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A file of a few dozen bytes declaring 8192 x 8192 pixels (256 MB) holds two
 // rows of them: it is refused having cost what it held, not what it declared.
 TEST(HostPictures, ATinyPngDeclaringAHugePictureCostsLittle)
