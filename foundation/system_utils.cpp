@@ -9,7 +9,6 @@ constexpr int64_t kModulus = 1000000000;
 constexpr int64_t kSeedBase = 161803398;
 
 struct RandomState {
-    int64_t table[56];  // entries 1 ... 55 are used
     bool started = false;
     int32_t followOnSeed = 0;
 };
@@ -21,19 +20,11 @@ int32_t followOnOf(int64_t v)
     return static_cast<int32_t>(static_cast<double>(v) * 0.001);
 }
 
-}  // namespace
-
-double seededRandom(int32_t seed)
+// The draw of a freshly seeded table: a function of the seed's magnitude alone.
+int64_t drawFromSeed(int64_t magnitude)
 {
-    RandomState& s = randomState;
-    if (seed == 0 && s.started)
-        seed = s.followOnSeed;
-    s.started = true;
-
-    // 64-bit arithmetic: |INT32_MIN| and the sum do not fit an int32.
-    int64_t magnitude = seed < 0 ? -static_cast<int64_t>(seed) : seed;
+    int64_t table[56];  // entries 1 ... 55 are used
     int64_t m = (magnitude + kSeedBase) % kModulus;
-    int64_t* table = s.table;
     table[55] = m;
     int64_t k = 1;
     for (int i = 1; i <= 54; ++i) {
@@ -53,7 +44,40 @@ double seededRandom(int32_t seed)
     int64_t v = table[1] - table[32];
     if (v < 0)
         v += kModulus;
-    table[1] = v;
+    return v;
+}
+
+// Draws remembered by seed: a sequence continued with seed 0 soon runs into
+// a cycle of a few hundred seeds, whose tables need not be rebuilt.
+struct DrawCache {
+    static constexpr int kSlots = 4096;
+    uint32_t magnitudePlusOne[kSlots] = {};  // 0: empty slot
+    int32_t draw[kSlots];
+};
+
+DrawCache drawCache;
+
+}  // namespace
+
+double seededRandom(int32_t seed)
+{
+    RandomState& s = randomState;
+    if (seed == 0 && s.started)
+        seed = s.followOnSeed;
+    s.started = true;
+
+    // 64-bit arithmetic: |INT32_MIN| and the sum do not fit an int32.
+    const int64_t magnitude = seed < 0 ? -static_cast<int64_t>(seed) : seed;
+    const uint32_t key = static_cast<uint32_t>(magnitude) + 1u;
+    const size_t slot = (key * 2654435761u) >> 20;
+    int64_t v;
+    if (drawCache.magnitudePlusOne[slot] == key) {
+        v = drawCache.draw[slot];
+    } else {
+        v = drawFromSeed(magnitude);
+        drawCache.magnitudePlusOne[slot] = key;
+        drawCache.draw[slot] = static_cast<int32_t>(v);
+    }
     s.followOnSeed = followOnOf(v);
     return static_cast<double>(v) * 0.000000001;
 }

@@ -365,6 +365,134 @@ private:
     std::vector<int32_t> wide_;
 };
 
+// The edges' boxes as filed at the start of a separation pass (the x-range
+// as the sweep has it, the y-range widened by half a reach on both sides)
+// in a grid of square cells, for finding the partners of an edge that come
+// near it without walking every edge its x-range meets.
+class NearEdges {
+public:
+    void build(const PolyShape2& s, const GrowArray<Interval>& x, double reach)
+    {
+        x_ = &x;
+        const int32_t n = x.count;
+        lo_.setCount(n);
+        hi_.setCount(n);
+        Range xs, ys;
+        GrowArray<double> sizes(0, 20);
+        for (int32_t e = 0; e < n; ++e) {
+            if (x[e].isEmpty())
+                continue;
+            const double a = s.vertexOf(e).y, b = s.vertexOf(s.liveNext(e)).y;
+            lo_[e] = std::min(a, b) - reach / 2.0;
+            hi_[e] = std::max(a, b) + reach / 2.0;
+            xs.include(x[e].lo);
+            xs.include(x[e].hi);
+            ys.include(lo_[e]);
+            ys.include(hi_[e]);
+            sizes.append(std::max(x[e].hi - x[e].lo, hi_[e] - lo_[e]));
+        }
+        // Cells about as large as a typical box, at most about four per box.
+        x0_ = xs.min;
+        y0_ = ys.min;
+        side_ = 1.0;
+        columns_ = rows_ = 1;
+        const double w = xs.max - xs.min, h = ys.max - ys.min;
+        if (sizes.count > 0 && w >= 0.0 && h >= 0.0 && std::isfinite(w) && std::isfinite(h)) {
+            std::nth_element(sizes.begin(), sizes.begin() + sizes.count / 2, sizes.end());
+            side_ = std::max(sizes[sizes.count / 2], std::sqrt(w * h / (4.0 * sizes.count)));
+            if (side_ > 0.0 && std::isfinite(side_)) {
+                const double limit = 4.0 * sizes.count + 1.0;
+                columns_ = int32_t(std::min(w / side_, limit)) + 1;
+                rows_ = int32_t(std::min(h / side_, limit)) + 1;
+            } else {
+                side_ = 1.0;
+            }
+        }
+        const int32_t cells = columns_ * rows_;
+        start_.setCount(cells + 1);
+        for (int32_t& c : start_)
+            c = 0;
+        wide_.count = 0;
+        auto eachCell = [&](int32_t e, auto f) {
+            const int32_t c0 = column(x[e].lo), c1 = column(x[e].hi), r0 = row(lo_[e]), r1 = row(hi_[e]);
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c <= c1; ++c)
+                    f(r * columns_ + c);
+        };
+        auto isWide = [&](int32_t e) {
+            return int64_t(column(x[e].hi) - column(x[e].lo) + 1) * (row(hi_[e]) - row(lo_[e]) + 1) > 16;
+        };
+        for (int32_t e = 0; e < n; ++e) {
+            if (x[e].isEmpty())
+                continue;
+            if (isWide(e))
+                wide_.append(e);
+            else
+                eachCell(e, [&](int32_t cell) { ++start_[cell + 1]; });
+        }
+        for (int32_t c = 0; c < cells; ++c)
+            start_[c + 1] += start_[c];
+        items_.setCount(start_[cells]);
+        fill_.assign(start_);
+        for (int32_t e = 0; e < n; ++e)
+            if (!x[e].isEmpty() && !isWide(e))
+                eachCell(e, [&](int32_t cell) { items_[fill_[cell]++] = e; });
+        stamp_.setCount(n);
+        for (int32_t& t : stamp_)
+            t = -1;
+        queries_ = 0;
+    }
+
+    // f(k) once for every other edge whose filed box meets e's.
+    template <class F>
+    void each(int32_t e, F f)
+    {
+        const GrowArray<Interval>& x = *x_;
+        if (e >= x.count || x[e].isEmpty())
+            return;
+        const int32_t q = queries_++;
+        auto consider = [&](int32_t k) {
+            if (stamp_[k] == q || k == e)
+                return;
+            stamp_[k] = q;
+            if (x[k].lo <= x[e].hi && x[e].lo <= x[k].hi && lo_[k] <= hi_[e] && lo_[e] <= hi_[k])
+                f(k);
+        };
+        const int32_t c0 = column(x[e].lo), c1 = column(x[e].hi), r0 = row(lo_[e]), r1 = row(hi_[e]);
+        if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > 16) {
+            for (int32_t k = 0; k < x.count; ++k)
+                if (!x[k].isEmpty())
+                    consider(k);
+            return;
+        }
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                const int32_t cell = r * columns_ + c;
+                for (int32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+                    consider(items_[i]);
+            }
+        for (int32_t k : wide_)
+            consider(k);
+    }
+
+private:
+    int32_t column(double v) const { return cellOf(v, x0_, columns_); }
+    int32_t row(double v) const { return cellOf(v, y0_, rows_); }
+    int32_t cellOf(double v, double base, int32_t count) const
+    {
+        const double b = (v - base) / side_;
+        if (!(b > 0.0))
+            return 0;
+        return b < double(count - 1) ? int32_t(b) : count - 1;
+    }
+
+    const GrowArray<Interval>* x_ = nullptr;
+    GrowArray<double> lo_{0, 20}, hi_{0, 20};
+    GrowArray<int32_t> start_{0, 20}, fill_{0, 20}, items_{0, 20}, wide_{0, 20}, stamp_{0, 20};
+    double x0_ = 0.0, y0_ = 0.0, side_ = 1.0;
+    int32_t columns_ = 1, rows_ = 1, queries_ = 0;
+};
+
 }  // namespace
 
 int PolyShape2::separateNearContacts(double d)
@@ -403,12 +531,31 @@ int PolyShape2::separateNearContacts(double d)
         eachEdgeVertex([&](int32_t v, int32_t e) { touching[fill[v]++] = e; });
     }
 
-    GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20);
+    GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20), dirtyEdges(0, 20);
     GrowArray<char> dirty(0, 20);
     PairPlaces places;
+    NearEdges nearEdges;
+    // While no vertex has drifted in y by more than the margin filed this
+    // pass, a dirty edge's partners are those whose filed boxes meet its own:
+    // the others fail the y test of every visit before the pass ends.
+    bool nearOnly = false;
     using Place = std::pair<int32_t, int32_t>;  // the later interval's place, the earlier's
     std::priority_queue<Place, std::vector<Place>, std::greater<Place>> pending;
     Place current(-1, -1);
+    auto pushPartners = [&](int32_t e) {
+        const int32_t r = places.rank(e);
+        if (r < 0)
+            return;
+        auto push = [&](int32_t k) {
+            const Place p(std::max(r, k), std::min(r, k));
+            if (p > current)
+                pending.push(p);
+        };
+        if (nearOnly)
+            nearEdges.each(e, [&](int32_t j) { push(places.rank(j)); });
+        else
+            places.partners(e, push);
+    };
     // After the first pass only the pairs with an edge at a vertex moved since
     // the pass before can move anything; they are visited in the sweep's order.
     auto markDirty = [&](int32_t v) {
@@ -417,12 +564,8 @@ int PolyShape2::separateNearContacts(double d)
             if (dirty[e])
                 continue;
             dirty[e] = 1;
-            const int32_t r = places.rank(e);
-            places.partners(e, [&](int32_t k) {
-                const Place p(std::max(r, k), std::min(r, k));
-                if (p > current)
-                    pending.push(p);
-            });
+            dirtyEdges.append(e);
+            pushPartners(e);
         }
     };
 
@@ -464,6 +607,12 @@ int PolyShape2::separateNearContacts(double d)
                 movedNow.append(v);
             movedIn[v] = pass;
             moved = true;
+            if (restricted && nearOnly && mostDrift > driftMargin) {
+                // The margin is spent: every partner of the dirty edges from here on.
+                nearOnly = false;
+                for (int32_t e : dirtyEdges)
+                    pushPartners(e);
+            }
             if (restricted)
                 markDirty(v);
         };
@@ -488,6 +637,10 @@ int PolyShape2::separateNearContacts(double d)
         } else {
             places.build(intervals, lastOrder);
             lastOrder.assign(places.order());
+            mostDrift = 0.0;
+            nearEdges.build(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
+            nearOnly = true;
+            dirtyEdges.count = 0;
             dirty.setCount(prec.count);
             for (char& c : dirty)
                 c = 0;
@@ -565,13 +718,55 @@ int PolyShape2::splitAtIntersections()
 
 namespace {
 
+// Orders the events by x, and at one x the midpoints after the other events.
+// The events are first dealt into slots of equal width in x, as many as
+// there are events (one pass to count, one to place), then each slot is
+// sorted on its own: for spread-out events nearly linear in their number.
+void sortEvents(GrowArray<WindingEvent>& events, GrowArray<WindingEvent>& spare, GrowArray<int32_t>& firsts)
+{
+    auto before = [](const WindingEvent& a, const WindingEvent& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        return (a.kind == 1) < (b.kind == 1);
+    };
+    const int32_t n = events.count;
+    Range span;
+    for (const WindingEvent& ev : events)
+        span.include(ev.x);
+    const double width = (span.max - span.min) / n;
+    if (n < 64 || !(width > 0.0) || !std::isfinite(width)) {
+        std::sort(events.begin(), events.end(), before);
+        return;
+    }
+    // Monotone in x, so every slot's events precede the next slot's.
+    auto slot = [&](double x) {
+        const double b = (x - span.min) / width;
+        return b < double(n - 1) ? int32_t(b) : n - 1;
+    };
+    firsts.setCount(n + 1);
+    for (int32_t& f : firsts)
+        f = 0;
+    for (const WindingEvent& ev : events)
+        ++firsts[slot(ev.x) + 1];
+    for (int32_t k = 0; k < n; ++k)
+        firsts[k + 1] += firsts[k];
+    spare.setCount(n);
+    for (const WindingEvent& ev : events)
+        spare[firsts[slot(ev.x)]++] = ev;
+    // firsts[k] now ends slot k.
+    for (int32_t k = 0, from = 0; k < n; from = firsts[k++])
+        if (firsts[k] - from > 1)
+            std::sort(spare.begin() + from, spare.begin() + firsts[k], before);
+    std::swap(events, spare);
+}
+
 // The directions of the active edge records above and below a point of the
 // winding sweep. Each record gets a height band that holds every value
 // slope * m + intercept can take over its x-range, rounding included. A record
 // whose band lies clear of the point's height (by more than the tolerance
 // under which two edges count as one line) is known to be above or below it
 // without evaluating it: those below are summed in a Fenwick tree over the
-// bands' upper ends, those above follow from the total. The rest, whose bands
+// height buckets of the bands' upper ends, those above follow from the total. The rest, whose bands
 // hold the point, are found through buckets of height and evaluated as
 // before, so every count is what a pass over all active records gives.
 class SideCounter {
@@ -583,7 +778,8 @@ public:
         lo_.setCount(n);
         hi_.setCount(n);
         Range span;
-        GrowArray<double> widths(0, 20);
+        GrowArray<double>& widths = widths_;
+        widths.count = 0;
         for (int32_t k = 0; k < n; ++k) {
             const EdgeRecord& r = records[k];
             const double ya = r.slope * r.minX + r.intercept, yb = r.slope * r.maxX + r.intercept;
@@ -601,24 +797,16 @@ public:
             widths.append(hi_[k] - lo_[k]);
         }
 
-        // Upper band ends in order, and each record's place among them.
-        order_.setCount(n);
-        for (int32_t k = 0; k < n; ++k)
-            order_[k] = k;
-        std::sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) { return hi_[a] < hi_[b]; });
-        sortedHi_.setCount(n);
-        rank_.setCount(n);
-        for (int32_t k = 0; k < n; ++k) {
-            sortedHi_[k] = hi_[order_[k]];
-            rank_[order_[k]] = k;
-        }
-        tree_.setCount(n + 1);
-        for (int32_t k = 0; k <= n; ++k)
-            tree_[k] = 0;
-        total_ = 0;
-
-        // Buckets about as tall as a typical band, at most a few per record.
+        // Buckets about as tall as a typical band, at most a few per record;
+        // the bucket of each band's upper end.
         bands_.fit(span, widths, n);
+        hiBucket_.setCount(n);
+        for (int32_t k = 0; k < n; ++k)
+            hiBucket_[k] = bands_.of(hi_[k]);
+        tree_.setCount(bands_.count + 1);
+        for (int32_t& t : tree_)
+            t = 0;
+        total_ = 0;
         buckets_.resize(size_t(bands_.count));
         for (auto& b : buckets_)
             b.clear();
@@ -659,17 +847,25 @@ public:
         const EdgeRecord& rec = (*records_)[r];
         double top = y0 + tolerance, bottom = y0 - tolerance;
         const bool banded = std::isfinite(top) && std::isfinite(bottom);
-        // Below for certain: bands ending under the bottom.
-        const int32_t under = int32_t(std::lower_bound(sortedHi_.begin(), sortedHi_.end(), bottom) - sortedHi_.begin());
+        // Below for certain: bands ending in a bucket under the bottom's, and
+        // those met in the bottom's bucket that end under the bottom.
+        const int32_t under = banded ? bands_.of(bottom) : 0;
         int32_t sureBelow = 0;
         for (int32_t i = under; i > 0; i -= i & -i)
             sureBelow += tree_[i];
         int32_t nearSum = 0, up = 0, down = 0;
         ++queries_;
         auto measure = [&](int32_t k) {
-            if (seen_[k] == queries_ || lo_[k] > top || hi_[k] < bottom)
+            if (seen_[k] == queries_)
                 return;
             seen_[k] = queries_;
+            if (hi_[k] < bottom) {
+                if (hiBucket_[k] == under)
+                    sureBelow += (*records_)[k].direction;
+                return;
+            }
+            if (lo_[k] > top)
+                return;
             const EdgeRecord& a = (*records_)[k];
             nearSum += a.direction;
             if (k == r)
@@ -717,13 +913,13 @@ private:
     void change(int32_t k, int32_t d)
     {
         total_ += d;
-        for (int32_t i = rank_[k] + 1; i < tree_.count; i += i & -i)
+        for (int32_t i = hiBucket_[k] + 1; i < tree_.count; i += i & -i)
             tree_[i] += d;
     }
 
     const GrowArray<EdgeRecord>* records_ = nullptr;
-    GrowArray<double> lo_{0, 20}, hi_{0, 20}, sortedHi_{0, 20};
-    GrowArray<int32_t> order_{0, 20}, rank_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
+    GrowArray<double> lo_{0, 20}, hi_{0, 20}, widths_{0, 20};
+    GrowArray<int32_t> hiBucket_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
     int32_t total_ = 0, queries_ = 0;
     HeightBands bands_;
     std::vector<std::vector<int32_t>> buckets_;
@@ -737,11 +933,17 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     classes.setCount(prec.count);
     for (int32_t e = 0; e < prec.count; ++e)
         classes[e] = -999;
+    // The working arrays are kept from call to call: a union of thousands of
+    // edges would otherwise take a few megabytes of fresh pages each time.
     // Room for every edge at once: grown step by step, the arrays would be
     // copied into fresh memory a few dozen times.
-    GrowArray<EdgeRecord> records(prec.count, 20);
-    GrowArray<WindingEvent> events(3 * prec.count, 20);
-    SideCounter sides;
+    static GrowArray<EdgeRecord> records(0, 20);
+    static GrowArray<WindingEvent> events(0, 20);
+    static SideCounter sides;
+    static GrowArray<WindingEvent> spare(0, 20);
+    static GrowArray<int32_t> firsts(0, 20);
+    records.setCount(prec.count);
+    events.setCount(3 * prec.count);
 
     for (int pass = 0; pass < 2; ++pass) {
         auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
@@ -771,17 +973,11 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
             if (pass == 0 ? std::fabs(r.slope) <= 1.0 : classes[e] == -999)
                 events.append(WindingEvent{(r.minX + r.maxX) / 2.0, k, 1});
         }
-        // At one x, edges start, then those ending there leave, then the
+        // At one x, edges start and those ending there leave before the
         // midpoints are measured: the active records at a midpoint m are
-        // exactly those with min x <= m < max x.
-        auto rank = [](int32_t kind) { return kind == 1 ? 2 : kind == 2 ? 1 : 0; };
-        std::sort(events.begin(), events.end(), [&](const WindingEvent& a, const WindingEvent& b) {
-            if (a.x != b.x)
-                return a.x < b.x;
-            if (a.kind != b.kind)
-                return rank(a.kind) < rank(b.kind);
-            return a.record < b.record;
-        });
+        // exactly those with min x <= m < max x, whatever the order of the
+        // events at one x otherwise (the counts are sums).
+        sortEvents(events, spare, firsts);
 
         sides.reset(records);
         for (const WindingEvent& ev : events) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 TEST(SeededRandom, SameSeedSameValue)
 {
@@ -22,6 +23,21 @@ TEST(SeededRandom, SameSeedSameValue)
             EXPECT_GE(v, 0.0);
             EXPECT_LT(v, 1.0);
         }
+}
+
+// A seed's value is the same whatever was drawn before it: many seeds, drawn
+// forwards and then backwards, give the same values both times.
+TEST(SeededRandom, ValueIndependentOfEarlierDraws)
+{
+    const int32_t count = 20000;
+    std::vector<double> forwards(count);
+    for (int32_t k = 0; k < count; ++k)
+        forwards[size_t(k)] = seededRandom(k * 7919 - count);
+    int32_t differ = 0;
+    for (int32_t k = count - 1; k >= 0; --k)
+        differ += seededRandom(k * 7919 - count) != forwards[size_t(k)];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NEAR(seededRandom(12345), 0.207241040, 1e-12);
 }
 
 TEST(SeededRandom, ZeroContinuesFromThePreviousValue)

@@ -23,6 +23,74 @@ std::vector<Loop> unite(std::vector<Loop> loops, std::string* printed = nullptr)
     return result;
 }
 
+// Polygons of 3 to 14 corners scattered over a square of the given side,
+// drawn from the engine's seeded generator: its sequence runs into a cycle,
+// so later polygons repeat earlier corners, and the set is full of
+// coincident points, coincident edges and near contacts.
+PolyShape2 repeatedCorners(int32_t seed, int count, double side)
+{
+    seededRandom(seed);
+    PolyShape2 s;
+    GrowArray<Vec2> points;
+    for (int k = 0; k < count; ++k) {
+        const double cx = seededRandom(0) * side, cy = seededRandom(0) * side;
+        const int n = 3 + int(seededRandom(0) * 12);
+        points.count = 0;
+        for (int i = 0; i < n; ++i) {
+            const double dx = seededRandom(0) * 60 - 30, dy = seededRandom(0) * 60 - 30;
+            points.append(Vec2(cx + dx, cy + dy));
+        }
+        s.addLoop(points, points);
+    }
+    return s;
+}
+
+uint64_t ringsDigest(const PolyShape2& s)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= static_cast<const unsigned char*>(p)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (const PrecEntry& e : s.prec)
+        add(&e, sizeof e);
+    for (const Vec2& v : s.vertices)
+        add(&v, sizeof v);
+    for (const Vec2& v : s.vertexNormals)
+        add(&v, sizeof v);
+    return h;
+}
+
+// Thin triangles fanning out from one point, their apexes crowding it, and a
+// field of separate squares: the apexes keep moving pass after pass, each
+// many times in one pass, while almost every other vertex stands still.
+PolyShape2 crowdedApexes(int spokes, int squares)
+{
+    PolyShape2 s;
+    GrowArray<Vec2> points;
+    for (int k = 0; k < spokes; ++k) {
+        const double a = M_PI * k / spokes;
+        const Vec2 u(std::cos(a), std::sin(a)), n(-u.y, u.x);
+        points.count = 0;
+        points.append(Vec2(0, 0));
+        points.append(u * 50.0 - n * 0.01);
+        points.append(u * 50.0 + n * 0.01);
+        s.addLoop(points, points);
+    }
+    for (int k = 0; k < squares; ++k) {
+        const double x = 100.0 + 3.0 * (k % 40), y = 3.0 * (k / 40);
+        points.count = 0;
+        points.append(Vec2(x, y));
+        points.append(Vec2(x + 1, y));
+        points.append(Vec2(x + 1, y + 1));
+        points.append(Vec2(x, y + 1));
+        s.addLoop(points, points);
+    }
+    return s;
+}
+
 double total(const std::vector<Loop>& loops)
 {
     double a = 0;
@@ -163,5 +231,33 @@ TEST(RegionUnion, NonFinitePointsDropTheirLoop)
         ASSERT_EQ(result.size(), 1u) << bad;
         EXPECT_EQ(result[0].size(), 4u) << bad;
         EXPECT_DOUBLE_EQ(total(result), 4.0) << bad;
+    }
+}
+
+// Unions full of coincident points, coincident edges and near contacts, and
+// unions whose crowded vertices move many times in one separation pass: the
+// rings (every entry, vertex and normal) must be those recorded before the
+// separation passes looked up near edges in a grid and the winding sweep
+// dealt its events into slots.
+TEST(RegionUnion, RingsAsRecorded)
+{
+    struct Case {
+        int32_t seed;  // 0: crowded apexes
+        int count, squares;
+        double side;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {97, 200, 0, 400, 0xdf3a993b1b8b5de0ull},   {5, 60, 0, 120, 0x54a898b4f35958a7ull},
+        {31, 120, 0, 200, 0xed94f459e8a03b3eull},   {2024, 40, 0, 60, 0xcef8ab6df0afef5aull},
+        {7, 300, 0, 900, 0xb90f050bfe07f58aull},    {77, 80, 0, 40, 0x9ab38f400b036de1ull},
+        {0, 40, 400, 0, 0xad49487417461c11ull},     {0, 24, 300, 0, 0xfd157d55e6630c97ull},
+        {0, 60, 600, 0, 0x3604156122a5de50ull},     {0, 40, 0, 0, 0x4d0bd077aeb651a1ull},
+    };
+    for (const Case& c : cases) {
+        PolyShape2 s = c.seed != 0 ? repeatedCorners(c.seed, c.count, c.side) : crowdedApexes(c.count, c.squares);
+        seededRandom(1);
+        captured([&] { s.mergeSharedVertices(); });
+        EXPECT_EQ(ringsDigest(s), c.digest) << "seed " << c.seed << ", " << c.count << " loops";
     }
 }
