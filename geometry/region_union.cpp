@@ -539,16 +539,25 @@ int PolyShape2::separateNearContacts(double d)
     // pass, a dirty edge's partners are those whose filed boxes meet its own:
     // the others fail the y test of every visit before the pass ends.
     bool nearOnly = false;
-    using Place = std::pair<int32_t, int32_t>;  // the later interval's place, the earlier's
+    // A pair as the later interval's place (high half) and the earlier's.
+    using Place = uint64_t;
+    auto placeOf = [](int32_t later, int32_t earlier) { return uint64_t(uint32_t(later)) << 32 | uint32_t(earlier); };
+    // The pairs of the edges dirty at a pass's start are sorted once; those
+    // of edges made dirty during the pass wait in a heap.
+    std::vector<Place> startPairs;
+    bool starting = false;
     std::priority_queue<Place, std::vector<Place>, std::greater<Place>> pending;
-    Place current(-1, -1);
+    bool begun = false;  // current holds the pair last visited
+    Place current = 0;
     auto pushPartners = [&](int32_t e) {
         const int32_t r = places.rank(e);
         if (r < 0)
             return;
         auto push = [&](int32_t k) {
-            const Place p(std::max(r, k), std::min(r, k));
-            if (p > current)
+            const Place p = placeOf(std::max(r, k), std::min(r, k));
+            if (starting)
+                startPairs.push_back(p);
+            else if (!begun || p > current)
                 pending.push(p);
         };
         if (nearOnly)
@@ -628,7 +637,7 @@ int PolyShape2::separateNearContacts(double d)
         edgeIntervals(*this, intervals, d);
         moved = false;
         // Few moves: their pairs alone; many: the whole sweep is cheaper.
-        restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
+        restricted = pass > 0 && int64_t(movedBefore.count) * 8 <= prec.count;
         if (!restricted) {
             mostDrift = 0.0;
             NearPairs pairs(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
@@ -644,16 +653,28 @@ int PolyShape2::separateNearContacts(double d)
             dirty.setCount(prec.count);
             for (char& c : dirty)
                 c = 0;
-            current = Place(-1, -1);
+            begun = false;
+            startPairs.clear();
+            starting = true;
             for (int32_t v : movedBefore)
                 markDirty(v);
-            while (!pending.empty()) {
-                const Place p = pending.top();
-                pending.pop();
-                if (p == current)
+            starting = false;
+            std::sort(startPairs.begin(), startPairs.end());
+            for (size_t next = 0;;) {
+                Place p;
+                if (next < startPairs.size() && (pending.empty() || startPairs[next] < pending.top())) {
+                    p = startPairs[next++];
+                } else if (!pending.empty()) {
+                    p = pending.top();
+                    pending.pop();
+                } else {
+                    break;
+                }
+                if (begun && p == current)
                     continue;
+                begun = true;
                 current = p;
-                test(places.at(p.second), places.at(p.first));
+                test(places.at(int32_t(uint32_t(p))), places.at(int32_t(p >> 32)));
             }
         }
         movedBefore.assign(movedNow);
@@ -670,11 +691,14 @@ int PolyShape2::splitAtIntersections()
     edgeIntervals(*this, intervals, 0.0);
     NearPairs pairs(*this, intervals, 0.002 + 1e-8 * (1.0 + largestY(*this, 0.0)));
     const int32_t entries = prec.count;
-    GrowArray<int32_t> head(entries, 10);
+    // The lists' heads and the block pool of cut records are kept from call
+    // to call, so that a union's crossings take no fresh pages each time.
+    static GrowArray<int32_t> head(0, 10);
+    static GrowArray<CutRecord> pool(0, 1024);
     head.setCount(entries);
     for (int32_t e = 0; e < entries; ++e)
         head[e] = -1;
-    GrowArray<CutRecord> pool(0, 1024);
+    pool.count = 0;
     // Keeps each list sorted by parameter; an equal parameter goes after.
     auto insert = [&](int32_t e, double t, int32_t v) {
         int32_t r = pool.append(CutRecord{t, v, -1});
@@ -766,9 +790,13 @@ void sortEvents(GrowArray<WindingEvent>& events, GrowArray<WindingEvent>& spare,
 // whose band lies clear of the point's height (by more than the tolerance
 // under which two edges count as one line) is known to be above or below it
 // without evaluating it: those below are summed in a Fenwick tree over the
-// height buckets of the bands' upper ends, those above follow from the total. The rest, whose bands
-// hold the point, are found through buckets of height and evaluated as
-// before, so every count is what a pass over all active records gives.
+// height buckets of the bands' upper ends, those above follow from the total.
+// The rest, whose bands hold the point, are found through buckets of height
+// and evaluated as before, so every count is what a pass over all active
+// records gives. The buckets come in levels, each of cells twice as tall as
+// the level below; a record is filed at the lowest level where its band
+// meets at most two cells, so a tall band is neither copied into many
+// buckets nor met by every point of the sweep.
 class SideCounter {
 public:
     void reset(const GrowArray<EdgeRecord>& records)
@@ -807,7 +835,14 @@ public:
         for (int32_t& t : tree_)
             t = 0;
         total_ = 0;
-        buckets_.resize(size_t(bands_.count));
+        levels_ = 1;
+        while (((bands_.count - 1) >> (levels_ - 1)) > 0)
+            ++levels_;
+        levelStart_.setCount(levels_ + 1);
+        levelStart_[0] = 0;
+        for (int32_t l = 0; l < levels_; ++l)
+            levelStart_[l + 1] = levelStart_[l] + ((bands_.count - 1) >> l) + 1;
+        buckets_.resize(size_t(levelStart_[levels_]));
         for (auto& b : buckets_)
             b.clear();
         wide_.clear();
@@ -824,13 +859,16 @@ public:
     {
         active_[k] = 1;
         change(k, (*records_)[k].direction);
-        const int32_t b0 = bands_.of(lo_[k]), b1 = bands_.of(hi_[k]);
-        if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k]) || b1 - b0 > 16) {
+        if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k])) {
             wide_.push_back(k);
             return;
         }
-        for (int32_t b = b0; b <= b1; ++b)
-            buckets_[size_t(b)].push_back(k);
+        const int32_t b0 = bands_.of(lo_[k]), b1 = bands_.of(hi_[k]);
+        int32_t l = 0;
+        while ((b1 >> l) - (b0 >> l) > 1)
+            ++l;
+        for (int32_t c = b0 >> l; c <= b1 >> l; ++c)
+            buckets_[size_t(levelStart_[l] + c)].push_back(k);
     }
 
     void remove(int32_t k)
@@ -902,8 +940,9 @@ public:
             list.resize(keep);
         };
         const int32_t b0 = bands_.of(bottom), b1 = bands_.of(top);
-        for (int32_t b = b0; b <= b1; ++b)
-            visit(buckets_[size_t(b)]);
+        for (int32_t l = 0; l < levels_; ++l)
+            for (int32_t c = b0 >> l; c <= b1 >> l; ++c)
+                visit(buckets_[size_t(levelStart_[l] + c)]);
         visit(wide_);
         *below = sureBelow + down;
         *above = total_ - sureBelow - nearSum + up;
@@ -922,8 +961,11 @@ private:
     GrowArray<int32_t> hiBucket_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
     int32_t total_ = 0, queries_ = 0;
     HeightBands bands_;
+    // Per level, its first cell in buckets_.
+    GrowArray<int32_t> levelStart_{0, 20};
+    int32_t levels_ = 1;
     std::vector<std::vector<int32_t>> buckets_;
-    std::vector<int32_t> wide_;
+    std::vector<int32_t> wide_;  // records without a finite band
 };
 
 }  // namespace
@@ -944,6 +986,7 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     static GrowArray<int32_t> firsts(0, 20);
     records.setCount(prec.count);
     events.setCount(3 * prec.count);
+    spare.setCount(3 * prec.count);
 
     for (int pass = 0; pass < 2; ++pass) {
         auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
