@@ -22,6 +22,10 @@ namespace {
 // Passes of separateNearContacts after which the remaining contacts are left.
 const int32_t kMaxSeparationPasses = 100;
 
+// Working arrays kept between calls are given back after a call on more
+// entries than this, so that one huge union does not hold on to its memory.
+const int32_t kKeptScratchEntries = 1 << 17;
+
 // How near two edges must run at a midpoint to count as one line in the
 // winding classification (relative to the height there).
 const double kCoincident = 1e-9;
@@ -737,6 +741,10 @@ int PolyShape2::splitAtIntersections()
             cur = added;
         }
     }
+    if (entries > kKeptScratchEntries) {
+        head = GrowArray<int32_t>(0, 10);
+        pool = GrowArray<CutRecord>(0, 1024);
+    }
     return 0;
 }
 
@@ -1047,6 +1055,13 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
                 classes[r.entry] = cls;
             }
         }
+    }
+    if (prec.count > kKeptScratchEntries) {
+        records = GrowArray<EdgeRecord>(0, 20);
+        events = GrowArray<WindingEvent>(0, 20);
+        spare = GrowArray<WindingEvent>(0, 20);
+        firsts = GrowArray<int32_t>(0, 20);
+        sides = SideCounter();
     }
     return 0;
 }
