@@ -22,8 +22,9 @@ namespace {
 // Passes of separateNearContacts after which the remaining contacts are left.
 const int32_t kMaxSeparationPasses = 100;
 
-// Working arrays kept between calls are given back after a call on more
-// entries than this, so that one huge union does not hold on to its memory.
+// The separation's grid and the winding sweep's arrays are kept from call to
+// call, so that a union of thousands of edges takes no fresh pages each time;
+// they are given back after a call on more entries than this.
 const int32_t kKeptScratchEntries = 1 << 17;
 
 // How near two edges must run at a midpoint to count as one line in the
@@ -538,7 +539,7 @@ int PolyShape2::separateNearContacts(double d)
     GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20), dirtyEdges(0, 20);
     GrowArray<char> dirty(0, 20);
     PairPlaces places;
-    NearEdges nearEdges;
+    static NearEdges nearEdges;
     // While no vertex has drifted in y by more than the margin filed this
     // pass, a dirty edge's partners are those whose filed boxes meet its own:
     // the others fail the y test of every visit before the pass ends.
@@ -641,7 +642,7 @@ int PolyShape2::separateNearContacts(double d)
         edgeIntervals(*this, intervals, d);
         moved = false;
         // Few moves: their pairs alone; many: the whole sweep is cheaper.
-        restricted = pass > 0 && int64_t(movedBefore.count) * 8 <= prec.count;
+        restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
         if (!restricted) {
             mostDrift = 0.0;
             NearPairs pairs(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
@@ -651,8 +652,10 @@ int PolyShape2::separateNearContacts(double d)
             places.build(intervals, lastOrder);
             lastOrder.assign(places.order());
             mostDrift = 0.0;
-            nearEdges.build(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
-            nearOnly = true;
+            // The grid pays for its building only when many edges are dirty.
+            nearOnly = int64_t(movedBefore.count) * 64 > prec.count;
+            if (nearOnly)
+                nearEdges.build(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
             dirtyEdges.count = 0;
             dirty.setCount(prec.count);
             for (char& c : dirty)
@@ -686,6 +689,8 @@ int PolyShape2::separateNearContacts(double d)
         if (!moved)
             break;
     }
+    if (prec.count > kKeptScratchEntries)
+        nearEdges = NearEdges();
     return 0;
 }
 
@@ -695,10 +700,8 @@ int PolyShape2::splitAtIntersections()
     edgeIntervals(*this, intervals, 0.0);
     NearPairs pairs(*this, intervals, 0.002 + 1e-8 * (1.0 + largestY(*this, 0.0)));
     const int32_t entries = prec.count;
-    // The lists' heads and the block pool of cut records are kept from call
-    // to call, so that a union's crossings take no fresh pages each time.
-    static GrowArray<int32_t> head(0, 10);
-    static GrowArray<CutRecord> pool(0, 1024);
+    GrowArray<int32_t> head(0, 10);
+    GrowArray<CutRecord> pool(0, 1024);
     head.setCount(entries);
     for (int32_t e = 0; e < entries; ++e)
         head[e] = -1;
@@ -740,10 +743,6 @@ int PolyShape2::splitAtIntersections()
             prec[cur].next = added;
             cur = added;
         }
-    }
-    if (entries > kKeptScratchEntries) {
-        head = GrowArray<int32_t>(0, 10);
-        pool = GrowArray<CutRecord>(0, 1024);
     }
     return 0;
 }
@@ -850,10 +849,15 @@ public:
         levelStart_[0] = 0;
         for (int32_t l = 0; l < levels_; ++l)
             levelStart_[l + 1] = levelStart_[l] + ((bands_.count - 1) >> l) + 1;
-        buckets_.resize(size_t(levelStart_[levels_]));
-        for (auto& b : buckets_)
-            b.clear();
-        wide_.clear();
+        // One more list after the levels' cells: records without a finite band.
+        wide_ = levelStart_[levels_];
+        heads_.setCount(wide_ + 1);
+        for (int32_t& h : heads_)
+            h = -1;
+        nodeRecord_.setCount(2 * n);
+        nodeNext_.setCount(2 * n);
+        nodeRecord_.count = 0;
+        nodeNext_.count = 0;
         active_.setCount(n);
         seen_.setCount(n);
         for (int32_t k = 0; k < n; ++k) {
@@ -868,7 +872,7 @@ public:
         active_[k] = 1;
         change(k, (*records_)[k].direction);
         if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k])) {
-            wide_.push_back(k);
+            file(wide_, k);
             return;
         }
         const int32_t b0 = bands_.of(lo_[k]), b1 = bands_.of(hi_[k]);
@@ -876,7 +880,7 @@ public:
         while ((b1 >> l) - (b0 >> l) > 1)
             ++l;
         for (int32_t c = b0 >> l; c <= b1 >> l; ++c)
-            buckets_[size_t(levelStart_[l] + c)].push_back(k);
+            file(levelStart_[l] + c, k);
     }
 
     void remove(int32_t k)
@@ -936,27 +940,35 @@ public:
             *above = up;
             return;
         }
-        auto visit = [&](std::vector<int32_t>& list) {
-            size_t keep = 0;
-            for (size_t i = 0; i < list.size(); ++i) {
-                const int32_t k = list[i];
-                if (!active_[k])
-                    continue;  // ended: dropped from the list
-                list[keep++] = k;
+        auto visit = [&](int32_t list) {
+            for (int32_t* link = &heads_[list]; *link >= 0;) {
+                const int32_t node = *link;
+                const int32_t k = nodeRecord_[node];
+                if (!active_[k]) {
+                    *link = nodeNext_[node];  // ended: dropped from the list
+                    continue;
+                }
                 measure(k);
+                link = &nodeNext_[node];
             }
-            list.resize(keep);
         };
         const int32_t b0 = bands_.of(bottom), b1 = bands_.of(top);
         for (int32_t l = 0; l < levels_; ++l)
             for (int32_t c = b0 >> l; c <= b1 >> l; ++c)
-                visit(buckets_[size_t(levelStart_[l] + c)]);
+                visit(levelStart_[l] + c);
         visit(wide_);
         *below = sureBelow + down;
         *above = total_ - sureBelow - nearSum + up;
     }
 
 private:
+    void file(int32_t list, int32_t k)
+    {
+        const int32_t node = nodeRecord_.append(k);
+        nodeNext_.append(heads_[list]);
+        heads_[list] = node;
+    }
+
     void change(int32_t k, int32_t d)
     {
         total_ += d;
@@ -972,8 +984,9 @@ private:
     // Per level, its first cell in buckets_.
     GrowArray<int32_t> levelStart_{0, 20};
     int32_t levels_ = 1;
-    std::vector<std::vector<int32_t>> buckets_;
-    std::vector<int32_t> wide_;  // records without a finite band
+    // The buckets' lists of filed records, linked through their nodes.
+    GrowArray<int32_t> heads_{0, 20}, nodeRecord_{0, 20}, nodeNext_{0, 20};
+    int32_t wide_ = 0;  // the list of records without a finite band
 };
 
 }  // namespace
@@ -983,8 +996,6 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     classes.setCount(prec.count);
     for (int32_t e = 0; e < prec.count; ++e)
         classes[e] = -999;
-    // The working arrays are kept from call to call: a union of thousands of
-    // edges would otherwise take a few megabytes of fresh pages each time.
     // Room for every edge at once: grown step by step, the arrays would be
     // copied into fresh memory a few dozen times.
     static GrowArray<EdgeRecord> records(0, 20);
