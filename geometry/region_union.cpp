@@ -22,11 +22,6 @@ namespace {
 // Passes of separateNearContacts after which the remaining contacts are left.
 const int32_t kMaxSeparationPasses = 100;
 
-// The separation's grid and the winding sweep's arrays are kept from call to
-// call, so that a union of thousands of edges takes no fresh pages each time;
-// they are given back after a call on more entries than this.
-const int32_t kKeptScratchEntries = 1 << 17;
-
 // How near two edges must run at a midpoint to count as one line in the
 // winding classification (relative to the height there).
 const double kCoincident = 1e-9;
@@ -539,7 +534,7 @@ int PolyShape2::separateNearContacts(double d)
     GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20), dirtyEdges(0, 20);
     GrowArray<char> dirty(0, 20);
     PairPlaces places;
-    static NearEdges nearEdges;
+    NearEdges nearEdges;
     // While no vertex has drifted in y by more than the margin filed this
     // pass, a dirty edge's partners are those whose filed boxes meet its own:
     // the others fail the y test of every visit before the pass ends.
@@ -689,8 +684,6 @@ int PolyShape2::separateNearContacts(double d)
         if (!moved)
             break;
     }
-    if (prec.count > kKeptScratchEntries)
-        nearEdges = NearEdges();
     return 0;
 }
 
@@ -998,11 +991,11 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
         classes[e] = -999;
     // Room for every edge at once: grown step by step, the arrays would be
     // copied into fresh memory a few dozen times.
-    static GrowArray<EdgeRecord> records(0, 20);
-    static GrowArray<WindingEvent> events(0, 20);
-    static SideCounter sides;
-    static GrowArray<WindingEvent> spare(0, 20);
-    static GrowArray<int32_t> firsts(0, 20);
+    GrowArray<EdgeRecord> records(0, 20);
+    GrowArray<WindingEvent> events(0, 20);
+    SideCounter sides;
+    GrowArray<WindingEvent> spare(0, 20);
+    GrowArray<int32_t> firsts(0, 20);
     records.setCount(prec.count);
     events.setCount(3 * prec.count);
     spare.setCount(3 * prec.count);
@@ -1066,13 +1059,6 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
                 classes[r.entry] = cls;
             }
         }
-    }
-    if (prec.count > kKeptScratchEntries) {
-        records = GrowArray<EdgeRecord>(0, 20);
-        events = GrowArray<WindingEvent>(0, 20);
-        spare = GrowArray<WindingEvent>(0, 20);
-        firsts = GrowArray<int32_t>(0, 20);
-        sides = SideCounter();
     }
     return 0;
 }

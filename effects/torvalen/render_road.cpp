@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "document/warp_context.h"
@@ -150,14 +151,19 @@ void reportHostProgress(void* context, int32_t done, int32_t total)
         setAbortState(1, answer);
 }
 
-int buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
+PF_Err buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
 {
     ObjectBase::setMeshProgressHook(meshProgress);
-    int result;
+    PF_Err result = PF_Err_NONE;
     try {
-        result = buildWarpScene(warp, draft, serial, nullptr, &documentWarpContext());
+        if (buildWarpScene(warp, draft, serial, nullptr, &documentWarpContext()) != 0)
+            result = PF_Interrupt_CANCEL;
+    } catch (const std::bad_alloc&) {
+        // A stop in the mesh builders ends the build the same way; only it
+        // sets the abort state.
+        result = abortStateSet() ? PF_Interrupt_CANCEL : PF_Err_OUT_OF_MEMORY;
     } catch (...) {
-        result = -1;
+        result = PF_Interrupt_CANCEL;
     }
     ObjectBase::setMeshProgressHook(nullptr);
     return result;
@@ -355,10 +361,9 @@ PF_Err runFrameRoad(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outpu
                 warp.mapsChanged = 0;
             bool converted = false;
             steps.updateMedia(draft, &converted);
-            if (buildWarpSceneGuarded(warp, draft, record->serial) != 0) {
-                commandError = PF_Interrupt_CANCEL;
+            commandError = buildWarpSceneGuarded(warp, draft, record->serial);
+            if (commandError != PF_Err_NONE)
                 return false;
-            }
             commandError = steps.render();
             return commandError == PF_Err_NONE;
         });
@@ -376,10 +381,9 @@ PF_Err runFrameRoad(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outpu
                 warp.rebuildDraftBackTexture = 1;
             }
         }
-        if (buildWarpSceneGuarded(warp, draft, record->serial) != 0) {
-            commandError = PF_Interrupt_CANCEL;
+        commandError = buildWarpSceneGuarded(warp, draft, record->serial);
+        if (commandError != PF_Err_NONE)
             return commandError;
-        }
         commandError = steps.render();
     }
 

@@ -36,9 +36,10 @@ struct HostProgressContext {
 void reportHostProgress(void* context, int32_t done, int32_t total);
 
 // Builds the warp scene with the engine's progress check in the mesh
-// builders (a stop there ends the build); 0, or -1 when the build failed or
-// threw.
-int buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial);
+// builders (a stop there ends the build); PF_Err_NONE, PF_Err_OUT_OF_MEMORY
+// when an allocation failed and no stop was asked for, PF_Interrupt_CANCEL
+// when the build was stopped or failed otherwise.
+PF_Err buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial);
 
 // Renders the built scene at the input layer's size and samples it into the
 // output frame. guideGridParam: the check box whose value shows object axes

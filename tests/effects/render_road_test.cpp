@@ -9,6 +9,7 @@
 
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/render_road.h"
+#include "foundation/allocate.h"
 #include "foundation/progress.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
@@ -183,6 +184,34 @@ TEST_F(RenderRoadTest, AStopAtBestEndsWithTheHostsCode)
         });
         EXPECT_TRUE(o.faults.empty());
         EXPECT_EQ(result, stop ? PF_Interrupt_CANCEL : PF_Err_OUT_OF_MEMORY);
+    }
+}
+
+// An allocation that fails while the scene is built answers "out of memory"
+// (4); a stop there still answers 517. Each build makes the grids anew, so
+// that their meshes report progress.
+TEST_F(RenderRoadTest, AFailedAllocationInTheSceneBuildIsOutOfMemory)
+{
+    usePicture(smallPicture());
+    const struct {
+        const char* name;
+        ProgressCallback hook;
+        PF_Err result;
+    } cases[] = {
+        {"allocation", [](void*, int32_t, int32_t) { throwBadAllocation(); }, PF_Err_OUT_OF_MEMORY},
+        {"stop", [](void*, int32_t, int32_t) { setAbortState(1, 0); }, PF_Interrupt_CANCEL},
+        {"none", nullptr, PF_Err_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Err result = -1;
+        renderWith(*instance, [&](PF_InData*, PF_OutData*, PF_ParamDef**, SequenceLock& lock) {
+            lock.state()->warp.rebuildGrids = 1;
+            setProgressHook(c.hook, nullptr);
+            result = buildWarpSceneGuarded(lock.state()->warp, false, lock.record()->serial);
+            setProgressHook(nullptr, nullptr);
+        });
+        EXPECT_EQ(result, c.result);
     }
 }
 
