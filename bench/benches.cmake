@@ -25,3 +25,11 @@ engine_bench(formats formats_bench.cpp)
 engine_bench(editor editor_bench.cpp)
 engine_bench(host host_bench.cpp)
 target_link_libraries(host_bench PRIVATE fxhostcore)
+# The OBJ import as a process of its own, which formats_bench runs beside the
+# peer's reader: only the formats layer and what it calls, and only the
+# shared libraries those reach.
+add_executable(formats_import formats_import.cpp)
+target_link_libraries(formats_import PRIVATE formats)
+target_link_options(formats_import PRIVATE -Wl,--as-needed)
+lumo_program_setup(formats_import objects)
+add_dependencies(formats_bench formats_import)

@@ -10,7 +10,8 @@
 // Many parts: OBJ files of 4,000 and 16,000 cubes (each its own group) and
 // DXF files of 2,500 and 10,000 one-face layers read and closed, for the
 // growth; and the OBJ import of 16,000 and of 40,000 parts as a process of
-// its own beside `assimp info FILE -r` (at most 1.5 times its time).
+// its own (formats_import, built beside this program) beside
+// `assimp info FILE -r` (at most 1.5 times its time).
 // The files are written once into the temporary folder.
 
 #include "document/application.h"
@@ -312,8 +313,9 @@ void objPartsGrowth(benchmark::State& state)
 BENCHMARK(objPartsGrowth)->Arg(4000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // With LUMO_BENCH_IMPORT=FILE in its environment this program does nothing
-// but read FILE into a scene and close it: the whole process that stands
-// beside `assimp info FILE -r` below.
+// but read FILE into a scene and close it: the same import in a process that
+// also loads every library of the benchmarks, reported beside the import
+// program's for what loading them costs.
 const bool gImportOnly = [] {
     const char* path = std::getenv("LUMO_BENCH_IMPORT");
     if (!path)
@@ -354,9 +356,11 @@ double childSeconds(const std::vector<std::string>& argv, const char* environmen
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// 16,000 parts read and closed by this program as a process of its own,
+// 16,000 parts read and closed by formats_import as a process of its own,
 // against the peer's raw reading of the same file (the least of three runs
-// each); and 40,000 parts read and closed.
+// each); and 40,000 parts read and closed. The same import inside this
+// program's process, which loads the libraries of every benchmark, is
+// reported beside them.
 void objPartsAgainstAssimp(benchmark::State& state)
 {
     if (::access("/usr/bin/assimp", X_OK) != 0) {
@@ -370,21 +374,29 @@ void objPartsAgainstAssimp(benchmark::State& state)
         return;
     }
     self[length] = 0;
+    std::string importer(self);
+    importer = importer.substr(0, importer.rfind('/') + 1) + "formats_import";
+    if (::access(importer.c_str(), X_OK) != 0) {
+        state.SkipWithError("formats_import is not built beside this program");
+        return;
+    }
     const int64_t n = state.range(0);
     const std::string path = objPartsFile(n);
     static std::string environment;
     environment = "LUMO_BENCH_IMPORT=" + path;
-    double ours = 1e30, peer = 1e30;
+    double ours = 1e30, peer = 1e30, inBench = 1e30;
     for (auto _ : state) {
         for (int r = 0; r < 3; ++r) {
-            const double a = childSeconds({self}, environment.c_str());
+            const double a = childSeconds({importer, path}, nullptr);
             const double b = childSeconds({"/usr/bin/assimp", "info", path, "-r"}, nullptr);
-            if (a < 0 || b < 0) {
+            const double c = childSeconds({self}, environment.c_str());
+            if (a < 0 || b < 0 || c < 0) {
                 state.SkipWithError("a child process failed");
                 return;
             }
             ours = std::min(ours, a);
             peer = std::min(peer, b);
+            inBench = std::min(inBench, c);
         }
         state.SetIterationTime(ours);
     }
@@ -392,6 +404,7 @@ void objPartsAgainstAssimp(benchmark::State& state)
     state.counters["ours_s"] = ours;
     state.counters["assimp_s"] = peer;
     state.counters["ratio (at most 1.5)"] = ours / peer;
+    state.counters["in_bench_process_s"] = inBench;
 }
 BENCHMARK(objPartsAgainstAssimp)->Arg(16000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -325,12 +325,24 @@ MaterialX* createImportMaterial(SceneX* scene, char* name)
     return new MaterialX(scene, name);
 }
 
-GroupedPolygons::GroupedPolygons(const PolyMesh& mesh, int32_t groups) : mesh_(mesh), lists_(size_t(std::max(groups, 0)))
+GroupedPolygons::GroupedPolygons(const PolyMesh& mesh, int32_t groups)
+    : mesh_(mesh), starts_(size_t(std::max(groups, 0)) + 1, 0)
 {
-    for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+    // Counted first, then placed: each group's run in mesh order.
+    const int32_t polygons = mesh.polygonCount();
+    for (int32_t i = 0; i < polygons; ++i) {
         int32_t g = mesh.polygonRecord(i).group;
         if (g >= 0 && g < groups)
-            lists_[size_t(g)].push_back(i);
+            ++starts_[size_t(g) + 1];
+    }
+    for (size_t g = 1; g < starts_.size(); ++g)
+        starts_[g] += starts_[g - 1];
+    members_.resize(size_t(starts_.back()));
+    std::vector<int32_t> next(starts_.begin(), starts_.end() - 1);
+    for (int32_t i = 0; i < polygons; ++i) {
+        int32_t g = mesh.polygonRecord(i).group;
+        if (g >= 0 && g < groups)
+            members_[size_t(next[size_t(g)]++)] = i;
     }
     maps_[0].assign(size_t(mesh.vertexCount()), -1);
     maps_[1].assign(size_t(mesh.texCoordCount()), -1);
@@ -340,13 +352,14 @@ GroupedPolygons::GroupedPolygons(const PolyMesh& mesh, int32_t groups) : mesh_(m
 void GroupedPolygons::extract(int32_t group, PolyMesh& target)
 {
     const int32_t counts[3] = {mesh_.vertexCount(), mesh_.texCoordCount(), mesh_.normalCount()};
-    PolygonCopy p;
-    GrowArray<int32_t> lists[3];
-    std::vector<int32_t> touched[3];
+    const Members members = of(group);
+    PolygonCopy& p = polygon_;
+    std::vector<int32_t>* touched = touched_;
+    GrowArray<int32_t>* lists = lists_;  // one polygon's renumbered lists
     // The target takes room for exactly what the group brings: an import of
     // many small parts then holds no more than its parts.
     int32_t distinct[3] = {0, 0, 0}, indices = 0;
-    for (int32_t i : of(group)) {
+    for (int32_t i : members) {
         PolygonRefs refs;
         mesh_.polygonRefs(i, refs);
         const int32_t* source[3] = {refs.vertexIndices, refs.texCoordCount == refs.cornerCount ? refs.texCoordIndices : nullptr,
@@ -370,14 +383,14 @@ void GroupedPolygons::extract(int32_t group, PolyMesh& target)
             maps_[a][size_t(index)] = -1;
         touched[a].clear();
     }
-    target.reserve(distinct[0], distinct[1], distinct[2], int32_t(of(group).size()), indices);
-    for (int32_t i : of(group)) {
+    target.reserve(distinct[0], distinct[1], distinct[2], int32_t(members.size()), indices);
+    for (int32_t i : members) {
         mesh_.polygon(i, p);
         const int32_t n = p.vertexIndices.count;
         const bool hasT = p.texCoordIndices.count == n, hasN = p.normalIndices.count == n;
         GrowArray<int32_t>* source[3] = {&p.vertexIndices, &p.texCoordIndices, &p.normalIndices};
         const bool present[3] = {true, hasT, hasN};
-        for (GrowArray<int32_t>& l : lists)
+        for (GrowArray<int32_t>& l : lists_)
             l.count = 0;
         // A corner with an index outside its list is dropped.
         auto inside = [&](int32_t k) {
@@ -413,9 +426,11 @@ void GroupedPolygons::extract(int32_t group, PolyMesh& target)
         target.addPolygon(p.kind, 0, lists[0].count, lists[0].data, hasT ? lists[1].count : 0, lists[1].data,
                           hasN ? lists[2].count : 0, lists[2].data, p.smoothingGroup);
     }
-    for (int a = 0; a < 3; ++a)
+    for (int a = 0; a < 3; ++a) {
         for (int32_t index : touched[a])
             maps_[a][size_t(index)] = -1;
+        touched[a].clear();
+    }
 }
 
 ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups, int32_t group,

@@ -194,16 +194,42 @@ struct ImportBuild {
 // lines and points are.
 class GroupedPolygons {
 public:
+    // The polygon indices of one group, in mesh order.
+    struct Members {
+        const int32_t* first;
+        const int32_t* last;
+        const int32_t* begin() const { return first; }
+        const int32_t* end() const { return last; }
+        size_t size() const { return size_t(last - first); }
+        bool empty() const { return first == last; }
+    };
+
     // Groups 0 to groups - 1; polygons of other groups are left out.
     GroupedPolygons(const PolyMesh& mesh, int32_t groups);
-    const std::vector<int32_t>& of(int32_t group) const { return lists_[size_t(group)]; }
-    bool has(int32_t group) const { return group >= 0 && size_t(group) < lists_.size() && !lists_[size_t(group)].empty(); }
+    Members of(int32_t group) const
+    {
+        const int32_t* base = members_.data();
+        return Members{base + starts_[size_t(group)], base + starts_[size_t(group) + 1]};
+    }
+    bool has(int32_t group) const
+    {
+        return group >= 0 && size_t(group) + 1 < starts_.size() && starts_[size_t(group)] < starts_[size_t(group) + 1];
+    }
     void extract(int32_t group, PolyMesh& target);
 
 private:
     const PolyMesh& mesh_;
-    std::vector<std::vector<int32_t>> lists_;
+    // Every group's polygons one after another; group g's run from
+    // starts_[g] to starts_[g + 1]: two blocks for a file of any number of
+    // groups.
+    std::vector<int32_t> starts_;
+    std::vector<int32_t> members_;
     std::vector<int32_t> maps_[3];  // -1 where not used by the group being extracted
+    // Work lists of extract, kept between its calls: the indices it marked in
+    // maps_, and one polygon's renumbered lists.
+    std::vector<int32_t> touched_[3];
+    GrowArray<int32_t> lists_[3];
+    PolygonCopy polygon_;
 };
 
 // Builds, appends and answers the object from the group's polygons; null
