@@ -97,7 +97,8 @@ int AnimPose::applyAtTime(double time, bool useStart)
     if (isEmpty())
         return 0;
     attachElementsToGroups(elementCaches(), groups());
-    const Lookup lookup(groups());
+    std::unique_ptr<Lookup> made;
+    const Lookup& lookup = lookupOf(groups(), nullptr, made);
     for (int32_t i = 0; i < elementCaches().count; ++i) {
         AnimElementCache& cache = *elementCaches()[i];
         if (TransformNode* node = cache.element())

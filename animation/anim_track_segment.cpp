@@ -208,32 +208,69 @@ AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const Grow
         if (!groups[g])
             continue;
         if (const NamedObject* node = groups[g]->groupNode())
-            nodes_.emplace(node, g);
-        for (const NamedObject* member : groups[g]->memberObjects())
-            if (member)
-                members_.emplace(member, g);
+            nodes_.add(node, g);
+        for (const NameHandle& member : groups[g]->members())
+            members_.add(anim::referenced(member), g);
     }
     for (int32_t i = 0; caches && i < caches->count; ++i) {
         const AnimElementCache* cache = (*caches)[i];
         if (!cache)
             continue;
-        if (const NamedObject* node = cache->groupNode())
-            cacheNodes_.emplace(node, i);
-        if (const NamedObject* object = cache->object())
-            cacheObjects_.emplace(object, i);
-        if (const NamedObject* camera = cache->camera())
-            cacheCameras_.emplace(camera, i);
+        cacheNodes_.add(cache->groupNode(), i);
+        cacheObjects_.add(cache->object(), i);
+        cacheCameras_.add(cache->camera(), i);
     }
+}
+
+size_t AnimTrackSegment::Lookup::FirstIndex::slotOf(const NamedObject* key) const
+{
+    // Fibonacci hashing of the address; the table's size is a power of two.
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = slots_.size() - 1;
+    size_t at = size_t(h >> 32) & mask;
+    while (slots_[at].first && slots_[at].first != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void AnimTrackSegment::Lookup::FirstIndex::grow()
+{
+    std::vector<std::pair<const NamedObject*, int32_t>> old(slots_.empty() ? 16 : slots_.size() * 2,
+                                                              {nullptr, -1});
+    old.swap(slots_);
+    for (const auto& entry : old)
+        if (entry.first)
+            slots_[slotOf(entry.first)] = entry;
+}
+
+void AnimTrackSegment::Lookup::FirstIndex::add(const NamedObject* key, int32_t index)
+{
+    if (!key)
+        return;
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    auto& slot = slots_[slotOf(key)];
+    if (slot.first)
+        return;
+    slot = {key, index};
+    ++used_;
+}
+
+int32_t AnimTrackSegment::Lookup::FirstIndex::find(const NamedObject* key) const
+{
+    if (!key || slots_.empty())
+        return -1;
+    const auto& slot = slots_[slotOf(key)];
+    return slot.first ? slot.second : -1;
 }
 
 namespace {
 
 template <class T>
-T* foundIn(const std::unordered_map<const NamedObject*, int32_t>& map, const GrowArray<T*>& list,
-           const NamedObject* key, int32_t* index)
+T* foundIn(const AnimTrackSegment::Lookup::FirstIndex& map, const GrowArray<T*>& list, const NamedObject* key,
+           int32_t* index)
 {
-    auto at = key ? map.find(key) : map.end();
-    const int32_t i = at == map.end() ? -1 : at->second;
+    const int32_t i = map.find(key);
     if (index)
         *index = i;
     return i < 0 ? nullptr : list[i];
@@ -269,12 +306,47 @@ AnimElementCache* AnimTrackSegment::Lookup::cacheByCamera(const NamedObject* cam
     return foundIn(cacheCameras_, caches_ ? *caches_ : none, camera, index);
 }
 
+namespace {
+
+thread_local AnimTrackSegment::LookupScope* currentLookupScope = nullptr;
+
+}  // namespace
+
+AnimTrackSegment::LookupScope::LookupScope() : outer_(currentLookupScope)
+{
+    currentLookupScope = this;
+}
+
+AnimTrackSegment::LookupScope::~LookupScope()
+{
+    currentLookupScope = outer_;
+}
+
+const AnimTrackSegment::Lookup& AnimTrackSegment::lookupOf(const GrowArray<AnimGroup*>& groups,
+                                                           const GrowArray<AnimElementCache*>* caches,
+                                                           std::unique_ptr<Lookup>& own)
+{
+    LookupScope* scope = currentLookupScope;
+    if (!scope) {
+        own = std::make_unique<Lookup>(groups, caches);
+        return *own;
+    }
+    // One made with the caches also answers for the groups alone. Those made
+    // stay while the scope lives, since callers hold them.
+    for (std::unique_ptr<Lookup>& made : scope->made_)
+        if (&made->groups() == &groups && (!caches || made->caches() == caches))
+            return *made;
+    scope->made_.push_back(std::make_unique<Lookup>(groups, caches));
+    return *scope->made_.back();
+}
+
 void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>& caches,
                                               const GrowArray<AnimGroup*>& groups)
 {
     if (caches.count == 0)
         return;
-    const Lookup lookup(groups);
+    std::unique_ptr<Lookup> own;
+    const Lookup& lookup = lookupOf(groups, nullptr, own);
     for (AnimElementCache* c : caches) {
         if (TransformNode* object = asTransformNode(c->object())) {
             AnimGroup* group = lookup.groupContaining(object);

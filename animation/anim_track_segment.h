@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
@@ -108,12 +110,51 @@ public:
         AnimElementCache* cacheByGroupNode(const NamedObject* node, int32_t* index = nullptr) const;
         AnimElementCache* cacheByObject(const NamedObject* object, int32_t* index = nullptr) const;
         AnimElementCache* cacheByCamera(const NamedObject* camera, int32_t* index = nullptr) const;
+        const GrowArray<AnimGroup*>& groups() const { return groups_; }
+        const GrowArray<AnimElementCache*>* caches() const { return caches_; }
+
+        // Each object's first index, in one open-addressed block: a look-up
+        // made for every rebuild allocates once per map, not once per entry.
+        class FirstIndex {
+        public:
+            // Keeps the index an object already has.
+            void add(const NamedObject* key, int32_t index);
+            // -1 for an object never added, and for null.
+            int32_t find(const NamedObject* key) const;
+
+        private:
+            size_t slotOf(const NamedObject* key) const;
+            void grow();
+            std::vector<std::pair<const NamedObject*, int32_t>> slots_;  // null key: free
+            size_t used_ = 0;
+        };
 
     private:
         const GrowArray<AnimGroup*>& groups_;
         const GrowArray<AnimElementCache*>* caches_;
-        std::unordered_map<const NamedObject*, int32_t> members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
+        FirstIndex members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
     };
+
+    // While one lives, the look-ups asked for through lookupOf over the same
+    // lists are made once and shared: a transition's rebuild, whose steps
+    // each look up every element, holds one. The lists and the groups'
+    // members must not change while it lives.
+    class LookupScope {
+    public:
+        LookupScope();
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+
+    private:
+        friend class AnimTrackSegment;
+        LookupScope* outer_;
+        std::vector<std::unique_ptr<Lookup>> made_;
+    };
+    // The look-up of groups, and of caches when given: the living scope's
+    // shared one, else one made into own.
+    static const Lookup& lookupOf(const GrowArray<AnimGroup*>& groups, const GrowArray<AnimElementCache*>* caches,
+                                  std::unique_ptr<Lookup>& own);
 
     // Parents every cached object to its first group's node, or to the scene
     // root when it is in none; cached group nodes go to the root. An empty

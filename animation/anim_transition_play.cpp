@@ -122,7 +122,9 @@ void AnimTransition::gatherKeys(const GrowArray<AnimGroup*>& poseGroups, bool st
     auto key = [&](int32_t i) -> TransformValue& {
         return start ? caches[i]->startTransform : endTransforms[i];
     };
-    const Lookup own(groups()), pose(poseGroups);
+    std::unique_ptr<Lookup> ownMade, poseMade;
+    const Lookup& own = lookupOf(groups(), nullptr, ownMade);
+    const Lookup& pose = lookupOf(poseGroups, nullptr, poseMade);
     GrowArray<uint8_t> sharedObject;
     for (int32_t i = 0; i < caches.count; ++i) {
         NamedObject* object = caches[i]->object();
@@ -185,7 +187,8 @@ void AnimTransition::fitMotionPaths(const GrowArray<AnimTrackSegment*>& segments
     const int32_t n = caches.count;
     smoothKeys_.setCount(4 * n);
     cameraKeys_.setCount(4 * n);
-    const Lookup own(groups(), &caches);
+    std::unique_ptr<Lookup> made;
+    const Lookup& own = lookupOf(groups(), &caches, made);
     for (int32_t q = 0; q < 4; ++q) {
         AnimPose* pose = poses[q];
         if (!pose)
@@ -332,6 +335,9 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
         return -1;
     const GrowArray<AnimElementCache*>& caches = elementCaches();
     const int32_t n = caches.count;
+    // Every step below looks up each element's groups in these lists, which
+    // the rebuild does not change: each list's maps are made once.
+    LookupScope lookups;
     if (doAutoSmooth)
         fitMotionPaths(segments, index);
     else
@@ -360,8 +366,9 @@ int AnimTransition::rebuild(const GrowArray<AnimTrackSegment*>& segments, int32_
     gatherKeys(next->groups(), false);
     attachElementsToGroups(caches, groups());
 
-    // The group look-ups of every element, from maps made once here.
-    const Lookup lookup(groups(), &caches);
+    // The group look-ups of every element, from the maps the rebuild shares.
+    std::unique_ptr<Lookup> made;
+    const Lookup& lookup = lookupOf(groups(), &caches, made);
     auto heldByHardGroup = [&](const AnimElementCache& cache) {
         return isHard(lookup.groupContaining(cache.object()));
     };
