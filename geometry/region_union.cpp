@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <functional>
 #include <queue>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -42,6 +44,62 @@ struct WindingEvent {
     double x;
     int32_t record;
     int32_t kind;  // 0 edge starts, 1 edge midpoint, 2 edge ends
+};
+
+// An array cut from a WorkingBlock: read and filled as a GrowArray, within
+// the room it was cut with.
+template <class T>
+struct Slice {
+    T* data = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    T& operator[](int32_t i) { return data[i]; }
+    const T& operator[](int32_t i) const { return data[i]; }
+    T* begin() { return data; }
+    T* end() { return data + count; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + count; }
+    void setCount(int32_t n)
+    {
+        if (n > capacity)
+            throw std::length_error("a working array outgrew the room cut for it");
+        count = n;
+    }
+    int32_t append(const T& x)
+    {
+        setCount(count + 1);
+        data[count - 1] = x;
+        return count - 1;
+    }
+};
+
+// The working memory of one call, taken as one block and cut into arrays.
+// One large block freed at the end is kept by the allocator for the next
+// call; a dozen middle-sized arrays are given back to the system instead,
+// and the next call pays a page fault for every page of them anew.
+class WorkingBlock {
+public:
+    explicit WorkingBlock(size_t bytes) : block_(int32_t(bytes / sizeof(double)) + 1, 10) {}
+
+    template <class T>
+    Slice<T> take(int32_t n)
+    {
+        static_assert(alignof(T) <= alignof(double) && std::is_trivially_copyable<T>::value, "plain values only");
+        const size_t start = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+        const size_t bytes = sizeof(T) * size_t(n);
+        if (n < 0 || start + bytes > size_t(block_.capacity) * sizeof(double))
+            throw std::length_error("a working array needs more room than its block has");
+        used_ = start + bytes;
+        Slice<T> slice;
+        slice.data = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(block_.data) + start);
+        slice.capacity = n;
+        return slice;
+    }
+
+private:
+    GrowArray<double> block_;
+    size_t used_ = 0;
 };
 
 }  // namespace
@@ -80,6 +138,23 @@ bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
     const double bLo = b0 < b1 ? b0 : b1, bHi = b0 < b1 ? b1 : b0;
     const double margin = pad + 1e-9 * (std::fabs(aLo) + std::fabs(aHi) + std::fabs(bLo) + std::fabs(bHi));
     return !(bLo > aHi + margin || aLo > bHi + margin);
+}
+
+// False when p lies surely farther than d from the line through a and b,
+// measured without the square root and division of a Line2: then no
+// separation step moves it off that edge. Beyond d, twice d and a rounding
+// margin are allowed for. An edge without a usable direction (too short or
+// too long to square) makes a Line2 across x, and is left to it.
+bool mayComeNear(const Vec2& p, const Vec2& a, const Vec2& b, double d)
+{
+    const Vec2 direction = b - a;
+    const double length2 = vec2LengthSquared(direction);
+    if (!(length2 > 1e-200) || !std::isfinite(length2))
+        return true;
+    const double cross = direction.x * (p.y - a.y) - direction.y * (p.x - a.x);
+    const double reach =
+        2.0 * d + 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+    return !(cross * cross > reach * reach * length2);
 }
 
 // One interval per entry: the x-range of its edge widened by pad on both
@@ -212,7 +287,8 @@ struct HeightBands {
     int32_t count = 1;
 
     // heights: the ranges' own heights (reordered); n: how many ranges.
-    void fit(const Range& span, GrowArray<double>& heights, int32_t n)
+    template <class Heights>
+    void fit(const Range& span, Heights& heights, int32_t n)
     {
         base = span.min;
         height = 1.0;
@@ -585,10 +661,21 @@ int PolyShape2::separateNearContacts(double d)
     double mostDrift = 0.0;
     const double driftMargin = 8.0 * d;
 
+    // The edges with a vertex moved in this pass or the one before: after the
+    // first pass, a pair of two other edges is passed over at once.
+    GrowArray<char> fresh(prec.count, 20);
+    fresh.setCount(prec.count);
+    auto freshen = [&](int32_t v) {
+        for (int32_t t = touchStart[v]; t < touchStart[v + 1]; ++t)
+            fresh[touching[t]] = 1;
+    };
+
     bool restricted = false;
     bool moved = false;
     int32_t pass = 0;
     auto test = [&](int32_t i, int32_t j) {
+        if (pass > 0 && !fresh[i] && !fresh[j])
+            return;
         EdgePair e;
         if (!edgePair(*this, i, j, &e))
             return;
@@ -597,6 +684,14 @@ int PolyShape2::separateNearContacts(double d)
             movedIn[e.b1] < still)
             return;
         if (!yRangesMeet(*this, e, 2.0 * d))
+            return;
+        // Each vertex against the other edge's line as it stands now: the
+        // moves below change neither.
+        const bool near[4] = {mayComeNear(vertices[e.b0], vertices[e.a0], vertices[e.a1], d),
+                              mayComeNear(vertices[e.b1], vertices[e.a0], vertices[e.a1], d),
+                              mayComeNear(vertices[e.a0], vertices[e.b0], vertices[e.b1], d),
+                              mayComeNear(vertices[e.a1], vertices[e.b0], vertices[e.b1], d)};
+        if (!near[0] && !near[1] && !near[2] && !near[3])
             return;
         const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
         const Line2 lb = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
@@ -612,8 +707,10 @@ int PolyShape2::separateNearContacts(double d)
                 drift[v] = 0.0;
             drift[v] += std::fabs(step.y);
             mostDrift = std::max(mostDrift, drift[v]);
-            if (movedIn[v] != pass)
+            if (movedIn[v] != pass) {
                 movedNow.append(v);
+                freshen(v);
+            }
             movedIn[v] = pass;
             moved = true;
             if (restricted && nearOnly && mostDrift > driftMargin) {
@@ -625,10 +722,14 @@ int PolyShape2::separateNearContacts(double d)
             if (restricted)
                 markDirty(v);
         };
-        separate(e.b0, la);
-        separate(e.b1, la);
-        separate(e.a0, lb);
-        separate(e.a1, lb);
+        if (near[0])
+            separate(e.b0, la);
+        if (near[1])
+            separate(e.b1, la);
+        if (near[2])
+            separate(e.a0, lb);
+        if (near[3])
+            separate(e.a1, lb);
     };
 
     for (pass = 0; pass < kMaxSeparationPasses; ++pass) {
@@ -636,6 +737,10 @@ int PolyShape2::separateNearContacts(double d)
         // sharing any of its x-range.
         edgeIntervals(*this, intervals, d);
         moved = false;
+        for (char& f : fresh)
+            f = 0;
+        for (int32_t v : movedBefore)
+            freshen(v);
         // Few moves: their pairs alone; many: the whole sweep is cheaper.
         restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
         if (!restricted) {
@@ -746,7 +851,7 @@ namespace {
 // The events are first dealt into slots of equal width in x, as many as
 // there are events (one pass to count, one to place), then each slot is
 // sorted on its own: for spread-out events nearly linear in their number.
-void sortEvents(GrowArray<WindingEvent>& events, GrowArray<WindingEvent>& spare, GrowArray<int32_t>& firsts)
+void sortEvents(Slice<WindingEvent>& events, Slice<WindingEvent>& spare, Slice<int32_t>& firsts)
 {
     auto before = [](const WindingEvent& a, const WindingEvent& b) {
         if (a.x != b.x)
@@ -799,14 +904,32 @@ void sortEvents(GrowArray<WindingEvent>& events, GrowArray<WindingEvent>& spare,
 // buckets nor met by every point of the sweep.
 class SideCounter {
 public:
-    void reset(const GrowArray<EdgeRecord>& records)
+    // Room for up to n records, cut from the block.
+    SideCounter(WorkingBlock& block, int32_t n)
+        : lo_(block.take<double>(n)), hi_(block.take<double>(n)), widths_(block.take<double>(n)),
+          hiBucket_(block.take<int32_t>(n)), tree_(block.take<int32_t>(bucketRoom(n) + 1)),
+          active_(block.take<int32_t>(n)), seen_(block.take<int32_t>(n)), levelStart_(block.take<int32_t>(33)),
+          heads_(block.take<int32_t>(2 * bucketRoom(n) + 33)), nodeRecord_(block.take<int32_t>(2 * n)),
+          nodeNext_(block.take<int32_t>(2 * n))
+    {
+    }
+
+    // The bytes the counter takes from a block for n records (alignment included).
+    static size_t bytesFor(int32_t n)
+    {
+        // Eleven arrays, each aligned to at most 8 bytes.
+        return sizeof(double) * 3 * size_t(n) + sizeof(int32_t) * (7 * size_t(n) + 3 * size_t(bucketRoom(n)) + 67) +
+               11 * 8;
+    }
+
+    void reset(const Slice<EdgeRecord>& records)
     {
         records_ = &records;
         const int32_t n = records.count;
         lo_.setCount(n);
         hi_.setCount(n);
         Range span;
-        GrowArray<double>& widths = widths_;
+        Slice<double>& widths = widths_;
         widths.count = 0;
         for (int32_t k = 0; k < n; ++k) {
             const EdgeRecord& r = records[k];
@@ -969,16 +1092,20 @@ private:
             tree_[i] += d;
     }
 
-    const GrowArray<EdgeRecord>* records_ = nullptr;
-    GrowArray<double> lo_{0, 20}, hi_{0, 20}, widths_{0, 20};
-    GrowArray<int32_t> hiBucket_{0, 20}, tree_{0, 20}, active_{0, 20}, seen_{0, 20};
+    // The most buckets of n records: at most four bands per record, and one.
+    static int32_t bucketRoom(int32_t n) { return 4 * n + 1; }
+
+    const Slice<EdgeRecord>* records_ = nullptr;
+    Slice<double> lo_, hi_, widths_;
+    Slice<int32_t> hiBucket_, tree_, active_, seen_;
     int32_t total_ = 0, queries_ = 0;
     HeightBands bands_;
-    // Per level, its first cell in buckets_.
-    GrowArray<int32_t> levelStart_{0, 20};
+    // Per level, its first cell in buckets_ (at most 32 levels and the end).
+    Slice<int32_t> levelStart_;
     int32_t levels_ = 1;
-    // The buckets' lists of filed records, linked through their nodes.
-    GrowArray<int32_t> heads_{0, 20}, nodeRecord_{0, 20}, nodeNext_{0, 20};
+    // The buckets' lists of filed records, linked through their nodes: each
+    // level has at most about half the cells of the one below.
+    Slice<int32_t> heads_, nodeRecord_, nodeNext_;
     int32_t wide_ = 0;  // the list of records without a finite band
 };
 
@@ -989,16 +1116,15 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     classes.setCount(prec.count);
     for (int32_t e = 0; e < prec.count; ++e)
         classes[e] = -999;
-    // Room for every edge at once: grown step by step, the arrays would be
-    // copied into fresh memory a few dozen times.
-    GrowArray<EdgeRecord> records(0, 20);
-    GrowArray<WindingEvent> events(0, 20);
-    SideCounter sides;
-    GrowArray<WindingEvent> spare(0, 20);
-    GrowArray<int32_t> firsts(0, 20);
-    records.setCount(prec.count);
-    events.setCount(3 * prec.count);
-    spare.setCount(3 * prec.count);
+    // Room for every edge at once, in one block.
+    const int32_t entries = prec.count;
+    WorkingBlock block(sizeof(EdgeRecord) * size_t(entries) + 2 * sizeof(WindingEvent) * 3 * size_t(entries) +
+                       sizeof(int32_t) * (3 * size_t(entries) + 1) + 4 * 8 + SideCounter::bytesFor(entries));
+    Slice<EdgeRecord> records = block.take<EdgeRecord>(entries);
+    Slice<WindingEvent> events = block.take<WindingEvent>(3 * entries);
+    Slice<WindingEvent> spare = block.take<WindingEvent>(3 * entries);
+    Slice<int32_t> firsts = block.take<int32_t>(3 * entries + 1);
+    SideCounter sides(block, entries);
 
     for (int pass = 0; pass < 2; ++pass) {
         auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
