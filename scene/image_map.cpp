@@ -9,8 +9,52 @@
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+// The grid's cell edges are mapped as sampleTexture maps a rectangle's, from
+// the same products c du, so that a cell's samples are those of its rectangle.
+struct ImageMap::FootprintGrid {
+    MediaEntry* entry = nullptr;
+    SummedAreaTexture* texture = nullptr;
+    int32_t columns = 0, rows = 0;
+    double du = 0, dv = 0, vMin = 0, sy = 0;
+    SummedAreaTexture::GridColumns columnSpans;
+    int32_t row = -1;  // the row of cells sampled below
+    int32_t next = 0;  // the column after the last answered
+    std::vector<uint8_t> bytes, boxed;
+
+    // The cell's colour when the rectangle is exactly a cell's and the texture
+    // box-filters it; false otherwise.
+    bool answer(MediaEntry* at, double uA, double vA, double uB, double vB, ColorRGBA* colour)
+    {
+        if (at != entry || !at || at->texture != texture)
+            return false;
+        // The cells come in order: the one after the last is tried first.
+        int32_t c = next, r = row;
+        if (!(c < columns && c * du == uA && r >= 0 && r * dv == vA)) {
+            const double fc = std::floor(uA / du + 0.5), fr = std::floor(vA / dv + 0.5);
+            if (!(fc >= 0.0 && fc < columns && fr >= 0.0 && fr < rows))
+                return false;
+            c = int32_t(fc);
+            r = int32_t(fr);
+        }
+        if (c * du != uA || (c + 1) * du != uB || r * dv != vA || (r + 1) * dv != vB)
+            return false;
+        next = c + 1;
+        if (r != row) {
+            texture->sampleGridRow(columnSpans, (r * dv - vMin) * sy, ((r + 1) * dv - vMin) * sy, bytes.data(),
+                                   boxed.data());
+            row = r;
+        }
+        if (!boxed[size_t(c)])
+            return false;
+        texture->colorOfBytes(&bytes[size_t(c) * 4], colour);
+        return true;
+    }
+};
 
 namespace {
 
@@ -405,6 +449,38 @@ int sampleTexture(ImageMap& map, MediaEntry* entry, double uA, double vA, double
 
 }  // namespace
 
+bool ImageMap::beginFootprintGrid(int32_t columns, int32_t rows, double du, double dv, double time)
+{
+    grid_.reset();
+    if (columns <= 0 || rows <= 0 || uRange.max == uRange.min || vRange.max == vRange.min)
+        return false;
+    MediaEntry* entry = media(time);
+    int32_t w = 0, h = 0;
+    if (!entry || !entry->texture || entry->texture->size(&w, &h) != 0)
+        return false;
+    auto grid = std::make_unique<FootprintGrid>();
+    const double sx = uScale * w;
+    std::vector<double> xs(size_t(columns) + 1);
+    for (int32_t c = 0; c <= columns; ++c)
+        xs[size_t(c)] = (c * du - uRange.min) * sx;
+    if (!entry->texture->prepareGridColumns(xs.data(), columns, &grid->columnSpans))
+        return false;
+    grid->entry = entry;
+    grid->texture = entry->texture;
+    grid->columns = columns;
+    grid->rows = rows;
+    grid->du = du;
+    grid->dv = dv;
+    grid->vMin = vRange.min;
+    grid->sy = vScale * h;
+    grid->bytes.resize(size_t(columns) * 4);
+    grid->boxed.resize(size_t(columns));
+    grid_ = std::move(grid);
+    return true;
+}
+
+void ImageMap::endFootprintGrid() { grid_.reset(); }
+
 int ImageMap::sampleArea(double uA, double vA, double uB, double vB, double time, int32_t* found,
                          ColorRGBA* colour)
 {
@@ -413,7 +489,13 @@ int ImageMap::sampleArea(double uA, double vA, double uB, double vB, double time
     // A domain without extent maps nothing.
     if (uRange.max == uRange.min || vRange.max == vRange.min)
         return -1;
-    return sampleTexture(*this, media(time), uA, vA, uB, vB, found, colour);
+    MediaEntry* entry = media(time);
+    if (grid_ && grid_->answer(entry, uA, vA, uB, vB, colour)) {
+        if (found)
+            *found = 1;
+        return 0;
+    }
+    return sampleTexture(*this, entry, uA, vA, uB, vB, found, colour);
 }
 
 int ImageMap::sampleAreaChannel(double uA, double vA, double uB, double vB, int channel, double time,

@@ -7,6 +7,7 @@
 // To the media library it is the owner of the pictures fetched for it.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/color.h"
 #include "foundation/name_registry.h"
@@ -69,6 +70,15 @@ public:
     int sampleAreaChannel(double uA, double vA, double uB, double vB, int channel, double time, int32_t* found,
                           float* value);
 
+    // While a bake shades the cells of one grid of texture space row by row
+    // (cell (c, r) spans c du to (c + 1) du and r dv to (r + 1) dv), the
+    // samples of a row of cells are made at once and sampleArea answers a
+    // cell's rectangle from them: the same colours for a fraction of the
+    // cost. Any other rectangle is sampled as usual. False (and no grid)
+    // when the map has no summed texture at the time.
+    bool beginFootprintGrid(int32_t columns, int32_t rows, double du, double dv, double time);
+    void endFootprintGrid();
+
     Range uRange{0.0, 1.0};  // the domain's first axis
     Range vRange{0.0, 1.0};
     double uScale = 1.0;     // 1 / (u max - u min)
@@ -100,4 +110,6 @@ private:
     // The last media lookup, valid while the library's generation stays.
     MediaEntry* cachedMedia_ = nullptr;
     uint64_t cachedGeneration_ = 0;
+    struct FootprintGrid;
+    std::unique_ptr<FootprintGrid> grid_;
 };

@@ -232,17 +232,39 @@ constexpr double kMaxBakeSide = 2048.0;
 
 // The material shaded unlit over the whole texture space into a w x h
 // picture: texel (c, r) is the mean over its own rectangle of texture space.
-ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, double H)
+// The last bake's picture (taken over) is written over when it has that
+// size, since every texel is written.
+ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, double H, ImageBuffer* last)
 {
     // Half the plane, at least one texel and at most kMaxBakeSide.
     auto side = [](double half) { return half >= 1.0 ? static_cast<int32_t>(std::min(half, kMaxBakeSide)) : 1; };
     const int32_t w = side(W / 2.0), h = side(H / 2.0);
-    auto* image = new ImageBuffer(w, h, 4, 8, name);
+    ImageBuffer* image = last;
+    if (!image || image->width != w || image->height != h || image->layout != RGBA8 || !image->pixels ||
+        !image->pixels->data) {
+        delete last;
+        image = new ImageBuffer(w, h, 4, 8, name);
+    } else {
+        std::snprintf(image->path, sizeof image->path, "%s", name);
+        image->name[0] = 0;
+    }
     const double du = w <= 1 ? 1.0 : 1.0 / w;
     const double dv = h <= 1 ? 1.0 : 1.0 / h;
     PixelArray& pixels = *image->pixels;
     ShadingSample sample;
     ColorRGBA colour;
+    // The colour map's samples of the texels come a row at a time (still
+    // media, as the shading below asks for them); the grid goes on any way out.
+    struct GridScope {
+        ImageMap* map;
+        ~GridScope()
+        {
+            if (map)
+                map->endFootprintGrid();
+        }
+    } grid{material.colorMap()};
+    if (grid.map && !grid.map->beginFootprintGrid(w, h, du, dv, -2.0))
+        grid.map = nullptr;
     for (int32_t r = 0; r < h; ++r) {
         // The host hears of the bake row by row; an abort waits for the renderers.
         reportProgress(0, 0);
@@ -266,9 +288,12 @@ void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, Summ
 {
     if (!slot || rebuild) {
         removeHostMaps(name);
+        ImageBuffer* last = slot ? slot->keptImage : nullptr;
+        if (slot)
+            slot->keptImage = nullptr;
         delete slot;
         slot = nullptr;
-        ImageBuffer* image = bakeMaterial(material, name, W, H);
+        ImageBuffer* image = bakeMaterial(material, name, W, H, last);
         rebuild = 0;
         slot = new SummedAreaTexture(image, name, true, false);
         MediaLibrary::registerHostMap(slot, 0);

@@ -1,5 +1,6 @@
 #include "effects/torvalen/layer_media.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/param_checkout.h"
 #include "effects/torvalen/sequence_data.h"
+#include "foundation/allocate.h"
 #include "geometry/matrix4.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_entry.h"
@@ -173,9 +175,18 @@ uint64_t mediaFingerprint(const PF_LayerDef* const sources[4], const WarpUnit& w
 
 }  // namespace
 
-ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror)
+ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror, ReusedPixels* memory)
 {
-    auto image = std::make_unique<ImageBuffer>(layer.width, layer.height, 4, 8, name);
+    std::unique_ptr<ImageBuffer> image;
+    if (memory && layer.width > 0 && layer.height > 0) {
+        void* pixels = memory->ensure(size_t(layer.width) * size_t(layer.height) * 4);
+        if (!pixels)
+            throwBadAllocation();
+        image = std::make_unique<ImageBuffer>(layer.width, layer.height, RGBA8, pixels);
+        std::snprintf(image->path, sizeof image->path, "%s", name ? name : "");
+    } else {
+        image = std::make_unique<ImageBuffer>(layer.width, layer.height, 4, 8, name);
+    }
     const PremultiplyTable& table = premultiplyTable();
     // Rows advance by whole pixels of the row bytes.
     const ptrdiff_t stride = layer.rowbytes / 4;
@@ -371,7 +382,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         forget(kDisplacementMediaWord);
         if (chosen(displacementLayer)) {
             *converted = true;
-            std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false));
+            std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false, &state.frontPixels));
             if (warp.DisplacementSmoothness > 0.0)
                 image->boxBlur(float(warp.DisplacementSmoothness), 15);
             warp.displacementTexture = textureOf(image.get(), name, previousDisplacement.get()).release();
@@ -386,7 +397,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
     // An input without pixels (no render command) gives no front media.
     if (ParamCheckout::layerChosen(frontSource)) {
         *converted = true;
-        front.reset(worldToImage(frontSource, name, false));
+        front.reset(worldToImage(frontSource, name, false, &state.frontPixels));
         keyOut(front.get());
         frontTexture = registerMap(front.get());
     }
@@ -395,7 +406,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
     forget(kBackMediaWord);
     if (chosen(backLayer)) {
         *converted = true;
-        std::unique_ptr<ImageBuffer> back(worldToImage(*sources[2], name, true));
+        std::unique_ptr<ImageBuffer> back(worldToImage(*sources[2], name, true, &state.backPixels));
         if (!warp.UseBackAlpha)
             composeBackMap(back.get(), front.get(), frontTexture);
         else
@@ -408,7 +419,7 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
     forget(kReflectionMediaWord);
     if (chosen(reflectionLayer)) {
         *converted = true;
-        std::unique_ptr<ImageBuffer> image(worldToImage(*sources[3], name, false));
+        std::unique_ptr<ImageBuffer> image(worldToImage(*sources[3], name, false, &state.frontPixels));
         registerMap(image.get());
     }
     state.mediaFingerprint = fingerprint;

@@ -43,8 +43,10 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool draft, b
                         SequenceRecord* record, const LayerMediaParams& layers);
 
 // A new image of the layer (the caller owns it), premultiplied, the top row
-// last; mirrored left to right when asked. Throws "bad allocation".
-ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror);
+// last; mirrored left to right when asked. Throws "bad allocation". With
+// memory the image's pixels are written into it (the image does not own
+// them, and the memory must outlive it); every byte is written.
+ImageBuffer* worldToImage(const PF_LayerDef& layer, const char* name, bool mirror, ReusedPixels* memory = nullptr);
 
 // Clears (all four bytes) every pixel whose displacement value is at most the
 // tolerance; every pixel when the tolerance is 1 or more, none when it is 0 or

@@ -15,9 +15,30 @@
 #include <cstdint>
 
 #include "platform/host/host_api.h"
+#include "platform/host/host_block.h"
 #include "warp/warp_unit.h"
 
 class EffectApplication;
+
+// Pixel memory kept from one layer conversion to the next, so that a new
+// layer is written into pages the instance already has instead of fresh
+// ones, which cost more to fault in and clear than the conversion itself.
+struct ReusedPixels {
+    HostBlock block;
+    size_t bytes = 0;
+    // size bytes, the last block's when it was that size; none when no
+    // memory can be had.
+    void* ensure(size_t size)
+    {
+        if (size != bytes || !block.memory()) {
+            bytes = 0;
+            if (!block.allocate(size))
+                return nullptr;
+            bytes = size;
+        }
+        return block.memory();
+    }
+};
 
 // What a live instance owns.
 struct SequenceState {
@@ -32,6 +53,9 @@ struct SequenceState {
     // The last conversion of the layer media: what it read, hashed.
     uint64_t mediaFingerprint = 0;
     bool mediaConverted = false;
+    // The conversions' pixels: the front's (and the displacement's and
+    // reflection's, made when it is not in use) and the back's.
+    ReusedPixels frontPixels, backPixels;
 };
 
 struct SequenceRecord {

@@ -15,6 +15,23 @@ namespace {
 inline double clampReal(double v, double lo, double hi) { return !(v > lo) ? lo : (v > hi ? hi : v); }
 inline int32_t clampIndex(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// One axis of a sample rectangle clamped into the picture (pixel i spans
+// [i, i + 1): the picture ends at its side), and an empty interval widened,
+// inward at that end. An empty texture has nothing to clamp into.
+inline void clampAxis(double& lo, double& hi, int32_t side, bool empty)
+{
+    if (!empty) {
+        lo = clampReal(lo, 0, side);
+        hi = clampReal(hi, 0, side);
+    }
+    if (lo != hi)
+        return;
+    if (!empty && hi + 0.001 > side)
+        lo -= 0.001;
+    else
+        hi += 0.001;
+}
+
 // One row of the table: the running sums of the pixel row plus the entries
 // of the row above (none for the first row). N is fixed so that the channel
 // loop unrolls.
@@ -261,61 +278,69 @@ void addSpanBoxes(const uint32_t* const (&corner)[4][4], const double* columnExt
 
 }  // namespace
 
-void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, uint8_t* out)
+SummedAreaTexture::AxisSpans SummedAreaTexture::axisSpans(double lo, double hi)
 {
-    ensureSums();
-    double inverseArea = x0 == x1 || y0 == y1 ? 1.0 : 1.0 / ((x1 - x0) * (y1 - y0));
-
     // A real interval cut at pixel edges: the partly covered first pixel, the
     // fully covered ones between, the partly covered last one. Only the last
     // span can lack extent (an interval ending on a pixel's edge, or an empty
     // one); it adds exactly nothing and is left out.
-    struct Span {
-        int32_t first, last;
+    AxisSpans s;
+    const int32_t c0 = int32_t(std::floor(lo)), c1 = int32_t(std::floor(hi));
+    int32_t last[3];
+    auto add = [&](int32_t first, int32_t end, double e) {
+        if (s.count == 0)
+            s.boundary[0] = first - 1;
+        last[s.count] = end;
+        s.extent[s.count++] = e;
     };
-    auto spans = [](double lo, double hi, Span* s, double* extent) {
-        int32_t c0 = int32_t(std::floor(lo)), c1 = int32_t(std::floor(hi));
-        int n = 0;
-        auto add = [&](int32_t first, int32_t last, double e) {
-            s[n] = {first, last};
-            extent[n++] = e;
-        };
-        if (c0 == c1) {
-            add(c0, c0, hi - lo);
-        } else {
-            add(c0, c0, c0 + 1 - lo);
-            if (c1 - c0 >= 2)
-                add(c0 + 1, c1 - 1, 1.0);  // fully covered pixels
-            add(c1, c1, hi - c1);
-        }
-        if (extent[n - 1] == 0.0)
-            --n;
-        return n;
-    };
-    Span columns[3], rows[3];
-    double columnExtent[3], rowExtent[3];
-    const int nc = spans(x0, x1, columns, columnExtent), nr = spans(y0, y1, rows, rowExtent);
+    if (c0 == c1) {
+        add(c0, c0, hi - lo);
+    } else {
+        add(c0, c0, c0 + 1 - lo);
+        if (c1 - c0 >= 2)
+            add(c0 + 1, c1 - 1, 1.0);  // fully covered pixels
+        add(c1, c1, hi - c1);
+    }
+    if (s.extent[s.count - 1] == 0.0)
+        --s.count;
+    // The spans lie side by side, so the boxes share their corner entries,
+    // on the boundaries before, between and after them.
+    for (int i = 0; i < s.count; ++i)
+        s.boundary[i + 1] = last[i];
+    return s;
+}
 
-    // The spans lie side by side, so the boxes share their corner entries:
-    // each is looked up once, on the boundaries before, between and after
-    // them. A corner before the first row or column counts 0.
+void SummedAreaTexture::boxFilterSpans(const AxisSpans& columns, const AxisSpans& rows, double inverseArea,
+                                       uint8_t* out) const
+{
+    // Each corner is looked up once. A corner before the first row or column counts 0.
     static const uint32_t zeros[4] = {0, 0, 0, 0};
     const uint32_t* corner[4][4];
-    for (int i = 0; i <= nc; ++i)
-        for (int j = 0; j <= nr; ++j) {
-            const uint32_t* e = entry(i == 0 ? columns[0].first - 1 : columns[i - 1].last,
-                                      j == 0 ? rows[0].first - 1 : rows[j - 1].last);
+    for (int i = 0; i <= columns.count; ++i)
+        for (int j = 0; j <= rows.count; ++j) {
+            const uint32_t* e = entry(columns.boundary[i], rows.boundary[j]);
             corner[i][j] = e ? e : zeros;
         }
     double total[4] = {0, 0, 0, 0};
     if (hasAlpha)
-        addSpanBoxes<4>(corner, columnExtent, nc, rowExtent, nr, inverseArea, total);
+        addSpanBoxes<4>(corner, columns.extent, columns.count, rows.extent, rows.count, inverseArea, total);
     else
-        addSpanBoxes<3>(corner, columnExtent, nc, rowExtent, nr, inverseArea, total);
+        addSpanBoxes<3>(corner, columns.extent, columns.count, rows.extent, rows.count, inverseArea, total);
+    roundTotals(total, out);
+}
+
+void SummedAreaTexture::roundTotals(const double* total, uint8_t* out) const
+{
     for (int c = 0; c < channels(); ++c) {
         double v = total[c] + 0.5;
         out[c] = v < 0 ? 0 : (v > 255 ? 255 : uint8_t(std::floor(v)));
     }
+}
+
+void SummedAreaTexture::boxFilter(double x0, double y0, double x1, double y1, uint8_t* out)
+{
+    ensureSums();
+    boxFilterSpans(axisSpans(x0, x1), axisSpans(y0, y1), boxInverseArea(x0, y0, x1, y1), out);
 }
 
 int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, ColorRGBA* out)
@@ -323,33 +348,14 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
     *out = ColorRGBA::zero();
     ensureSums();
     bool empty = !sums || width == 0 || height == 0;
-    auto toColor = [this](const uint8_t* bytes, ColorRGBA* c) {
-        if (hasAlpha)
-            c->setFromRGBA8(bytes);
-        else
-            c->setFromRGB8(bytes);
-    };
+    auto toColor = [this](const uint8_t* bytes, ColorRGBA* c) { colorOfBytes(bytes, c); };
 
     // An empty texture has nothing to clamp into: the rectangle's own size
     // decides between black (small) and failure (large).
     // Pixel i spans [i, i + 1): the picture ends at its width, and an empty
     // span at that end widens inward.
-    if (!empty) {
-        x0 = clampReal(x0, 0, width);
-        x1 = clampReal(x1, 0, width);
-        y0 = clampReal(y0, 0, height);
-        y1 = clampReal(y1, 0, height);
-    }
-    auto widen = [empty](double& lo, double& hi, int32_t side) {
-        if (lo != hi)
-            return;
-        if (!empty && hi + 0.001 > side)
-            lo -= 0.001;
-        else
-            hi += 0.001;
-    };
-    widen(x0, x1, width);
-    widen(y0, y1, height);
+    clampAxis(x0, x1, width, empty);
+    clampAxis(y0, y1, height, empty);
     double dx = x1 - x0, dy = y1 - y0, area = dx * dy;
     double m = (dx > dy ? dx : dy) - 1;
     bool large = m > 1;
@@ -408,6 +414,87 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
         }
     }
     return 0;
+}
+
+void SummedAreaTexture::colorOfBytes(const uint8_t* bytes, ColorRGBA* out) const
+{
+    if (hasAlpha)
+        out->setFromRGBA8(bytes);
+    else
+        out->setFromRGB8(bytes);
+}
+
+bool SummedAreaTexture::prepareGridColumns(const double* xs, int32_t columns, GridColumns* out)
+{
+    ensureSums();
+    out->lo.clear();
+    out->hi.clear();
+    out->spans.clear();
+    if (!sums || width == 0 || height == 0 || columns <= 0)
+        return false;
+    out->lo.resize(size_t(columns));
+    out->hi.resize(size_t(columns));
+    out->spans.resize(size_t(columns));
+    out->offsets.resize(size_t(columns));
+    for (int32_t i = 0; i < columns; ++i) {
+        double lo = xs[i], hi = xs[i + 1];
+        if (hi < lo)
+            std::swap(lo, hi);
+        clampAxis(lo, hi, width, false);
+        out->lo[size_t(i)] = lo;
+        out->hi[size_t(i)] = hi;
+        if (hi - lo < 1)
+            continue;
+        const AxisSpans& spans = out->spans[size_t(i)] = axisSpans(lo, hi);
+        // Where entry() finds each boundary's column in a row: clamped to
+        // the last column, none before the first.
+        for (int k = 0; k <= spans.count; ++k) {
+            const int32_t x = spans.boundary[k];
+            out->offsets[size_t(i)][k] = x < 0 ? -1 : int64_t(x < width ? x : width - 1) * channels();
+        }
+    }
+    return true;
+}
+
+void SummedAreaTexture::sampleGridRow(const GridColumns& columns, double ya, double yb, uint8_t* bytes,
+                                      uint8_t* boxed) const
+{
+    const size_t n = columns.lo.size();
+    double y0 = ya, y1 = yb;
+    if (y1 < y0)
+        std::swap(y0, y1);
+    clampAxis(y0, y1, height, false);
+    // A rectangle at least a pixel on both sides is box-filtered, as in sampleArea.
+    const bool tallEnough = y1 - y0 >= 1;
+    const AxisSpans rows = tallEnough ? axisSpans(y0, y1) : AxisSpans{};
+    // The rows of the corner entries, as entry() finds them.
+    const uint32_t* rowStart[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int j = 0; tallEnough && j <= rows.count; ++j) {
+        const int32_t y = rows.boundary[j];
+        if (y >= 0)
+            rowStart[j] = sums + size_t(y < height ? y : height - 1) * size_t(width) * size_t(channels());
+    }
+    static const uint32_t zeros[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < n; ++i, bytes += 4) {
+        const double x0 = columns.lo[i], x1 = columns.hi[i];
+        boxed[i] = tallEnough && x1 - x0 >= 1;
+        if (!boxed[i])
+            continue;
+        // The same corners, boxes and sums as boxFilterSpans.
+        const AxisSpans& spans = columns.spans[i];
+        const int64_t* offsets = columns.offsets[i].data();
+        const uint32_t* corner[4][4];
+        for (int k = 0; k <= spans.count; ++k)
+            for (int j = 0; j <= rows.count; ++j)
+                corner[k][j] = offsets[k] < 0 || !rowStart[j] ? zeros : rowStart[j] + offsets[k];
+        const double inverseArea = boxInverseArea(x0, y0, x1, y1);
+        double total[4] = {0, 0, 0, 0};
+        if (hasAlpha)
+            addSpanBoxes<4>(corner, spans.extent, spans.count, rows.extent, rows.count, inverseArea, total);
+        else
+            addSpanBoxes<3>(corner, spans.extent, spans.count, rows.extent, rows.count, inverseArea, total);
+        roundTotals(total, bytes);
+    }
 }
 
 int SummedAreaTexture::channelValue(const ColorRGBA& color, int channel, float* out) const

@@ -7,7 +7,9 @@
 // clamped into the picture.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/color.h"
 #include "platform/host/host_block.h"
@@ -36,6 +38,32 @@ public:
     void boxAverage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* out);
     // Exact box filter of a real rectangle, rounded to bytes.
     void boxFilter(double x0, double y0, double x1, double y1, uint8_t* out);
+    // The colour of four bytes as the samples give it (the fourth only with alpha).
+    void colorOfBytes(const uint8_t* bytes, ColorRGBA* out) const;
+
+    // Per axis, the spans a real interval cuts at pixel edges with their
+    // extents, and the indices of the corner entries on their boundaries.
+    struct AxisSpans {
+        int count = 0;
+        int32_t boundary[4] = {0, 0, 0, 0};
+        double extent[3] = {0, 0, 0};
+    };
+    // The column intervals of a grid of sample rectangles, clamped as
+    // sampleArea clamps them, with the spans of those at least a pixel wide:
+    // column i spans xs[i] to xs[i + 1] (columns + 1 values). False for a
+    // texture without sums.
+    struct GridColumns {
+        std::vector<double> lo, hi;
+        std::vector<AxisSpans> spans;
+        std::vector<std::array<int64_t, 4>> offsets;  // of each boundary's entry in a row, -1 for none
+    };
+    bool prepareGridColumns(const double* xs, int32_t columns, GridColumns* out);
+    // One row of the grid, between ya and yb: for each column whose rectangle
+    // sampleArea box-filters (at least a pixel on both sides) the four bytes
+    // of that filter and boxed 1, the same bytes cell by cell; boxed 0 for
+    // the others, whose samples sampleArea still has to give.
+    void sampleGridRow(const GridColumns& columns, double ya, double yb, uint8_t* bytes, uint8_t* boxed) const;
+
     // The entry, or none outside the texture.
     const uint32_t* sumAt(int32_t x, int32_t y);
     void buildSums(ImageBuffer* image);
@@ -68,6 +96,14 @@ private:
     void boxSum(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t* out) const;
     // One pixel's value, as boxAverage over it gives it (sums present).
     void texel(int32_t x, int32_t y, uint8_t* out) const;
+    static AxisSpans axisSpans(double lo, double hi);
+    // The box filter over the boxes two axes' spans make, rounded to bytes.
+    void boxFilterSpans(const AxisSpans& columns, const AxisSpans& rows, double inverseArea, uint8_t* out) const;
+    void roundTotals(const double* total, uint8_t* out) const;
+    static double boxInverseArea(double x0, double y0, double x1, double y1)
+    {
+        return x0 == x1 || y0 == y1 ? 1.0 : 1.0 / ((x1 - x0) * (y1 - y0));
+    }
     // The sums of entry (x, y), clamped to the last row and column; none
     // before the first ones.
     const uint32_t* entry(int32_t x, int32_t y) const;

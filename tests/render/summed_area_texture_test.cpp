@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -271,5 +272,53 @@ TEST(SummedAreaTexture, AdoptedTableMemoryIsWrittenOverWhenTheSizeFits)
         EXPECT_EQ(h, k.height);
         EXPECT_EQ(std::memcmp(next.sums, fresh.sums, size_t(k.width) * size_t(k.height) * 4 * sizeof(uint32_t)), 0)
             << k.width;
+    }
+}
+
+// A grid's rows give each cell the bytes sampleArea's box filter gives its
+// rectangle, with and without alpha: cells of two pixels and of fractions,
+// edges past the picture and given in reverse; a cell less than a pixel on
+// a side is left to sampleArea.
+TEST(SummedAreaTexture, GridRowsGiveEachCellItsBoxFilter)
+{
+    struct Grid {
+        int columns, rows;
+        double left, right, top, bottom;  // the grid's outer edges in pixels
+    } grids[] = {{18, 14, 0, 37, 0, 29}, {7, 5, -3.5, 40.25, 2.75, 31}, {9, 4, 37, 0, 29, 0}, {60, 10, 0, 37, 0, 29}};
+    for (PixelLayout layout : {RGBA8, RGB8}) {
+        auto image = patternImage(37, 29, layout);
+        SummedAreaTexture texture(image.get(), "grid", false, false);
+        for (const Grid& g : grids) {
+            SCOPED_TRACE(testing::Message() << g.columns << " x " << g.rows << " layout " << layout);
+            // Edges as products of a step, as the bake makes them.
+            const double du = 1.0 / g.columns, dv = 1.0 / g.rows;
+            std::vector<double> xs(size_t(g.columns) + 1);
+            for (int c = 0; c <= g.columns; ++c)
+                xs[size_t(c)] = g.left + (c * du) * (g.right - g.left);
+            SummedAreaTexture::GridColumns columns;
+            ASSERT_TRUE(texture.prepareGridColumns(xs.data(), g.columns, &columns));
+            std::vector<uint8_t> bytes(size_t(g.columns) * 4), boxed(size_t(g.columns));
+            int compared = 0;
+            for (int r = 0; r < g.rows; ++r) {
+                const double ya = g.top + (r * dv) * (g.bottom - g.top), yb = g.top + ((r + 1) * dv) * (g.bottom - g.top);
+                texture.sampleGridRow(columns, ya, yb, bytes.data(), boxed.data());
+                for (int c = 0; c < g.columns; ++c) {
+                    const double xa = xs[size_t(c)], xb = xs[size_t(c) + 1];
+                    const double x0 = std::clamp(std::min(xa, xb), 0.0, 37.0), x1 = std::clamp(std::max(xa, xb), 0.0, 37.0);
+                    const double y0 = std::clamp(std::min(ya, yb), 0.0, 29.0), y1 = std::clamp(std::max(ya, yb), 0.0, 29.0);
+                    ASSERT_EQ(boxed[size_t(c)] != 0, x1 - x0 >= 1 && y1 - y0 >= 1) << c << ", " << r;
+                    if (!boxed[size_t(c)])
+                        continue;
+                    ColorRGBA want, got;
+                    ASSERT_EQ(texture.sampleArea(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb),
+                                                 &want),
+                              0);
+                    texture.colorOfBytes(&bytes[size_t(c) * 4], &got);
+                    EXPECT_EQ(got, want) << c << ", " << r;
+                    ++compared;
+                }
+            }
+            EXPECT_EQ(compared > 0, g.columns <= 37) << "only the grid of narrow cells has none";
+        }
     }
 }

@@ -270,6 +270,55 @@ TEST_F(ImageMapSampling, SamplesAreTheTexturesOwnThroughTheDomain)
     EXPECT_EQ(map->sampleAreaChannel(0.3, 0.2, 0.35, 0.3, 0, 0.0, &found, nullptr), -1);
 }
 
+// While a footprint grid is set, every cell's rectangle samples as it does
+// without one, in the bake's order and out of it; other rectangles too.
+// Cells of two pixels, of fractions of pixels, of less than a pixel (left to
+// the texture) and one cell for the whole domain, through two domains.
+TEST_F(ImageMapSampling, FootprintGridsAnswerEachCellAsItsRectangle)
+{
+    SceneX scene;
+    std::string path = testPicture("grid.tga", 100);
+    ImageMap* map = mapWithFile(scene, path.c_str());
+    struct Grid {
+        int columns, rows;
+    } grids[] = {{50, 50}, {37, 23}, {160, 130}, {1, 1}};
+    for (double uMin : {0.0, 0.25})
+        for (const Grid& g : grids) {
+            SCOPED_TRACE(testing::Message() << g.columns << " x " << g.rows << " from " << uMin);
+            map->setDomain(uMin, 0.0, 0.75, 1.0);
+            const double du = 1.0 / g.columns, dv = 1.0 / g.rows;
+            auto cell = [&](int c, int r, ColorRGBA* out) {
+                int32_t found = 0;
+                EXPECT_EQ(map->sampleArea(c * du, r * dv, (c + 1) * du, (r + 1) * dv, -2.0, &found, out), 0);
+                EXPECT_EQ(found, 1);
+            };
+            std::vector<ColorRGBA> want(size_t(g.columns) * size_t(g.rows));
+            for (int r = 0; r < g.rows; ++r)
+                for (int c = 0; c < g.columns; ++c)
+                    cell(c, r, &want[size_t(r) * size_t(g.columns) + size_t(c)]);
+            ColorRGBA other;
+            ASSERT_EQ(map->sampleArea(0.3, 0.2, 0.41, 0.33, -2.0, nullptr, &other), 0);
+
+            ASSERT_TRUE(map->beginFootprintGrid(g.columns, g.rows, du, dv, -2.0));
+            int wrong = 0;
+            ColorRGBA got;
+            for (int r = 0; r < g.rows; ++r)
+                for (int c = 0; c < g.columns; ++c) {
+                    cell(c, r, &got);
+                    wrong += !(got == want[size_t(r) * size_t(g.columns) + size_t(c)]);
+                }
+            for (int k = 0; k < 40; ++k) {
+                const int c = (k * 7) % g.columns, r = (k * 11) % g.rows;
+                cell(c, r, &got);
+                wrong += !(got == want[size_t(r) * size_t(g.columns) + size_t(c)]);
+            }
+            EXPECT_EQ(wrong, 0);
+            ASSERT_EQ(map->sampleArea(0.3, 0.2, 0.41, 0.33, -2.0, nullptr, &got), 0);
+            EXPECT_EQ(got, other);
+            map->endFootprintGrid();
+        }
+}
+
 TEST_F(ImageMapSampling, ARememberedLookupNeverOutlivesTheLibrarysChanges)
 {
     std::string path = testPicture("lookup.tga", 16);
