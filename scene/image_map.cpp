@@ -67,7 +67,9 @@ ImageMap& mapOf(KeywordObject* object)
 // bound to another kind of object).
 ImageFile* imageFileOf(const RegEntry* entry)
 {
-    return entry ? dynamic_cast<ImageFile*>(static_cast<NamedObject*>(entry->value)) : nullptr;
+    // The kind code names the class: cheaper than a cast on every map sample.
+    auto* object = entry ? static_cast<NamedObject*>(entry->value) : nullptr;
+    return object && object->kindCode() == kKindImageFile ? static_cast<ImageFile*>(object) : nullptr;
 }
 
 int imageFileKeyword(SceneStream& stream, KeywordObject* object)

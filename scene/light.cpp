@@ -222,39 +222,51 @@ bool LightX::pointFactor(const Vec3& point, double& s, Vec3& toLight)
     return true;
 }
 
+LightX::Reach LightX::reachAt(const Vec3& point)
+{
+    Reach reach;
+    reach.toLight = towardLight_;
+    // Ambient light is shaded on its own; it has no direction.
+    reach.lit = type_ != AMBIENT && pointFactor(point, reach.s, reach.toLight);
+    return reach;
+}
+
+double LightX::diffuseFrom(const Reach& reach, const Vec3& normal) const
+{
+    return reach.lit ? std::max(0.0, reach.toLight.dot(normal) * reach.s) : 0.0;
+}
+
+ColorRGBA LightX::highlightFrom(ColorRGBA& out, const Reach& reach, const Vec3& toViewer, const Vec3& unitNormal,
+                                double shininess, const ColorRGBA* color) const
+{
+    out = ColorRGBA::zero();
+    if (!reach.lit)
+        return out;
+    // A spot's highlight follows its beam axis, not the direction to its position.
+    const Vec3& toLight = type_ == SPOT ? towardLight_ : reach.toLight;
+    double h = normalizeVec3(toViewer + toLight).dot(unitNormal);
+    if (h <= 0.0)
+        return out;
+    // A rational stand-in for h to the power of the shininess.
+    double w = h / (shininess - h * shininess + h) * reach.s;
+    out = (color ? *color : color_).scaledBy(float(w));
+    return out;
+}
+
 double LightX::intensityAt(const Vec3& point, const Vec3& normal)
 {
-    // Ambient light is shaded on its own; it has no direction.
-    if (type_ == AMBIENT)
-        return 0.0;
-    double s = 0.0;
-    Vec3 toLight = towardLight_;
-    if (!pointFactor(point, s, toLight))
-        return 0.0;
-    return std::max(0.0, toLight.dot(normal) * s);
+    return diffuseFrom(reachAt(point), normal);
 }
 
 ColorRGBA LightX::illuminate(ColorRGBA& out, const Vec3& viewPoint, const Vec3& point, const Vec3& normal,
                              double shininess, const ColorRGBA* color)
 {
-    out = ColorRGBA::zero();
-    if (type_ == AMBIENT)
+    const Reach reach = reachAt(point);
+    if (!reach.lit) {
+        out = ColorRGBA::zero();
         return out;
-    double s = 0.0;
-    Vec3 toLight = towardLight_;
-    if (!pointFactor(point, s, toLight))
-        return out;
-    // A spot's highlight follows its beam axis, not the direction to its position.
-    if (type_ == SPOT)
-        toLight = towardLight_;
-    Vec3 toViewer = normalizeVec3(viewPoint - point);
-    double h = normalizeVec3(toViewer + toLight).dot(normalizeVec3(normal));
-    if (h <= 0.0)
-        return out;
-    // A rational stand-in for h to the power of the shininess.
-    double w = h / (shininess - h * shininess + h) * s;
-    out = (color ? *color : color_).scaledBy(float(w));
-    return out;
+    }
+    return highlightFrom(out, reach, normalizeVec3(viewPoint - point), normalizeVec3(normal), shininess, color);
 }
 
 double LightX::shadowFactor(const Vec3& point)

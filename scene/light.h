@@ -71,6 +71,22 @@ public:
                          double shininess, const ColorRGBA* color) override;
     int32_t lightType() const override { return type_; }
 
+    // The falloff and the cone at one point, evaluated once for both the
+    // diffuse factor and the highlight there.
+    struct Reach {
+        bool lit = false;  // false: the light gives nothing at the point
+        double s = 0.0;    // the falloff factor with the cone applied
+        Vec3 toLight;      // unit vector toward the light
+    };
+    Reach reachAt(const Vec3& point);
+    // intensityAt, from the reach at the point.
+    double diffuseFrom(const Reach& reach, const Vec3& normal) const;
+    // illuminate, from the reach at the point, the unit vector toward the
+    // viewer and the unit normal: the two do not depend on the light, so a
+    // caller that sums many lights makes them once.
+    ColorRGBA highlightFrom(ColorRGBA& out, const Reach& reach, const Vec3& toViewer, const Vec3& unitNormal,
+                            double shininess, const ColorRGBA* color) const;
+
     // The transform and camera values, then the light's; the shadow map
     // becomes null and the direction toward the light is not copied.
     using CameraBase::assign;

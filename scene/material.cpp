@@ -294,7 +294,9 @@ ImageMap* MaterialX::map(int32_t slot) const
 {
     if (slot < 0 || slot >= kMapSlotCount)
         return nullptr;
-    return dynamic_cast<ImageMap*>(static_cast<NamedObject*>(maps_[slot].value()));
+    // The kind code names the class: cheaper than a cast on every shading sample.
+    auto* object = static_cast<NamedObject*>(maps_[slot].value());
+    return object && object->kindCode() == kKindImageMap ? static_cast<ImageMap*>(object) : nullptr;
 }
 
 void MaterialX::bindUnnamed(int32_t slot)

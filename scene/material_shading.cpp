@@ -162,6 +162,13 @@ struct SurfaceColour {
     ColorRGBA surface;                // what the lights multiply: as the map was stored
 };
 
+// What the lights see of the sample: the unit vectors toward the viewer and
+// along the normal that every light's highlight takes, made once.
+struct LitPoint {
+    Vec3 toViewer;
+    Vec3 unitNormal;
+};
+
 // What the lights add up to.
 struct LightSums {
     ColorRGBA ambient = ColorRGBA::zero();    // A
@@ -260,8 +267,8 @@ static inline void addAmbientLight(const MaterialX& material, const ShadeSetUp& 
 // The diffuse share of a light that lets s of itself through; a shadow
 // catcher gathers the shadow instead.
 static inline void addDiffuseLight(const ShadeSetUp& s, const ShadingSample& sample, const GridLineShade& lines,
-                                   const SurfaceColour& c, LightX& light, double shadow, bool catcherFacesViewer,
-                                   LightSums& sums)
+                                   const SurfaceColour& c, const LightX& light, const LightX::Reach& reach,
+                                   double shadow, bool catcherFacesViewer, LightSums& sums)
 {
     if (s.lit == SHADOW_CATCHER) {
         if (shadow < 1.0 && catcherFacesViewer)
@@ -269,7 +276,7 @@ static inline void addDiffuseLight(const ShadeSetUp& s, const ShadingSample& sam
         return;
     }
     const ColorRGBA& lightColor = light.color();
-    double d = shadow > 0.0 ? light.intensityAt(sample.position, sample.normal) * shadow : 0.0;
+    double d = shadow > 0.0 ? light.diffuseFrom(reach, sample.normal) * shadow : 0.0;
     if (s.lit == CARTOON) {
         sums.diffuse += d;
         sums.q = c.straight;
@@ -285,8 +292,8 @@ static inline void addDiffuseLight(const ShadeSetUp& s, const ShadingSample& sam
 
 // The highlight of a light that lets s of itself through, weighted by the
 // specular map; the cartoon style's is white or nothing, with a short ramp.
-static inline void addSpecularLight(MaterialX& material, const ShadeSetUp& s, const ShadingSample& sample,
-                                    LightX& light, double shadow, LightSums& sums)
+static inline void addSpecularLight(MaterialX& material, const ShadeSetUp& s, const LitPoint& point,
+                                    const LightX& light, const LightX::Reach& reach, double shadow, LightSums& sums)
 {
     const ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
     float k = 1.0f;
@@ -297,8 +304,7 @@ static inline void addSpecularLight(MaterialX& material, const ShadeSetUp& s, co
     }
     ColorRGBA spot;
     if (s.lit == CARTOON) {
-        double e =
-            light.illuminate(spot, sample.viewPoint, sample.position, sample.normal, material.specularLevel, &white).r;
+        double e = light.highlightFrom(spot, reach, point.toViewer, point.unitNormal, material.specularLevel, &white).r;
         if (e > 0.25) {
             sums.highlight = white;
         } else if (e >= 0.23) {
@@ -309,7 +315,7 @@ static inline void addSpecularLight(MaterialX& material, const ShadeSetUp& s, co
         double w = shadow * material.shininess * k;
         if (w >= 0.0)
             sums.highlight = sums.highlight.add(
-                light.illuminate(spot, sample.viewPoint, sample.position, sample.normal, material.specularLevel, nullptr)
+                light.highlightFrom(spot, reach, point.toViewer, point.unitNormal, material.specularLevel, nullptr)
                     .scaledBy(float(w)));
     }
 }
@@ -319,7 +325,9 @@ static inline void sumLights(MaterialX& material, const ShadeSetUp& s, const Sha
                              const GridLineShade& lines, const SurfaceColour& c, LightSums& sums)
 {
     SceneX* sc = material.scene();
-    const int32_t count = sc ? sc->lightCount() : 0;
+    // The scene's light list, looked up once for all its lights.
+    GrowArray<NamedObject*>* list = sc ? sc->childList(kKindLight) : nullptr;
+    const int32_t count = list ? list->count : 0;
     const bool ambientLit = s.lit == STANDARD || isGridStyle(s.lit);
     // A shadow catcher shows shadows only on the side that faces the viewer.
     bool catcherFacesViewer = false;
@@ -327,8 +335,13 @@ static inline void sumLights(MaterialX& material, const ShadeSetUp& s, const Sha
         Vec3 facing = sample.reversedNormal ? sample.normal.negated() : sample.normal;
         catcherFacesViewer = normalizeVec3(sample.viewPoint - sample.position).dot(facing) > 0.00001;
     }
+    LitPoint point;
+    if (s.specularOn && count > 0) {
+        point.toViewer = normalizeVec3(sample.viewPoint - sample.position);
+        point.unitNormal = normalizeVec3(sample.normal);
+    }
     for (int32_t i = 0; i < count; ++i) {
-        auto* light = static_cast<LightX*>(sc->light(i));
+        auto* light = static_cast<LightX*>(list->data[i]);
         if (!light || !light->isEnabled())
             continue;
         if (light->lightType() == LightBase::AMBIENT) {
@@ -342,10 +355,12 @@ static inline void sumLights(MaterialX& material, const ShadeSetUp& s, const Sha
         // A light in full shadow adds nothing, but to a shadow catcher it adds the whole shadow.
         if (shadow == 0.0 && s.lit != SHADOW_CATCHER)
             continue;
+        // The falloff and cone once for both terms.
+        const LightX::Reach reach = light->reachAt(sample.position);
         if (s.diffuseOn)
-            addDiffuseLight(s, sample, lines, c, *light, shadow, catcherFacesViewer, sums);
+            addDiffuseLight(s, sample, lines, c, *light, reach, shadow, catcherFacesViewer, sums);
         if (s.specularOn)
-            addSpecularLight(material, s, sample, *light, shadow, sums);
+            addSpecularLight(material, s, point, *light, reach, shadow, sums);
     }
 }
 

@@ -225,6 +225,23 @@ void entryDifference(const uint32_t* p, size_t stride, uint8_t* out)
         out[c] = uint8_t(p[c] - p[c - n] - p[c - stride] + p[c - stride - n]);
 }
 
+// The four texels of a bilinear lookup, (x0, y0), (x0, y1), (x1, y1) and
+// (x1, y0), each the difference of its four corner entries; every texel lies
+// inside the texture past its first row and column, so no entry is checked.
+template <size_t n>
+void texelQuad(const uint32_t* sums, size_t width, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* tl,
+               uint8_t* bl, uint8_t* br, uint8_t* tr)
+{
+    const size_t stride = width * n;
+    const uint32_t* top = sums + size_t(y0) * stride;
+    const uint32_t* bottom = sums + size_t(y1) * stride;
+    const size_t left = size_t(x0) * n, right = size_t(x1) * n;
+    entryDifference<n>(top + left, stride, tl);
+    entryDifference<n>(bottom + left, stride, bl);
+    entryDifference<n>(bottom + right, stride, br);
+    entryDifference<n>(top + right, stride, tr);
+}
+
 }  // namespace
 
 void SummedAreaTexture::texel(int32_t x, int32_t y, uint8_t* out) const
@@ -382,10 +399,17 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
             double wx = pick(x0 - ix0 + dx / 2, ix0, width - 1, &cx0, &cx1);
             double wy = pick(y0 - iy0 + dy / 2, iy0, height - 1, &ry0, &ry1);
             uint8_t tl[4], bl[4], br[4], tr[4];
-            texel(cx0, ry0, tl);
-            texel(cx0, ry1, bl);
-            texel(cx1, ry1, br);
-            texel(cx1, ry0, tr);
+            if (cx0 > 0 && ry0 > 0 && cx1 < width && ry1 < height && sums) {
+                if (hasAlpha)
+                    texelQuad<4>(sums, size_t(width), cx0, cx1, ry0, ry1, tl, bl, br, tr);
+                else
+                    texelQuad<3>(sums, size_t(width), cx0, cx1, ry0, ry1, tl, bl, br, tr);
+            } else {
+                texel(cx0, ry0, tl);
+                texel(cx0, ry1, bl);
+                texel(cx1, ry1, br);
+                texel(cx1, ry0, tr);
+            }
             for (int c = 0; c < channels(); ++c) {
                 int left = int(tl[c] + (bl[c] - tl[c]) * wy);
                 int right = int(tr[c] + (br[c] - tr[c]) * wy);
