@@ -119,6 +119,23 @@ TEST(MaterialX, ValueKeywordsTurnChannelsOnAndLaterFlagLinesWin)
     EXPECT_EQ(m.channelFlags & (kChannelColorMap | kChannelReflectionMap), 0);
 }
 
+// A slot answers only the image map of its name: a name that another kind of
+// object holds gives no map, and a map whose image-file name another kind of
+// object holds gives no file.
+TEST(MaterialX, SlotsNamingAnotherKindOfObjectResolveToNothing)
+{
+    SceneX scene;
+    MaterialX other(&scene, "other");
+    MaterialX m(&scene, "m");
+    m.setColorMap("other");
+    EXPECT_EQ(m.colorMap(), nullptr);
+    auto* map = new ImageMap(&scene, "cm");
+    map->setImageFileName("m");
+    m.setColorMap("cm");
+    EXPECT_EQ(m.colorMap(), map);
+    EXPECT_EQ(map->imageFile(), nullptr);
+}
+
 TEST(MaterialX, StyleWordsAreCaseSensitive)
 {
     SceneX scene;
