@@ -23,25 +23,33 @@ int32_t followOnOf(int64_t v)
 // The draw of a freshly seeded table: a function of the seed's magnitude alone.
 int64_t drawFromSeed(int64_t magnitude)
 {
-    int64_t table[56];  // entries 1 ... 55 are used
-    int64_t m = (magnitude + kSeedBase) % kModulus;
+    // Every entry lies in [0, kModulus), and so every difference of two
+    // fits an int32.
+    int32_t table[56];  // entries 1 ... 55 are used
+    int32_t m = static_cast<int32_t>((magnitude + kSeedBase) % kModulus);
     table[55] = m;
-    int64_t k = 1;
+    int32_t k = 1;
     for (int i = 1; i <= 54; ++i) {
         table[(21 * i) % 55] = k;
-        int64_t next = m - k;
+        int32_t next = m - k;
         if (next < 0)
-            next += kModulus;
+            next += int32_t(kModulus);
         m = k;
         k = next;
     }
-    for (int pass = 0; pass < 4; ++pass)
-        for (int i = 1; i <= 55; ++i) {
-            table[i] -= table[1 + (i + 30) % 55];
-            if (table[i] < 0)
-                table[i] += kModulus;
-        }
-    int64_t v = table[1] - table[32];
+    // Each pass takes entry 1 + (i + 30) mod 55 from entry i, in order of i:
+    // entry i + 31 up to i = 24, entry i - 24 from there on.
+    auto less = [](int32_t a, int32_t b) {
+        const int32_t t = a - b;
+        return t < 0 ? t + int32_t(kModulus) : t;
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int i = 1; i <= 24; ++i)
+            table[i] = less(table[i], table[i + 31]);
+        for (int i = 25; i <= 55; ++i)
+            table[i] = less(table[i], table[i - 24]);
+    }
+    int64_t v = int64_t(table[1]) - table[32];
     if (v < 0)
         v += kModulus;
     return v;

@@ -140,22 +140,34 @@ bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
     return !(bLo > aHi + margin || aLo > bHi + margin);
 }
 
-// False when p lies surely farther than d from the line through a and b,
-// measured without the square root and division of a Line2: then no
-// separation step moves it off that edge. Beyond d, twice d and a rounding
-// margin are allowed for. An edge without a usable direction (too short or
-// too long to square) makes a Line2 across x, and is left to it.
-bool mayComeNear(const Vec2& p, const Vec2& a, const Vec2& b, double d)
-{
-    const Vec2 direction = b - a;
-    const double length2 = vec2LengthSquared(direction);
-    if (!(length2 > 1e-200) || !std::isfinite(length2))
-        return true;
-    const double cross = direction.x * (p.y - a.y) - direction.y * (p.x - a.x);
-    const double reach =
-        2.0 * d + 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
-    return !(cross * cross > reach * reach * length2);
-}
+// An edge's line for telling, without the square root and division of a
+// Line2, the points surely farther than d from it: no separation step moves
+// those off the edge. Beyond d, twice d and a rounding margin are allowed
+// for. An edge without a usable direction (too short or too long to square)
+// makes a Line2 across x, and tells nothing here.
+class FarTest {
+public:
+    FarTest(const Vec2& a, const Vec2& b, double d)
+        : a_(a), direction_(b - a), length2_(vec2LengthSquared(direction_)), d_(d),
+          ends_(std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y))
+    {
+        usable_ = length2_ > 1e-200 && std::isfinite(length2_);
+    }
+
+    bool mayComeNear(const Vec2& p) const
+    {
+        if (!usable_)
+            return true;
+        const double cross = direction_.x * (p.y - a_.y) - direction_.y * (p.x - a_.x);
+        const double reach = 2.0 * d_ + 1e-9 * (std::fabs(p.x) + std::fabs(p.y) + ends_);
+        return !(cross * cross > reach * reach * length2_);
+    }
+
+private:
+    Vec2 a_, direction_;
+    double length2_, d_, ends_;
+    bool usable_ = false;
+};
 
 // One interval per entry: the x-range of its edge widened by pad on both
 // sides; empty without a live successor or with an end that is not finite.
@@ -687,10 +699,9 @@ int PolyShape2::separateNearContacts(double d)
             return;
         // Each vertex against the other edge's line as it stands now: the
         // moves below change neither.
-        const bool near[4] = {mayComeNear(vertices[e.b0], vertices[e.a0], vertices[e.a1], d),
-                              mayComeNear(vertices[e.b1], vertices[e.a0], vertices[e.a1], d),
-                              mayComeNear(vertices[e.a0], vertices[e.b0], vertices[e.b1], d),
-                              mayComeNear(vertices[e.a1], vertices[e.b0], vertices[e.b1], d)};
+        const FarTest fa(vertices[e.a0], vertices[e.a1], d), fb(vertices[e.b0], vertices[e.b1], d);
+        const bool near[4] = {fa.mayComeNear(vertices[e.b0]), fa.mayComeNear(vertices[e.b1]),
+                              fb.mayComeNear(vertices[e.a0]), fb.mayComeNear(vertices[e.a1])};
         if (!near[0] && !near[1] && !near[2] && !near[3])
             return;
         const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,21 @@ TEST(SeededRandom, ValueIndependentOfEarlierDraws)
         differ += seededRandom(k * 7919 - count) != forwards[size_t(k)];
     EXPECT_EQ(differ, 0);
     EXPECT_NEAR(seededRandom(12345), 0.207241040, 1e-12);
+}
+
+// The draws of 40,001 seeds spread over the whole range, from INT_MIN up,
+// must be those recorded before the table was built in 32-bit steps.
+TEST(SeededRandom, DrawsOverTheWholeSeedRangeAsRecorded)
+{
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a over the draws' bytes
+    for (int64_t k = 0; k <= 40000; ++k) {
+        const int64_t v = std::llround(seededRandom(static_cast<int32_t>(INT64_C(-2147483648) + k * 107374)) * 1e9);
+        for (int b = 0; b < 8; ++b) {
+            digest ^= static_cast<uint64_t>(v >> (8 * b)) & 255u;
+            digest *= 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(digest, 0x943157471260b215ull);
 }
 
 TEST(SeededRandom, ZeroContinuesFromThePreviousValue)
