@@ -127,6 +127,35 @@ bool edgePair(const PolyShape2& s, int32_t i, int32_t j, EdgePair* out)
     return true;
 }
 
+// The vertex numbers at the ends of every entry's edge, as edgePair finds
+// them, for a shape whose links do not change while they are read.
+class EdgeEnds {
+public:
+    explicit EdgeEnds(const PolyShape2& s) : ends_(2 * s.prec.count, 20)
+    {
+        ends_.setCount(2 * s.prec.count);
+        for (int32_t e = 0; e < s.prec.count; ++e) {
+            const int32_t n = s.liveNext(e);
+            const bool edge = s.isLive(e) && n >= 0 && s.prec[n].next >= 0;
+            ends_[2 * e] = edge ? s.prec[e].vertexID : -1;
+            ends_[2 * e + 1] = edge ? s.prec[n].vertexID : -1;
+        }
+    }
+
+    // As edgePair.
+    bool pair(int32_t i, int32_t j, EdgePair* out) const
+    {
+        const int32_t a0 = ends_[2 * i], a1 = ends_[2 * i + 1], b0 = ends_[2 * j], b1 = ends_[2 * j + 1];
+        if (a0 < 0 || b0 < 0 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1)
+            return false;
+        *out = EdgePair{a0, a1, b0, b1};
+        return true;
+    }
+
+private:
+    GrowArray<int32_t> ends_;
+};
+
 // False when the two edges' y-ranges lie more than pad apart (plus a
 // rounding margin): then no point of one comes within pad of the other, and
 // they cannot cross. The sweep has already matched their x-ranges.
@@ -673,6 +702,8 @@ int PolyShape2::separateNearContacts(double d)
     double mostDrift = 0.0;
     const double driftMargin = 8.0 * d;
 
+    // The separation moves vertices only: every entry's edge stays as it is.
+    const EdgeEnds edges(*this);
     // The edges with a vertex moved in this pass or the one before: after the
     // first pass, a pair of two other edges is passed over at once.
     GrowArray<char> fresh(prec.count, 20);
@@ -689,7 +720,7 @@ int PolyShape2::separateNearContacts(double d)
         if (pass > 0 && !fresh[i] && !fresh[j])
             return;
         EdgePair e;
-        if (!edgePair(*this, i, j, &e))
+        if (!edges.pair(i, j, &e))
             return;
         const int32_t still = pass - 1;
         if (pass > 0 && movedIn[e.a0] < still && movedIn[e.a1] < still && movedIn[e.b0] < still &&
