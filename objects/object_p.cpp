@@ -6,6 +6,7 @@
 #include "scene/material.h"
 #include "scene/scene_x.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -286,7 +287,7 @@ void ObjectP::copyGeometryFrom(const ObjectP& source)
 {
     filename_ = source.filename_;
     fileType_ = source.fileType_;
-    std::memcpy(origName_, source.origName_, sizeof origName_);
+    origName_ = source.origName_;
     hardShadingAngle_ = source.hardShadingAngle_;
     primitiveType_ = source.primitiveType_;
     std::memcpy(primVal_, source.primVal_, sizeof primVal_);
@@ -350,7 +351,7 @@ int ObjectP::writeKeywords(SceneStream& stream)
     fileTypeName(typeName);
     line(quotedLine("filename", filename_.c_str()));
     line(writeFormattedLine(stream, "fileType \"%s\"\n", typeName));
-    line(quotedLine("origName", origName_));
+    line(quotedLine("origName", origName_.c_str()));
     line(writeFormattedLine(stream, "selected %d\n", isSelected() ? 1 : 0));
     const char* primitive =
         primitiveType_ >= kSphere && primitiveType_ <= kNull ? kPrimitiveNames[primitiveType_] : "CUSTOM";
@@ -564,8 +565,9 @@ void ObjectP::fileTypeName(char* buffer) const
 
 int32_t ObjectP::setOrigName(const char* text)
 {
-    std::snprintf(origName_, sizeof origName_, "%s", text ? text : "");
-    return static_cast<int32_t>(std::strlen(origName_)) + 1;
+    const char* from = text ? text : "";
+    origName_.assign(from, std::min<size_t>(std::strlen(from), 255));
+    return static_cast<int32_t>(origName_.size()) + 1;
 }
 
 void ObjectP::setPrimVal1(double value)

@@ -14,6 +14,7 @@
 // Material slots: exactly six in each list, "defaultMtl" at construction.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/grow_array.h"
 #include "foundation/name_registry.h"
@@ -108,7 +109,7 @@ public:
     void fileTypeName(char* buffer) const;
     // Copies at most 255 characters; the copied length + 1.
     int32_t setOrigName(const char* text);
-    const char* origName() const { return origName_; }
+    const char* origName() const { return origName_.c_str(); }
 
     void setPrimitiveType(int32_t type) { primitiveType_ = type; }
     int32_t primitiveType() const { return primitiveType_; }
@@ -172,7 +173,7 @@ private:
 
     PathString filename_;
     int32_t fileType_ = 7;
-    char origName_[256];
+    std::string origName_;  // at most 255 characters
     int32_t primitiveType_ = kCustom;
     double primVal_[3] = {200.0, 0.0, 0.0};
     uint8_t faceOn_[6] = {1, 1, 1, 1, 1, 1};
