@@ -3,6 +3,12 @@
 // lights, small patterns and picture layers that all show one PNG, each with
 // a value line, a key pair and an active range after it. Every layer must
 // come out with its id, kind and values.
+//
+// Then the whole process of `fxhost render --quality draft` of a 1920 x 1080
+// picture, less the process's start-up (`fxhost info` of the same plug-in):
+// best of five runs of each in wall-clock seconds (goal 0.35 s), and the
+// processor seconds of the same runs (every thread's). Run it under taskset
+// for one core.
 
 #include "host/composition.h"
 #include "host/image_files.h"
@@ -11,11 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +111,75 @@ void compositionGrowth(benchmark::State& state)
         1);
 }
 
+// A 1920 x 1080 picture: smooth gradients under a fine pattern, opaque.
+std::string picture1080()
+{
+    const std::string path = scratchFolder() + "/host_bench_1080.png";
+    const int32_t w = 1920, h = 1080;
+    std::vector<PF_Pixel> pixels(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            pixels[size_t(y) * w + size_t(x)] =
+                PF_Pixel{255, uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t(((x / 24 + y / 24) & 1) * 96 + (x ^ y) % 64)};
+    PF_LayerDef frame{pixels.data(), w * 4, w, h};
+    std::string problem;
+    writeFramePng(path, frame, &problem);
+    return path;
+}
+
+// The best wall-clock seconds of runs of a command and the processor
+// seconds of that run; 0 when it fails.
+struct CommandTimes {
+    double wall = 1e9, processor = 0;
+};
+
+CommandTimes commandTimes(const std::string& command, int runs)
+{
+    CommandTimes best;
+    for (int i = 0; i < runs; ++i) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_CHILDREN, &before);
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            return CommandTimes{0, 0};
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::getrusage(RUSAGE_CHILDREN, &after);
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        if (wall < best.wall) {
+            best.wall = wall;
+            best.processor = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                             seconds(before.ru_stime);
+        }
+    }
+    return best;
+}
+
+void draftRenderProcess(benchmark::State& state)
+{
+    const std::string input = picture1080(), output = scratchFolder() + "/host_bench_draft.png";
+    const std::string plugin = std::string("'") + TORVALEN_PATH + "'";
+    const std::string render = std::string("'") + FXHOST_PATH + "' render " + plugin + " -i '" + input + "' -o '" +
+                               output + "' --quality draft 2>/dev/null";
+    const std::string startUp = std::string("'") + FXHOST_PATH + "' info " + plugin + " >/dev/null 2>&1";
+    CommandTimes whole, start;
+    for (auto _ : state) {
+        whole = commandTimes(render, 5);
+        start = commandTimes(startUp, 5);
+        if (whole.wall == 0 || start.wall == 0) {
+            state.SkipWithError("fxhost failed");
+            return;
+        }
+        state.SetIterationTime(whole.wall - start.wall);
+    }
+    state.counters["render_s"] = whole.wall;
+    state.counters["start_up_s"] = start.wall;
+    state.counters["net_s"] = whole.wall - start.wall;
+    state.counters["net_processor_s"] = whole.processor - start.processor;
+    state.counters["goal_s"] = 0.35;
+    std::remove(output.c_str());
+}
+
 }  // namespace
 
+BENCHMARK(draftRenderProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(compositionGrowth)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -194,8 +194,10 @@ int setUpPlugin(const Arguments& args, InstanceRun& run)
         comp->width = args.width;
         comp->height = args.height;
     }
+    // A layer made for the effect shows the input from the start.
+    const bool shown = takesInput && comp->ensureEffectLayer(&run.input);
     plugin.setComposition(std::move(comp));
-    if (takesInput)
+    if (takesInput && !shown)
         plugin.composition().effectLayer()->picture = std::move(run.input);
     if (!commandSucceeded(plugin.globalSetup(), PF_Cmd_GLOBAL_SETUP) ||
         !commandSucceeded(plugin.paramsSetup(), PF_Cmd_PARAMS_SETUP))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -276,18 +277,23 @@ CompLayer* Composition::addLayer(int32_t id)
     return layer;
 }
 
-void Composition::ensureEffectLayer()
+bool Composition::ensureEffectLayer(HostPicture* shown)
 {
     if (effectLayer())
-        return;
+        return false;
     int32_t id = 1;
     while (layerById(id))
         ++id;
     CompLayer* layer = addLayer(id);
-    layer->picture.width = width;
-    layer->picture.height = height;
-    layer->picture.pixels.assign(size_t(width) * size_t(height), PF_Pixel{0, 0, 0, 0});
+    if (shown) {
+        layer->picture = std::move(*shown);
+    } else {
+        layer->picture.width = width;
+        layer->picture.height = height;
+        layer->picture.pixels.assign(size_t(width) * size_t(height), PF_Pixel{0, 0, 0, 0});
+    }
     effectLayerId = id;
+    return true;
 }
 
 bool Composition::read(const std::string& text, const std::string& filePath, HostFileError* error)

@@ -165,8 +165,10 @@ public:
     CompLayer* effectLayer() const;
     CompLayer* addLayer(int32_t id);
     // Makes sure the effect sits on a layer: when the file names none, a
-    // transparent layer of the composition's size joins with the next free id.
-    void ensureEffectLayer();
+    // transparent layer of the composition's size joins with the next free id,
+    // or one showing the picture given (taken over), so that no transparent
+    // picture is made only to be replaced. True when a layer joined.
+    bool ensureEffectLayer(HostPicture* shown = nullptr);
 
     // Reads the file's text (path for messages and relative image paths);
     // false with the first problem. No picture is made or loaded yet.

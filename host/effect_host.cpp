@@ -9,6 +9,7 @@
 #include "host/host_call.h"
 #include "host/host_memory.h"
 #include "host/interrupt.h"
+#include "platform/host/host_block.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ int32_t downsampledSide(int32_t side, int32_t downsample)
 PF_LayerDef makeOutputFrame(int32_t width, int32_t height, std::vector<uint8_t>& storage)
 {
     const int32_t rowbytes = width * 4 + 16;
+    reserveOnHugePages(storage, size_t(rowbytes) * size_t(height) + 4);
     storage.assign(size_t(rowbytes) * size_t(height) + 4, 0);
     return PF_LayerDef{reinterpret_cast<PF_Pixel*>(storage.data()), rowbytes, width, height};
 }
@@ -278,6 +280,7 @@ PF_LayerDef makeHostFrame(const HostPicture& picture, int32_t downsample, std::v
     const int32_t h = downsampledSide(picture.height, n);
     // Padded beyond the pixels, so that a plug-in which ignores rowbytes shows it.
     const int32_t rowbytes = w * 4 + 16;
+    reserveOnHugePages(storage, size_t(rowbytes) * size_t(h) + 4);
     storage.assign(size_t(rowbytes) * size_t(h) + 4, 0x5A);
     PF_LayerDef frame{reinterpret_cast<PF_Pixel*>(storage.data()), rowbytes, w, h};
     if (n == 1) {

@@ -16,6 +16,7 @@
 #include "foundation/binary_file.h"
 #include "foundation/replace_file.h"
 #include "host/movie_input.h"
+#include "platform/host/host_block.h"
 #include "render/image/image_buffer.h"
 
 const char kPictureSizeLimit[] = "1 to 16384 pixels a side, at most 67108864 pixels";
@@ -109,6 +110,7 @@ bool readPng(FILE* file, HostPicture* picture, std::string* problem)
     png_uint_32 width = size[0], height = size[1];
     picture->width = int32_t(width);
     picture->height = int32_t(height);
+    reserveOnHugePages(picture->pixels, size_t(width) * height);
     picture->pixels.resize(size_t(width) * height);
     // Each row goes once converted, so the picture and its rows are never both whole.
     for (png_uint_32 y = 0; y < height; ++y) {

@@ -19,6 +19,7 @@
 #include "foundation/progress.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
+#include "platform/host/host_block.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
@@ -206,6 +207,7 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
     // a fresh one costs its clearing and page faults every frame.
     const int32_t bw = bitmap->width(), bh = bitmap->height();
     static std::vector<uint8_t> pixels;
+    reserveOnHugePages(pixels, size_t(bw) * size_t(bh) * 4);
     pixels.resize(size_t(bw) * size_t(bh) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -24,6 +24,17 @@ void* mapLargeBlock(size_t size)
     return block;
 }
 
+void adviseHugePages(void* block, size_t size)
+{
+    if (!block || size < kLargeBlockBytes)
+        return;
+    const uintptr_t huge = uintptr_t(2) << 20;
+    const uintptr_t start = (uintptr_t(block) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (uintptr_t(block) + size) & ~(huge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 void unmapLargeBlock(void* block, size_t size)
 {
     if (block)

@@ -18,6 +18,21 @@ struct PF_HandleBlock;
 constexpr size_t kLargeBlockBytes = size_t(4) << 20;
 void* mapLargeBlock(size_t size);
 void unmapLargeBlock(void* block, size_t size);
+// Asks for huge pages under the whole 2 MB pages of a large block that is
+// not touched yet (a vector's reserved room), so that filling it faults
+// once a huge page instead of once a small one. Smaller blocks are left be.
+void adviseHugePages(void* block, size_t size);
+// Room for count elements in a large vector, on huge pages when it is made
+// anew; what the vector held is dropped when it has too little room.
+template <class Vector>
+void reserveOnHugePages(Vector& vector, size_t count)
+{
+    if (vector.capacity() >= count)
+        return;
+    vector.clear();
+    vector.reserve(count);
+    adviseHugePages(vector.data(), count * sizeof(*vector.data()));
+}
 
 class HostBlock {
 public:

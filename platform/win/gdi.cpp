@@ -2,6 +2,7 @@
 // origin and colours; painting contexts and the update areas of windows.
 #include "platform/win/win_state.h"
 
+#include "platform/host/host_block.h"
 #include "platform/win/dc_pixels.h"
 
 #include <algorithm>
@@ -259,6 +260,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     o->header.biSize = sizeof(BITMAPINFOHEADER);
     size_t size = size_t(dibRowBytes(h.biWidth, h.biBitCount)) * size_t(std::abs(h.biHeight));
     o->header.biSizeImage = DWORD(size);
+    reserveOnHugePages(o->bits, size);
     o->bits.assign(size, 0);
     void* data = o->bits.data();
     HBITMAP handle = static_cast<HBITMAP>(addGdiObject(std::move(o)));

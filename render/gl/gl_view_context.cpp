@@ -3,6 +3,7 @@
 #include "foundation/allocate.h"
 #include "foundation/progress.h"
 #include "platform/gl/gl_api.h"
+#include "platform/host/host_block.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/profile_view.h"
@@ -422,6 +423,7 @@ void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, 
         // One read of the whole depth buffer gives what a read per row gives.
         std::vector<uint32_t> depth;
         if (drew) {
+            reserveOnHugePages(depth, size_t(bw) * size_t(bh));
             depth.resize(size_t(bw) * size_t(bh));
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             glReadPixels(0, 0, bw, bh, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
