@@ -132,13 +132,13 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
     BinaryFile file(path);
     if (!path || file.openRead(kModelFileBufferSize) != 0)
         return false;
-    // Read in blocks until the end, so that files whose size the system
-    // cannot tell (pipes, memory files) read whole as well; a size it tells
-    // is taken at once.
-    const size_t block = 1 << 20;
+    // A size the system tells is read at once, with one byte more to see the
+    // end; a file that tells none (one of the system's) or grows meanwhile reads on in
+    // blocks that double up to a megabyte. Only what is read is cleared
+    // first, so a small file costs a small buffer.
+    const size_t largestBlock = 1 << 20;
     const int64_t told = file.size();
-    if (told > 0)
-        bytes.reserve(size_t(told) + block);
+    size_t block = told > 0 ? size_t(told) + 1 : size_t(64) << 10;
     for (;;) {
         size_t at = bytes.size();
         bytes.resize(at + block);
@@ -146,6 +146,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
         bytes.resize(at + got);
         if (got < block)
             break;
+        block = std::min(std::max(block * 2, size_t(64) << 10), largestBlock);
     }
     file.close();
     return true;

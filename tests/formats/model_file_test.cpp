@@ -3,8 +3,14 @@
 // export walk over frames and material sections.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "formats/model/model_file.h"
 #include "objects/object_x.h"
@@ -14,6 +20,51 @@
 #include "tests/formats/model_fixtures.h"
 
 using namespace model_fixtures;
+
+namespace {
+
+std::vector<uint8_t> patternBytes(size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 9));
+    return bytes;
+}
+
+}  // namespace
+
+// A file reads whole whether the system tells its size (a plain file) or not
+// (a file of the system), at sizes on and around the reader's block sizes.
+TEST(ModelFile, WholeFilesReadByteForByteWithOrWithoutAToldSize)
+{
+    const size_t sizes[] = {0, 1, 65535, 65536, 65537, 1048576, 3 * 1048576 + 5};
+    for (size_t count : sizes) {
+        SCOPED_TRACE(count);
+        const std::vector<uint8_t> written = patternBytes(count);
+
+        std::string path = testing::TempDir() + "whole_file_" + std::to_string(::getpid()) + ".bin";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(written.data(), 1, count, f), count);
+        std::fclose(f);
+        std::vector<uint8_t> read = {1, 2, 3};
+        ASSERT_TRUE(readWholeFile(path.c_str(), read));
+        EXPECT_TRUE(read == written);
+        std::remove(path.c_str());
+    }
+
+    // A file of the system that tells no size still reads whole.
+    std::vector<uint8_t> told;
+    ASSERT_TRUE(readWholeFile("/proc/self/cmdline", told));
+    FILE* f = std::fopen("/proc/self/cmdline", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> expected;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        expected.push_back(uint8_t(c));
+    std::fclose(f);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(told == expected);
+}
 
 TEST(ModelFile, TypeTableAndExtensions)
 {
