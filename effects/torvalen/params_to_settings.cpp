@@ -17,11 +17,6 @@
 
 namespace {
 
-double ratio(const PF_RationalScale& r)
-{
-    return double(r.num) / double(r.den);
-}
-
 // The draft renderer's media of this instance; when missing, the layer media
 // must be converted again.
 void markWhenDraftMediaMissing(WarpUnit& settings, const char* word, int32_t serial)
@@ -94,7 +89,10 @@ PF_Err paramsToSettings(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], 
         trackLayer(in_data, kParamTrackLayer, time, settings, TrackTarget::Object);
 
     // Sizes at full resolution from the colour map, else from the input.
-    const double dx = ratio(in_data->downsample_x), dy = ratio(in_data->downsample_y);
+    // A scale the host leaves empty counts as full size.
+    double dx = rationalValue(in_data->downsample_x), dy = rationalValue(in_data->downsample_y);
+    dx = dx > 0.0 ? dx : 1.0;
+    dy = dy > 0.0 ? dy : 1.0;
     const double aspect = rationalValue(in_data->pixel_aspect_ratio);
     {
         ParamCheckout layer(in_data, kParamColorMap, time);
