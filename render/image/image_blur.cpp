@@ -598,9 +598,11 @@ int ImageBuffer::boxBlur(float amount, int channelFlags)
     if (r > covering)
         r = (std::isfinite(r) ? std::fmod(r, 2.0f) : 0.0f) + covering;
 
-    // No count or box area exceeds the image's pixel count or the largest box.
-    int64_t side = int64_t(std::ceil(r)) + 3;
-    int64_t entries = std::min(side * side * 3, int64_t(width) * height + 1);
+    // No count or box area exceeds the largest box, the outer one of half
+    // size a + 1, as the image clamps it: the tables stop there, so that a
+    // large radius does not fault in tables it never reads.
+    const int64_t outerSide = 2 * int64_t(int32_t(r) / 2) + 3;
+    int64_t entries = std::min(outerSide, int64_t(width)) * std::min(outerSide, int64_t(height)) + 1;
     if (entries > INT32_MAX)
         throwBadAllocation();
     BoxBlurWork& work = boxBlurWork();

@@ -1,5 +1,6 @@
 #include "render/image/image_blur.h"
 
+#include "platform/win/kept_objects.h"
 #include "render/image/image_buffer.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,33 @@ TEST(BoxBlur, MatchesBoxesSummedDirectly)
         }
     }
     useBoxBlurKernels(true);
+}
+
+// The working tables reach the largest box that a radius makes in the
+// image, and no further: a first blur after the kept working memory was let
+// go (as a plug-in's unload does) reads every entry up to there, from boxes
+// inside the image and from boxes that both sides of the image cut.
+TEST(BoxBlur, AFirstBlurReachesTheLargestBoxOfItsRadius)
+{
+    struct Case {
+        int width, height;
+        float amount;
+    } cases[] = {{90, 60, 9.0f}, {40, 30, 45.0f}, {30, 40, 46.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " amount " << c.amount);
+        releaseKeptObjects();
+        ImageBuffer image(c.width, c.height, RGBA8), expected(c.width, c.height, RGBA8);
+        fillNoise(image, 7, false);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.pixels->address(x, y)[3] = 255;
+        const size_t bytes = size_t(c.width) * c.height * 4;
+        std::memcpy(expected.pixels->data, image.pixels->data, bytes);
+        ASSERT_EQ(image.boxBlur(c.amount, 15), 0);
+        for (int pass = 0; pass < 3; ++pass)
+            referencePass(expected, c.amount * 0.6666667f, 15);
+        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, bytes), 0);
+    }
 }
 
 TEST(BoxBlur, PagedImagesBlurAsInMemory)
