@@ -169,6 +169,12 @@ int PixelArray::getPixel16(int32_t x, int32_t y, ColorRGBA* out)
 
 int PixelArray::setPixelRGBA8(int32_t x, int32_t y, const ColorRGBA& c)
 {
+    // A pixel inside an image in memory takes its bytes in place: a render
+    // writes every pixel of its frame this way.
+    if (data && !pagedStore && bytesPerPixel == 4 && x >= 0 && y >= 0 && x < width && y < height) {
+        c.toRGBA8(address(x, y));
+        return 0;
+    }
     return writeColor<uint8_t, 4>(x, y, c, &ColorRGBA::toRGBA8);
 }
 
