@@ -143,12 +143,30 @@ const LayerStreamInfo& layerStreamInfo(int stream)
     return kStreams[stream];
 }
 
+const StreamTrack* CompLayer::trackOf(int stream) const
+{
+    for (const LayerTrack& t : tracks)
+        if (t.stream == stream)
+            return &t.track;
+    return nullptr;
+}
+
+StreamTrack& CompLayer::trackFor(int stream)
+{
+    for (LayerTrack& t : tracks)
+        if (t.stream == stream)
+            return t.track;
+    tracks.emplace_back();
+    tracks.back().stream = stream;
+    return tracks.back().track;
+}
+
 void CompLayer::streamAt(int stream, double frame, double out[3]) const
 {
-    const StreamTrack& track = streams[stream];
+    const StreamTrack* track = trackOf(stream);
     const int n = kStreams[stream].values;
-    if (!track.keys.empty()) {
-        const std::vector<StreamKey>& keys = track.keys;
+    if (track && !track->keys.empty()) {
+        const std::vector<StreamKey>& keys = track->keys;
         auto next = std::upper_bound(keys.begin(), keys.end(), frame,
                                      [](double f, const StreamKey& k) { return f < k.frame; });
         if (next == keys.begin() || next == keys.end()) {
@@ -163,8 +181,8 @@ void CompLayer::streamAt(int stream, double frame, double out[3]) const
         }
         return;
     }
-    if (track.hasValue) {
-        std::copy(track.v, track.v + 3, out);
+    if (track && track->hasValue) {
+        std::copy(track->v, track->v + 3, out);
         return;
     }
     const double w = comp ? comp->width : 0, h = comp ? comp->height : 0;
@@ -479,7 +497,7 @@ bool Composition::readLayerLine(WordLines& lines, const std::vector<std::string>
     double v[4] = {0, 0, 0, 0};  // a key's frame first
     if (!numbers(3, size_t(info.values) + (key == "key" ? 1 : 0), v))
         return false;
-    StreamTrack& track = layer->streams[stream];
+    StreamTrack& track = layer->trackFor(stream);
     if (key == "value") {
         track.hasValue = true;
         track.keys.clear();

@@ -102,6 +102,12 @@ struct StreamTrack {
     std::vector<StreamKey> keys;  // in frame order
 };
 
+// A track the file gives a layer, with the stream it belongs to.
+struct LayerTrack {
+    int stream = 0;
+    StreamTrack track;
+};
+
 // A suite call made to fail.
 struct CallFailure {
     std::string call;     // the call's name, "AEGP_GetLayerToWorldXform"
@@ -120,13 +126,19 @@ struct CompLayer : AEGP_LayerRec {
     HostPicture picture;    // filled by loadPictures (a pattern's size by the reader)
     Composition* comp = nullptr;
 
-    StreamTrack streams[kLayerStreamCount];
+    // Only the streams the file gives (most layers give few or none), each
+    // once, in the order they first appear.
+    std::vector<LayerTrack> tracks;
     bool hasMatrix = false;
     A_Matrix4 matrix{};
     bool off = false;
     bool hasActiveRange = false;
     double activeFrom = 0, activeTo = 0;  // frames, the end excluded
 
+    // The stream's track, or null when the file gives none.
+    const StreamTrack* trackOf(int stream) const;
+    // The stream's track, an empty one made on first use.
+    StreamTrack& trackFor(int stream);
     // The stream's value at a frame (its default when the file gives none).
     void streamAt(int stream, double frame, double out[3]) const;
     bool activeAt(double frame) const;
