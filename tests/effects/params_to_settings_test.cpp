@@ -358,6 +358,32 @@ TEST_F(ParamsToSettingsTest, AZeroAspectDenominatorReadsAsSquarePixelsAtEveryUse
     }
 }
 
+// A host scale with a zero side (either number) sizes the plane as at full
+// size, where 1/0 read as an infinite scale and 0/1 as an infinite plane.
+TEST_F(ParamsToSettingsTest, AZeroDownsampleSideReadsAsFullSize)
+{
+    start();
+    EffectInstance instance(*plugin);
+    ASSERT_EQ(instance.sequenceSetup().result, PF_Err_NONE);
+    const PF_RationalScale scales[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+    double sizes[4][2] = {};
+    for (int k = 0; k < 4; ++k) {
+        read(instance, [&](PF_InData* in, PF_OutData* out, PF_ParamDef** params, SequenceRecord& record) {
+            in->downsample_x = in->downsample_y = scales[k];
+            paramsToSettings(in, out, params, nullptr, 1, in->current_time, record.state->warp, &record);
+            sizes[k][0] = record.state->warp.SizeLeft;
+            sizes[k][1] = record.state->warp.SizeTop;
+        });
+    }
+    EXPECT_GT(sizes[0][0], 0.0);
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sizes[k][0], sizes[0][0]);
+        EXPECT_EQ(sizes[k][1], sizes[0][1]);
+    }
+    instance.sequenceSetdown();
+}
+
 TEST_F(ParamsToSettingsTest, RebuildMarksFollowTheLiveRecord)
 {
     start();

@@ -506,10 +506,12 @@ TEST(FxhostMemory, OutOfMemoryAnywhereIsAnErrorNotASignal)
             std::string errors;
             const int status = run(c.arguments + " -o '" + out + "'", &errors, std::string(), capped(base + megabytes));
             ASSERT_TRUE(status == 0 || status == 1) << status << " " << errors;
-            if (megabytes == c.megabytes.front())
+            if (megabytes == c.megabytes.front()) {
                 EXPECT_EQ(status, 1);
-            if (megabytes == c.megabytes.back())
+            }
+            if (megabytes == c.megabytes.back()) {
                 EXPECT_EQ(status, 0) << errors;
+            }
             if (status == 0) {
                 EXPECT_EQ(readFile(out).substr(1, 3), "PNG");
             } else {
