@@ -177,4 +177,23 @@ int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, 
     return writeQuotedNameLine(stream, keyword, name);
 }
 
+ListIndices objectIndicesByName(SceneX* scene)
+{
+    ListIndices indices;
+    const GrowArray<NamedObject*>& list = *scene->childList(kKindObject);
+    indices.reserve(size_t(list.count));
+    for (int32_t i = 0; i < list.count; ++i)
+        indices.emplace(list[i]->name(), i);
+    return indices;
+}
+
+int writeReferenceLine(SceneStream& stream, const ListIndices& indices, const char* keyword, const char* name)
+{
+    if (stream.referenceFlag) {
+        auto found = name ? indices.find(name) : indices.end();
+        return writeFormattedLine(stream, "%s \"%d\"\n", keyword, found == indices.end() ? -1 : int(found->second));
+    }
+    return writeQuotedNameLine(stream, keyword, name);
+}
+
 }  // namespace anim

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
@@ -145,5 +147,12 @@ NamedObject* newGroupNode(SceneX* scene, const char* name, const TransformNode* 
 // reference flag its index in the scene's 3D-object or camera list (-1 when
 // absent).
 int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, const char* name, bool camera);
+
+// Each name's index in the scene's 3D-object list (the first of equal
+// names), made in one pass for a run of reference lines.
+using ListIndices = std::unordered_map<std::string, int32_t>;
+ListIndices objectIndicesByName(SceneX* scene);
+// The reference line with the index taken from such indices.
+int writeReferenceLine(SceneStream& stream, const ListIndices& indices, const char* keyword, const char* name);
 
 }  // namespace anim

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -174,6 +175,22 @@ void setUndoLevels(SceneX* scene, int32_t levels)
         ring->setLevels(levels);
 }
 
+namespace {
+
+// Each name's index in the scene's 3D-object list (the first of equal names),
+// made once for a whole list of objects rather than searched for each one.
+std::unordered_map<std::string, int32_t> objectIndexByName(SceneX* scene)
+{
+    std::unordered_map<std::string, int32_t> indices;
+    const GrowArray<NamedObject*>& list = *scene->childList(kKindObject);
+    indices.reserve(size_t(list.count));
+    for (int32_t i = 0; i < list.count; ++i)
+        indices.emplace(list[i]->name(), i);
+    return indices;
+}
+
+}  // namespace
+
 void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& objects, int32_t action,
                            int32_t listFlag, bool open, uint8_t callerFlag)
 {
@@ -188,6 +205,8 @@ void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& ob
         ring->setStep(index, action, listFlag, new SceneX());
         UndoStep& step = *ring->steps[index];
         step.callerFlag = callerFlag;
+        std::unordered_map<std::string, int32_t> objectIndices;
+        bool indexed = false;
         for (NamedObject* object : objects) {
             operations->copyObjectToScene(step.snapshot, object, callerFlag ? 5 : 3);
             appendName(step, object->name());
@@ -195,8 +214,14 @@ void recordUndoStepForList(SnapshotRing* ring, const GrowArray<NamedObject*>& ob
                 char marker[64];
                 std::snprintf(marker, sizeof marker, "%s%d", kGroupMarkerPrefix, int(parentGroupIndex(object)));
                 appendName(step, marker);
+                if (!indexed) {
+                    objectIndices = objectIndexByName(scene);
+                    indexed = true;
+                }
+                const char* name = object->name();
+                auto found = name ? objectIndices.find(name) : objectIndices.end();
                 std::snprintf(marker, sizeof marker, "%s%d", kIndexMarkerPrefix,
-                              int(scene->objectIndex(object->name())));
+                              found == objectIndices.end() ? -1 : int(found->second));
                 appendName(step, marker);
             }
         }

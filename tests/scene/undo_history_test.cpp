@@ -4,6 +4,7 @@
 
 #include "scene/undo_history.h"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,4 +63,32 @@ TEST(UndoHistory, StepsAreKeptAndUndoneOnlyThroughTheRegisteredOperations)
     setUndoOperations(nullptr);
     recordObjectChange(material, 0);
     EXPECT_EQ(0, undoable(scene));
+}
+
+TEST(UndoHistory, AListStepMarksEachObjectWithItsPlaceInTheObjectList)
+{
+    SceneX scene;
+    auto* a = new fixtures::FakeNode(&scene, "ObjectP", kKindObject, "A");
+    new fixtures::FakeNode(&scene, "ObjectX", kKindObject, "Between");
+    auto* b = new fixtures::FakeNode(&scene, "ObjectX", kKindObject, "B");
+    auto* material = new MaterialX(&scene, "M");                                    // no markers
+    auto* elsewhere = new fixtures::FakeNode(&scene, "ObjectX", kKindCamera, "Cam");  // not in the object list
+    CountingOperations operations;
+    setUndoOperations(&operations);
+    GrowArray<NamedObject*> objects;
+    for (NamedObject* o : {static_cast<NamedObject*>(b), static_cast<NamedObject*>(material),
+                           static_cast<NamedObject*>(elsewhere), static_cast<NamedObject*>(a)})
+        objects.append(o);
+    recordObjectsAdded(objects);
+    SnapshotRing* ring = undoHistoryOf(&scene);
+    ASSERT_NE(nullptr, ring);
+    ASSERT_EQ(1, ring->position);
+    const UndoStep& step = *ring->steps[0];
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < step.names.count; ++i)
+        names.push_back(step.names[i].name());
+    EXPECT_EQ((std::vector<std::string>{"B", "__LUMO_GROUP_0", "__LUMO_INDEX_2", "M", "Cam", "__LUMO_GROUP_0",
+                                        "__LUMO_INDEX_-1", "A", "__LUMO_GROUP_0", "__LUMO_INDEX_0"}),
+              names);
+    setUndoOperations(nullptr);
 }
