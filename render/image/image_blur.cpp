@@ -28,6 +28,11 @@ namespace {
 // it is read.
 class KeptBlock {
 public:
+    KeptBlock() = default;
+    KeptBlock(const KeptBlock&) = delete;
+    KeptBlock& operator=(const KeptBlock&) = delete;
+    ~KeptBlock() { freeBlock(data); }
+
     void* reserve(size_t bytes)
     {
         if (bytes > size) {
