@@ -338,6 +338,12 @@ void SummedAreaTexture::boxFilterSpans(const AxisSpans& columns, const AxisSpans
             const uint32_t* e = entry(columns.boundary[i], rows.boundary[j]);
             corner[i][j] = e ? e : zeros;
         }
+    boxFromCorners(corner, columns, rows, inverseArea, out);
+}
+
+void SummedAreaTexture::boxFromCorners(const uint32_t* const (&corner)[4][4], const AxisSpans& columns,
+                                       const AxisSpans& rows, double inverseArea, uint8_t* out) const
+{
     double total[4] = {0, 0, 0, 0};
     if (hasAlpha)
         addSpanBoxes<4>(corner, columns.extent, columns.count, rows.extent, rows.count, inverseArea, total);
@@ -511,13 +517,7 @@ void SummedAreaTexture::sampleGridRow(const GridColumns& columns, double ya, dou
         for (int k = 0; k <= spans.count; ++k)
             for (int j = 0; j <= rows.count; ++j)
                 corner[k][j] = offsets[k] < 0 || !rowStart[j] ? zeros : rowStart[j] + offsets[k];
-        const double inverseArea = boxInverseArea(x0, y0, x1, y1);
-        double total[4] = {0, 0, 0, 0};
-        if (hasAlpha)
-            addSpanBoxes<4>(corner, spans.extent, spans.count, rows.extent, rows.count, inverseArea, total);
-        else
-            addSpanBoxes<3>(corner, spans.extent, spans.count, rows.extent, rows.count, inverseArea, total);
-        roundTotals(total, bytes);
+        boxFromCorners(corner, spans, rows, boxInverseArea(x0, y0, x1, y1), bytes);
     }
 }
 

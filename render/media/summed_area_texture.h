@@ -99,6 +99,9 @@ private:
     static AxisSpans axisSpans(double lo, double hi);
     // The box filter over the boxes two axes' spans make, rounded to bytes.
     void boxFilterSpans(const AxisSpans& columns, const AxisSpans& rows, double inverseArea, uint8_t* out) const;
+    // The box of the given corners summed over the spans and rounded into out.
+    void boxFromCorners(const uint32_t* const (&corner)[4][4], const AxisSpans& columns, const AxisSpans& rows,
+                        double inverseArea, uint8_t* out) const;
     void roundTotals(const double* total, uint8_t* out) const;
     static double boxInverseArea(double x0, double y0, double x1, double y1)
     {
