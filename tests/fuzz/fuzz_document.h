@@ -3,11 +3,6 @@
 // process, made on first use with HOME and the plug-in folder at a folder of
 // this process (removed when it ends), so that nothing of the user's is read
 // or written.
-//
-// A name handle released without resolving a rename of its entry loses the
-// old entry (the registry's own warning says so); a scene renamed while read
-// and then dropped does that. Such lost entries are known, so leaks that
-// start in Registry::intern are not reported; every other leak is.
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +12,6 @@
 #include "document/application.h"
 #include "document/scene_manager.h"
 #include "foundation/folders.h"
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:Registry::intern\n";
-}
 
 inline std::filesystem::path fuzzHome()
 {
