@@ -1,6 +1,33 @@
 #include "geometry/cell_grid2.h"
 
 #include <cmath>
+#include <utility>
+
+namespace {
+
+// The cell block of the last grid that went away on this thread, kept for
+// the next build: a shape made and dropped per object (one per extruded
+// face) would otherwise take and fault in a fresh block every time. Blocks
+// above kSpareLimit cells are let go as usual.
+const int32_t kSpareLimit = 1 << 16;
+thread_local GridCell* spareBlock = nullptr;
+thread_local int32_t spareCapacity = 0;
+
+// Trades the array's block for the spare one; the count is dropped.
+void tradeWithSpare(GrowArray<GridCell>& cells)
+{
+    cells.count = 0;
+    std::swap(cells.data, spareBlock);
+    std::swap(cells.capacity, spareCapacity);
+}
+
+}  // namespace
+
+CellGrid2::~CellGrid2()
+{
+    if (cells.capacity > spareCapacity && cells.capacity <= kSpareLimit)
+        tradeWithSpare(cells);
+}
 
 int32_t CellGrid2::cellOf(double v, double min, double scale, int32_t lo, int32_t n)
 {
@@ -34,6 +61,8 @@ int CellGrid2::build(const Vec2* points, int32_t count, int32_t nxIn, int32_t ny
     sy = yRange.min < yRange.max ? (ny - 0.001) / (yRange.max - yRange.min) : 0.0;
 
     // Counting pass, then each cell's group laid out in cell order.
+    if (cells.capacity < nx * ny && spareCapacity >= nx * ny)
+        tradeWithSpare(cells);
     cells.setCount(nx * ny);
     for (int32_t k = 0; k < cells.count; ++k)
         cells[k] = GridCell{0, -1};

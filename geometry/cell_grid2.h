@@ -23,6 +23,12 @@ public:
     GrowArray<GridCell> cells{0, 10};
 
     CellGrid2() = default;
+    CellGrid2(const CellGrid2&) = default;
+    CellGrid2(CellGrid2&&) = default;
+    CellGrid2& operator=(const CellGrid2&) = default;
+    CellGrid2& operator=(CellGrid2&&) = default;
+    // Leaves its cell block to the thread's next build (when small enough).
+    ~CellGrid2();
 
     int build(const GrowArray<Vec2>& points, int32_t nx, int32_t ny);
     int build(const Vec2* points, int32_t count, int32_t nx, int32_t ny);
