@@ -213,10 +213,8 @@ int AnimGroup::writeKeywords(SceneStream& stream)
     bad |= writeFormattedLine(stream, "groupType \"%s\"\n", groupType != kSoft ? "hard" : "soft");
     bad |= writeFormattedLine(stream, "autoGroup %d\n", autoGroup ? 1 : 0);
     // The members' indices from one pass over the object list, not one search each.
-    const anim::ListIndices indices = stream.referenceFlag && members_.count > 0
-                                          ? anim::objectIndicesByName(scene_)
-                                          : anim::ListIndices();
+    anim::ReferenceIndices indices(scene_);
     for (const NameHandle& m : members_)
-        bad |= anim::writeReferenceLine(stream, indices, "groupObject", m.name());
+        bad |= anim::writeReferenceLine(stream, scene_, "groupObject", m.name(), false);
     return bad ? -1 : 0;
 }

@@ -145,14 +145,33 @@ NamedObject* newGroupNode(SceneX* scene, const char* name, const TransformNode* 
 
 // The quoted reference line of an object: its name, or with the stream's
 // reference flag its index in the scene's 3D-object or camera list (-1 when
-// absent).
+// absent; the first of equal names).
 int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, const char* name, bool camera);
 
-// Each name's index in the scene's 3D-object list (the first of equal
-// names), made in one pass for a run of reference lines.
+// Each name's index in a list (the first of equal names).
 using ListIndices = std::unordered_map<std::string, int32_t>;
-ListIndices objectIndicesByName(SceneX* scene);
-// The reference line with the index taken from such indices.
-int writeReferenceLine(SceneStream& stream, const ListIndices& indices, const char* keyword, const char* name);
+
+// While one lives, the reference lines of its scene take their indices from
+// maps of the scene's 3D-object and camera lists, each made in one pass on
+// first use, instead of a search of the list per line. A write keeps one
+// for its whole run of records; the lists must not change meanwhile. One
+// made while another of the same scene lives leaves the outer one in use.
+class ReferenceIndices {
+public:
+    explicit ReferenceIndices(SceneX* scene);
+    ~ReferenceIndices();
+    ReferenceIndices(const ReferenceIndices&) = delete;
+    ReferenceIndices& operator=(const ReferenceIndices&) = delete;
+
+    // The scope in use for scene, or null.
+    static ReferenceIndices* of(const SceneX* scene);
+    int32_t indexOf(const char* name, bool camera);
+
+private:
+    SceneX* scene_;
+    ReferenceIndices* outer_;
+    bool made_[2] = {false, false};
+    ListIndices lists_[2];  // 3D objects, cameras
+};
 
 }  // namespace anim

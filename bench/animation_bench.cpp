@@ -6,7 +6,8 @@
 // (the seeding call and the draws), in this binary: vs_draws is our time
 // over the draws' time and should stay at most 1.5. A transition's rebuild
 // is timed at 250 and 1,000 cubes (growth, against the answers recorded
-// before its look-ups changed).
+// before its look-ups changed), and so is a track's write with reference
+// indices at 1,000 and 4,000 objects (against the bytes written before).
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -319,6 +320,55 @@ void trackRead(benchmark::State& state)
     std::remove(kTrackFile);
 }
 
+// A track of n objects and n / 10 cameras, each with a cache in all three
+// segments and a transition group of every tenth object, written with
+// reference indices (each reference as its place in the scene's list).
+// Timed at 1,000 and 4,000 objects: the bytes written must be those
+// recorded before the references were looked up through maps.
+void trackReferencesGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        auto* track = new AnimTrack(&scene, "Crowd", 0);
+        track->addPose();
+        track->addTransition();
+        track->addPose();
+        AnimGroup* group = track->segments()[1]->addGroup("Tenths");
+        for (int32_t i = 0; i < int32_t(n); ++i) {
+            ObjectP* object = item(scene, i);
+            for (AnimTrackSegment* segment : track->segments())
+                segment->addElementCache()->setObject(object);
+            if (i % 10 == 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "View%d", i / 10);
+                auto* camera = new CameraX(&scene, name);
+                for (AnimTrackSegment* segment : track->segments())
+                    segment->addElementCache()->setCamera(camera);
+                group->addMember(object);
+            }
+        }
+        growth::Run run;
+        {
+            BinaryFile file(kTrackFile);
+            file.openWrite();
+            FileStream stream(nullptr, true);
+            stream.popObject();
+            stream.setOutput(&file);
+            run.seconds = growth::timed([&] { track->writeObject(stream); });
+            file.close();
+        }
+        growth::Digest digest;
+        if (FILE* f = std::fopen(kTrackFile, "rb")) {
+            for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+                digest.add(static_cast<unsigned char>(c));
+            std::fclose(f);
+        }
+        std::remove(kTrackFile);
+        growth::checkRecorded(run, n, digest, {{1000, 0xd87300f72bec714eull}, {4000, 0xe8f305d83d0e4500ull}});
+        return run;
+    });
+}
+
 // A track of n cubes in 10 soft groups (a cache per cube and per group
 // node): a pose, one 90-frame transition, a pose. Variant 0 runs the plain
 // path with ease 30/30, 1 the smoothed motion paths, 2 Follow3D, 3
@@ -466,6 +516,7 @@ BENCHMARK(bezierPoint);
 BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)
     ->Args({250, 0})

@@ -214,3 +214,39 @@ TEST(AnimTrack, AssignKeepsSettingsAndTeardownTakesGroupNodesOnce)
     EXPECT_TRUE(s.scene.destroyChild(odd));
     EXPECT_EQ(s.camera, s.scene.findByName("Eye"));
 }
+
+// With the reference flag a track's caches and group members name their
+// objects and cameras by their places in the scene's lists; a second write
+// sees objects added since the first.
+TEST(AnimTrack, ReferencesWrittenAsListPlaces)
+{
+    anim_fixtures::SmallScene s;
+    CameraX* side = new CameraX(&s.scene, "Side");
+    AnimTrack* t = new AnimTrack(&s.scene, "Refs", 0);
+    t->addPose();
+    AnimTrackSegment* pose = t->segments()[0];
+    pose->addElementCache()->setObject(s.ball);
+    pose->addElementCache()->setCamera(side);
+    pose->addElementCache()->setCamera(s.camera);
+    pose->addElementCache()->setObject(s.cube);
+    pose->addGroup("Pair")->addMember(s.ball);
+    auto has = [](const std::string& text, const std::string& line) {
+        return text.find(" " + line + "\n") != std::string::npos;
+    };
+    const int32_t eye = s.scene.cameraIndex("Eye"), sideAt = s.scene.cameraIndex("Side");
+    ASSERT_EQ(eye + 1, sideAt);
+    std::string text = block(*t, true);
+    EXPECT_TRUE(has(text, "object \"1\"")) << text;
+    EXPECT_TRUE(has(text, "object \"0\"")) << text;
+    EXPECT_TRUE(has(text, "camera \"" + std::to_string(sideAt) + "\"")) << text;
+    EXPECT_TRUE(has(text, "camera \"" + std::to_string(eye) + "\"")) << text;
+    EXPECT_TRUE(has(text, "groupObject \"1\"")) << text;
+    EXPECT_LT(text.find("object \"1\""), text.find("object \"0\""));
+
+    ObjectP* late = new ObjectP(&s.scene, "Late");
+    pose->addElementCache()->setObject(late);
+    text = block(*t, true);
+    EXPECT_TRUE(has(text, "object \"2\"")) << text;
+    EXPECT_EQ(block(*t, true), block(*t, true));
+    EXPECT_TRUE(has(block(*t), "object \"Late\""));
+}
