@@ -482,132 +482,63 @@ private:
     std::vector<int32_t> wide_;
 };
 
-// The edges' boxes as filed at the start of a separation pass (the x-range
-// as the sweep has it, the y-range widened by half a reach on both sides)
-// in a grid of square cells, for finding the partners of an edge that come
-// near it without walking every edge its x-range meets.
-class NearEdges {
+// The pairs of edges that may come near one another over a run of
+// separation passes: those whose boxes as they stand at the run's start (the
+// x-range as the sweep has it, the y-range widened by the tolerance) meet
+// once both are widened by an allowance for drift. While no vertex has
+// drifted farther than the allowance since, a pair left out is apart in x at
+// every pass's start or fails the y test of every visit, so the passes take
+// each edge's partners from here instead of finding them anew.
+class CarriedPairs {
 public:
-    void build(const PolyShape2& s, const GrowArray<Interval>& x, double reach)
+    void build(const PolyShape2& s, const GrowArray<Interval>& x, double d, double allowance)
     {
-        x_ = &x;
-        const int32_t n = x.count;
-        lo_.setCount(n);
-        hi_.setCount(n);
-        Range xs, ys;
-        GrowArray<double> sizes(0, 20);
-        for (int32_t e = 0; e < n; ++e) {
-            if (x[e].isEmpty())
-                continue;
-            const double a = s.vertexOf(e).y, b = s.vertexOf(s.liveNext(e)).y;
-            lo_[e] = std::min(a, b) - reach / 2.0;
-            hi_[e] = std::max(a, b) + reach / 2.0;
-            xs.include(x[e].lo);
-            xs.include(x[e].hi);
-            ys.include(lo_[e]);
-            ys.include(hi_[e]);
-            sizes.append(std::max(x[e].hi - x[e].lo, hi_[e] - lo_[e]));
-        }
-        // Cells about as large as a typical box, at most about four per box.
-        x0_ = xs.min;
-        y0_ = ys.min;
-        side_ = 1.0;
-        columns_ = rows_ = 1;
-        const double w = xs.max - xs.min, h = ys.max - ys.min;
-        if (sizes.count > 0 && w >= 0.0 && h >= 0.0 && std::isfinite(w) && std::isfinite(h)) {
-            std::nth_element(sizes.begin(), sizes.begin() + sizes.count / 2, sizes.end());
-            side_ = std::max(sizes[sizes.count / 2], std::sqrt(w * h / (4.0 * sizes.count)));
-            if (side_ > 0.0 && std::isfinite(side_)) {
-                const double limit = 4.0 * sizes.count + 1.0;
-                columns_ = int32_t(std::min(w / side_, limit)) + 1;
-                rows_ = int32_t(std::min(h / side_, limit)) + 1;
-            } else {
-                side_ = 1.0;
-            }
-        }
-        const int32_t cells = columns_ * rows_;
-        start_.setCount(cells + 1);
+        double largest = 0.0;
+        for (int32_t e = 0; e < x.count; ++e)
+            if (!x[e].isEmpty())
+                largest = std::max({largest, std::fabs(x[e].lo), std::fabs(x[e].hi), std::fabs(s.vertexOf(e).y)});
+        // Rounding of the interval ends and of the y test's margin.
+        const double slack = 1e-8 * (1.0 + largest + allowance);
+        widened_.setCount(x.count);
+        for (int32_t e = 0; e < x.count; ++e)
+            widened_[e] = x[e].isEmpty() ? Interval()
+                                         : Interval(x[e].lo - allowance - slack, x[e].hi + allowance + slack);
+        start_.setCount(x.count + 1);
         for (int32_t& c : start_)
             c = 0;
-        wide_.count = 0;
-        auto eachCell = [&](int32_t e, auto f) {
-            const int32_t c0 = column(x[e].lo), c1 = column(x[e].hi), r0 = row(lo_[e]), r1 = row(hi_[e]);
-            for (int32_t r = r0; r <= r1; ++r)
-                for (int32_t c = c0; c <= c1; ++c)
-                    f(r * columns_ + c);
-        };
-        auto isWide = [&](int32_t e) {
-            return int64_t(column(x[e].hi) - column(x[e].lo) + 1) * (row(hi_[e]) - row(lo_[e]) + 1) > 16;
-        };
-        for (int32_t e = 0; e < n; ++e) {
-            if (x[e].isEmpty())
-                continue;
-            if (isWide(e))
-                wide_.append(e);
-            else
-                eachCell(e, [&](int32_t cell) { ++start_[cell + 1]; });
-        }
-        for (int32_t c = 0; c < cells; ++c)
-            start_[c + 1] += start_[c];
-        items_.setCount(start_[cells]);
+        found_.count = 0;
+        NearPairs pairs(s, widened_, 2.0 * (d + allowance + slack));
+        pairs.visit(
+            [&](int32_t i, int32_t j) {
+                found_.append(i);
+                found_.append(j);
+                ++start_[i + 1];
+                ++start_[j + 1];
+            },
+            [] { return false; });
+        for (int32_t e = 0; e < x.count; ++e)
+            start_[e + 1] += start_[e];
+        partners_.setCount(start_[x.count]);
         fill_.assign(start_);
-        for (int32_t e = 0; e < n; ++e)
-            if (!x[e].isEmpty() && !isWide(e))
-                eachCell(e, [&](int32_t cell) { items_[fill_[cell]++] = e; });
-        stamp_.setCount(n);
-        for (int32_t& t : stamp_)
-            t = -1;
-        queries_ = 0;
+        for (int32_t k = 0; k < found_.count; k += 2) {
+            partners_[fill_[found_[k]]++] = found_[k + 1];
+            partners_[fill_[found_[k + 1]]++] = found_[k];
+        }
     }
 
-    // f(k) once for every other edge whose filed box meets e's.
+    // f(k) for every edge paired with e.
     template <class F>
-    void each(int32_t e, F f)
+    void each(int32_t e, F f) const
     {
-        const GrowArray<Interval>& x = *x_;
-        if (e >= x.count || x[e].isEmpty())
+        if (e < 0 || e + 1 >= start_.count)
             return;
-        const int32_t q = queries_++;
-        auto consider = [&](int32_t k) {
-            if (stamp_[k] == q || k == e)
-                return;
-            stamp_[k] = q;
-            if (x[k].lo <= x[e].hi && x[e].lo <= x[k].hi && lo_[k] <= hi_[e] && lo_[e] <= hi_[k])
-                f(k);
-        };
-        const int32_t c0 = column(x[e].lo), c1 = column(x[e].hi), r0 = row(lo_[e]), r1 = row(hi_[e]);
-        if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > 16) {
-            for (int32_t k = 0; k < x.count; ++k)
-                if (!x[k].isEmpty())
-                    consider(k);
-            return;
-        }
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) {
-                const int32_t cell = r * columns_ + c;
-                for (int32_t i = start_[cell]; i < start_[cell + 1]; ++i)
-                    consider(items_[i]);
-            }
-        for (int32_t k : wide_)
-            consider(k);
+        for (int32_t i = start_[e]; i < start_[e + 1]; ++i)
+            f(partners_[i]);
     }
 
 private:
-    int32_t column(double v) const { return cellOf(v, x0_, columns_); }
-    int32_t row(double v) const { return cellOf(v, y0_, rows_); }
-    int32_t cellOf(double v, double base, int32_t count) const
-    {
-        const double b = (v - base) / side_;
-        if (!(b > 0.0))
-            return 0;
-        return b < double(count - 1) ? int32_t(b) : count - 1;
-    }
-
-    const GrowArray<Interval>* x_ = nullptr;
-    GrowArray<double> lo_{0, 20}, hi_{0, 20};
-    GrowArray<int32_t> start_{0, 20}, fill_{0, 20}, items_{0, 20}, wide_{0, 20}, stamp_{0, 20};
-    double x0_ = 0.0, y0_ = 0.0, side_ = 1.0;
-    int32_t columns_ = 1, rows_ = 1, queries_ = 0;
+    GrowArray<Interval> widened_{0, 20};
+    GrowArray<int32_t> start_{0, 20}, fill_{0, 20}, partners_{0, 20}, found_{0, 20};
 };
 
 }  // namespace
@@ -649,13 +580,20 @@ int PolyShape2::separateNearContacts(double d)
     }
 
     GrowArray<int32_t> movedNow(0, 20), movedBefore(0, 20), lastOrder(0, 20), dirtyEdges(0, 20);
+    GrowArray<int32_t> active(0, 20), near(0, 20);
     GrowArray<char> dirty(0, 20);
     PairPlaces places;
-    NearEdges nearEdges;
-    // While no vertex has drifted in y by more than the margin filed this
-    // pass, a dirty edge's partners are those whose filed boxes meet its own:
-    // the others fail the y test of every visit before the pass ends.
-    bool nearOnly = false;
+    // After the first pass the partners of an edge are taken from the pairs
+    // found once for a run of passes, while no vertex has moved farther than
+    // the allowance since; then from all the edges its x-range meets.
+    CarriedPairs carried;
+    bool carrying = false;
+    const double allowance = 64.0 * d;
+    // How far each vertex has moved since the carried pairs were found (the
+    // larger of its steps in x and y, summed), and the most.
+    GrowArray<double> wander(vertices.count, 20);
+    wander.setCount(vertices.count);
+    double mostWander = 0.0;
     // A pair as the later interval's place (high half) and the earlier's.
     using Place = uint64_t;
     auto placeOf = [](int32_t later, int32_t earlier) { return uint64_t(uint32_t(later)) << 32 | uint32_t(earlier); };
@@ -666,21 +604,30 @@ int PolyShape2::separateNearContacts(double d)
     std::priority_queue<Place, std::vector<Place>, std::greater<Place>> pending;
     bool begun = false;  // current holds the pair last visited
     Place current = 0;
+    // f(place of k) for every partner k of e whose x-range meets e's this pass.
+    auto eachPartner = [&](int32_t e, auto f) {
+        if (!carrying) {
+            places.partners(e, f);
+            return;
+        }
+        const Interval& in = intervals[e];
+        carried.each(e, [&](int32_t k) {
+            const int32_t place = places.rank(k);
+            if (place >= 0 && in.lo <= intervals[k].hi && intervals[k].lo <= in.hi)
+                f(place);
+        });
+    };
     auto pushPartners = [&](int32_t e) {
         const int32_t r = places.rank(e);
         if (r < 0)
             return;
-        auto push = [&](int32_t k) {
+        eachPartner(e, [&](int32_t k) {
             const Place p = placeOf(std::max(r, k), std::min(r, k));
             if (starting)
                 startPairs.push_back(p);
             else if (!begun || p > current)
                 pending.push(p);
-        };
-        if (nearOnly)
-            nearEdges.each(e, [&](int32_t j) { push(places.rank(j)); });
-        else
-            places.partners(e, push);
+        });
     };
     // After the first pass only the pairs with an edge at a vertex moved since
     // the pass before can move anything; they are visited in the sweep's order.
@@ -695,8 +642,8 @@ int PolyShape2::separateNearContacts(double d)
         }
     };
 
-    // How far each vertex moved in y in this pass, and the most; the pairs
-    // of a whole pass are filed with a margin for this much drift.
+    // How far each vertex moved in y in the first pass, and the most; its
+    // pairs are filed with a margin for this much drift.
     GrowArray<double> drift(vertices.count, 20);
     drift.setCount(vertices.count);
     double mostDrift = 0.0;
@@ -749,17 +696,20 @@ int PolyShape2::separateNearContacts(double d)
                 drift[v] = 0.0;
             drift[v] += std::fabs(step.y);
             mostDrift = std::max(mostDrift, drift[v]);
+            wander[v] += std::max(std::fabs(step.x), std::fabs(step.y));
+            mostWander = std::max(mostWander, wander[v]);
             if (movedIn[v] != pass) {
                 movedNow.append(v);
                 freshen(v);
             }
             movedIn[v] = pass;
             moved = true;
-            if (restricted && nearOnly && mostDrift > driftMargin) {
-                // The margin is spent: every partner of the dirty edges from here on.
-                nearOnly = false;
-                for (int32_t e : dirtyEdges)
-                    pushPartners(e);
+            if (carrying && mostWander > allowance) {
+                // The allowance is spent: every partner of the dirty edges from here on.
+                carrying = false;
+                if (restricted)
+                    for (int32_t e : dirtyEdges)
+                        pushPartners(e);
             }
             if (restricted)
                 markDirty(v);
@@ -774,6 +724,65 @@ int PolyShape2::separateNearContacts(double d)
             separate(e.a1, lb);
     };
 
+    // The pairs of the later place r with the earlier places after `after`
+    // still reaching it, as the sweep's active list holds them; r then joins
+    // the list.
+    auto visitActive = [&](int32_t r, int32_t after) {
+        const GrowArray<int32_t>& order = places.order();
+        const double lo = intervals[order[r]].lo;
+        int32_t keep = 0;
+        for (int32_t i = 0; i < active.count; ++i) {
+            const int32_t k = active[i];
+            if (intervals[order[k]].hi < lo)
+                continue;
+            active[keep++] = k;
+            if (k > after)
+                test(order[k], order[r]);
+        }
+        active.count = keep;
+        active.append(r);
+    };
+    // Every pair of the sweep in its order, each edge's partners taken from
+    // the carried pairs while they hold; a later edge whose partners are
+    // none of them fresh, and which is not fresh itself, is passed over.
+    auto sweepCarried = [&]() {
+        const GrowArray<int32_t>& order = places.order();
+        bool all = false;
+        active.count = 0;
+        for (int32_t r = 0; r < order.count; ++r) {
+            if (all) {
+                visitActive(r, -1);
+                continue;
+            }
+            const int32_t e = order[r];
+            const double lo = intervals[e].lo;
+            near.count = 0;
+            bool any = fresh[e] != 0;
+            carried.each(e, [&](int32_t k) {
+                const int32_t place = places.rank(k);
+                if (place >= 0 && place < r && !(intervals[k].hi < lo)) {
+                    near.append(place);
+                    any = any || fresh[k];
+                }
+            });
+            if (!any)
+                continue;
+            std::sort(near.begin(), near.end());
+            for (int32_t q = 0; q < near.count; ++q) {
+                test(order[near[q]], e);
+                if (!carrying) {
+                    // From here on every pair: the rest of r's, then all.
+                    all = true;
+                    for (int32_t k = 0; k < r; ++k)
+                        if (!(intervals[order[k]].hi < lo))
+                            active.append(k);
+                    visitActive(r, near[q]);
+                    break;
+                }
+            }
+        }
+    };
+
     for (pass = 0; pass < kMaxSeparationPasses; ++pass) {
         // Widened by the tolerance: a steep edge comes near another without
         // sharing any of its x-range.
@@ -783,9 +792,8 @@ int PolyShape2::separateNearContacts(double d)
             f = 0;
         for (int32_t v : movedBefore)
             freshen(v);
-        // Few moves: their pairs alone; many: the whole sweep is cheaper.
-        restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
-        if (!restricted) {
+        restricted = false;
+        if (pass == 0) {
             mostDrift = 0.0;
             NearPairs pairs(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
             pairs.visit(test, [&] { return mostDrift > driftMargin; });
@@ -793,37 +801,46 @@ int PolyShape2::separateNearContacts(double d)
         } else {
             places.build(intervals, lastOrder);
             lastOrder.assign(places.order());
-            mostDrift = 0.0;
-            // The grid pays for its building only when many edges are dirty.
-            nearOnly = int64_t(movedBefore.count) * 64 > prec.count;
-            if (nearOnly)
-                nearEdges.build(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
-            dirtyEdges.count = 0;
-            dirty.setCount(prec.count);
-            for (char& c : dirty)
-                c = 0;
-            begun = false;
-            startPairs.clear();
-            starting = true;
-            for (int32_t v : movedBefore)
-                markDirty(v);
-            starting = false;
-            std::sort(startPairs.begin(), startPairs.end());
-            for (size_t next = 0;;) {
-                Place p;
-                if (next < startPairs.size() && (pending.empty() || startPairs[next] < pending.top())) {
-                    p = startPairs[next++];
-                } else if (!pending.empty()) {
-                    p = pending.top();
-                    pending.pop();
-                } else {
-                    break;
+            // Few moves: their pairs alone; many: the whole sweep is cheaper.
+            restricted = int64_t(movedBefore.count) * 32 <= prec.count;
+            // Finding the pairs anew costs about one sweep: not worth it for a few moves.
+            if (!carrying && !restricted) {
+                carried.build(*this, intervals, d, allowance);
+                for (double& w : wander)
+                    w = 0.0;
+                mostWander = 0.0;
+                carrying = true;
+            }
+            if (!restricted) {
+                sweepCarried();
+            } else {
+                dirtyEdges.count = 0;
+                dirty.setCount(prec.count);
+                for (char& c : dirty)
+                    c = 0;
+                begun = false;
+                startPairs.clear();
+                starting = true;
+                for (int32_t v : movedBefore)
+                    markDirty(v);
+                starting = false;
+                std::sort(startPairs.begin(), startPairs.end());
+                for (size_t next = 0;;) {
+                    Place p;
+                    if (next < startPairs.size() && (pending.empty() || startPairs[next] < pending.top())) {
+                        p = startPairs[next++];
+                    } else if (!pending.empty()) {
+                        p = pending.top();
+                        pending.pop();
+                    } else {
+                        break;
+                    }
+                    if (begun && p == current)
+                        continue;
+                    begun = true;
+                    current = p;
+                    test(places.at(int32_t(uint32_t(p))), places.at(int32_t(p >> 32)));
                 }
-                if (begun && p == current)
-                    continue;
-                begun = true;
-                current = p;
-                test(places.at(int32_t(uint32_t(p))), places.at(int32_t(p >> 32)));
             }
         }
         movedBefore.assign(movedNow);
