@@ -13,6 +13,7 @@
 
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
+#include "platform/host/host_block.h"
 #include "platform/win/kept_objects.h"
 #include "render/image/image_buffer.h"
 
@@ -25,29 +26,44 @@
 namespace {
 
 // A block that only grows and is never cleared: every byte is written before
-// it is read.
+// it is read. A large one is mapped on huge pages and faulted in at once: the
+// first blur at a large radius spent more on small-page faults in its tables
+// and rows than on the blur.
 class KeptBlock {
 public:
     KeptBlock() = default;
     KeptBlock(const KeptBlock&) = delete;
     KeptBlock& operator=(const KeptBlock&) = delete;
-    ~KeptBlock() { freeBlock(data); }
+    ~KeptBlock() { release(); }
 
     void* reserve(size_t bytes)
     {
         if (bytes > size) {
-            freeBlock(data);
-            data = nullptr;
-            size = 0;
-            data = allocateOrThrow(bytes > 0 ? bytes : 1);
+            release();
+            data = bytes >= kLargeBlockBytes ? mapLargeBlock(bytes) : nullptr;
+            mapped = data != nullptr;
+            if (!data)
+                data = allocateOrThrow(bytes > 0 ? bytes : 1);
             size = bytes;
         }
         return data;
     }
 
 private:
+    void release()
+    {
+        if (mapped)
+            unmapLargeBlock(data, size);
+        else
+            freeBlock(data);
+        data = nullptr;
+        size = 0;
+        mapped = false;
+    }
+
     void* data = nullptr;
     size_t size = 0;
+    bool mapped = false;  // from mapLargeBlock, else from the heap
 };
 
 // The five sums of a box, by channel: red, green and blue of the pixels with
@@ -550,30 +566,40 @@ RowKernels& rowKernels()
 // The box blur's working memory, kept between calls: a fresh mapping costs
 // more to fault in and clear than the blur spends on it.
 struct BoxBlurWork {
-    GrowArray<double> reciprocals{0, 10};  // entry i is 1/i, entry 0 is 0
-    GrowArray<float> reciprocalsF{0, 10};  // the same in floats
-    GrowArray<uint8_t> lowReciprocal{0, 10};
+    // The reciprocal tables in one block: entry i of reciprocals is 1/i
+    // (entry 0 is 0), reciprocalsF the same in floats, and lowReciprocal
+    // marks the areas whose reciprocal lies below 1/i.
+    KeptBlock tables;
+    int32_t tableEntries = 0;
+    const double* reciprocals = nullptr;
+    const float* reciprocalsF = nullptr;
+    const uint8_t* lowReciprocal = nullptr;
     KeptBlock ring;  // the pass's input rows that the output has overwritten
     KeptBlock sums;  // the row sums' arrays
     KeptBlock rows;  // a zero row, and rows read from a paged image
 
-    // Grows both tables to hold entries 0 ... last.
+    // Makes the tables hold entries 0 ... last; a larger table is made whole
+    // anew.
     void reserveTables(int32_t last)
     {
-        int32_t had = reciprocals.count;
-        if (last < had)
+        if (last < tableEntries)
             return;
-        reciprocals.setCapacity(last + 1);
-        reciprocals.setCount(last + 1);
-        reciprocalsF.setCapacity(last + 1);
-        reciprocalsF.setCount(last + 1);
-        lowReciprocal.setCapacity(last + 1);
-        lowReciprocal.setCount(last + 1);
-        for (int32_t i = had; i <= last; ++i) {
-            reciprocals[i] = i == 0 ? 0.0 : 1.0 / i;
-            reciprocalsF[i] = float(reciprocals[i]);
-            lowReciprocal[i] = i > 0 && static_cast<long double>(reciprocals[i]) * i < 1.0L;
+        const size_t n = size_t(last) + 1;
+        // Making the block frees the old one: a failure leaves no table.
+        tableEntries = 0;
+        auto* block = static_cast<uint8_t*>(tables.reserve(n * (sizeof(double) + sizeof(float) + 1)));
+        auto* d = reinterpret_cast<double*>(block);
+        auto* f = reinterpret_cast<float*>(block + n * sizeof(double));
+        uint8_t* low = block + n * (sizeof(double) + sizeof(float));
+        for (size_t i = 0; i < n; ++i) {
+            d[i] = i == 0 ? 0.0 : 1.0 / double(i);
+            f[i] = float(d[i]);
+            low[i] = i > 0 && static_cast<long double>(d[i]) * i < 1.0L;
         }
+        reciprocals = d;
+        reciprocalsF = f;
+        lowReciprocal = low;
+        tableEntries = int32_t(n);
     }
 };
 
@@ -632,9 +658,9 @@ int ImageBuffer::boxBlurPass(float radius, int channelFlags, BoxBlurWork& work)
     shape.fFixed = shape.fixedWeights ? int32_t(fScaled) : 0;
     shape.gFixed = (int32_t(1) << kWeightBits) - shape.fFixed;
     shape.smallCounts = int64_t(2 * a + 3) * (2 * a + 3) < 1000;
-    shape.reciprocals = work.reciprocals.data;
-    shape.reciprocalsF = work.reciprocalsF.data;
-    shape.lowReciprocal = work.lowReciprocal.data;
+    shape.reciprocals = work.reciprocals;
+    shape.reciprocalsF = work.reciprocalsF;
+    shape.lowReciprocal = work.lowReciprocal;
     shape.keep = 0;
     for (int c = 0; c < 4; ++c)
         if (!(channelFlags & (1 << c)))

@@ -43,14 +43,58 @@ void fillNoise(ImageBuffer& image, unsigned seed, bool someTransparent)
     }
 }
 
+// The averages of a box clamped into the image from its sums: colour over
+// the pixels with alpha, alpha over the whole area.
+void boxAverages(const double s[4], int count, int area, double out[4])
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = count ? std::trunc(s[c] * (1.0 / count) + 0.001) : 0;
+    out[3] = double(std::trunc(static_cast<long double>(s[3]) * (1.0 / area)));
+}
+
+// One box pass over the image; box(x, y, half, out) gives the averages of the
+// box of half size half around (x, y) in the pixels before the pass.
+template <class Box>
+void blendPass(ImageBuffer& image, float r, int channelFlags, Box box)
+{
+    int w = image.width, h = image.height;
+    int R = int(r), a = R / 2, b = a + 1;
+    double f = (double(r) - 2 * a) / 2;
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double in[4], outer[4];
+            box(x, y, a, in);
+            box(x, y, b, outer);
+            uint8_t* v = &out[(size_t(y) * w + x) * 4];
+            if (in[3] == 0) {
+                for (int c = 0; c < 3; ++c)
+                    v[c] = uint8_t(outer[c]);
+                v[3] = uint8_t(std::trunc(outer[3] * f));
+            } else if (outer[3] == 0) {
+                for (int c = 0; c < 3; ++c)
+                    v[c] = uint8_t(in[c]);
+                v[3] = uint8_t(std::trunc(in[3] * (1 - f)));
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    v[c] = uint8_t(in[c] * (1 - f) + outer[c] * f);
+            }
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = image.pixels->address(x, y);
+            for (int c = 0; c < 4; ++c)
+                if (channelFlags & (1 << c))
+                    p[c] = out[(size_t(y) * w + x) * 4 + size_t(c)];
+        }
+}
+
 // One box pass computed straight from the pixels, box by box.
 void referencePass(ImageBuffer& image, float r, int channelFlags = 15)
 {
     int w = image.width, h = image.height;
     std::vector<uint8_t> src(image.pixels->data, image.pixels->data + size_t(w) * h * 4);
-    int R = int(r), a = R / 2, b = a + 1;
-    double f = (double(r) - 2 * a) / 2;
-    auto box = [&](int x, int y, int half, double out[4]) {
+    blendPass(image, r, channelFlags, [&](int x, int y, int half, double out[4]) {
         double s[4] = {0, 0, 0, 0};
         int count = 0, area = 0;
         for (int j = std::max(0, y - half); j <= std::min(h - 1, y + half); ++j)
@@ -63,33 +107,37 @@ void referencePass(ImageBuffer& image, float r, int channelFlags = 15)
                         s[c] += p[c];
                 }
             }
-        for (int c = 0; c < 3; ++c)
-            out[c] = count ? std::trunc(s[c] * (1.0 / count) + 0.001) : 0;
-        out[3] = double(std::trunc(static_cast<long double>(s[3]) * (1.0 / area)));
-    };
+        boxAverages(s, count, area, out);
+    });
+}
+
+// The same pass from 64-bit sums over the rectangles above and left of each
+// pixel, for images too large to sum box by box.
+void referencePassFromSums(ImageBuffer& image, float r)
+{
+    const int w = image.width, h = image.height;
+    // Entry (x, y) of plane c sums the columns before x of the rows before y;
+    // plane 4 counts the pixels with alpha.
+    std::vector<int64_t> sums(size_t(w + 1) * (h + 1) * 5, 0);
+    auto at = [&](int x, int y, int c) -> int64_t& { return sums[(size_t(y) * (w + 1) + x) * 5 + size_t(c)]; };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            double in[4], out[4];
-            box(x, y, a, in);
-            box(x, y, b, out);
-            uint8_t v[4];
-            if (in[3] == 0) {
-                for (int c = 0; c < 3; ++c)
-                    v[c] = uint8_t(out[c]);
-                v[3] = uint8_t(std::trunc(out[3] * f));
-            } else if (out[3] == 0) {
-                for (int c = 0; c < 3; ++c)
-                    v[c] = uint8_t(in[c]);
-                v[3] = uint8_t(std::trunc(in[3] * (1 - f)));
-            } else {
-                for (int c = 0; c < 4; ++c)
-                    v[c] = uint8_t(in[c] * (1 - f) + out[c] * f);
-            }
-            uint8_t* p = image.pixels->address(x, y);
-            for (int c = 0; c < 4; ++c)
-                if (channelFlags & (1 << c))
-                    p[c] = v[c];
+            const uint8_t* p = image.pixels->address(x, y);
+            const int64_t v[5] = {p[3] ? p[0] : 0, p[3] ? p[1] : 0, p[3] ? p[2] : 0, p[3], p[3] ? 1 : 0};
+            for (int c = 0; c < 5; ++c)
+                at(x + 1, y + 1, c) = v[c] + at(x, y + 1, c) + at(x + 1, y, c) - at(x, y, c);
         }
+    blendPass(image, r, 15, [&](int x, int y, int half, double out[4]) {
+        const int x0 = std::max(0, x - half), x1 = std::min(w, x + half + 1);
+        const int y0 = std::max(0, y - half), y1 = std::min(h, y + half + 1);
+        double s[4];
+        int64_t box[5];
+        for (int c = 0; c < 5; ++c)
+            box[c] = at(x1, y1, c) - at(x0, y1, c) - at(x1, y0, c) + at(x0, y0, c);
+        for (int c = 0; c < 4; ++c)
+            s[c] = double(box[c]);
+        boxAverages(s, int(box[4]), (x1 - x0) * (y1 - y0), out);
+    });
 }
 
 }  // namespace
@@ -175,6 +223,24 @@ TEST(BoxBlur, AFirstBlurReachesTheLargestBoxOfItsRadius)
         for (int pass = 0; pass < 3; ++pass)
             referencePass(expected, c.amount * 0.6666667f, 15);
         EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, bytes), 0);
+    }
+}
+
+// Boxes the size of a large image need reciprocal tables of megabytes, which
+// the blur keeps in memory of another kind than small ones; a smaller blur
+// before and after must still read tables of the right length.
+TEST(BoxBlur, BoxesTheSizeOfALargeImage)
+{
+    const int w = 700, h = 500;
+    for (float amount : {3.0f, 1500.0f, 4.5f}) {
+        SCOPED_TRACE(testing::Message() << "amount " << amount);
+        ImageBuffer image(w, h, RGBA8), expected(w, h, RGBA8);
+        fillNoise(image, 13, true);
+        std::memcpy(expected.pixels->data, image.pixels->data, size_t(w) * h * 4);
+        ASSERT_EQ(image.boxBlur(amount, 15), 0);
+        for (int pass = 0; pass < 3; ++pass)
+            referencePassFromSums(expected, amount * 0.6666667f);
+        EXPECT_EQ(std::memcmp(image.pixels->data, expected.pixels->data, size_t(w) * h * 4), 0);
     }
 }
 
