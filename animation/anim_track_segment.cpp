@@ -203,6 +203,16 @@ AnimElementCache* AnimTrackSegment::findCacheByCamera(const GrowArray<AnimElemen
 AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const GrowArray<AnimElementCache*>* caches)
     : groups_(groups), caches_(caches)
 {
+    size_t members = 0;
+    for (const AnimGroup* group : groups)
+        members += group ? size_t(group->members().count) : 0;
+    nodes_.reserve(size_t(groups.count));
+    members_.reserve(members);
+    if (caches) {
+        cacheNodes_.reserve(size_t(caches->count));
+        cacheObjects_.reserve(size_t(caches->count));
+        cacheCameras_.reserve(size_t(caches->count));
+    }
     // The first in list order wins, as the walks over the lists find it.
     for (int32_t g = 0; g < groups.count; ++g) {
         if (!groups[g])
@@ -233,10 +243,23 @@ size_t AnimTrackSegment::Lookup::FirstIndex::slotOf(const NamedObject* key) cons
     return at;
 }
 
+void AnimTrackSegment::Lookup::FirstIndex::reserve(size_t n)
+{
+    size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    if (size > slots_.size())
+        resize(size);
+}
+
 void AnimTrackSegment::Lookup::FirstIndex::grow()
 {
-    std::vector<std::pair<const NamedObject*, int32_t>> old(slots_.empty() ? 16 : slots_.size() * 2,
-                                                              {nullptr, -1});
+    resize(slots_.empty() ? 16 : slots_.size() * 2);
+}
+
+void AnimTrackSegment::Lookup::FirstIndex::resize(size_t size)
+{
+    std::vector<std::pair<const NamedObject*, int32_t>> old(size, {nullptr, -1});
     old.swap(slots_);
     for (const auto& entry : old)
         if (entry.first)

@@ -117,6 +117,8 @@ public:
         // made for every rebuild allocates once per map, not once per entry.
         class FirstIndex {
         public:
+            // Room for n keys without growing.
+            void reserve(size_t n);
             // Keeps the index an object already has.
             void add(const NamedObject* key, int32_t index);
             // -1 for an object never added, and for null.
@@ -125,6 +127,7 @@ public:
         private:
             size_t slotOf(const NamedObject* key) const;
             void grow();
+            void resize(size_t size);
             std::vector<std::pair<const NamedObject*, int32_t>> slots_;  // null key: free
             size_t used_ = 0;
         };

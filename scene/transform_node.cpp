@@ -310,8 +310,11 @@ const int32_t kIndexedFrom = 32;
 
 }  // namespace
 
-// Each child name entry to the slots that hold it, ascending. A name held by
-// more than one slot (a child whose name another object took over) keeps its
+// Each child name entry to the slots that hold it, ascending, in one flat
+// table of linear probing (a power of two of places, at most half of them
+// used): a child that joins or leaves takes or frees no block of its own,
+// and a look-up reads one place or a few next to it. A name held by more
+// than one slot (a child whose name another object took over) keeps its
 // further slots aside.
 class TransformNode::ChildIndex {
 public:
@@ -323,36 +326,46 @@ public:
     // slot is above every slot already held.
     void add(RegEntry* key, int32_t slot)
     {
-        auto at = slots_.try_emplace(key, Slots{slot, -1});
-        if (at.second)
+        if (!key)
             return;
-        Slots& s = at.first->second;
-        if (s.more < 0) {
-            s.more = int32_t(more_.size());
+        if (2 * (used_ + 1) > places_.size())
+            grow();
+        Place& p = places_[placeOf(key)];
+        if (!p.key) {
+            p = Place{key, slot, -1};
+            ++used_;
+            return;
+        }
+        if (p.more < 0) {
+            p.more = int32_t(more_.size());
             more_.emplace_back();
         }
-        more_[size_t(s.more)].push_back(slot);
+        more_[size_t(p.more)].push_back(slot);
     }
 
     int32_t first(RegEntry* key) const
     {
-        auto at = slots_.find(key);
-        return at == slots_.end() ? -1 : at->second.first;
+        if (!key || places_.empty())
+            return -1;
+        const Place& p = places_[placeOf(key)];
+        return p.key ? p.first : -1;
     }
 
     void remove(RegEntry* key, int32_t slot)
     {
-        auto at = slots_.find(key);
-        if (at == slots_.end())
+        if (!key || places_.empty())
             return;
-        Slots& s = at->second;
-        std::vector<int32_t>* more = s.more >= 0 ? &more_[size_t(s.more)] : nullptr;
-        if (s.first == slot) {
+        const size_t at = placeOf(key);
+        Place& p = places_[at];
+        if (!p.key)
+            return;
+        std::vector<int32_t>* more = p.more >= 0 ? &more_[size_t(p.more)] : nullptr;
+        if (p.first == slot) {
             if (!more || more->empty()) {
-                slots_.erase(at);
+                erase(at);
                 return;
             }
-            s.first = more->front();
+            p.first = more->front();
             more->erase(more->begin());
         } else if (more) {
             auto found = std::find(more->begin(), more->end(), slot);
@@ -364,48 +377,97 @@ public:
     // The slots of from now read as to.
     void rekey(RegEntry* from, RegEntry* to)
     {
-        if (from == to)
+        if (from == to || !from || places_.empty())
             return;
-        auto at = slots_.find(from);
-        if (at == slots_.end())
+        const size_t at = placeOf(from);
+        if (!places_[at].key)
             return;
         std::vector<int32_t> merged = take(at);
-        auto other = slots_.find(to);
-        if (other != slots_.end()) {
-            std::vector<int32_t> theirs = take(other);
-            std::vector<int32_t> both;
-            std::merge(merged.begin(), merged.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
-            merged.swap(both);
+        if (to && !places_.empty()) {
+            const size_t other = placeOf(to);
+            if (places_[other].key) {
+                std::vector<int32_t> theirs = take(other);
+                std::vector<int32_t> both;
+                std::merge(merged.begin(), merged.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+                merged.swap(both);
+            }
         }
         for (int32_t slot : merged)
             add(to, slot);
     }
 
+    // Empties the table, keeping its block.
     void clear()
     {
-        slots_.clear();
+        std::fill(places_.begin(), places_.end(), Place{});
+        used_ = 0;
         more_.clear();
     }
 
 private:
-    struct Slots {
-        int32_t first;
-        int32_t more;  // index into more_, or -1
+    struct Place {
+        RegEntry* key = nullptr;  // null: free
+        int32_t first = -1;
+        int32_t more = -1;  // index into more_, or -1
     };
 
-    std::vector<int32_t> take(std::unordered_map<RegEntry*, Slots>::iterator at)
+    size_t homeOf(const RegEntry* key) const
     {
-        std::vector<int32_t> all{at->second.first};
-        if (at->second.more >= 0) {
-            std::vector<int32_t>& more = more_[size_t(at->second.more)];
+        // Fibonacci hashing of the address; the table's size is a power of two.
+        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 32) & (places_.size() - 1);
+    }
+
+    // The place that holds key, or the free place where it would go.
+    size_t placeOf(const RegEntry* key) const
+    {
+        const size_t mask = places_.size() - 1;
+        size_t at = homeOf(key);
+        while (places_[at].key && places_[at].key != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    void grow()
+    {
+        std::vector<Place> old(places_.empty() ? 64 : places_.size() * 2);
+        old.swap(places_);
+        for (const Place& p : old)
+            if (p.key)
+                places_[placeOf(p.key)] = p;
+    }
+
+    // Frees a place, moving back the places after it that its being taken
+    // had pushed on, so that every key stays reachable from its home.
+    void erase(size_t hole)
+    {
+        const size_t mask = places_.size() - 1;
+        for (size_t j = (hole + 1) & mask; places_[j].key; j = (j + 1) & mask) {
+            const size_t home = homeOf(places_[j].key);
+            const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (!stays) {
+                places_[hole] = places_[j];
+                hole = j;
+            }
+        }
+        places_[hole] = Place{};
+        --used_;
+    }
+
+    std::vector<int32_t> take(size_t at)
+    {
+        std::vector<int32_t> all{places_[at].first};
+        if (places_[at].more >= 0) {
+            std::vector<int32_t>& more = more_[size_t(places_[at].more)];
             all.insert(all.end(), more.begin(), more.end());
             more.clear();
         }
-        slots_.erase(at);
+        erase(at);
         return all;
     }
 
-    std::unordered_map<RegEntry*, Slots> slots_;
+    std::vector<Place> places_;  // empty or a power of two
+    size_t used_ = 0;
     std::vector<std::vector<int32_t>> more_;
 };
 
@@ -516,11 +578,7 @@ void TransformNode::setFlags(bool on, int32_t bits)
 
 bool TransformNode::isSelected() const
 {
-    SceneX* s = scene();
-    for (int32_t i = 0; i < s->selectionCount(); ++i)
-        if (s->selected(i) == this)
-            return true;
-    return false;
+    return scene()->holdsSelected(this);
 }
 
 bool TransformNode::isFirstSelected() const
