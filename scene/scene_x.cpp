@@ -347,12 +347,12 @@ bool SceneX::takeOutSelected(NamedObject* object)
     // from both ends at once.
     int32_t at = -1;
     const int32_t n = selection_.count;
-    for (int32_t front = firstSelectedSlot_, back = n - 1; front <= back; ++front, --back) {
+    for (int32_t front = firstSelectedSlot_, back = n - 1; front < n; ++front, --back) {
         if (selection_[front] == object) {
             at = front;
             break;
         }
-        if (times->second == 1 && selection_[back] == object) {
+        if (times->second == 1 && back > front && selection_[back] == object) {
             at = back;
             break;
         }

@@ -159,6 +159,8 @@ public:
     // object was destroyed.
     bool destroyChild(NamedObject* object);
     void bringToFrontOfSelection(NamedObject* object);
+    // True when the selection holds object, found without a walk of it.
+    bool holdsSelected(const NamedObject* object) const { return selectedTimes_.count(object) > 0; }
     // Takes a destroyed object out of the selection, keeping the order.
     void forgetSelected(NamedObject* object);
 

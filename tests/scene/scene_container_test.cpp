@@ -95,6 +95,8 @@ TEST(Selection, OperationsKeepOrder)
     EXPECT_EQ("ABC", order());
     scene.toggleSelected(c);
     EXPECT_EQ("AB", order());
+    EXPECT_FALSE(c->isSelected());
+    EXPECT_TRUE(b->isSelected());
     scene.toggleSelected(a);
     scene.toggleSelected(a);
     EXPECT_EQ("BA", order());
@@ -114,11 +116,23 @@ TEST(Selection, OperationsKeepOrder)
     EXPECT_EQ("BCA", order());
     EXPECT_TRUE(b->isFirstSelected());
 
+    // An object added twice stays selected until both entries go; its
+    // first entry goes first, wherever the two stand.
+    scene.addToSelection(a);
+    EXPECT_EQ("BCAA", order());
+    scene.toggleSelected(a);
+    EXPECT_EQ("BCA", order());
+    EXPECT_TRUE(a->isSelected());
+    scene.toggleSelected(a);
+    EXPECT_FALSE(a->isSelected());
+    scene.addToSelection(a);
+
     // A destroyed object leaves the selection instead of dangling in it.
     delete c;
     EXPECT_EQ("BA", order());
     scene.select(nullptr);
     EXPECT_EQ(0, scene.selectionCount());
+    EXPECT_FALSE(a->isSelected());
 }
 
 TEST(Selection, DeleteSelectedEmptiesGroupsButKeepsThem)
