@@ -17,6 +17,7 @@
 #include "host/fxhost_commands.h"
 #include "host/fxhost_plugin.h"
 #include "host/fxhost_values.h"
+#include "host/host_memory.h"
 #include "host/host_text.h"
 #include "host/image_files.h"
 #include "host/output_files.h"
@@ -279,6 +280,9 @@ int finishOutputs(const Arguments& args, InstanceRun& run, const std::vector<Par
 
 int runInstance(const Arguments& args)
 {
+    // Room for a 4K frame's pictures, layers and OpenGL buffers; only what
+    // is used is faulted in.
+    keepHeapOnHugePages(size_t(256) << 20);
     InstanceRun run;
     run.projectOut = projectOutOf(args);
     if (!outputsWritable(args, run.projectOut))

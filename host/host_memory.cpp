@@ -2,6 +2,10 @@
 
 #include "platform/host/host_block.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -132,4 +136,30 @@ std::map<PF_Handle, int> hostMemoryLockCounts()
     for (const auto& entry : liveHandles())
         counts[entry.first] = entry.second.locks;
     return counts;
+}
+
+void keepHeapOnHugePages(size_t room)
+{
+    // glibc maps each block above its threshold apart, in small pages, and
+    // unmaps it when freed; below the threshold blocks come from the heap,
+    // which then keeps what is freed.
+    constexpr int kThreshold = 32 << 20;
+    constexpr int kTopPad = 128 << 10;  // glibc's own
+    if (room < kLargeBlockBytes || room > size_t(INT_MAX) - 2 * kThreshold ||
+        ::mallopt(M_MMAP_THRESHOLD, kThreshold) == 0 || ::mallopt(M_TRIM_THRESHOLD, int(room) + 2 * kThreshold) == 0)
+        return;
+    // The heap grows by the room in one step, through a block just larger
+    // than its free top, and takes the block back at once. Only the block's
+    // header and the new top's are written before the advice: a 2 MB stretch
+    // that holds a small page already is faulted in small pages.
+    ::mallopt(M_TOP_PAD, int(room));
+    const size_t top = ::mallinfo2().keepcost;
+    void* block = std::malloc(top + 64);
+    ::mallopt(M_TOP_PAD, kTopPad);
+    if (!block)
+        return;
+    const uintptr_t start = uintptr_t(block), end = uintptr_t(::sbrk(0));
+    if (end != uintptr_t(-1) && end > start && end - start <= top + 64 + room + kThreshold)
+        adviseHugePages(block, end - start);
+    std::free(block);
 }

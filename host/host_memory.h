@@ -20,3 +20,9 @@ int hostMemoryLockCount(PF_Handle handle);
 size_t hostMemoryLiveCount();
 // Every live handle with its lock count.
 std::map<PF_Handle, int> hostMemoryLockCounts();
+
+// Has the process heap hand out blocks of up to 32 MB (frames, pictures,
+// OpenGL's buffers) from room for the given bytes on huge pages, and keep
+// what is freed for the next blocks. A page faulted in on its own costs far
+// more than its share of a huge page. Without the room nothing changes.
+void keepHeapOnHugePages(size_t room);
