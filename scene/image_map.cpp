@@ -465,7 +465,7 @@ bool ImageMap::beginFootprintGrid(int32_t columns, int32_t rows, double du, doub
     std::vector<double> xs(size_t(columns) + 1);
     for (int32_t c = 0; c <= columns; ++c)
         xs[size_t(c)] = (c * du - uRange.min) * sx;
-    if (!entry->texture->prepareGridColumns(xs.data(), columns, &grid->columnSpans))
+    if (!entry->texture->prepareGridColumns(xs.data(), columns, &grid->columnSpans, std::fabs(dv * vScale * h)))
         return false;
     grid->entry = entry;
     grid->texture = entry->texture;

@@ -72,6 +72,19 @@ std::unique_ptr<SummedAreaTexture> textureOf(ImageBuffer* image, const char* nam
     return texture;
 }
 
+// The same for a map the draft bakes, which takes the image: a half-size
+// bake reads its pixels, and the table is built only for a sample that
+// needs it.
+std::unique_ptr<SummedAreaTexture> heldTextureOf(std::unique_ptr<ImageBuffer> image, const char* name,
+                                                 SummedAreaTexture* previous)
+{
+    auto texture = std::make_unique<SummedAreaTexture>(nullptr, name, false, false);
+    if (previous)
+        texture->adoptSumsMemory(*previous);
+    texture->buildWhenSampled(image.release(), name);
+    return texture;
+}
+
 typedef uint32_t Word4 __attribute__((vector_size(16)));
 
 // One host row into one image row; mirrored, host pixel x goes to image
@@ -377,12 +390,17 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         MediaLibrary::registerHostMap(texture.get(), 1);
         return texture.release();
     };
+    auto registerHeldMap = [&](std::unique_ptr<ImageBuffer> image) {
+        std::unique_ptr<SummedAreaTexture> texture = heldTextureOf(std::move(image), name, &previous);
+        MediaLibrary::registerHostMap(texture.get(), 1);
+        return texture.release();
+    };
 
     if (displacementLayer) {
         forget(kDisplacementMediaWord);
         if (chosen(displacementLayer)) {
             *converted = true;
-            std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false, &state.frontPixels));
+            std::unique_ptr<ImageBuffer> image(worldToImage(*sources[0], name, false, &state.mapPixels));
             if (warp.DisplacementSmoothness > 0.0)
                 image->boxBlur(float(warp.DisplacementSmoothness), 15);
             warp.displacementTexture = textureOf(image.get(), name, previousDisplacement.get()).release();
@@ -391,15 +409,18 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         displacementLayer->checkIn();
     }
 
-    std::unique_ptr<ImageBuffer> front;
+    // The front's texture holds its image (and pixels) until the next
+    // conversion; the back map reads it.
+    ImageBuffer* front = nullptr;
     SummedAreaTexture* frontTexture = nullptr;
     forget(kFrontMediaWord);
     // An input without pixels (no render command) gives no front media.
     if (ParamCheckout::layerChosen(frontSource)) {
         *converted = true;
-        front.reset(worldToImage(frontSource, name, false, &state.frontPixels));
-        keyOut(front.get());
-        frontTexture = registerMap(front.get());
+        std::unique_ptr<ImageBuffer> image(worldToImage(frontSource, name, false, &state.frontPixels));
+        keyOut(image.get());
+        front = image.get();
+        frontTexture = registerHeldMap(std::move(image));
     }
     colorLayer->checkIn();
 
@@ -408,18 +429,17 @@ PF_Err updateLayerMedia(PF_InData* in_data, PF_ParamDef* params[], bool, bool* c
         *converted = true;
         std::unique_ptr<ImageBuffer> back(worldToImage(*sources[2], name, true, &state.backPixels));
         if (!warp.UseBackAlpha)
-            composeBackMap(back.get(), front.get(), frontTexture);
+            composeBackMap(back.get(), front, frontTexture);
         else
             keyOut(back.get());
-        registerMap(back.get());
+        registerHeldMap(std::move(back));
     }
     backLayer->checkIn();
-    front.reset();
 
     forget(kReflectionMediaWord);
     if (chosen(reflectionLayer)) {
         *converted = true;
-        std::unique_ptr<ImageBuffer> image(worldToImage(*sources[3], name, false, &state.frontPixels));
+        std::unique_ptr<ImageBuffer> image(worldToImage(*sources[3], name, false, &state.mapPixels));
         registerMap(image.get());
     }
     state.mediaFingerprint = fingerprint;

@@ -53,9 +53,10 @@ struct SequenceState {
     // The last conversion of the layer media: what it read, hashed.
     uint64_t mediaFingerprint = 0;
     bool mediaConverted = false;
-    // The conversions' pixels: the front's (and the displacement's and
-    // reflection's, made when it is not in use) and the back's.
-    ReusedPixels frontPixels, backPixels;
+    // The conversions' pixels: the front's and the back's, which their
+    // textures hold until the next conversion, and the displacement's and
+    // reflection's, summed at once.
+    ReusedPixels frontPixels, backPixels, mapPixels;
 };
 
 struct SequenceRecord {

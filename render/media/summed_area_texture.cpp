@@ -3,6 +3,7 @@
 #include "foundation/allocate.h"
 #include "render/image/image_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -67,12 +68,19 @@ SummedAreaTexture::SummedAreaTexture(ImageBuffer* image, const char* textureName
     build(image, textureName, keepImage, premultiply);
 }
 
-SummedAreaTexture::~SummedAreaTexture() { delete keptImage; }
+SummedAreaTexture::~SummedAreaTexture()
+{
+    delete keptImage;
+    delete heldImage;
+}
 
 void SummedAreaTexture::build(ImageBuffer* image, const char* textureName, bool keepImage, bool premultiply)
 {
     if (image && premultiply)
         image->premultiplyAlpha();
+    if (heldImage != image)
+        delete heldImage;
+    heldImage = nullptr;
     width = height = 0;
     name[0] = 0;
     // The table's memory stays for the sums built below.
@@ -101,6 +109,30 @@ void SummedAreaTexture::build(ImageBuffer* image, const char* textureName, bool 
     }
 }
 
+void SummedAreaTexture::buildWhenSampled(ImageBuffer* image, const char* textureName)
+{
+    const bool inMemory = image && image->pixels && image->pixels->data &&
+                          (image->layout == RGB8 || image->layout == RGBA8) && image->width > 0 && image->height > 0;
+    if (!inMemory) {
+        build(image, textureName, false, false);
+        heldImage = image;  // summed already
+        return;
+    }
+    // build's description of the picture, with the sums left for later; the
+    // table memory stays for them.
+    HostBlock memory;
+    memory.swap(sumsBlock);
+    const size_t bytes = sumsBytes;
+    build(nullptr, nullptr, false, false);
+    sumsBlock.swap(memory);
+    sumsBytes = bytes;
+    hasAlpha = image->layout == RGBA8;
+    width = image->width;
+    height = image->height;
+    std::snprintf(name, sizeof name, "%s", textureName ? textureName : image->name);
+    heldImage = image;
+}
+
 int SummedAreaTexture::size(int32_t* outWidth, int32_t* outHeight) const
 {
     if (keptImage) {
@@ -108,7 +140,7 @@ int SummedAreaTexture::size(int32_t* outWidth, int32_t* outHeight) const
         *outHeight = keptImage->pixels ? keptImage->height : -1;
         return 0;
     }
-    if (!sums)
+    if (!sums && !heldImage)
         return -1;
     *outWidth = width;
     *outHeight = height;
@@ -181,8 +213,8 @@ void SummedAreaTexture::adoptSumsMemory(SummedAreaTexture& other)
 
 bool SummedAreaTexture::ensureSums()
 {
-    if (!sums && keptImage)
-        buildSums(keptImage);
+    if (!sums && (keptImage || heldImage))
+        buildSums(keptImage ? keptImage : heldImage);
     return sums != nullptr;
 }
 
@@ -352,6 +384,21 @@ void SummedAreaTexture::boxFromCorners(const uint32_t* const (&corner)[4][4], co
     roundTotals(total, out);
 }
 
+void SummedAreaTexture::boxFromBoxSums(const uint32_t (&box)[3][3][4], const AxisSpans& columns,
+                                       const AxisSpans& rows, double inverseArea, uint8_t* out) const
+{
+    // In addSpanBoxes' order, with its weights: the same doubles.
+    double total[4] = {0, 0, 0, 0};
+    const int n = channels();
+    for (int i = 0; i < columns.count; ++i)
+        for (int j = 0; j < rows.count; ++j) {
+            const double weight = columns.extent[i] * rows.extent[j] * inverseArea;
+            for (int c = 0; c < n; ++c)
+                total[c] += double(box[i][j][c]) * weight;
+        }
+    roundTotals(total, out);
+}
+
 void SummedAreaTexture::roundTotals(const double* total, uint8_t* out) const
 {
     for (int c = 0; c < channels(); ++c) {
@@ -454,18 +501,19 @@ void SummedAreaTexture::colorOfBytes(const uint8_t* bytes, ColorRGBA* out) const
         out->setFromRGB8(bytes);
 }
 
-bool SummedAreaTexture::prepareGridColumns(const double* xs, int32_t columns, GridColumns* out)
+bool SummedAreaTexture::prepareGridColumns(const double* xs, int32_t columns, GridColumns* out, double rowExtent)
 {
-    ensureSums();
     out->lo.clear();
     out->hi.clear();
     out->spans.clear();
-    if (!sums || width == 0 || height == 0 || columns <= 0)
+    out->fromPixels = false;
+    if (width == 0 || height == 0 || columns <= 0)
         return false;
     out->lo.resize(size_t(columns));
     out->hi.resize(size_t(columns));
     out->spans.resize(size_t(columns));
     out->offsets.resize(size_t(columns));
+    double widest = 0;
     for (int32_t i = 0; i < columns; ++i) {
         double lo = xs[i], hi = xs[i + 1];
         if (hi < lo)
@@ -473,17 +521,47 @@ bool SummedAreaTexture::prepareGridColumns(const double* xs, int32_t columns, Gr
         clampAxis(lo, hi, width, false);
         out->lo[size_t(i)] = lo;
         out->hi[size_t(i)] = hi;
+        widest = std::max(widest, hi - lo);
         if (hi - lo < 1)
             continue;
-        const AxisSpans& spans = out->spans[size_t(i)] = axisSpans(lo, hi);
+        out->spans[size_t(i)] = axisSpans(lo, hi);
+    }
+    // Cells of a few pixels (a half-size reduction) cost less summed from
+    // the pixels than a table over the whole picture.
+    out->fromPixels = !sums && heldImage && rowExtent >= 0 && rowExtent <= kPixelCellSide && widest <= kPixelCellSide;
+    if (!out->fromPixels && !ensureSums())
+        return false;
+    for (int32_t i = 0; i < columns; ++i) {
         // Where entry() finds each boundary's column in a row: clamped to
         // the last column, none before the first.
-        for (int k = 0; k <= spans.count; ++k) {
+        const AxisSpans& spans = out->spans[size_t(i)];
+        for (int k = 0; k <= spans.count && out->hi[size_t(i)] - out->lo[size_t(i)] >= 1; ++k) {
             const int32_t x = spans.boundary[k];
             out->offsets[size_t(i)][k] = x < 0 ? -1 : int64_t(x < width ? x : width - 1) * channels();
         }
     }
     return true;
+}
+
+void SummedAreaTexture::heldBoxSum(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t* out) const
+{
+    const int n = channels();
+    for (int c = 0; c < n; ++c)
+        out[c] = 0;
+    auto last = [](int32_t v, int32_t side) { return v < side ? v : side - 1; };
+    x1 = last(x1, width);
+    y1 = last(y1, height);
+    x0 = x0 < 0 ? -1 : last(x0, width);
+    y0 = y0 < 0 ? -1 : last(y0, height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const PixelArray& px = *heldImage->pixels;
+    for (int32_t y = y0 + 1; y <= y1; ++y) {
+        const uint8_t* p = px.address(x0 + 1, y);
+        for (int32_t x = x0 + 1; x <= x1; ++x, p += n)
+            for (int c = 0; c < n; ++c)
+                out[c] += p[c];
+    }
 }
 
 void SummedAreaTexture::sampleGridRow(const GridColumns& columns, double ya, double yb, uint8_t* bytes,
@@ -499,7 +577,7 @@ void SummedAreaTexture::sampleGridRow(const GridColumns& columns, double ya, dou
     const AxisSpans rows = tallEnough ? axisSpans(y0, y1) : AxisSpans{};
     // The rows of the corner entries, as entry() finds them.
     const uint32_t* rowStart[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int j = 0; tallEnough && j <= rows.count; ++j) {
+    for (int j = 0; tallEnough && !columns.fromPixels && j <= rows.count; ++j) {
         const int32_t y = rows.boundary[j];
         if (y >= 0)
             rowStart[j] = sums + size_t(y < height ? y : height - 1) * size_t(width) * size_t(channels());
@@ -512,12 +590,24 @@ void SummedAreaTexture::sampleGridRow(const GridColumns& columns, double ya, dou
             continue;
         // The same corners, boxes and sums as boxFilterSpans.
         const AxisSpans& spans = columns.spans[i];
+        const double inverseArea = boxInverseArea(x0, y0, x1, y1);
+        if (columns.fromPixels) {
+            // Each span box summed from its pixels is exactly the difference
+            // of its corner entries.
+            uint32_t box[3][3][4];
+            for (int k = 0; k < spans.count; ++k)
+                for (int j = 0; j < rows.count; ++j)
+                    heldBoxSum(spans.boundary[k], spans.boundary[k + 1], rows.boundary[j], rows.boundary[j + 1],
+                               box[k][j]);
+            boxFromBoxSums(box, spans, rows, inverseArea, bytes);
+            continue;
+        }
         const int64_t* offsets = columns.offsets[i].data();
         const uint32_t* corner[4][4];
         for (int k = 0; k <= spans.count; ++k)
             for (int j = 0; j <= rows.count; ++j)
                 corner[k][j] = offsets[k] < 0 || !rowStart[j] ? zeros : rowStart[j] + offsets[k];
-        boxFromCorners(corner, spans, rows, boxInverseArea(x0, y0, x1, y1), bytes);
+        boxFromCorners(corner, spans, rows, inverseArea, bytes);
     }
 }
 
@@ -548,6 +638,7 @@ ImageBuffer* SummedAreaTexture::keptImageOf(const ColorRGBA* background, bool fo
 {
     if (keptImage)
         return keptImage;
+    ensureSums();
     if (!sums || width == 0 || height == 0)
         return nullptr;
     auto* image = new ImageBuffer(width, height, hasAlpha ? RGBA8 : RGB8);

@@ -27,6 +27,12 @@ public:
     SummedAreaTexture& operator=(const SummedAreaTexture&) = delete;
 
     void build(ImageBuffer* image, const char* name, bool keepImage, bool premultiply);
+    // As build without keeping the image or premultiplying, but the texture
+    // takes the image and builds its sums only when a sample first needs
+    // them: a grid of cells a few pixels across is answered from the pixels
+    // themselves. An image whose pixels are not in memory as 8-bit RGB or
+    // RGBA is summed at once.
+    void buildWhenSampled(ImageBuffer* image, const char* name);
     // 0, or -1 when the texture has neither sums nor a kept image.
     int size(int32_t* outWidth, int32_t* outHeight) const;
     // Mean colour over a rectangle in pixel units (x0 <= x1, y0 <= y1): bilinear
@@ -50,14 +56,17 @@ public:
     };
     // The column intervals of a grid of sample rectangles, clamped as
     // sampleArea clamps them, with the spans of those at least a pixel wide:
-    // column i spans xs[i] to xs[i + 1] (columns + 1 values). False for a
-    // texture without sums.
+    // column i spans xs[i] to xs[i + 1] (columns + 1 values). Rows at most
+    // rowExtent pixels high (when known) in a texture that holds its image
+    // unsummed are answered from the pixels when the columns are narrow too.
+    // False for an empty texture.
     struct GridColumns {
         std::vector<double> lo, hi;
         std::vector<AxisSpans> spans;
         std::vector<std::array<int64_t, 4>> offsets;  // of each boundary's entry in a row, -1 for none
+        bool fromPixels = false;  // boxes summed from the held image's pixels
     };
-    bool prepareGridColumns(const double* xs, int32_t columns, GridColumns* out);
+    bool prepareGridColumns(const double* xs, int32_t columns, GridColumns* out, double rowExtent = -1.0);
     // One row of the grid, between ya and yb: for each column whose rectangle
     // sampleArea box-filters (at least a pixel on both sides) the four bytes
     // of that filter and boxed 1, the same bytes cell by cell; boxed 0 for
@@ -86,6 +95,12 @@ public:
     ImageBuffer* keptImage = nullptr;
 
 private:
+    // The image of buildWhenSampled, until the texture is built again.
+    ImageBuffer* heldImage = nullptr;
+    // The per-channel sum of the held image's pixels over columns x0 + 1
+    // to x1 and rows y0 + 1 to y1 (boundaries as the corner entries take
+    // them: before the first counts none, beyond the last repeats it).
+    void heldBoxSum(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t* out) const;
     // The kept image, made when there is none: blended onto the background
     // when one is given.
     ImageBuffer* keptImageOf(const ColorRGBA* background, bool forceOpaque);
@@ -102,7 +117,12 @@ private:
     // The box of the given corners summed over the spans and rounded into out.
     void boxFromCorners(const uint32_t* const (&corner)[4][4], const AxisSpans& columns, const AxisSpans& rows,
                         double inverseArea, uint8_t* out) const;
+    // The same from each span box's sums, box[column span][row span].
+    void boxFromBoxSums(const uint32_t (&box)[3][3][4], const AxisSpans& columns, const AxisSpans& rows,
+                        double inverseArea, uint8_t* out) const;
     void roundTotals(const double* total, uint8_t* out) const;
+    // The widest and tallest grid cell answered from the held pixels.
+    static constexpr double kPixelCellSide = 4.0;
     static double boxInverseArea(double x0, double y0, double x1, double y1)
     {
         return x0 == x1 || y0 == y1 ? 1.0 : 1.0 / ((x1 - x0) * (y1 - y0));

@@ -278,13 +278,18 @@ TEST(SummedAreaTexture, AdoptedTableMemoryIsWrittenOverWhenTheSizeFits)
 // A grid's rows give each cell the bytes sampleArea's box filter gives its
 // rectangle, with and without alpha: cells of two pixels and of fractions,
 // edges past the picture and given in reverse; a cell less than a pixel on
-// a side is left to sampleArea.
+// a side is left to sampleArea. A texture holding its picture unsummed
+// gives the same bytes, from the pixels for cells of up to four pixels a
+// side (a half-size bake) without building its table.
 TEST(SummedAreaTexture, GridRowsGiveEachCellItsBoxFilter)
 {
     struct Grid {
         int columns, rows;
         double left, right, top, bottom;  // the grid's outer edges in pixels
-    } grids[] = {{18, 14, 0, 37, 0, 29}, {7, 5, -3.5, 40.25, 2.75, 31}, {9, 4, 37, 0, 29, 0}, {60, 10, 0, 37, 0, 29}};
+        bool fromPixels;                  // the held picture answers without a table
+    } grids[] = {{18, 14, 0, 37, 0, 29, true},         {7, 5, -3.5, 40.25, 2.75, 31, false},
+                 {9, 4, 37, 0, 29, 0, false},          {60, 10, 0, 37, 0, 29, true},
+                 {18, 14, 0.5, 36.5, 0.25, 28.25, true}, {10, 8, -1.5, 33.5, 29, 1, true}};
     for (PixelLayout layout : {RGBA8, RGB8}) {
         auto image = patternImage(37, 29, layout);
         SummedAreaTexture texture(image.get(), "grid", false, false);
@@ -295,13 +300,20 @@ TEST(SummedAreaTexture, GridRowsGiveEachCellItsBoxFilter)
             std::vector<double> xs(size_t(g.columns) + 1);
             for (int c = 0; c <= g.columns; ++c)
                 xs[size_t(c)] = g.left + (c * du) * (g.right - g.left);
-            SummedAreaTexture::GridColumns columns;
+            SummedAreaTexture::GridColumns columns, heldColumns;
             ASSERT_TRUE(texture.prepareGridColumns(xs.data(), g.columns, &columns));
+            SummedAreaTexture held(nullptr, "grid", false, false);
+            held.buildWhenSampled(patternImage(37, 29, layout).release(), "grid");
+            ASSERT_TRUE(held.prepareGridColumns(xs.data(), g.columns, &heldColumns, std::fabs(dv * (g.bottom - g.top))));
+            EXPECT_EQ(heldColumns.fromPixels, g.fromPixels);
             std::vector<uint8_t> bytes(size_t(g.columns) * 4), boxed(size_t(g.columns));
+            std::vector<uint8_t> heldBytes(bytes.size()), heldBoxed(boxed.size());
             int compared = 0;
             for (int r = 0; r < g.rows; ++r) {
                 const double ya = g.top + (r * dv) * (g.bottom - g.top), yb = g.top + ((r + 1) * dv) * (g.bottom - g.top);
                 texture.sampleGridRow(columns, ya, yb, bytes.data(), boxed.data());
+                held.sampleGridRow(heldColumns, ya, yb, heldBytes.data(), heldBoxed.data());
+                EXPECT_EQ(heldBoxed, boxed) << r;
                 for (int c = 0; c < g.columns; ++c) {
                     const double xa = xs[size_t(c)], xb = xs[size_t(c) + 1];
                     const double x0 = std::clamp(std::min(xa, xb), 0.0, 37.0), x1 = std::clamp(std::max(xa, xb), 0.0, 37.0);
@@ -315,9 +327,15 @@ TEST(SummedAreaTexture, GridRowsGiveEachCellItsBoxFilter)
                               0);
                     texture.colorOfBytes(&bytes[size_t(c) * 4], &got);
                     EXPECT_EQ(got, want) << c << ", " << r;
+                    EXPECT_EQ(std::memcmp(&heldBytes[size_t(c) * 4], &bytes[size_t(c) * 4], 4), 0) << c << ", " << r;
                     ++compared;
                 }
             }
+            EXPECT_EQ(held.sums == nullptr, g.fromPixels);
+            // A sample the grid does not answer builds the table.
+            ColorRGBA any;
+            ASSERT_EQ(held.sampleArea(3.25, 4.5, 3.5, 4.75, &any), 0);
+            EXPECT_NE(held.sums, nullptr);
             EXPECT_EQ(compared > 0, g.columns <= 37) << "only the grid of narrow cells has none";
         }
     }
