@@ -19,7 +19,6 @@
 #include "foundation/progress.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
-#include "platform/host/host_block.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/gl_view_context.h"
 #include "render/gl/render_settings.h"
@@ -33,6 +32,9 @@
 #include "warp/warp_unit.h"
 
 namespace {
+
+// The draft read-back's band of rows: half a megabyte.
+constexpr size_t kReadBackBandBytes = size_t(512) << 10;
 
 // trunc(min(255, c / (a x (1/255)))) for every alpha a above 0 and colour
 // byte c: the draft read-back's division without one per pixel.
@@ -203,22 +205,27 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
 
-    // OpenGL rows run bottom to top. The buffer stays from frame to frame:
-    // a fresh one costs its clearing and page faults every frame.
+    // OpenGL rows run bottom to top: the output's rows from the top take
+    // the rows from the last down, read a band at a time into a buffer of
+    // one band that stays from frame to frame (a whole frame's buffer costs
+    // its memory faulted in; every row read is the same).
     const int32_t bw = bitmap->width(), bh = bitmap->height();
+    const int32_t bandRows = int32_t(std::max<size_t>(1, kReadBackBandBytes / (size_t(std::max(bw, 1)) * 4)));
     static std::vector<uint8_t> pixels;
-    reserveOnHugePages(pixels, size_t(bw) * size_t(bh) * 4);
-    pixels.resize(size_t(bw) * size_t(bh) * 4);
+    pixels.resize(size_t(bw) * size_t(std::min(bandRows, bh)) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    if (in_data->appl_id == fourCharCode("PrMr"))
-        view.releaseOffscreenContext();
-
     const UnpremultiplyTable& table = unpremultiplyTable();
     const std::vector<int32_t> columns = sampleIndices(output->width, bw);
     const std::vector<int32_t> rows = sampleIndices(output->height, bh);
+    int32_t bandLow = 0, bandHigh = -1;  // the buffer's OpenGL rows, inclusive
     for (int32_t r = 0; r < output->height; ++r) {
-        const uint8_t* row = &pixels[size_t(bh - 1 - rows[size_t(r)]) * size_t(bw) * 4];
+        const int32_t y = bh - 1 - rows[size_t(r)];
+        if (y < bandLow || y > bandHigh) {
+            bandHigh = y;
+            bandLow = std::max(0, y - bandRows + 1);
+            glReadPixels(0, bandLow, bw, bandHigh - bandLow + 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        const uint8_t* row = &pixels[size_t(y - bandLow) * size_t(bw) * 4];
         PF_Pixel* out = outputRow(output, r);
         for (int32_t x = 0; x < output->width; ++x) {
             const uint8_t* p = row + size_t(columns[size_t(x)]) * 4;
@@ -226,6 +233,8 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
             out[x] = PF_Pixel{p[3], divide[p[0]], divide[p[1]], divide[p[2]]};
         }
     }
+    if (in_data->appl_id == fourCharCode("PrMr"))
+        view.releaseOffscreenContext();
     return PF_Err_NONE;
 }
 

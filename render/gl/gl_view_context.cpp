@@ -3,7 +3,6 @@
 #include "foundation/allocate.h"
 #include "foundation/progress.h"
 #include "platform/gl/gl_api.h"
-#include "platform/host/host_block.h"
 #include "platform/win/win_api.h"
 #include "render/gl/gl_render_options.h"
 #include "render/gl/profile_view.h"
@@ -22,6 +21,7 @@
 #include "ui/rect.h"
 #include "ui/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,6 +29,9 @@
 uint8_t openGLRendering = 0;
 
 namespace {
+
+// The depth read-back's band of rows: a quarter megabyte.
+constexpr size_t kDepthBandBytes = size_t(256) << 10;
 
 PIXELFORMATDESCRIPTOR descriptor(DWORD flags, BYTE colourBits, BYTE depthBits)
 {
@@ -420,22 +423,28 @@ void GLViewContext::renderSceneGL(qvBitmap* bitmap, HGLRC context, qvDibDC* dc, 
     }
 
     if (readBackAlpha && bitmap->bits) {
-        // One read of the whole depth buffer gives what a read per row gives.
+        // The depth buffer is read a band of rows at a time (a read per band
+        // gives what a read per row gives) into a buffer of one band, not a
+        // frame's worth of fresh memory.
+        const int32_t bandRows = int32_t(std::max<size_t>(1, kDepthBandBytes / (size_t(std::max(bw, 1)) * 4)));
         std::vector<uint32_t> depth;
         if (drew) {
-            reserveOnHugePages(depth, size_t(bw) * size_t(bh));
-            depth.resize(size_t(bw) * size_t(bh));
+            depth.resize(size_t(bw) * size_t(std::min(bandRows, bh)));
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, bw, bh, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
         }
         bool fromTop = rowsFromTop();
         int32_t stride = bitmap->rowBytes();
-        for (int32_t y = 0; y < bh; ++y) {
-            uint8_t* row = bitmap->bits + size_t(fromTop ? y : bh - 1 - y) * size_t(stride);
-            const uint32_t* d = drew ? depth.data() + size_t(y) * size_t(bw) : nullptr;
-            // Without a context nothing was drawn: every pixel is transparent.
-            for (int32_t x = 0; x < bw; ++x)
-                row[x * 4 + 3] = d && d[x] < probe ? 255 : 0;
+        for (int32_t y0 = 0; y0 < bh; y0 += bandRows) {
+            const int32_t rows = std::min(bandRows, bh - y0);
+            if (drew)
+                glReadPixels(0, y0, bw, rows, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+            for (int32_t y = y0; y < y0 + rows; ++y) {
+                uint8_t* row = bitmap->bits + size_t(fromTop ? y : bh - 1 - y) * size_t(stride);
+                const uint32_t* d = drew ? depth.data() + size_t(y - y0) * size_t(bw) : nullptr;
+                // Without a context nothing was drawn: every pixel is transparent.
+                for (int32_t x = 0; x < bw; ++x)
+                    row[x * 4 + 3] = d && d[x] < probe ? 255 : 0;
+            }
         }
     }
     options->renderAspect = 0.0f;
