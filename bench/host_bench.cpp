@@ -5,10 +5,15 @@
 // come out with its id, kind and values.
 //
 // Then the whole process of `fxhost render --quality draft` of a 1920 x 1080
-// picture, less the process's start-up (`fxhost info` of the same plug-in):
-// best of five runs of each in wall-clock seconds (goal 0.35 s), and the
-// processor seconds of the same runs (every thread's). Run it under taskset
-// for one core.
+// picture, less the process's start-up: best of five runs of each in
+// wall-clock seconds (goal 0.35 s), and the processor seconds of the same
+// runs (every thread's). Start-up is the whole process of `fxhost info` of
+// the same plug-in: loading fxhost and its libraries, loading the plug-in,
+// its global and parameter set-up, printing its table and exiting. What is
+// left is the render's own: reading the picture, the sequence set-up, the
+// layer conversion, bake, OpenGL context, draw and read-back, the PNG
+// written and the set-downs. Run it under taskset for one core; on a
+// loaded machine read it against a run of the previous build beside it.
 
 #include "host/composition.h"
 #include "host/image_files.h"
