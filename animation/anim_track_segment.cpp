@@ -370,6 +370,35 @@ void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>
         return;
     std::unique_ptr<Lookup> own;
     const Lookup& lookup = lookupOf(groups, nullptr, own);
+    if (LookupScope* scope = currentLookupScope) {
+        // A rebuild attaches its elements several times: their nodes are read
+        // from the caches' names once.
+        const LookupScope::ElementNodes* nodes = nullptr;
+        for (const auto& made : scope->nodes_)
+            if (made->caches == &caches && made->objects.size() == size_t(caches.count))
+                nodes = made.get();
+        if (!nodes) {
+            auto made = std::make_unique<LookupScope::ElementNodes>();
+            made->caches = &caches;
+            made->objects.reserve(size_t(caches.count));
+            made->groupNodes.reserve(size_t(caches.count));
+            for (AnimElementCache* c : caches) {
+                made->objects.push_back(asTransformNode(c->object()));
+                made->groupNodes.push_back(asTransformNode(c->groupNode()));
+            }
+            scope->nodes_.push_back(std::move(made));
+            nodes = scope->nodes_.back().get();
+        }
+        for (int32_t i = 0; i < caches.count; ++i) {
+            if (TransformNode* object = nodes->objects[size_t(i)]) {
+                AnimGroup* group = lookup.groupContaining(object);
+                anim::parentTo(object, group ? group->groupNode() : nullptr);
+            } else if (TransformNode* node = nodes->groupNodes[size_t(i)]) {
+                anim::parentTo(node, nullptr);
+            }
+        }
+        return;
+    }
     for (AnimElementCache* c : caches) {
         if (TransformNode* object = asTransformNode(c->object())) {
             AnimGroup* group = lookup.groupContaining(object);

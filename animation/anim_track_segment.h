@@ -27,6 +27,7 @@ class AnimGroup;
 class AnimTrack;
 class NamedObject;
 class SceneX;
+class TransformNode;
 
 class AnimTrackSegment : public KeywordObject {
 public:
@@ -151,8 +152,15 @@ public:
 
     private:
         friend class AnimTrackSegment;
+        // The nodes of a cache list's elements, read once from their names:
+        // each cache's object and group node as nodes (null when none).
+        struct ElementNodes {
+            const GrowArray<AnimElementCache*>* caches;
+            std::vector<TransformNode*> objects, groupNodes;
+        };
         LookupScope* outer_;
         std::vector<std::unique_ptr<Lookup>> made_;
+        std::vector<std::unique_ptr<ElementNodes>> nodes_;
     };
     // The look-up of groups, and of caches when given: the living scope's
     // shared one, else one made into own.
