@@ -965,54 +965,54 @@ class SideCounter {
 public:
     // Room for up to n records, cut from the block.
     SideCounter(WorkingBlock& block, int32_t n)
-        : lo_(block.take<double>(n)), hi_(block.take<double>(n)), widths_(block.take<double>(n)),
-          hiBucket_(block.take<int32_t>(n)), tree_(block.take<int32_t>(bucketRoom(n) + 1)),
-          active_(block.take<int32_t>(n)), seen_(block.take<int32_t>(n)), levelStart_(block.take<int32_t>(33)),
-          heads_(block.take<int32_t>(2 * bucketRoom(n) + 33)), nodeRecord_(block.take<int32_t>(2 * n)),
-          nodeNext_(block.take<int32_t>(2 * n))
+        : bandOf_(block.take<Band>(n)), widths_(block.take<double>(n)), tree_(block.take<int32_t>(bucketRoom(n) + 1)),
+          levelStart_(block.take<int32_t>(33)), heads_(block.take<int32_t>(2 * bucketRoom(n) + 33)),
+          nodes_(block.take<Node>(2 * n))
     {
     }
 
     // The bytes the counter takes from a block for n records (alignment included).
     static size_t bytesFor(int32_t n)
     {
-        // Eleven arrays, each aligned to at most 8 bytes.
-        return sizeof(double) * 3 * size_t(n) + sizeof(int32_t) * (7 * size_t(n) + 3 * size_t(bucketRoom(n)) + 67) +
-               11 * 8;
+        // Six arrays, each aligned to at most 8 bytes.
+        return sizeof(Band) * size_t(n) + sizeof(double) * size_t(n) + sizeof(Node) * 2 * size_t(n) +
+               sizeof(int32_t) * (3 * size_t(bucketRoom(n)) + 67) + 6 * 8;
     }
 
     void reset(const Slice<EdgeRecord>& records)
     {
         records_ = &records;
         const int32_t n = records.count;
-        lo_.setCount(n);
-        hi_.setCount(n);
+        bandOf_.setCount(n);
         Range span;
         Slice<double>& widths = widths_;
         widths.count = 0;
         for (int32_t k = 0; k < n; ++k) {
             const EdgeRecord& r = records[k];
+            Band& b = bandOf_[k];
+            b.direction = r.direction;
+            b.active = 0;
+            b.seen = -1;
             const double ya = r.slope * r.minX + r.intercept, yb = r.slope * r.maxX + r.intercept;
             const double ax = std::fabs(r.minX) > std::fabs(r.maxX) ? std::fabs(r.minX) : std::fabs(r.maxX);
             const double err = 1e-15 * (std::fabs(r.slope) * ax + std::fabs(r.intercept)) + 1e-300;
-            lo_[k] = (ya < yb ? ya : yb) - err;
-            hi_[k] = (ya < yb ? yb : ya) + err;
-            if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k]) || !(lo_[k] <= hi_[k])) {
-                lo_[k] = -HUGE_VAL;
-                hi_[k] = HUGE_VAL;
+            b.lo = (ya < yb ? ya : yb) - err;
+            b.hi = (ya < yb ? yb : ya) + err;
+            if (!std::isfinite(b.lo) || !std::isfinite(b.hi) || !(b.lo <= b.hi)) {
+                b.lo = -HUGE_VAL;
+                b.hi = HUGE_VAL;
                 continue;
             }
-            span.include(lo_[k]);
-            span.include(hi_[k]);
-            widths.append(hi_[k] - lo_[k]);
+            span.include(b.lo);
+            span.include(b.hi);
+            widths.append(b.hi - b.lo);
         }
 
         // Buckets about as tall as a typical band, at most a few per record;
         // the bucket of each band's upper end.
         bands_.fit(span, widths, n);
-        hiBucket_.setCount(n);
-        for (int32_t k = 0; k < n; ++k)
-            hiBucket_[k] = bands_.of(hi_[k]);
+        for (Band& b : bandOf_)
+            b.hiBucket = bands_.of(b.hi);
         tree_.setCount(bands_.count + 1);
         for (int32_t& t : tree_)
             t = 0;
@@ -1029,28 +1029,21 @@ public:
         heads_.setCount(wide_ + 1);
         for (int32_t& h : heads_)
             h = -1;
-        nodeRecord_.setCount(2 * n);
-        nodeNext_.setCount(2 * n);
-        nodeRecord_.count = 0;
-        nodeNext_.count = 0;
-        active_.setCount(n);
-        seen_.setCount(n);
-        for (int32_t k = 0; k < n; ++k) {
-            active_[k] = 0;
-            seen_[k] = -1;
-        }
+        nodes_.setCount(2 * n);
+        nodes_.count = 0;
         queries_ = 0;
     }
 
     void add(int32_t k)
     {
-        active_[k] = 1;
-        change(k, (*records_)[k].direction);
-        if (!std::isfinite(lo_[k]) || !std::isfinite(hi_[k])) {
+        Band& b = bandOf_[k];
+        b.active = 1;
+        change(b, b.direction);
+        if (!std::isfinite(b.lo) || !std::isfinite(b.hi)) {
             file(wide_, k);
             return;
         }
-        const int32_t b0 = bands_.of(lo_[k]), b1 = bands_.of(hi_[k]);
+        const int32_t b0 = bands_.of(b.lo), b1 = b.hiBucket;
         int32_t l = 0;
         while ((b1 >> l) - (b0 >> l) > 1)
             ++l;
@@ -1060,8 +1053,9 @@ public:
 
     void remove(int32_t k)
     {
-        active_[k] = 0;
-        change(k, -(*records_)[k].direction);
+        Band& b = bandOf_[k];
+        b.active = 0;
+        change(b, -b.direction);
     }
 
     // The sums of directions of the active records other than r strictly
@@ -1080,51 +1074,51 @@ public:
             sureBelow += tree_[i];
         int32_t nearSum = 0, up = 0, down = 0;
         ++queries_;
-        auto measure = [&](int32_t k) {
-            if (seen_[k] == queries_)
+        auto measure = [&](int32_t k, Band& b) {
+            if (b.seen == queries_)
                 return;
-            seen_[k] = queries_;
-            if (hi_[k] < bottom) {
-                if (hiBucket_[k] == under)
-                    sureBelow += (*records_)[k].direction;
+            b.seen = queries_;
+            if (b.hi < bottom) {
+                if (b.hiBucket == under)
+                    sureBelow += b.direction;
                 return;
             }
-            if (lo_[k] > top)
+            if (b.lo > top)
                 return;
-            const EdgeRecord& a = (*records_)[k];
-            nearSum += a.direction;
+            nearSum += b.direction;
             if (k == r)
                 return;
+            const EdgeRecord& a = (*records_)[k];
             const double ya = a.slope * m + a.intercept;
             if (std::fabs(ya - y0) < tolerance && std::fabs(a.slope - rec.slope) < 0.001 &&
                 std::fabs(a.intercept - rec.intercept) < 0.001)
                 return;
             if (ya > y0)
-                up += a.direction;
+                up += b.direction;
             else
-                down += a.direction;
+                down += b.direction;
         };
         if (!banded) {
             // No height to compare bands with: every active record is measured.
             top = HUGE_VAL;
             bottom = -HUGE_VAL;
-            for (int32_t k = 0; k < active_.count; ++k)
-                if (active_[k])
-                    measure(k);
+            for (int32_t k = 0; k < bandOf_.count; ++k)
+                if (bandOf_[k].active)
+                    measure(k, bandOf_[k]);
             *below = down;
             *above = up;
             return;
         }
         auto visit = [&](int32_t list) {
             for (int32_t* link = &heads_[list]; *link >= 0;) {
-                const int32_t node = *link;
-                const int32_t k = nodeRecord_[node];
-                if (!active_[k]) {
-                    *link = nodeNext_[node];  // ended: dropped from the list
+                Node& node = nodes_[*link];
+                Band& b = bandOf_[node.record];
+                if (!b.active) {
+                    *link = node.next;  // ended: dropped from the list
                     continue;
                 }
-                measure(k);
-                link = &nodeNext_[node];
+                measure(node.record, b);
+                link = &node.next;
             }
         };
         const int32_t b0 = bands_.of(bottom), b1 = bands_.of(top);
@@ -1137,17 +1131,28 @@ public:
     }
 
 private:
+    // What the sweep reads of a record, kept together: its height band, the
+    // bucket of the band's upper end, its direction, whether it is active and
+    // the last query that measured it.
+    struct Band {
+        double lo, hi;
+        int32_t hiBucket, direction, active, seen;
+    };
+    // A filed record in a bucket's list, and the next node of that list.
+    struct Node {
+        int32_t record, next;
+    };
+
     void file(int32_t list, int32_t k)
     {
-        const int32_t node = nodeRecord_.append(k);
-        nodeNext_.append(heads_[list]);
+        const int32_t node = nodes_.append(Node{k, heads_[list]});
         heads_[list] = node;
     }
 
-    void change(int32_t k, int32_t d)
+    void change(const Band& b, int32_t d)
     {
         total_ += d;
-        for (int32_t i = hiBucket_[k] + 1; i < tree_.count; i += i & -i)
+        for (int32_t i = b.hiBucket + 1; i < tree_.count; i += i & -i)
             tree_[i] += d;
     }
 
@@ -1155,16 +1160,18 @@ private:
     static int32_t bucketRoom(int32_t n) { return 4 * n + 1; }
 
     const Slice<EdgeRecord>* records_ = nullptr;
-    Slice<double> lo_, hi_, widths_;
-    Slice<int32_t> hiBucket_, tree_, active_, seen_;
+    Slice<Band> bandOf_;
+    Slice<double> widths_;
+    Slice<int32_t> tree_;
     int32_t total_ = 0, queries_ = 0;
     HeightBands bands_;
-    // Per level, its first cell in buckets_ (at most 32 levels and the end).
+    // Per level, its first cell in heads_ (at most 32 levels and the end).
     Slice<int32_t> levelStart_;
     int32_t levels_ = 1;
     // The buckets' lists of filed records, linked through their nodes: each
     // level has at most about half the cells of the one below.
-    Slice<int32_t> heads_, nodeRecord_, nodeNext_;
+    Slice<int32_t> heads_;
+    Slice<Node> nodes_;
     int32_t wide_ = 0;  // the list of records without a finite band
 };
 
