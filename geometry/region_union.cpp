@@ -991,6 +991,8 @@ public:
             const EdgeRecord& r = records[k];
             Band& b = bandOf_[k];
             b.direction = r.direction;
+            b.slope = r.slope;
+            b.intercept = r.intercept;
             b.active = 0;
             b.seen = -1;
             const double ya = r.slope * r.minX + r.intercept, yb = r.slope * r.maxX + r.intercept;
@@ -1088,10 +1090,9 @@ public:
             nearSum += b.direction;
             if (k == r)
                 return;
-            const EdgeRecord& a = (*records_)[k];
-            const double ya = a.slope * m + a.intercept;
-            if (std::fabs(ya - y0) < tolerance && std::fabs(a.slope - rec.slope) < 0.001 &&
-                std::fabs(a.intercept - rec.intercept) < 0.001)
+            const double ya = b.slope * m + b.intercept;
+            if (std::fabs(ya - y0) < tolerance && std::fabs(b.slope - rec.slope) < 0.001 &&
+                std::fabs(b.intercept - rec.intercept) < 0.001)
                 return;
             if (ya > y0)
                 up += b.direction;
@@ -1131,11 +1132,11 @@ public:
     }
 
 private:
-    // What the sweep reads of a record, kept together: its height band, the
-    // bucket of the band's upper end, its direction, whether it is active and
-    // the last query that measured it.
+    // What the sweep reads of a record, kept together: its height band, its
+    // line, the bucket of the band's upper end, its direction, whether it is
+    // active and the last query that measured it.
     struct Band {
-        double lo, hi;
+        double lo, hi, slope, intercept;
         int32_t hiBucket, direction, active, seen;
     };
     // A filed record in a bucket's list, and the next node of that list.
