@@ -1053,6 +1053,12 @@ public:
             file(levelStart_[l] + c, k);
     }
 
+    // Starts fetching what add, remove or count will read of record k: its
+    // band data first, and once that is at hand, the bucket list where its
+    // band ends.
+    void prefetch(int32_t k) const { __builtin_prefetch(&bandOf_[k]); }
+    void prefetchList(int32_t k) const { __builtin_prefetch(&heads_[bandOf_[k].hiBucket]); }
+
     void remove(int32_t k)
     {
         Band& b = bandOf_[k];
@@ -1228,7 +1234,16 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
         sortEvents(events, spare, firsts);
 
         sides.reset(records);
-        for (const WindingEvent& ev : events) {
+        for (int32_t i = 0; i < events.count; ++i) {
+            const WindingEvent& ev = events[i];
+            // The events meet the records in no order: what a later event
+            // reads is fetched while this one is handled.
+            if (i + 16 < events.count) {
+                sides.prefetch(events[i + 16].record);
+                __builtin_prefetch(&records[events[i + 16].record]);
+            }
+            if (i + 8 < events.count)
+                sides.prefetchList(events[i + 8].record);
             if (ev.kind == 0) {
                 sides.add(ev.record);
             } else if (ev.kind == 2) {
