@@ -367,6 +367,27 @@ double largestY(const PolyShape2& s, double slack)
 // vertices while pairs are visited; as long as no vertex has drifted in y by
 // more than the margin filed, the pairs left out still fail. Once the caller
 // says the margin is spent, every remaining pair is visited.
+// Pairs of the later place r with the earlier places after `after` still
+// reaching it in x, as a sweep's active list holds them (places index
+// `order`, which indexes `x`); r then joins the list.
+template <class F>
+void visitActivePairs(GrowArray<int32_t>& active, const GrowArray<int32_t>& order, const GrowArray<Interval>& x,
+                      int32_t r, int32_t after, F&& f)
+{
+    const double lo = x[order[r]].lo;
+    int32_t keep = 0;
+    for (int32_t i = 0; i < active.count; ++i) {
+        const int32_t k = active[i];
+        if (x[order[k]].hi < lo)
+            continue;
+        active[keep++] = k;
+        if (k > after)
+            f(order[k], order[r]);
+    }
+    active.count = keep;
+    active.append(r);
+}
+
 class NearPairs {
 public:
     // reach: how far apart two y-ranges may lie and still be visited.
@@ -455,23 +476,10 @@ public:
     const GrowArray<int32_t>& order() const { return order_; }
 
 private:
-    // Pairs of r with the earlier places after `after` still reaching it,
-    // as the sweep's active list holds them; r then joins the list.
     template <class F>
     void visitAll(GrowArray<int32_t>& active, int32_t r, int32_t after, F f)
     {
-        const double lo = x_[order_[r]].lo;
-        int32_t keep = 0;
-        for (int32_t i = 0; i < active.count; ++i) {
-            const int32_t k = active[i];
-            if (x_[order_[k]].hi < lo)
-                continue;
-            active[keep++] = k;
-            if (k > after)
-                f(order_[k], order_[r]);
-        }
-        active.count = keep;
-        active.append(r);
+        visitActivePairs(active, order_, x_, r, after, f);
     }
 
     const GrowArray<Interval>& x_;
@@ -724,23 +732,8 @@ int PolyShape2::separateNearContacts(double d)
             separate(e.a1, lb);
     };
 
-    // The pairs of the later place r with the earlier places after `after`
-    // still reaching it, as the sweep's active list holds them; r then joins
-    // the list.
     auto visitActive = [&](int32_t r, int32_t after) {
-        const GrowArray<int32_t>& order = places.order();
-        const double lo = intervals[order[r]].lo;
-        int32_t keep = 0;
-        for (int32_t i = 0; i < active.count; ++i) {
-            const int32_t k = active[i];
-            if (intervals[order[k]].hi < lo)
-                continue;
-            active[keep++] = k;
-            if (k > after)
-                test(order[k], order[r]);
-        }
-        active.count = keep;
-        active.append(r);
+        visitActivePairs(active, places.order(), intervals, r, after, test);
     };
     // Every pair of the sweep in its order, each edge's partners taken from
     // the carried pairs while they hold; a later edge whose partners are
