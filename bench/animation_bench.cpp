@@ -13,6 +13,7 @@
 #include "animation/anim_group.h"
 #include "animation/anim_path.h"
 #include "animation/anim_path_action.h"
+#include "animation/anim_pose.h"
 #include "animation/anim_smoothing.h"
 #include "animation/anim_track.h"
 #include "animation/anim_transition.h"
@@ -30,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 bool gCounting = false;
@@ -369,6 +372,123 @@ void trackReferencesGrowth(benchmark::State& state)
     });
 }
 
+// A track of n objects over nine segments (poses and transitions in turn),
+// each object with a cache in every segment but one in eleven, whose flags
+// vary with the object and the segment: the last pose's rebuild asks every
+// element whether it is animated there, which walks the segments before it.
+// Timed at 1,000 and 4,000 objects: the shuffled placements (which only the
+// animated elements join) must be those recorded before the walk looked its
+// caches up through maps.
+void animatedAtGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        auto* track = new AnimTrack(&scene, "Crowd", 0);
+        const int32_t segmentCount = 9;
+        for (int32_t s = 0; s < segmentCount; ++s) {
+            if (s % 2 == 0)
+                track->addPose();
+            else
+                track->addTransition();
+            track->segments()[s]->setFrameRange(s * 10, 10);
+        }
+        for (int32_t i = 0; i < int32_t(n); ++i) {
+            ObjectP* object = item(scene, i);
+            for (int32_t s = 0; s < segmentCount; ++s) {
+                if (i % 11 == s && s != segmentCount - 1)
+                    continue;
+                AnimElementCache* cache = track->segments()[s]->addElementCache();
+                cache->setObject(object);
+                cache->isInherited = (i + s) % 3 != 0 ? 1 : 0;
+                cache->isAnimated = (i * 7 + s) % 5 != 0 ? 1 : 0;
+                cache->startTransform.setTranslate(Vec3(double(i), double(s), 0.0));
+            }
+        }
+        const GrowArray<AnimTrackSegment*>& segments = track->segments();
+        auto* last = static_cast<AnimPose*>(segments[segmentCount - 1]);
+        last->settings.shuffleType = -1;
+        last->settings.shuffleSeed = 5;
+        last->modified = 1;
+        growth::Run run;
+        run.seconds = growth::timed([&] { last->evaluate(segments, segmentCount - 1); });
+        growth::Digest digest;
+        for (AnimElementCache* cache : last->elementCaches())
+            digest.add(cache->recorded(0) ? cache->recorded(0)->matrix() : Matrix4());
+        growth::checkRecorded(run, n, digest, {{1000, 0x0c72fed76fe7c1a0ull}, {4000, 0xd6683e5e7e424290ull}});
+        return run;
+    });
+}
+
+// A pose of n objects in 10 groups (a cache per object and per group node)
+// copied with the scene: the copy's references move from the old objects
+// and group nodes to their copies. The old list holds every object twice
+// (the second time towards another copy, which the first position beats)
+// and leaves out every seventh. Timed at 1,000 and 4,000 objects: the names
+// the copy's groups and caches hold after the move must be those recorded
+// before the old lists were looked up through maps.
+void remapGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        AnimPose source(&scene, nullptr);
+        GrowArray<NamedObject*> oldObjects, newObjects, objects, copies;
+        GrowArray<AnimGroup*> oldGroups;
+        GrowArray<const char*> newNodeNames;
+        std::vector<std::string> nodeNames;
+        for (int32_t g = 0; g < 10; ++g) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Team%d", g);
+            source.addGroup(name);
+            std::snprintf(name, sizeof name, "Team%d.1", g);
+            new Group(&scene, name);
+            nodeNames.push_back(name);
+        }
+        for (int32_t i = 0; i < int32_t(n); ++i) {
+            ObjectP* object = item(scene, i);
+            char name[32];
+            std::snprintf(name, sizeof name, "Item%d.1", i);
+            objects.append(object);
+            copies.append(new ObjectP(&scene, name));
+            source.groups()[i % 10]->addMember(object);
+            source.addElementCache()->setObject(object);
+        }
+        for (int32_t g = 0; g < 10; ++g) {
+            source.addElementCache()->setGroupNode(source.groups()[g]->groupNode());
+            oldGroups.append(source.groups()[g]);
+            newNodeNames.append(nodeNames[size_t(g)].c_str());
+        }
+        for (int32_t pass = 0; pass < 2; ++pass)
+            for (int32_t i = 0; i < int32_t(n); ++i)
+                if (i % 7 != 3) {
+                    oldObjects.append(objects[i]);
+                    newObjects.append(copies[pass == 0 ? i : (i + 1) % int32_t(n)]);
+                }
+        AnimPose copy(&scene, nullptr);
+        copy.copyFrom(source);
+        growth::Run run;
+        run.seconds = growth::timed([&] {
+            copy.remapReferences(source, oldObjects, newObjects, oldGroups, newNodeNames);
+        });
+        growth::Digest digest;
+        auto addName = [&digest](const char* name) {
+            for (const char* c = name ? name : ""; *c; ++c)
+                digest.add(*c);
+            digest.add('|');
+        };
+        for (AnimGroup* group : copy.groups()) {
+            addName(group->groupNodeName().name());
+            for (const NameHandle& member : group->members())
+                addName(member.name());
+        }
+        for (AnimElementCache* cache : copy.elementCaches()) {
+            addName(cache->objectName().name());
+            addName(cache->groupName().name());
+        }
+        growth::checkRecorded(run, n, digest, {{1000, 0xbeb5c09f30c3a327ull}, {4000, 0x0227aa00d39a6b6dull}});
+        return run;
+    });
+}
+
 // A track of n cubes in 10 soft groups (a cache per cube and per group
 // node): a pose, one 90-frame transition, a pose. Variant 0 runs the plain
 // path with ease 30/30, 1 the smoothed motion paths, 2 Follow3D, 3
@@ -517,6 +637,8 @@ BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(animatedAtGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(remapGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)
     ->Args({250, 0})
