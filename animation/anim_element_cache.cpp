@@ -331,7 +331,7 @@ void AnimElementCache::setInheritedRecursive(const AnimTrackSegment& segment, ui
 }
 
 bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,
-                                    const AnimTrackSegment::Lookup* own) const
+                                    AnimTrackSegment::TrackLookups* lookups) const
 {
     NamedObject* node = groupNode();
     NamedObject* cam = camera();
@@ -340,13 +340,17 @@ bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments
         return true;
     const AnimElementCache* found = nullptr;
     for (int32_t k = index < segments.count ? index : segments.count - 1; k >= 0; --k) {
-        const GrowArray<AnimElementCache*>& caches = segments[k]->elementCaches();
-        if (own && k == index)
-            found = node ? own->cacheByGroupNode(node) : cam ? own->cacheByCamera(cam) : own->cacheByObject(obj);
-        else
+        if (lookups) {
+            const AnimTrackSegment::Lookup& lookup = lookups->of(k);
+            found = node  ? lookup.cacheByGroupNode(node)
+                    : cam ? lookup.cacheByCamera(cam)
+                          : lookup.cacheByObject(obj);
+        } else {
+            const GrowArray<AnimElementCache*>& caches = segments[k]->elementCaches();
             found = node  ? AnimTrackSegment::findCacheByGroupNode(caches, node)
                     : cam ? AnimTrackSegment::findCacheByCamera(caches, cam)
                           : AnimTrackSegment::findCacheByObject(caches, obj);
+        }
         if (!found)
             return true;
         if (!found->isInherited)
@@ -358,22 +362,17 @@ bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments
 void AnimElementCache::remap(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
                              const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames)
 {
+    remap(anim::RemapTable(oldObjects, newObjects, oldGroups, newGroupNodeNames));
+}
+
+void AnimElementCache::remap(const anim::RemapTable& table)
+{
     if (object()) {
-        int32_t pairs = oldObjects.count < newObjects.count ? oldObjects.count : newObjects.count;
-        for (int32_t i = 0; i < pairs; ++i)
-            if (oldObjects[i] && newObjects[i] && anim::sameEntry(oldObjects[i]->nameHandle(), object_)) {
-                anim::bindByText(object_, scene_, newObjects[i]->name());
-                return;
-            }
+        if (const char* newName = table.newObjectName(object_))
+            anim::bindByText(object_, scene_, newName);
     } else if (groupNode()) {
-        int32_t pairs = oldGroups.count < newGroupNodeNames.count ? oldGroups.count : newGroupNodeNames.count;
-        for (int32_t i = 0; i < pairs; ++i) {
-            TransformNode* oldNode = oldGroups[i] ? oldGroups[i]->groupNode() : nullptr;
-            if (oldNode && newGroupNodeNames[i] && anim::sameEntry(oldNode->nameHandle(), group_)) {
-                anim::bindByText(group_, scene_, newGroupNodeNames[i]);
-                return;
-            }
-        }
+        if (const char* newName = table.newGroupNodeName(group_))
+            anim::bindByText(group_, scene_, newName);
     }
 }
 

@@ -20,6 +20,9 @@ class AnimGroup;
 class NamedObject;
 class SceneX;
 class TransformNode;
+namespace anim {
+class RemapTable;
+}
 
 // The depth of an extruded object's style, for converting old files: true
 // with the depth when the object has a style. The extruded-object class
@@ -82,14 +85,16 @@ public:
     // group's members that the segment holds.
     void setInheritedRecursive(const AnimTrackSegment& segment, uint8_t flag);
     // Whether the element takes part in the segment at index of the track.
-    // own, when given, is the look-up of segment index's groups and caches.
+    // lookups, when given, are the look-ups of the same segments' caches.
     bool isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,
-                      const AnimTrackSegment::Lookup* own = nullptr) const;
+                      AnimTrackSegment::TrackLookups* lookups = nullptr) const;
     // After a scene copy: the object reference (else the group reference)
     // moves from an old object (or old group's node) to the new one at the
     // same position. Cameras are not remapped.
     void remap(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
                const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames);
+    // The same through a table made once for a run of remaps.
+    void remap(const anim::RemapTable& table);
 
     SceneX* scene() const { return scene_; }
     int32_t versionMajor() const { return versionMajor_; }

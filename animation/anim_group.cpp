@@ -189,21 +189,18 @@ AnimGroup& AnimGroup::assign(const AnimGroup& source)
 void AnimGroup::remap(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
                       const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames)
 {
-    int32_t groupPairs = oldGroups.count < newGroupNodeNames.count ? oldGroups.count : newGroupNodeNames.count;
-    for (int32_t i = 0; i < groupPairs; ++i) {
-        TransformNode* oldNode = oldGroups[i] ? oldGroups[i]->groupNode() : nullptr;
-        if (oldNode && anim::sameEntry(oldNode->nameHandle(), node_) && newGroupNodeNames[i]) {
-            anim::bindByText(node_, scene_, newGroupNodeNames[i]);
-            break;
-        }
-    }
-    int32_t objectPairs = oldObjects.count < newObjects.count ? oldObjects.count : newObjects.count;
+    remap(anim::RemapTable(oldObjects, newObjects, oldGroups, newGroupNodeNames));
+}
+
+bool AnimGroup::remap(const anim::RemapTable& table)
+{
+    const char* newNode = table.newGroupNodeName(node_);
+    if (newNode)
+        anim::bindByText(node_, scene_, newNode);
     for (NameHandle& m : members_)
-        for (int32_t i = 0; i < objectPairs; ++i)
-            if (oldObjects[i] && newObjects[i] && anim::sameEntry(oldObjects[i]->nameHandle(), m)) {
-                anim::bindByText(m, scene_, newObjects[i]->name());
-                break;
-            }
+        if (const char* newName = table.newObjectName(m))
+            anim::bindByText(m, scene_, newName);
+    return newNode != nullptr;
 }
 
 int AnimGroup::writeKeywords(SceneStream& stream)

@@ -15,6 +15,9 @@
 class NamedObject;
 class SceneX;
 class TransformNode;
+namespace anim {
+class RemapTable;
+}
 
 class AnimGroup : public KeywordObject {
 public:
@@ -59,6 +62,9 @@ public:
     // nodes and old objects move to the new ones at the same positions.
     void remap(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
                const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames);
+    // The same through a table made once for a run of remaps; true when the
+    // node was rebound.
+    bool remap(const anim::RemapTable& table);
 
     SceneX* scene() const { return scene_; }
     int32_t groupType = kSoft;

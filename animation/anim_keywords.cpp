@@ -1,5 +1,6 @@
 #include "animation/anim_keywords.h"
 
+#include "animation/anim_group.h"
 #include "objects/object_p.h"
 #include "platform/win/win_api.h"
 #include "scene/scene_format.h"
@@ -221,6 +222,44 @@ int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, 
         return writeFormattedLine(stream, "%s \"%d\"\n", keyword, index);
     }
     return writeQuotedNameLine(stream, keyword, name);
+}
+
+RemapTable::RemapTable(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
+                       const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames)
+    : oldObjects_(oldObjects), newObjects_(newObjects), oldGroups_(oldGroups), newGroupNodeNames_(newGroupNodeNames)
+{
+}
+
+const char* RemapTable::newObjectName(const NameHandle& h) const
+{
+    const int32_t pairs = oldObjects_.count < newObjects_.count ? oldObjects_.count : newObjects_.count;
+    if (!objectsMade_) {
+        objects_.clear();
+        objects_.reserve(size_t(pairs));
+        for (int32_t i = 0; i < pairs; ++i)
+            if (oldObjects_[i] && newObjects_[i])
+                objects_.emplace(oldObjects_[i]->nameHandle().resolve(), i);
+        objectsMade_ = true;
+    }
+    auto found = objects_.find(h.resolve());
+    return found == objects_.end() ? nullptr : newObjects_[found->second]->name();
+}
+
+const char* RemapTable::newGroupNodeName(const NameHandle& h) const
+{
+    const int32_t pairs = oldGroups_.count < newGroupNodeNames_.count ? oldGroups_.count : newGroupNodeNames_.count;
+    if (!nodesMade_) {
+        nodes_.clear();
+        nodes_.reserve(size_t(pairs));
+        for (int32_t i = 0; i < pairs; ++i) {
+            TransformNode* oldNode = oldGroups_[i] ? oldGroups_[i]->groupNode() : nullptr;
+            if (oldNode && newGroupNodeNames_[i])
+                nodes_.emplace(oldNode->nameHandle().resolve(), i);
+        }
+        nodesMade_ = true;
+    }
+    auto found = nodes_.find(h.resolve());
+    return found == nodes_.end() ? nullptr : newGroupNodeNames_[found->second];
 }
 
 }  // namespace anim

@@ -16,6 +16,7 @@
 #include "foundation/scene_stream.h"
 #include "foundation/vec.h"
 
+class AnimGroup;
 class NamedObject;
 class SceneX;
 class TransformNode;
@@ -172,6 +173,36 @@ private:
     ReferenceIndices* outer_;
     bool made_[2] = {false, false};
     ListIndices lists_[2];  // 3D objects, cameras
+};
+
+// Where a scene copy moved the old objects and the old groups' nodes: the
+// name of the new object (or new group-node name) at the same position as an
+// old one, found by the name entry of the old one, the first position
+// winning; a position with a null entry on either side is skipped. Each map
+// is made in one pass on first use, for a run of remaps; the lists must live
+// and keep their names meanwhile.
+class RemapTable {
+public:
+    RemapTable(const GrowArray<NamedObject*>& oldObjects, const GrowArray<NamedObject*>& newObjects,
+               const GrowArray<AnimGroup*>& oldGroups, const GrowArray<const char*>& newGroupNodeNames);
+    RemapTable(const RemapTable&) = delete;
+    RemapTable& operator=(const RemapTable&) = delete;
+
+    // For the old object whose name entry h holds; null when none.
+    const char* newObjectName(const NameHandle& h) const;
+    // For the old group whose existing node's name entry h holds; null when none.
+    const char* newGroupNodeName(const NameHandle& h) const;
+    // An old group's node was rebound: the node map is made again on next use.
+    void groupNodesMoved() { nodesMade_ = false; }
+
+private:
+    using EntryIndices = std::unordered_map<const RegEntry*, int32_t>;
+    const GrowArray<NamedObject*>& oldObjects_;
+    const GrowArray<NamedObject*>& newObjects_;
+    const GrowArray<AnimGroup*>& oldGroups_;
+    const GrowArray<const char*>& newGroupNodeNames_;
+    mutable bool objectsMade_ = false, nodesMade_ = false;
+    mutable EntryIndices objects_, nodes_;
 };
 
 }  // namespace anim

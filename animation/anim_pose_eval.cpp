@@ -157,10 +157,11 @@ int AnimPose::evaluate(const GrowArray<AnimTrackSegment*>& segments, int32_t ind
     }
     GrowArray<uint8_t> active;
     GrowArray<int32_t> order;
-    const bool ownIndex = index >= 0 && index < segments.count && segments[index] == this;
-    const Lookup own(groups(), &caches);
+    // Each element walks the segments before this one: every segment's
+    // caches are looked up through maps made once for the whole pass.
+    TrackLookups lookups(segments);
     for (int32_t i = 0; i < caches.count; ++i) {
-        active.append(caches[i]->isAnimatedAt(segments, index, ownIndex ? &own : nullptr) ? 1 : 0);
+        active.append(caches[i]->isAnimatedAt(segments, index, &lookups) ? 1 : 0);
         if (active[i] && caches[i]->object())
             order.append(i);
     }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 int segmentVersionKeyword(SceneStream& stream, KeywordObject* object)
 {
@@ -209,9 +210,17 @@ AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const Grow
     nodes_.reserve(size_t(groups.count));
     members_.reserve(members);
     if (caches) {
-        cacheNodes_.reserve(size_t(caches->count));
-        cacheObjects_.reserve(size_t(caches->count));
-        cacheCameras_.reserve(size_t(caches->count));
+        // Room for the references the caches hold: most caches hold one kind.
+        size_t cacheNodes = 0, cacheObjects = 0, cacheCameras = 0;
+        for (const AnimElementCache* cache : *caches)
+            if (cache) {
+                cacheNodes += cache->groupNode() ? 1 : 0;
+                cacheObjects += cache->object() ? 1 : 0;
+                cacheCameras += cache->camera() ? 1 : 0;
+            }
+        cacheNodes_.reserve(cacheNodes);
+        cacheObjects_.reserve(cacheObjects);
+        cacheCameras_.reserve(cacheCameras);
     }
     // The first in list order wins, as the walks over the lists find it.
     for (int32_t g = 0; g < groups.count; ++g) {
@@ -245,6 +254,8 @@ size_t AnimTrackSegment::Lookup::FirstIndex::slotOf(const NamedObject* key) cons
 
 void AnimTrackSegment::Lookup::FirstIndex::reserve(size_t n)
 {
+    if (n == 0)
+        return;  // a map that stays empty takes no block
     size_t size = 16;
     while (size < 2 * n)
         size *= 2;
@@ -327,6 +338,21 @@ AnimElementCache* AnimTrackSegment::Lookup::cacheByCamera(const NamedObject* cam
 {
     static const GrowArray<AnimElementCache*> none;
     return foundIn(cacheCameras_, caches_ ? *caches_ : none, camera, index);
+}
+
+AnimTrackSegment::TrackLookups::TrackLookups(const GrowArray<AnimTrackSegment*>& segments)
+    : segments_(segments), made_(size_t(segments.count))
+{
+}
+
+const AnimTrackSegment::Lookup& AnimTrackSegment::TrackLookups::of(int32_t index)
+{
+    // Only the caches are asked for: the groups are left out of the maps.
+    static const GrowArray<AnimGroup*> noGroups;
+    std::unique_ptr<Lookup>& made = made_[size_t(index)];
+    if (!made)
+        made = std::make_unique<Lookup>(noGroups, &segments_[index]->elementCaches());
+    return *made;
 }
 
 namespace {
@@ -500,10 +526,20 @@ void AnimTrackSegment::remapReferences(const AnimTrackSegment& source, const Gro
                                        const GrowArray<const char*>& newGroupNodeNames)
 {
     setDescription(source.description_);
+    // The old lists are mapped once for every group and cache, not searched
+    // for each reference.
+    anim::RemapTable table(oldObjects, newObjects, oldGroups, newGroupNodeNames);
+    // Old groups that are this segment's own move their nodes as they are
+    // remapped: the references after them are looked up among the moved nodes.
+    std::unordered_set<const AnimGroup*> old;
+    for (const AnimGroup* g : oldGroups)
+        if (g)
+            old.insert(g);
     for (AnimGroup* g : groups_)
-        g->remap(oldObjects, newObjects, oldGroups, newGroupNodeNames);
+        if (g->remap(table) && old.count(g))
+            table.groupNodesMoved();
     for (AnimElementCache* c : caches_)
-        c->remap(oldObjects, newObjects, oldGroups, newGroupNodeNames);
+        c->remap(table);
 }
 
 int AnimTrackSegment::writeKeywords(SceneStream& stream)

@@ -139,6 +139,23 @@ public:
         FirstIndex members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
     };
 
+    // The cache look-ups of a track's segments, each made on first use: a
+    // pass that asks, for every element of a segment, about the segments
+    // before it holds one. The segments' cache lists must not change while
+    // it is used.
+    class TrackLookups {
+    public:
+        explicit TrackLookups(const GrowArray<AnimTrackSegment*>& segments);
+        TrackLookups(const TrackLookups&) = delete;
+        TrackLookups& operator=(const TrackLookups&) = delete;
+        // The look-up of the caches of the segment at index (in range).
+        const Lookup& of(int32_t index);
+
+    private:
+        const GrowArray<AnimTrackSegment*>& segments_;
+        std::vector<std::unique_ptr<Lookup>> made_;
+    };
+
     // While one lives, the look-ups asked for through lookupOf over the same
     // lists are made once and shared: a transition's rebuild, whose steps
     // each look up every element, holds one. The lists and the groups'

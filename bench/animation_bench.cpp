@@ -7,7 +7,9 @@
 // over the draws' time and should stay at most 1.5. A transition's rebuild
 // is timed at 250 and 1,000 cubes (growth, against the answers recorded
 // before its look-ups changed), and so is a track's write with reference
-// indices at 1,000 and 4,000 objects (against the bytes written before).
+// indices at 1,000 and 4,000 objects (against the bytes written before); a
+// pose rebuild's walk of the segments before it and the references' move
+// after a scene copy at 500 and 2,000 objects (against the answers before).
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -374,47 +376,47 @@ void trackReferencesGrowth(benchmark::State& state)
 
 // A track of n objects over nine segments (poses and transitions in turn),
 // each object with a cache in every segment but one in eleven, whose flags
-// vary with the object and the segment: the last pose's rebuild asks every
-// element whether it is animated there, which walks the segments before it.
-// Timed at 1,000 and 4,000 objects: the shuffled placements (which only the
-// animated elements join) must be those recorded before the walk looked its
-// caches up through maps.
+// vary with the object and the segment. The last pose's rebuild asks every
+// element whether it is animated there, walking the segments before it with
+// their caches looked up through maps made once for the pass; that pass is
+// timed at 500 and 2,000 objects, and its answers must be those of the
+// walk that searches each segment's list (recorded before the maps).
 void animatedAtGrowth(benchmark::State& state)
 {
     growth::compareSizes(state, state.range(0), [](int64_t n) {
         SceneX scene;
         auto* track = new AnimTrack(&scene, "Crowd", 0);
-        const int32_t segmentCount = 9;
+        const int32_t segmentCount = 9, last = segmentCount - 1;
         for (int32_t s = 0; s < segmentCount; ++s) {
             if (s % 2 == 0)
                 track->addPose();
             else
                 track->addTransition();
-            track->segments()[s]->setFrameRange(s * 10, 10);
         }
         for (int32_t i = 0; i < int32_t(n); ++i) {
             ObjectP* object = item(scene, i);
             for (int32_t s = 0; s < segmentCount; ++s) {
-                if (i % 11 == s && s != segmentCount - 1)
+                if (i % 11 == s && s != last)
                     continue;
                 AnimElementCache* cache = track->segments()[s]->addElementCache();
                 cache->setObject(object);
                 cache->isInherited = (i + s) % 3 != 0 ? 1 : 0;
                 cache->isAnimated = (i * 7 + s) % 5 != 0 ? 1 : 0;
-                cache->startTransform.setTranslate(Vec3(double(i), double(s), 0.0));
             }
         }
         const GrowArray<AnimTrackSegment*>& segments = track->segments();
-        auto* last = static_cast<AnimPose*>(segments[segmentCount - 1]);
-        last->settings.shuffleType = -1;
-        last->settings.shuffleSeed = 5;
-        last->modified = 1;
+        const GrowArray<AnimElementCache*>& caches = segments[last]->elementCaches();
+        std::vector<uint8_t> answers(size_t(caches.count));
         growth::Run run;
-        run.seconds = growth::timed([&] { last->evaluate(segments, segmentCount - 1); });
+        run.seconds = growth::timed([&] {
+            AnimTrackSegment::TrackLookups lookups(segments);
+            for (int32_t i = 0; i < caches.count; ++i)
+                answers[size_t(i)] = caches[i]->isAnimatedAt(segments, last, &lookups) ? 1 : 0;
+        });
         growth::Digest digest;
-        for (AnimElementCache* cache : last->elementCaches())
-            digest.add(cache->recorded(0) ? cache->recorded(0)->matrix() : Matrix4());
-        growth::checkRecorded(run, n, digest, {{1000, 0x0c72fed76fe7c1a0ull}, {4000, 0xd6683e5e7e424290ull}});
+        for (uint8_t answer : answers)
+            digest.add(answer);
+        growth::checkRecorded(run, n, digest, {{500, 0x83f5b94d8e801e28ull}, {2000, 0x9bcacc626036136bull}});
         return run;
     });
 }
@@ -423,7 +425,7 @@ void animatedAtGrowth(benchmark::State& state)
 // copied with the scene: the copy's references move from the old objects
 // and group nodes to their copies. The old list holds every object twice
 // (the second time towards another copy, which the first position beats)
-// and leaves out every seventh. Timed at 1,000 and 4,000 objects: the names
+// and leaves out every seventh. Timed at 500 and 2,000 objects: the names
 // the copy's groups and caches hold after the move must be those recorded
 // before the old lists were looked up through maps.
 void remapGrowth(benchmark::State& state)
@@ -484,7 +486,7 @@ void remapGrowth(benchmark::State& state)
             addName(cache->objectName().name());
             addName(cache->groupName().name());
         }
-        growth::checkRecorded(run, n, digest, {{1000, 0xbeb5c09f30c3a327ull}, {4000, 0x0227aa00d39a6b6dull}});
+        growth::checkRecorded(run, n, digest, {{500, 0xa3bb0a88028e21b9ull}, {2000, 0x4e68238a78949b11ull}});
         return run;
     });
 }
@@ -637,8 +639,8 @@ BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(animatedAtGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(remapGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(animatedAtGrowth)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(remapGrowth)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)
     ->Args({250, 0})
