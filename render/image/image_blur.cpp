@@ -82,7 +82,17 @@ struct RowSums {
 // Alpha is trunc(sum x table[area]) taken in extended precision: a box of
 // opaque pixels whose reciprocal lies just below 1/area (9, 49, ...) loses a
 // step. That equals the integer quotient, one less for an exact multiple when
-// the area's reciprocal is low; lowReciprocal marks those areas.
+// the area's reciprocal is low. lowReciprocal marks those areas: kLow where
+// the product of an exact multiple always lies below its quotient, kNearOne
+// where area x reciprocal is so near 1 that rounding the product to extended
+// precision can lift it back to the quotient, so the product decides.
+enum : uint8_t { kNotLow = 0, kLow = 1, kNearOne = 2 };
+
+BLUR_INLINE int32_t wholeQuotientLowered(uint32_t sum, int32_t quotient, double reciprocal)
+{
+    return static_cast<long double>(sum) * reciprocal < static_cast<long double>(quotient) ? 1 : 0;
+}
+
 BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciprocal, const uint8_t* lowReciprocal)
 {
     if (area <= 0)
@@ -97,8 +107,8 @@ BLUR_INLINE int alphaAverage(uint32_t sum, int32_t area, const double* reciproca
         ++q;
         r -= area;
     }
-    if (r == 0 && q > 0 && lowReciprocal[area])
-        --q;
+    if (r == 0 && q > 0 && lowReciprocal[area] != kNotLow)
+        q -= lowReciprocal[area] == kLow ? 1 : wholeQuotientLowered(sum, int32_t(q), reciprocal[area]);
     return int(q);
 }
 
@@ -338,7 +348,7 @@ struct RunBox {
     bool areaFixed;      // the same area for every pixel of the run
     F8 areaReciprocal;
     I8 area;
-    I8 lowReciprocal;  // -1 where the area's reciprocal is low
+    I8 lowReciprocal;  // minus the area's lowReciprocal mark
 };
 
 // Pixels x ... x + 7 of the row, whose box edges all lie as LeftFixed and
@@ -378,8 +388,8 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
         }
 
         // Alpha as alphaAverage computes it, lane by lane: the quotient
-        // rounded down (from an estimate within one of it), one less for a
-        // whole quotient where the area's reciprocal is low.
+        // rounded down (from an estimate within one of it), and a whole
+        // quotient where the area's reciprocal is low as alphaAverage takes it.
         I8 area = b.area, low = b.lowReciprocal;
         F8 reciprocal = b.areaReciprocal;
         if (!b.areaFixed) {
@@ -406,10 +416,17 @@ BLUR_INLINE void blurPixels8(const PassShape& shape, const RunBox boxes[2], int3
             r -= area & over;
             whole = r == zero;
         }
-        I8 lowered = whole & (q > zero);
-        if (!b.areaFixed && anyLane(lowered))
-            for (int i = 0; i < kLanes; ++i)
-                low[i] = -int32_t(shape.lowReciprocal[area[i]]);
+        const I8 lowered = whole & (q > zero);
+        if (anyLane(lowered)) {
+            if (!b.areaFixed)
+                for (int i = 0; i < kLanes; ++i)
+                    low[i] = -int32_t(shape.lowReciprocal[area[i]]);
+            const I8 nearOne = lowered & (low == splat<I8>(-kNearOne));
+            if (anyLane(nearOne))
+                for (int i = 0; i < kLanes; ++i)
+                    if (nearOne[i])
+                        low[i] = -wholeQuotientLowered(uint32_t(s[kAlpha][i]), q[i], shape.reciprocals[area[i]]);
+        }
         values[box][3] = q + (lowered & low);
     }
     const U8 pixels = shape.fixedWeights ? blend8<true>(shape, values[0], values[1])
@@ -568,7 +585,7 @@ RowKernels& rowKernels()
 struct BoxBlurWork {
     // The reciprocal tables in one block: entry i of reciprocals is 1/i
     // (entry 0 is 0), reciprocalsF the same in floats, and lowReciprocal
-    // marks the areas whose reciprocal lies below 1/i.
+    // marks the areas whose reciprocal lies below 1/i (see alphaAverage).
     KeptBlock tables;
     int32_t tableEntries = 0;
     const double* reciprocals = nullptr;
@@ -594,7 +611,13 @@ struct BoxBlurWork {
         for (size_t i = 0; i < n; ++i) {
             d[i] = i == 0 ? 0.0 : 1.0 / double(i);
             f[i] = float(d[i]);
-            low[i] = i > 0 && static_cast<long double>(d[i]) * i < 1.0L;
+            // The product is within 2^-64 of i x d[i]; where that may lie
+            // within 2^-64 of 1, the sum's own product decides.
+            const long double product = static_cast<long double>(d[i]) * i;
+            low[i] = i == 0                          ? kNotLow
+                     : product < 1.0L - 0x1p-62L     ? kLow
+                     : product <= 1.0L + 0x1p-62L    ? kNearOne
+                                                     : kNotLow;
         }
         reciprocals = d;
         reciprocalsF = f;

@@ -432,8 +432,9 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
         EXPECT_EQ(objects + int32_t(c.names.size()), scene().objectCount()) << c.what;
         EXPECT_EQ("The file ends early; " + std::to_string(c.names.size()) + " objects were read.", importNote())
             << c.what;
-        if (c.names.empty())
+        if (c.names.empty()) {
             EXPECT_EQ(materials, scene().materialCount()) << c.what;
+        }
         for (NamedObject* o : added)
             EXPECT_EQ(1, static_cast<ObjectP*>(o)->mesh(1)->polygonCount()) << c.what;
     }

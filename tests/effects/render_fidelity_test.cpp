@@ -137,8 +137,9 @@ TEST_F(FidelityTest, IdentityRendersGiveTheChartBack)
 
         // The draft bakes the layer at half size: the checker is beyond it,
         // the rest is there, in place, over exactly the pixels best covers.
-        if (chart.width == 640)
+        if (chart.width == 640) {
             EXPECT_GE(psnrRgb(draft, input, 2), 30.0);
+        }
         const Shift draftShift = fitShift(draft, input, 2, layout.checker);
         EXPECT_LE(std::fabs(draftShift.dx), 0.1);
         EXPECT_LE(std::fabs(draftShift.dy), 0.1);

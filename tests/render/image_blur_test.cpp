@@ -228,11 +228,14 @@ TEST(BoxBlur, AFirstBlurReachesTheLargestBoxOfItsRadius)
 
 // Boxes the size of a large image need reciprocal tables of megabytes, which
 // the blur keeps in memory of another kind than small ones; a smaller blur
-// before and after must still read tables of the right length.
+// before and after must still read tables of the right length. At amount
+// 900 some boxes of tens of thousands of pixels hold an alpha sum that is a
+// whole multiple of their area, where the extended-precision product rounds
+// back up to the quotient although the area's reciprocal is low.
 TEST(BoxBlur, BoxesTheSizeOfALargeImage)
 {
     const int w = 700, h = 500;
-    for (float amount : {3.0f, 1500.0f, 4.5f}) {
+    for (float amount : {3.0f, 1500.0f, 4.5f, 900.0f}) {
         SCOPED_TRACE(testing::Message() << "amount " << amount);
         ImageBuffer image(w, h, RGBA8), expected(w, h, RGBA8);
         fillNoise(image, 13, true);
