@@ -412,7 +412,7 @@ void dxfLayersGrowth(benchmark::State& state)
 {
     growth::compareSizes(
         state, state.range(0),
-        [](int64_t n) { return readAndClose(read_dxf, dxfLayersFile(n), n, "Layer", 1, 3); }, 1);
+        [](int64_t n) { return readAndClose(read_dxf, dxfLayersFile(n), n, "Layer", 1, 3); });
 }
 BENCHMARK(dxfLayersGrowth)->Arg(2500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

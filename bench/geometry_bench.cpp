@@ -439,7 +439,7 @@ void extractGrowth(benchmark::State& state)
         });
         growth::checkRecorded(run, n, digest, {{50, 0x56bc5b7104efdbd7ull}, {200, 0x3e4e801d8ceb9795ull}});
         return run;
-    }, 1);
+    });
 }
 
 // Orientation, union, optional slicing at 15 units, extraction to the end.
