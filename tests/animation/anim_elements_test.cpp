@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -358,7 +359,9 @@ TEST(AnimElementCache, IsAnimatedAlongTheTrack)
 {
     SmallScene s;
     // Three segments; each row sets, per segment, whether the cube has a
-    // cache there and its inherited and animated bytes.
+    // cache there and its inherited and animated bytes. A decoy (0 or 1) is
+    // a cache of the cube in segment 1 before its own, deciding for itself
+    // with that animated byte: the first cache of an element is the one met.
     struct Seg {
         bool present;
         uint8_t inherited, animated;
@@ -367,13 +370,16 @@ TEST(AnimElementCache, IsAnimatedAlongTheTrack)
         Seg segs[3];
         int32_t index;
         bool expected;
+        int decoy;
     } cases[] = {
-        {{{true, 1, 0}, {true, 1, 1}, {true, 1, 1}}, 2, false},  // inherited all the way from segment 0
-        {{{true, 1, 0}, {true, 0, 1}, {true, 1, 0}}, 2, true},   // segment 1 decides for itself
-        {{{true, 1, 1}, {true, 1, 1}, {true, 0, 0}}, 2, false},  // the segment asked decides
-        {{{true, 1, 0}, {false, 1, 1}, {true, 1, 0}}, 2, true},  // a segment without the element
-        {{{true, 1, 0}, {true, 1, 1}, {true, 1, 1}}, 9, false},  // an index past the end starts at the last
-        {{{true, 1, 0}, {true, 1, 0}, {true, 1, 0}}, -1, true},
+        {{{true, 1, 0}, {true, 1, 1}, {true, 1, 1}}, 2, false, -1},  // inherited all the way from segment 0
+        {{{true, 1, 0}, {true, 0, 1}, {true, 1, 0}}, 2, true, -1},   // segment 1 decides for itself
+        {{{true, 1, 1}, {true, 1, 1}, {true, 0, 0}}, 2, false, -1},  // the segment asked decides
+        {{{true, 1, 0}, {false, 1, 1}, {true, 1, 0}}, 2, true, -1},  // a segment without the element
+        {{{true, 1, 0}, {true, 1, 1}, {true, 1, 1}}, 9, false, -1},  // an index past the end starts at the last
+        {{{true, 1, 0}, {true, 1, 0}, {true, 1, 0}}, -1, true, -1},
+        {{{true, 1, 0}, {true, 1, 0}, {true, 1, 0}}, 2, true, 1},    // the decoy in segment 1 decides
+        {{{true, 1, 1}, {true, 0, 1}, {true, 1, 1}}, 2, false, 0},
     };
     for (const Case& c : cases) {
         AnimPose p0(&s.scene, nullptr), p1(&s.scene, nullptr), p2(&s.scene, nullptr);
@@ -382,6 +388,12 @@ TEST(AnimElementCache, IsAnimatedAlongTheTrack)
         AnimElementCache* last = nullptr;
         for (int i = 0; i < 3; ++i) {
             track.append(poses[i]);
+            if (i == 1 && c.decoy >= 0) {
+                AnimElementCache* decoy = poses[i]->addElementCache();
+                decoy->setObject(s.cube);
+                decoy->isInherited = 0;
+                decoy->isAnimated = uint8_t(c.decoy);
+            }
             if (!c.segs[i].present)
                 continue;
             last = poses[i]->addElementCache();
@@ -389,7 +401,10 @@ TEST(AnimElementCache, IsAnimatedAlongTheTrack)
             last->isInherited = c.segs[i].inherited;
             last->isAnimated = c.segs[i].animated;
         }
+        // Walking the lists and through the look-ups of a whole pass answer alike.
+        AnimTrackSegment::TrackLookups lookups(track);
         EXPECT_EQ(c.expected, last->isAnimatedAt(track, c.index)) << (&c - cases);
+        EXPECT_EQ(c.expected, last->isAnimatedAt(track, c.index, &lookups)) << (&c - cases);
     }
     GrowArray<AnimTrackSegment*> none;
     AnimElementCache unbound(&s.scene, 4, 0);
@@ -571,4 +586,69 @@ TEST(AnimTrackSegment, RemapAfterCopyingObjects)
     // The source is untouched.
     EXPECT_EQ(s.cube, source.elementCaches()[0]->object());
     EXPECT_EQ(s.group, source.groups()[0]->groupNode());
+}
+
+TEST(AnimTrackSegment, RemapTakesTheFirstUsablePositionOfAnOldObject)
+{
+    SmallScene s;
+    ObjectP* one = new ObjectP(&s.scene, "Cube.1");
+    ObjectP* two = new ObjectP(&s.scene, "Cube.2");
+    struct Case {
+        std::vector<NamedObject*> oldObjects, newObjects;
+        const char* expected;  // the member's and the cache's object afterwards
+    } cases[] = {
+        {{s.cube, s.cube}, {one, two}, "Cube.1"},                    // listed twice: the first wins
+        {{s.ball, s.cube, s.cube}, {s.ball, two, one}, "Cube.2"},    // found past another object
+        {{nullptr, s.cube, s.cube}, {one, nullptr, two}, "Cube.2"},  // gaps on either side are skipped
+        {{s.ball}, {one}, "Cube"},                                   // not an old object: stays
+        {{s.ball, s.cube}, {two}, "Cube"},                           // past the end of the new list
+        {{}, {}, "Cube"},
+    };
+    for (const Case& c : cases) {
+        AnimPose source(&s.scene, nullptr), copy(&s.scene, nullptr);
+        copy.addGroup("Gang")->addMember(s.cube);
+        copy.addElementCache()->setObject(s.cube);
+        GrowArray<NamedObject*> oldObjects, newObjects;
+        for (NamedObject* o : c.oldObjects)
+            oldObjects.append(o);
+        for (NamedObject* o : c.newObjects)
+            newObjects.append(o);
+        copy.remapReferences(source, oldObjects, newObjects, GrowArray<AnimGroup*>(), GrowArray<const char*>());
+        EXPECT_STREQ(c.expected, copy.groups()[0]->members()[0].name()) << (&c - cases);
+        EXPECT_STREQ(c.expected, copy.elementCaches()[0]->objectName().name()) << (&c - cases);
+    }
+}
+
+TEST(AnimTrackSegment, RemapOfGroupsSharingANode)
+{
+    // Two groups on one node, and a cache of the node. Old groups from
+    // another segment all move to the first new name; when the old groups
+    // are the segment's own, the second group is looked up among the nodes
+    // as the first one's move left them, and so is the cache after both.
+    SmallScene s;
+    new Group(&s.scene, "Gang.1");
+    new Group(&s.scene, "Gang.2");
+    struct Case {
+        bool ownGroups;
+        const char *first, *second, *cache;
+    } cases[] = {
+        {false, "Gang.1", "Gang.1", "Gang.1"},
+        {true, "Gang.1", "Gang.2", "Gang"},
+    };
+    for (const Case& c : cases) {
+        AnimPose source(&s.scene, nullptr), copy(&s.scene, nullptr);
+        for (AnimPose* pose : {&source, &copy}) {
+            pose->addGroup("Gang");
+            pose->addGroup("Gang");
+        }
+        copy.addElementCache()->setGroupNode(s.group);
+        GrowArray<const char*> newNodes;
+        newNodes.append("Gang.1");
+        newNodes.append("Gang.2");
+        GrowArray<NamedObject*> none;
+        copy.remapReferences(source, none, none, (c.ownGroups ? copy : source).groups(), newNodes);
+        EXPECT_STREQ(c.first, copy.groups()[0]->groupNodeName().name()) << c.ownGroups;
+        EXPECT_STREQ(c.second, copy.groups()[1]->groupNodeName().name()) << c.ownGroups;
+        EXPECT_STREQ(c.cache, copy.elementCaches()[0]->groupName().name()) << c.ownGroups;
+    }
 }
