@@ -209,19 +209,10 @@ AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const Grow
         members += group ? size_t(group->members().count) : 0;
     nodes_.reserve(size_t(groups.count));
     members_.reserve(members);
-    if (caches) {
-        // Room for the references the caches hold: most caches hold one kind.
-        size_t cacheNodes = 0, cacheObjects = 0, cacheCameras = 0;
-        for (const AnimElementCache* cache : *caches)
-            if (cache) {
-                cacheNodes += cache->groupNode() ? 1 : 0;
-                cacheObjects += cache->object() ? 1 : 0;
-                cacheCameras += cache->camera() ? 1 : 0;
-            }
-        cacheNodes_.reserve(cacheNodes);
-        cacheObjects_.reserve(cacheObjects);
-        cacheCameras_.reserve(cacheCameras);
-    }
+    // Most caches are of objects: the group-node and camera maps grow as
+    // they take entries, and one that takes none takes no block.
+    if (caches)
+        cacheObjects_.reserve(size_t(caches->count));
     // The first in list order wins, as the walks over the lists find it.
     for (int32_t g = 0; g < groups.count; ++g) {
         if (!groups[g])

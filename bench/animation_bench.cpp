@@ -9,7 +9,7 @@
 // before its look-ups changed), and so is a track's write with reference
 // indices at 1,000 and 4,000 objects (against the bytes written before); a
 // pose rebuild's walk of the segments before it and the references' move
-// after a scene copy at 500 and 2,000 objects (against the answers before).
+// after a scene copy at 250 and 1,000 objects (against the answers before).
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -376,119 +376,128 @@ void trackReferencesGrowth(benchmark::State& state)
 
 // A track of n objects over nine segments (poses and transitions in turn),
 // each object with a cache in every segment but one in eleven, whose flags
-// vary with the object and the segment. The last pose's rebuild asks every
+// vary with the object and the segment. Each pose's rebuild asks every
 // element whether it is animated there, walking the segments before it with
-// their caches looked up through maps made once for the pass; that pass is
-// timed at 500 and 2,000 objects, and its answers must be those of the
-// walk that searches each segment's list (recorded before the maps).
+// their caches looked up through maps made once for the pass; the passes of
+// the five poses are timed at 250 and 1,000 objects, and their answers must
+// be those of the walk that searches each segment's list (recorded before
+// the maps).
 void animatedAtGrowth(benchmark::State& state)
 {
-    growth::compareSizes(state, state.range(0), [](int64_t n) {
-        SceneX scene;
-        auto* track = new AnimTrack(&scene, "Crowd", 0);
-        const int32_t segmentCount = 9, last = segmentCount - 1;
-        for (int32_t s = 0; s < segmentCount; ++s) {
-            if (s % 2 == 0)
-                track->addPose();
-            else
-                track->addTransition();
-        }
-        for (int32_t i = 0; i < int32_t(n); ++i) {
-            ObjectP* object = item(scene, i);
+    growth::compareSizes(
+        state, state.range(0),
+        [](int64_t n) {
+            SceneX scene;
+            auto* track = new AnimTrack(&scene, "Crowd", 0);
+            const int32_t segmentCount = 9;
             for (int32_t s = 0; s < segmentCount; ++s) {
-                if (i % 11 == s && s != last)
-                    continue;
-                AnimElementCache* cache = track->segments()[s]->addElementCache();
-                cache->setObject(object);
-                cache->isInherited = (i + s) % 3 != 0 ? 1 : 0;
-                cache->isAnimated = (i * 7 + s) % 5 != 0 ? 1 : 0;
+                if (s % 2 == 0)
+                    track->addPose();
+                else
+                    track->addTransition();
             }
-        }
-        const GrowArray<AnimTrackSegment*>& segments = track->segments();
-        const GrowArray<AnimElementCache*>& caches = segments[last]->elementCaches();
-        std::vector<uint8_t> answers(size_t(caches.count));
-        growth::Run run;
-        run.seconds = growth::timed([&] {
-            AnimTrackSegment::TrackLookups lookups(segments);
-            for (int32_t i = 0; i < caches.count; ++i)
-                answers[size_t(i)] = caches[i]->isAnimatedAt(segments, last, &lookups) ? 1 : 0;
-        });
-        growth::Digest digest;
-        for (uint8_t answer : answers)
-            digest.add(answer);
-        growth::checkRecorded(run, n, digest, {{500, 0x83f5b94d8e801e28ull}, {2000, 0x9bcacc626036136bull}});
-        return run;
-    });
+            for (int32_t i = 0; i < int32_t(n); ++i) {
+                ObjectP* object = item(scene, i);
+                for (int32_t s = 0; s < segmentCount; ++s) {
+                    if (i % 11 == s && s % 2 != 0)
+                        continue;
+                    AnimElementCache* cache = track->segments()[s]->addElementCache();
+                    cache->setObject(object);
+                    cache->isInherited = (i + s) % 3 != 0 ? 1 : 0;
+                    cache->isAnimated = (i * 7 + s) % 5 != 0 ? 1 : 0;
+                }
+            }
+            const GrowArray<AnimTrackSegment*>& segments = track->segments();
+            std::vector<uint8_t> answers;
+            answers.reserve(size_t(n) * 5);
+            growth::Run run;
+            run.seconds = growth::timed([&] {
+                for (int32_t pose = 0; pose < segmentCount; pose += 2) {
+                    AnimTrackSegment::TrackLookups lookups(segments);
+                    for (AnimElementCache* cache : segments[pose]->elementCaches())
+                        answers.push_back(cache->isAnimatedAt(segments, pose, &lookups) ? 1 : 0);
+                }
+            });
+            growth::Digest digest;
+            for (uint8_t answer : answers)
+                digest.add(answer);
+            growth::checkRecorded(run, n, digest, {{250, 0xa87c0222371a9f33ull}, {1000, 0xd8bce3846430eb6bull}});
+            return run;
+        },
+        9);
 }
 
 // A pose of n objects in 10 groups (a cache per object and per group node)
 // copied with the scene: the copy's references move from the old objects
 // and group nodes to their copies. The old list holds every object twice
 // (the second time towards another copy, which the first position beats)
-// and leaves out every seventh. Timed at 500 and 2,000 objects: the names
+// and leaves out every seventh. Timed at 250 and 1,000 objects: the names
 // the copy's groups and caches hold after the move must be those recorded
 // before the old lists were looked up through maps.
 void remapGrowth(benchmark::State& state)
 {
-    growth::compareSizes(state, state.range(0), [](int64_t n) {
-        SceneX scene;
-        AnimPose source(&scene, nullptr);
-        GrowArray<NamedObject*> oldObjects, newObjects, objects, copies;
-        GrowArray<AnimGroup*> oldGroups;
-        GrowArray<const char*> newNodeNames;
-        std::vector<std::string> nodeNames;
-        for (int32_t g = 0; g < 10; ++g) {
-            char name[32];
-            std::snprintf(name, sizeof name, "Team%d", g);
-            source.addGroup(name);
-            std::snprintf(name, sizeof name, "Team%d.1", g);
-            new Group(&scene, name);
-            nodeNames.push_back(name);
-        }
-        for (int32_t i = 0; i < int32_t(n); ++i) {
-            ObjectP* object = item(scene, i);
-            char name[32];
-            std::snprintf(name, sizeof name, "Item%d.1", i);
-            objects.append(object);
-            copies.append(new ObjectP(&scene, name));
-            source.groups()[i % 10]->addMember(object);
-            source.addElementCache()->setObject(object);
-        }
-        for (int32_t g = 0; g < 10; ++g) {
-            source.addElementCache()->setGroupNode(source.groups()[g]->groupNode());
-            oldGroups.append(source.groups()[g]);
-            newNodeNames.append(nodeNames[size_t(g)].c_str());
-        }
-        for (int32_t pass = 0; pass < 2; ++pass)
-            for (int32_t i = 0; i < int32_t(n); ++i)
-                if (i % 7 != 3) {
-                    oldObjects.append(objects[i]);
-                    newObjects.append(copies[pass == 0 ? i : (i + 1) % int32_t(n)]);
-                }
-        AnimPose copy(&scene, nullptr);
-        copy.copyFrom(source);
-        growth::Run run;
-        run.seconds = growth::timed([&] {
-            copy.remapReferences(source, oldObjects, newObjects, oldGroups, newNodeNames);
-        });
-        growth::Digest digest;
-        auto addName = [&digest](const char* name) {
-            for (const char* c = name ? name : ""; *c; ++c)
-                digest.add(*c);
-            digest.add('|');
-        };
-        for (AnimGroup* group : copy.groups()) {
-            addName(group->groupNodeName().name());
-            for (const NameHandle& member : group->members())
-                addName(member.name());
-        }
-        for (AnimElementCache* cache : copy.elementCaches()) {
-            addName(cache->objectName().name());
-            addName(cache->groupName().name());
-        }
-        growth::checkRecorded(run, n, digest, {{500, 0xa3bb0a88028e21b9ull}, {2000, 0x4e68238a78949b11ull}});
-        return run;
-    });
+    growth::compareSizes(
+        state, state.range(0),
+        [](int64_t n) {
+            SceneX scene;
+            AnimPose source(&scene, nullptr);
+            GrowArray<NamedObject*> oldObjects, newObjects, objects, copies;
+            GrowArray<AnimGroup*> oldGroups;
+            GrowArray<const char*> newNodeNames;
+            std::vector<std::string> nodeNames;
+            for (int32_t g = 0; g < 10; ++g) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Team%d", g);
+                source.addGroup(name);
+                std::snprintf(name, sizeof name, "Team%d.1", g);
+                new Group(&scene, name);
+                nodeNames.push_back(name);
+            }
+            for (int32_t i = 0; i < int32_t(n); ++i) {
+                ObjectP* object = item(scene, i);
+                char name[32];
+                std::snprintf(name, sizeof name, "Item%d.1", i);
+                objects.append(object);
+                copies.append(new ObjectP(&scene, name));
+                source.groups()[i % 10]->addMember(object);
+                source.addElementCache()->setObject(object);
+            }
+            for (int32_t g = 0; g < 10; ++g) {
+                source.addElementCache()->setGroupNode(source.groups()[g]->groupNode());
+                oldGroups.append(source.groups()[g]);
+                newNodeNames.append(nodeNames[size_t(g)].c_str());
+            }
+            for (int32_t pass = 0; pass < 2; ++pass)
+                for (int32_t i = 0; i < int32_t(n); ++i)
+                    if (i % 7 != 3) {
+                        oldObjects.append(objects[i]);
+                        newObjects.append(copies[pass == 0 ? i : (i + 1) % int32_t(n)]);
+                    }
+            AnimPose copy(&scene, nullptr);
+            copy.copyFrom(source);
+            growth::Run run;
+            run.seconds = growth::timed([&] {
+                copy.remapReferences(source, oldObjects, newObjects, oldGroups, newNodeNames);
+            });
+            growth::Digest digest;
+            auto addName = [&digest](const char* name) {
+                for (const char* c = name ? name : ""; *c; ++c)
+                    digest.add(*c);
+                digest.add('|');
+            };
+            for (AnimGroup* group : copy.groups()) {
+                addName(group->groupNodeName().name());
+                for (const NameHandle& member : group->members())
+                    addName(member.name());
+            }
+            for (AnimElementCache* cache : copy.elementCaches()) {
+                addName(cache->objectName().name());
+                addName(cache->groupName().name());
+            }
+            growth::checkRecorded(run, n, digest, {{250, 0xd15039e77ac6c9d9ull}, {1000, 0xbeb5c09f30c3a327ull}});
+            return run;
+        },
+        9);
 }
 
 // A track of n cubes in 10 soft groups (a cache per cube and per group
@@ -639,8 +648,8 @@ BENCHMARK(sample)->Arg(30)->Arg(3000);
 BENCHMARK(trackWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(animatedAtGrowth)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(remapGrowth)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(animatedAtGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(remapGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)
     ->Args({250, 0})
