@@ -24,6 +24,11 @@ namespace {
 // Passes of separateNearContacts after which the remaining contacts are left.
 const int32_t kMaxSeparationPasses = 100;
 
+// The most records of a run in the winding sweep: enough to spare most of
+// the joins and leaves of the sweep, few enough that a run's height band
+// stays about as tall as a few of its edges'.
+const int32_t kRunLength = 8;
+
 // How near two edges must run at a midpoint to count as one line in the
 // winding classification (relative to the height there).
 const double kCoincident = 1e-9;
@@ -43,7 +48,7 @@ struct EdgeRecord {
 struct WindingEvent {
     double x;
     int32_t record;
-    int32_t kind;  // 0 edge starts, 1 edge midpoint, 2 edge ends
+    int32_t kind;  // 0 run starts, 1 edge midpoint, 2 run ends, 3 edge takes over its run
 };
 
 // An array cut from a WorkingBlock: read and filled as a GrowArray, within
@@ -942,21 +947,26 @@ void sortEvents(Slice<WindingEvent>& events, Slice<WindingEvent>& spare, Slice<i
 }
 
 // The directions of the active edge records above and below a point of the
-// winding sweep. Each record gets a height band that holds every value
-// slope * m + intercept can take over its x-range, rounding included. A record
-// whose band lies clear of the point's height (by more than the tolerance
-// under which two edges count as one line) is known to be above or below it
-// without evaluating it: those below are summed in a Fenwick tree over the
-// height buckets of the bands' upper ends, those above follow from the total.
-// The rest, whose bands hold the point, are found through buckets of height
-// and evaluated as before, so every count is what a pass over all active
-// records gives. The buckets come in levels, each of cells twice as tall as
-// the level below; a record is filed at the lowest level where its band
-// meets at most two cells, so a tall band is neither copied into many
-// buckets nor met by every point of the sweep.
+// winding sweep. The records come in runs: the edges of a loop that follow
+// one another the same way in x, each taking over at the x where the one
+// before it ends, so that at most one record of a run is active at any x.
+// A run joins the sweep once and leaves it once; in between it hands its
+// line on from record to record. Each run gets a height band that holds
+// every value slope * m + intercept any of its records can take over its
+// x-range, rounding included. A run whose band lies clear of the point's
+// height (by more than the tolerance under which two edges count as one
+// line) is known to be above or below it without evaluating it: those below
+// are summed in a Fenwick tree over the height buckets of the bands' upper
+// ends, those above follow from the total. The rest, whose bands hold the
+// point, are found through buckets of height and their active records
+// evaluated as before, so every count is what a pass over all active records
+// gives. The buckets come in levels, each of cells twice as tall as the
+// level below; a run is filed at the lowest level where its band meets at
+// most two cells, so a tall band is neither copied into many buckets nor met
+// by every point of the sweep.
 class SideCounter {
 public:
-    // Room for up to n records, cut from the block.
+    // Room for up to n runs, cut from the block.
     SideCounter(WorkingBlock& block, int32_t n)
         : bandOf_(block.take<Band>(n)), widths_(block.take<double>(n)), tree_(block.take<int32_t>(bucketRoom(n) + 1)),
           levelStart_(block.take<int32_t>(33)), heads_(block.take<int32_t>(2 * bucketRoom(n) + 33)),
@@ -964,7 +974,7 @@ public:
     {
     }
 
-    // The bytes the counter takes from a block for n records (alignment included).
+    // The bytes the counter takes from a block for n runs (alignment included).
     static size_t bytesFor(int32_t n)
     {
         // Six arrays, each aligned to at most 8 bytes.
@@ -972,40 +982,49 @@ public:
                sizeof(int32_t) * (3 * size_t(bucketRoom(n)) + 67) + 6 * 8;
     }
 
-    void reset(const Slice<EdgeRecord>& records)
+    // runOf: the run of each record; runs: how many.
+    void reset(const Slice<EdgeRecord>& records, const Slice<int32_t>& runOf, int32_t runs)
     {
         records_ = &records;
-        const int32_t n = records.count;
-        bandOf_.setCount(n);
-        Range span;
-        Slice<double>& widths = widths_;
-        widths.count = 0;
-        for (int32_t k = 0; k < n; ++k) {
-            const EdgeRecord& r = records[k];
-            Band& b = bandOf_[k];
-            b.direction = r.direction;
-            b.slope = r.slope;
-            b.intercept = r.intercept;
+        runOf_ = &runOf;
+        bandOf_.setCount(runs);
+        for (Band& b : bandOf_) {
+            b.lo = HUGE_VAL;
+            b.hi = -HUGE_VAL;
             b.active = 0;
             b.seen = -1;
+            b.record = -1;
+        }
+        for (int32_t k = 0; k < records.count; ++k) {
+            const EdgeRecord& r = records[k];
+            Band& b = bandOf_[runOf[k]];
+            b.direction = r.direction;
             const double ya = r.slope * r.minX + r.intercept, yb = r.slope * r.maxX + r.intercept;
             const double ax = std::fabs(r.minX) > std::fabs(r.maxX) ? std::fabs(r.minX) : std::fabs(r.maxX);
             const double err = 1e-15 * (std::fabs(r.slope) * ax + std::fabs(r.intercept)) + 1e-300;
-            b.lo = (ya < yb ? ya : yb) - err;
-            b.hi = (ya < yb ? yb : ya) + err;
-            if (!std::isfinite(b.lo) || !std::isfinite(b.hi) || !(b.lo <= b.hi)) {
+            const double lo = (ya < yb ? ya : yb) - err, hi = (ya < yb ? yb : ya) + err;
+            if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo <= hi)) {
                 b.lo = -HUGE_VAL;
                 b.hi = HUGE_VAL;
                 continue;
             }
+            b.lo = lo < b.lo ? lo : b.lo;
+            b.hi = hi > b.hi ? hi : b.hi;
+        }
+        Range span;
+        Slice<double>& widths = widths_;
+        widths.count = 0;
+        for (const Band& b : bandOf_) {
+            if (!std::isfinite(b.lo) || !std::isfinite(b.hi))
+                continue;
             span.include(b.lo);
             span.include(b.hi);
             widths.append(b.hi - b.lo);
         }
 
-        // Buckets about as tall as a typical band, at most a few per record;
+        // Buckets about as tall as a typical band, at most a few per run;
         // the bucket of each band's upper end.
-        bands_.fit(span, widths, n);
+        bands_.fit(span, widths, runs);
         for (Band& b : bandOf_)
             b.hiBucket = bands_.of(b.hi);
         tree_.setCount(bands_.count + 1);
@@ -1019,23 +1038,26 @@ public:
         levelStart_[0] = 0;
         for (int32_t l = 0; l < levels_; ++l)
             levelStart_[l + 1] = levelStart_[l] + ((bands_.count - 1) >> l) + 1;
-        // One more list after the levels' cells: records without a finite band.
+        // One more list after the levels' cells: runs without a finite band.
         wide_ = levelStart_[levels_];
         heads_.setCount(wide_ + 1);
         for (int32_t& h : heads_)
             h = -1;
-        nodes_.setCount(2 * n);
+        nodes_.setCount(2 * runs);
         nodes_.count = 0;
         queries_ = 0;
     }
 
+    // Record k's run joins the sweep with k's line.
     void add(int32_t k)
     {
-        Band& b = bandOf_[k];
+        const int32_t run = (*runOf_)[k];
+        Band& b = bandOf_[run];
         b.active = 1;
+        hand(b, k);
         change(b, b.direction);
         if (!std::isfinite(b.lo) || !std::isfinite(b.hi)) {
-            file(wide_, k);
+            file(wide_, run);
             return;
         }
         const int32_t b0 = bands_.of(b.lo), b1 = b.hiBucket;
@@ -1043,18 +1065,22 @@ public:
         while ((b1 >> l) - (b0 >> l) > 1)
             ++l;
         for (int32_t c = b0 >> l; c <= b1 >> l; ++c)
-            file(levelStart_[l] + c, k);
+            file(levelStart_[l] + c, run);
     }
 
-    // Starts fetching what add, remove or count will read of record k: its
-    // band data first, and once that is at hand, the bucket list where its
-    // band ends.
-    void prefetch(int32_t k) const { __builtin_prefetch(&bandOf_[k]); }
-    void prefetchList(int32_t k) const { __builtin_prefetch(&heads_[bandOf_[k].hiBucket]); }
+    // Record k takes over from the one before it in its run.
+    void handOn(int32_t k) { hand(bandOf_[(*runOf_)[k]], k); }
 
+    // Starts fetching what add, handOn, remove or count will read of record
+    // k's run: its band data first, and once that is at hand, the bucket
+    // list where its band ends.
+    void prefetch(int32_t k) const { __builtin_prefetch(&bandOf_[(*runOf_)[k]]); }
+    void prefetchList(int32_t k) const { __builtin_prefetch(&heads_[bandOf_[(*runOf_)[k]].hiBucket]); }
+
+    // Record k's run leaves the sweep.
     void remove(int32_t k)
     {
-        Band& b = bandOf_[k];
+        Band& b = bandOf_[(*runOf_)[k]];
         b.active = 0;
         change(b, -b.direction);
     }
@@ -1075,7 +1101,8 @@ public:
             sureBelow += tree_[i];
         int32_t nearSum = 0, up = 0, down = 0;
         ++queries_;
-        auto measure = [&](int32_t k, Band& b) {
+
+        auto measure = [&](Band& b) {
             if (b.seen == queries_)
                 return;
             b.seen = queries_;
@@ -1087,7 +1114,7 @@ public:
             if (b.lo > top)
                 return;
             nearSum += b.direction;
-            if (k == r)
+            if (b.record == r)
                 return;
             const double ya = b.slope * m + b.intercept;
             if (std::fabs(ya - y0) < tolerance && std::fabs(b.slope - rec.slope) < 0.001 &&
@@ -1099,12 +1126,12 @@ public:
                 down += b.direction;
         };
         if (!banded) {
-            // No height to compare bands with: every active record is measured.
+            // No height to compare bands with: every active run is measured.
             top = HUGE_VAL;
             bottom = -HUGE_VAL;
-            for (int32_t k = 0; k < bandOf_.count; ++k)
-                if (bandOf_[k].active)
-                    measure(k, bandOf_[k]);
+            for (Band& b : bandOf_)
+                if (b.active)
+                    measure(b);
             *below = down;
             *above = up;
             return;
@@ -1112,12 +1139,12 @@ public:
         auto visit = [&](int32_t list) {
             for (int32_t* link = &heads_[list]; *link >= 0;) {
                 Node& node = nodes_[*link];
-                Band& b = bandOf_[node.record];
+                Band& b = bandOf_[node.run];
                 if (!b.active) {
                     *link = node.next;  // ended: dropped from the list
                     continue;
                 }
-                measure(node.record, b);
+                measure(b);
                 link = &node.next;
             }
         };
@@ -1131,21 +1158,30 @@ public:
     }
 
 private:
-    // What the sweep reads of a record, kept together: its height band, its
-    // line, the bucket of the band's upper end, its direction, whether it is
-    // active and the last query that measured it.
+    // What the sweep reads of a run, kept together: its height band, the
+    // line of its active record, the bucket of the band's upper end, its
+    // direction, whether it is active, the last query that measured it and
+    // its active record.
     struct Band {
         double lo, hi, slope, intercept;
-        int32_t hiBucket, direction, active, seen;
+        int32_t hiBucket, direction, active, seen, record;
     };
-    // A filed record in a bucket's list, and the next node of that list.
+    // A filed run in a bucket's list, and the next node of that list.
     struct Node {
-        int32_t record, next;
+        int32_t run, next;
     };
 
-    void file(int32_t list, int32_t k)
+    void hand(Band& b, int32_t k)
     {
-        const int32_t node = nodes_.append(Node{k, heads_[list]});
+        const EdgeRecord& r = (*records_)[k];
+        b.slope = r.slope;
+        b.intercept = r.intercept;
+        b.record = k;
+    }
+
+    void file(int32_t list, int32_t run)
+    {
+        const int32_t node = nodes_.append(Node{run, heads_[list]});
         heads_[list] = node;
     }
 
@@ -1156,10 +1192,11 @@ private:
             tree_[i] += d;
     }
 
-    // The most buckets of n records: at most four bands per record, and one.
+    // The most buckets of n runs: at most four bands per run, and one.
     static int32_t bucketRoom(int32_t n) { return 4 * n + 1; }
 
     const Slice<EdgeRecord>* records_ = nullptr;
+    const Slice<int32_t>* runOf_ = nullptr;
     Slice<Band> bandOf_;
     Slice<double> widths_;
     Slice<int32_t> tree_;
@@ -1168,11 +1205,11 @@ private:
     // Per level, its first cell in heads_ (at most 32 levels and the end).
     Slice<int32_t> levelStart_;
     int32_t levels_ = 1;
-    // The buckets' lists of filed records, linked through their nodes: each
+    // The buckets' lists of filed runs, linked through their nodes: each
     // level has at most about half the cells of the one below.
     Slice<int32_t> heads_;
     Slice<Node> nodes_;
-    int32_t wide_ = 0;  // the list of records without a finite band
+    int32_t wide_ = 0;  // the list of runs without a finite band
 };
 
 }  // namespace
@@ -1185,18 +1222,25 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
     // Room for every edge at once, in one block.
     const int32_t entries = prec.count;
     WorkingBlock block(sizeof(EdgeRecord) * size_t(entries) + 2 * sizeof(WindingEvent) * 3 * size_t(entries) +
-                       sizeof(int32_t) * (3 * size_t(entries) + 1) + 4 * 8 + SideCounter::bytesFor(entries));
+                       sizeof(int32_t) * (7 * size_t(entries) + 1) + 8 * 8 + SideCounter::bytesFor(entries));
     Slice<EdgeRecord> records = block.take<EdgeRecord>(entries);
     Slice<WindingEvent> events = block.take<WindingEvent>(3 * entries);
     Slice<WindingEvent> spare = block.take<WindingEvent>(3 * entries);
     Slice<int32_t> firsts = block.take<int32_t>(3 * entries + 1);
+    // Per entry its record in this pass (-1 for none); per record the next
+    // record of its run in loop order (-1 at the run's end), and its run.
+    Slice<int32_t> recordOf = block.take<int32_t>(entries);
+    Slice<int32_t> runNext = block.take<int32_t>(entries);
+    Slice<int32_t> runOf = block.take<int32_t>(entries);
     SideCounter sides(block, entries);
+    recordOf.setCount(entries);
 
     for (int pass = 0; pass < 2; ++pass) {
         auto rotated = [pass](const Vec2& p) { return pass == 0 ? p : Vec2(-p.y, p.x); };
         records.count = 0;
         events.count = 0;
         for (int32_t e = 0; e < prec.count; ++e) {
+            recordOf[e] = -1;
             if (!isLive(e))
                 continue;
             const int32_t n = liveNext(e);
@@ -1214,23 +1258,67 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
             r.slope = (q.y - p.y) / (q.x - p.x);
             r.intercept = p.y - p.x * r.slope;
             r.entry = e;
-            const int32_t k = records.append(r);
-            events.append(WindingEvent{r.minX, k, 0});
-            events.append(WindingEvent{r.maxX, k, 2});
-            if (pass == 0 ? std::fabs(r.slope) <= 1.0 : classes[e] == -999)
+            recordOf[e] = records.append(r);
+        }
+        // Runs: a record goes on into its successor's when both go the same
+        // way in x (the successor starts at the x where it ends). runOf
+        // first marks the records that follow another.
+        runNext.setCount(records.count);
+        runOf.setCount(records.count);
+        for (int32_t k = 0; k < records.count; ++k) {
+            runNext[k] = -1;
+            runOf[k] = -1;
+        }
+        for (int32_t k = 0; k < records.count; ++k) {
+            const int32_t s = recordOf[liveNext(records[k].entry)];
+            if (s >= 0 && s != k && runOf[s] < 0 && records[s].direction == records[k].direction) {
+                runNext[k] = s;
+                runOf[s] = 0;
+            }
+        }
+        int32_t runs = 0;
+        for (int32_t k = 0; k < records.count; ++k) {
+            if (runOf[k] >= 0)
+                continue;  // follows another
+            // The chain from its first record in loop order, cut into runs of
+            // at most kRunLength records. A run's first record in x is its
+            // first in loop order going right (direction -1) and its last
+            // going left. Each record takes over at its lower end; the run
+            // ends at the upper end of its last record in x.
+            const bool rightward = records[k].direction < 0;
+            for (int32_t head = k; head >= 0; ++runs) {
+                int32_t tail = head, length = 1;
+                for (; runNext[tail] >= 0 && length < kRunLength; ++length)
+                    tail = runNext[tail];
+                const int32_t lowest = rightward ? head : tail, highest = rightward ? tail : head;
+                for (int32_t j = head;; j = runNext[j]) {
+                    runOf[j] = runs;
+                    events.append(WindingEvent{records[j].minX, j, j == lowest ? 0 : 3});
+                    if (j == tail)
+                        break;
+                }
+                events.append(WindingEvent{records[highest].maxX, highest, 2});
+                head = runNext[tail];
+            }
+        }
+        for (int32_t k = 0; k < records.count; ++k) {
+            const EdgeRecord& r = records[k];
+            if (pass == 0 ? std::fabs(r.slope) <= 1.0 : classes[r.entry] == -999)
                 events.append(WindingEvent{(r.minX + r.maxX) / 2.0, k, 1});
         }
-        // At one x, edges start and those ending there leave before the
-        // midpoints are measured: the active records at a midpoint m are
-        // exactly those with min x <= m < max x, whatever the order of the
-        // events at one x otherwise (the counts are sums).
+        // At one x, runs start, hand on and end before the midpoints are
+        // measured: the active records at a midpoint m are exactly those
+        // with min x <= m < max x, whatever the order of the events at one x
+        // otherwise (the counts are sums).
         sortEvents(events, spare, firsts);
 
-        sides.reset(records);
+        sides.reset(records, runOf, runs);
         for (int32_t i = 0; i < events.count; ++i) {
             const WindingEvent& ev = events[i];
             // The events meet the records in no order: what a later event
             // reads is fetched while this one is handled.
+            if (i + 24 < events.count)
+                __builtin_prefetch(&runOf[events[i + 24].record]);
             if (i + 16 < events.count) {
                 sides.prefetch(events[i + 16].record);
                 __builtin_prefetch(&records[events[i + 16].record]);
@@ -1239,6 +1327,8 @@ int PolyShape2::classifyEdgesByWinding(GrowArray<int32_t>& classes)
                 sides.prefetchList(events[i + 8].record);
             if (ev.kind == 0) {
                 sides.add(ev.record);
+            } else if (ev.kind == 3) {
+                sides.handOn(ev.record);
             } else if (ev.kind == 2) {
                 sides.remove(ev.record);
             } else {
