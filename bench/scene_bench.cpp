@@ -8,7 +8,16 @@
 // each asked whether it is selected (as a save or a draw asks every
 // object), then each moved by name under a group and back to the root:
 // ratio at most 5, with the answers and the children's order checked.
+//
+// Growth of removals, 4,000 and 16,000 objects each, ratio at most 5, with
+// the order of what stays checked (the object list, the root's and a
+// group's children): deleteSelectionGrowth deletes a selection of three
+// objects in four, half of them under the root and half in one group, in
+// list order; deleteNestedGroupsGrowth deletes a selected group of groups
+// of four; purgeGrowth sweeps the objects whose keep byte is clear (one in
+// four kept).
 
+#include "objects/object_p.h"
 #include "render/records/shadow_map.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
@@ -134,8 +143,119 @@ void nodesGrowth(benchmark::State& state)
     });
 }
 
+// Objects o0.. o(n-1), the first half under the root, the second in the group
+// "Holder".
+std::vector<ObjectP*> makeObjects(SceneX& scene, int64_t n, Group* holder)
+{
+    std::vector<ObjectP*> objects;
+    char name[32];
+    for (int64_t i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "o%lld", static_cast<long long>(i));
+        objects.push_back(new ObjectP(&scene, name));
+        if (holder && i >= n / 2)
+            objects.back()->setParentByName(holder->name());
+    }
+    return objects;
+}
+
+// What stays after every object but each fourth went: the object list, the
+// root's children after the holder and the holder's children are the kept
+// objects in order.
+bool keptInOrder(SceneX& scene, const std::vector<ObjectP*>& objects, Group* holder, std::string& problem)
+{
+    std::vector<NamedObject*> listed, underRoot, inHolder;
+    for (size_t i = 0; i < objects.size(); i += 4) {
+        listed.push_back(objects[i]);
+        (i >= objects.size() / 2 ? inHolder : underRoot).push_back(objects[i]);
+    }
+    std::vector<NamedObject*> list, root, held;
+    for (int32_t i = 0; i < scene.objectCount(); ++i)
+        list.push_back(scene.object(i));
+    TransformNode* r = scene.rootNode();
+    for (int32_t i = 1; i < r->childCount(); ++i)
+        root.push_back(r->child(i));
+    for (int32_t i = 0; i < holder->childCount(); ++i)
+        held.push_back(holder->child(i));
+    const bool ok = list == listed && root == underRoot && held == inHolder && r->child(0) == holder &&
+                    scene.findObject(objects[0]->name()) == objects[0];
+    if (!ok)
+        problem = std::to_string(list.size()) + " objects, " + std::to_string(root.size()) + " under the root, " +
+                  std::to_string(held.size()) + " in the group";
+    return ok;
+}
+
+void deleteSelectionGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        Group* holder = new Group(&scene, "Holder");
+        std::vector<ObjectP*> objects = makeObjects(scene, n, holder);
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (i % 4 != 0)
+                scene.addToSelection(objects[i]);
+        growth::Run run;
+        run.seconds = growth::timed([&] { scene.deleteSelected(); });
+        run.answersMatch = scene.selectionCount() == 0 && keptInOrder(scene, objects, holder, run.problem);
+        return run;
+    });
+}
+
+// A selected group of groups of four objects each: deleting the selection
+// destroys the inner groups from the last to the first, each handing its
+// objects, from its last to its first, on to the outer group.
+void deleteNestedGroupsGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        Group* outer = new Group(&scene, "Outer");
+        std::vector<std::vector<ObjectP*>> inner(size_t(n / 4));
+        char groupName[32], name[32];
+        for (size_t g = 0; g < inner.size(); ++g) {
+            std::snprintf(groupName, sizeof groupName, "g%zu", g);
+            (new Group(&scene, groupName))->setParentByName("Outer");
+            for (int k = 0; k < 4; ++k) {
+                std::snprintf(name, sizeof name, "o%zu.%d", g, k);
+                inner[g].push_back(new ObjectP(&scene, name));
+                inner[g].back()->setParentByName(groupName);
+            }
+        }
+        scene.select(outer);
+        growth::Run run;
+        run.seconds = growth::timed([&] { scene.deleteSelected(); });
+        std::vector<NamedObject*> expected, held;
+        for (size_t g = inner.size(); g-- > 0;)
+            for (size_t k = 4; k-- > 0;)
+                expected.push_back(inner[g][k]);
+        for (int32_t i = 0; i < outer->childCount(); ++i)
+            held.push_back(outer->child(i));
+        run.answersMatch = held == expected && scene.groupCount() == 1 && scene.objectCount() == int32_t(n);
+        if (!run.answersMatch)
+            run.problem = std::to_string(held.size()) + " in the outer group, " + std::to_string(scene.groupCount()) +
+                          " groups";
+        return run;
+    });
+}
+
+void purgeGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        Group* holder = new Group(&scene, "Holder");
+        std::vector<ObjectP*> objects = makeObjects(scene, n, holder);
+        for (size_t i = 0; i < objects.size(); i += 4)
+            objects[i]->keepFlag = 1;
+        growth::Run run;
+        run.seconds = growth::timed([&] { scene.purgeUnused(0); });
+        run.answersMatch = keptInOrder(scene, objects, holder, run.problem);
+        return run;
+    });
+}
+
 }  // namespace
 
+BENCHMARK(deleteSelectionGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(deleteNestedGroupsGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(purgeGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(nodesGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(intensityAt)->DenseRange(0, 3);
 BENCHMARK(illuminate)->DenseRange(0, 3);

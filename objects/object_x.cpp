@@ -637,11 +637,12 @@ void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
     for (NamedObject* k : keep)
         if (k)
             kept.insert(k->name());
+    SceneX::RemovalBatch batch(scene);
     for (int32_t i = objects.count - 1; i >= 0; --i) {
         if (i >= objects.count)
             continue;  // a destructor took others with it
         NamedObject* o = objects[i];
-        if (kept.count(o->name()))
+        if (!o || kept.count(o->name()))
             continue;
         if (isTextObject(o))
             removeTextCharacter(static_cast<ObjectX*>(o));

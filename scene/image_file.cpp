@@ -331,8 +331,11 @@ int SceneX::mergeDuplicateImageFiles(ImageFileLoader loader, uint8_t* changed, b
     for (int32_t j = n - 1; j >= 0; --j)
         if (merged[size_t(j)])
             doomed.push_back(files[j]);
-    for (NamedObject* file : doomed)
-        delete file;
+    {
+        RemovalBatch batch(*this);
+        for (NamedObject* file : doomed)
+            delete file;
+    }
 
     int result = 0;
     bool offer = allow;

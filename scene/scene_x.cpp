@@ -265,16 +265,51 @@ TransformNode* SceneX::rootNode()
 GrowArray<NamedObject*>* SceneX::childList(int32_t kind)
 {
     int i = listIndex(kind);
-    return i < 0 ? nullptr : &lists_[i];
+    if (i < 0)
+        return nullptr;
+    closeListGaps(i);
+    return &lists_[i];
+}
+
+void SceneX::closeListGaps(int i)
+{
+    if (listGaps_[i] == 0)
+        return;
+    GrowArray<NamedObject*>& list = lists_[i];
+    int32_t kept = firstListGap_[i];
+    for (int32_t k = kept; k < list.count; ++k) {
+        NamedObject* o = list[k];
+        if (!o)
+            continue;
+        list[kept] = o;
+        // Every object that moves learns its new place.
+        if (listIndex(o->kind_) == i)
+            o->listHint_ = kept;
+        ++kept;
+    }
+    list.count = kept;
+    listGaps_[i] = 0;
+}
+
+void SceneX::endRemovalBatch()
+{
+    if (--removalBatches_ > 0)
+        return;
+    for (int i = 0; i < 12; ++i)
+        closeListGaps(i);
 }
 
 // An object's own kind's list counts its entries in the object; in a list
 // of another kind (which nothing makes) it is only looked for.
 void SceneX::addChild(NamedObject* object, int32_t kind)
 {
-    GrowArray<NamedObject*>* list = childList(kind);
-    if (!list)
+    const int li = listIndex(kind);
+    if (li < 0)
         return;
+    GrowArray<NamedObject*>* list = &lists_[li];
+    // Gaps mark removed entries only while no null was added.
+    if (!object)
+        closeListGaps(li);
     const int32_t at = list->append(object);
     if (object && object->kind_ == kind) {
         ++object->listed_;
@@ -300,14 +335,28 @@ void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
 
 void SceneX::removeChild(NamedObject* object, int32_t kind)
 {
-    GrowArray<NamedObject*>* list = childList(kind);
-    if (!list)
+    const int li = listIndex(kind);
+    if (li < 0)
         return;
+    GrowArray<NamedObject*>* list = &lists_[li];
+    // A gap would read as the null entry looked for.
+    if (!object)
+        closeListGaps(li);
     const bool own = object && object->kind_ == kind;
     const int32_t i = own && object->listed_ == 1 ? indexOfOnly(*list, object, object->listHint_) : indexOf(*list, object);
     if (i < 0)
         return;
-    removeAt(*list, i);
+    if (removalBatches_ > 0 && i < list->count - 1) {
+        (*list)[i] = nullptr;
+        if (listGaps_[li]++ == 0 || i < firstListGap_[li])
+            firstListGap_[li] = i;
+    } else {
+        removeAt(*list, i);
+        while (listGaps_[li] > 0 && list->count > 0 && !(*list)[list->count - 1]) {
+            --list->count;
+            --listGaps_[li];
+        }
+    }
     if (own)
         --object->listed_;
     if (sweepWatch_)
@@ -451,14 +500,20 @@ void SceneX::forgetSelected(NamedObject* object)
 void SceneX::trackChildIndex(TransformNode* node, bool on)
 {
     if (on) {
-        indexedNodes_.push_back(node);
+        if (indexedSlots_.emplace(node, indexedNodes_.size()).second)
+            indexedNodes_.push_back(node);
         return;
     }
-    auto at = std::find(indexedNodes_.begin(), indexedNodes_.end(), node);
-    if (at != indexedNodes_.end()) {
-        *at = indexedNodes_.back();
-        indexedNodes_.pop_back();
+    auto at = indexedSlots_.find(node);
+    if (at == indexedSlots_.end())
+        return;
+    const size_t slot = at->second;
+    indexedSlots_.erase(at);
+    if (slot + 1 < indexedNodes_.size()) {
+        indexedNodes_[slot] = indexedNodes_.back();
+        indexedSlots_[indexedNodes_[slot]] = slot;
     }
+    indexedNodes_.pop_back();
 }
 
 void SceneX::nameRenamed(RegEntry* from, RegEntry* to)
@@ -505,6 +560,7 @@ void SceneX::deleteSelected()
     // that went with it).
     closeSelectionGaps();
     std::vector<NamedObject*> pass(selection_.begin(), selection_.end());
+    RemovalBatch batch(*this);
     for (NamedObject* o : pass) {
         if (!selectedTimes_.count(o))
             continue;
@@ -611,6 +667,7 @@ void SceneX::purgeUnused(int32_t flags)
         markList(kKindObjectStyle);
     if (flags & 1)
         markList(kKindObject);
+    RemovalBatch batch(*this);
     sweep(kKindObject);
     sweep(kKindObjectStyle);
     sweep(kKindMaterial);

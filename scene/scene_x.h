@@ -164,6 +164,22 @@ public:
     // Takes a destroyed object out of the selection, keeping the order.
     void forgetSelected(NamedObject* object);
 
+    // While one lives, an object taken out of a kind list leaves a gap (a
+    // null entry) there instead of moving the rest down; each list's gaps
+    // are closed, keeping the order, when it is next asked for or when the
+    // last batch ends. Taking many objects out thus stays linear in any
+    // order. Batches nest.
+    class RemovalBatch {
+    public:
+        explicit RemovalBatch(SceneX& scene) : scene_(scene) { ++scene_.removalBatches_; }
+        ~RemovalBatch() { scene_.endRemovalBatch(); }
+        RemovalBatch(const RemovalBatch&) = delete;
+        RemovalBatch& operator=(const RemovalBatch&) = delete;
+
+    private:
+        SceneX& scene_;
+    };
+
     // Nodes whose children's names are indexed hear of every rename of a
     // name entry of the scene.
     void trackChildIndex(TransformNode* node, bool on);
@@ -211,6 +227,10 @@ private:
     bool takeOutSelected(NamedObject* object);
     void closeSelectionGaps() const;
     void emptySelection();
+    // Closes the gaps that removals in a batch left in list i (an index of
+    // lists_), keeping the order; only the entries after the first gap move.
+    void closeListGaps(int i);
+    void endRemovalBatch();
 
     char name_[256];
     Root* root_ = nullptr;
@@ -223,6 +243,11 @@ private:
     std::unordered_set<const NamedObject*>* sweepWatch_ = nullptr;
     Registry names_;
     GrowArray<NamedObject*> lists_[12];
+    int32_t listGaps_[12] = {};
+    int32_t firstListGap_[12] = {};  // while a list has gaps: none before this index
+    int32_t removalBatches_ = 0;
     AnimGlobals* animGlobals_ = nullptr;
+    // The nodes with an index of their children, each with its place here.
     std::vector<TransformNode*> indexedNodes_;
+    std::unordered_map<const TransformNode*, size_t> indexedSlots_;
 };

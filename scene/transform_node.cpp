@@ -246,7 +246,9 @@ TransformNode* TransformNode::child(int32_t i) const
 {
     if (i < 0 || i >= childCount())
         return nullptr;
-    closeGaps();
+    // Before the first gap a slot is already the child's position.
+    if (gaps_ > 0 && i >= firstGap_)
+        closeGaps();
     return asTransformNode(static_cast<NamedObject*>(children_[i].value()));
 }
 
@@ -371,6 +373,25 @@ public:
             auto found = std::find(more->begin(), more->end(), slot);
             if (found != more->end())
                 more->erase(found);
+        }
+    }
+
+    // key's slot from is now slot to; its slots keep their order.
+    void move(RegEntry* key, int32_t from, int32_t to)
+    {
+        if (!key || places_.empty())
+            return;
+        Place& p = places_[placeOf(key)];
+        if (!p.key)
+            return;
+        if (p.first == from) {
+            p.first = to;
+        } else if (p.more >= 0) {
+            for (int32_t& slot : more_[size_t(p.more)])
+                if (slot == from) {
+                    slot = to;
+                    return;
+                }
         }
     }
 
@@ -514,6 +535,8 @@ void TransformNode::removeChildSlot(int32_t slot)
         index_->remove(children_[slot].resolve(), slot);
     if (slot < children_.count - 1) {
         children_[slot].clear();
+        if (gaps_ == 0 || slot < firstGap_)
+            firstGap_ = slot;
         ++gaps_;
         return;
     }
@@ -530,14 +553,19 @@ void TransformNode::closeGaps() const
 {
     if (gaps_ == 0)
         return;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < children_.count; ++i) {
+    // An index that followed every rename moves the slots it holds; else it
+    // is made again.
+    const bool follow = index_ && index_->synced == scene()->nameRegistry().renameCount();
+    int32_t kept = firstGap_;
+    for (int32_t i = firstGap_; i < children_.count; ++i) {
         if (children_[i].isClear())
             continue;
         if (kept != i) {
             // Moved without counting references again: the handles trade places.
             std::swap(children_[kept].registry, children_[i].registry);
             std::swap(children_[kept].entry, children_[i].entry);
+            if (follow)
+                index_->move(children_[kept].resolve(), i, kept);
         }
         ++kept;
     }
@@ -545,7 +573,7 @@ void TransformNode::closeGaps() const
         children_[i] = NameHandle();
     children_.count = kept;
     gaps_ = 0;
-    if (index_)
+    if (index_ && !follow)
         reindexChildren();
 }
 

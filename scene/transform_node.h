@@ -104,7 +104,8 @@ private:
     // The slot of the first child name that is h's entry, or -1.
     int32_t findChildSlot(const NameHandle& h) const;
     void removeChildSlot(int32_t slot);
-    // Closes the gaps that removals left, keeping the children's order.
+    // Closes the gaps that removals left, keeping the children's order;
+    // only the children after the first gap move.
     void closeGaps() const;
     // The index made again from the children's names as they read now.
     void reindexChildren() const;
@@ -114,10 +115,11 @@ private:
     NameHandle parent_;
     // The children's names in the order they joined. A removal from inside
     // the list leaves a gap (a cleared handle) that is closed when children
-    // are next read by position, so that a parent of many children does not
-    // move them all for each child that leaves.
+    // at or after it are next read by position, so that a parent of many
+    // children does not move them all for each child that leaves.
     mutable GrowArray<NameHandle> children_;
     mutable int32_t gaps_ = 0;
+    mutable int32_t firstGap_ = 0;  // while there are gaps: no gap before this slot
     // Long lists find a child name through an index of entries to slots.
     mutable std::unique_ptr<ChildIndex> index_;
     int32_t flags_ = 0;
