@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -232,20 +233,14 @@ void AnimTrack::copyContentsFrom(const AnimTrack& source)
 
 void AnimTrack::tearDown()
 {
-    // One group per node, the first met in segment order.
+    // One group per node, the first met in segment order; the nodes met are
+    // kept in a set, not searched for in the groups kept.
     GrowArray<AnimGroup*> groups;
+    std::unordered_set<const TransformNode*> nodes;
     for (AnimTrackSegment* segment : segments_)
-        for (AnimGroup* g : segment->groups()) {
-            TransformNode* node = g->groupNode();
-            bool seen = false;
-            for (AnimGroup* kept : groups)
-                if (kept->groupNode() == node) {
-                    seen = true;
-                    break;
-                }
-            if (!seen)
+        for (AnimGroup* g : segment->groups())
+            if (nodes.insert(g->groupNode()).second)
                 groups.append(g);
-        }
     for (int32_t i = groups.count - 1; i >= 0; --i) {
         groups[i]->detachMembers();
         // Only a group node goes: a name that a damaged file bound to the

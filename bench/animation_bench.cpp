@@ -8,8 +8,9 @@
 // is timed at 250 and 1,000 cubes (growth, against the answers recorded
 // before its look-ups changed), and so is a track's write with reference
 // indices at 1,000 and 4,000 objects (against the bytes written before); a
-// pose rebuild's walk of the segments before it and the references' move
-// after a scene copy at 250 and 1,000 objects (against the answers before).
+// pose rebuild's walk of the segments before it, the references' move
+// after a scene copy and a track's teardown at 250 and 1,000 objects or
+// group nodes (against the answers before).
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -500,6 +501,47 @@ void remapGrowth(benchmark::State& state)
         9);
 }
 
+// A track of three segments, each with n groups of one member on n group
+// nodes (the same nodes in every segment, the members parented to them),
+// deleted: each node goes once, from the first group met on it, after its
+// members went to the root. Timed at 250 and 1,000 nodes; the
+// nodes left in the scene and the members' parents must be those recorded
+// before the nodes met were kept in a set.
+void trackTeardownGrowth(benchmark::State& state)
+{
+    growth::compareSizes(
+        state, state.range(0),
+        [](int64_t n) {
+            SceneX scene;
+            auto* track = new AnimTrack(&scene, "Crowd", 0);
+            track->addPose();
+            track->addTransition();
+            track->addPose();
+            GrowArray<ObjectP*> members;
+            for (int32_t i = 0; i < int32_t(n); ++i)
+                members.append(item(scene, i));
+            for (AnimTrackSegment* segment : track->segments())
+                for (int32_t i = 0; i < int32_t(n); ++i) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "Team%d", i);
+                    segment->addGroup(name)->addMember(members[(i + segment->segmentKind()) % int32_t(n)]);
+                }
+            AnimTrackSegment* first = track->segments()[0];
+            for (ObjectP* member : members)
+                first->addElementCache()->setObject(member);
+            first->attachElementsToGroups(first->elementCaches(), first->groups());
+            growth::Run run;
+            run.seconds = growth::timed([&] { scene.destroyChild(track); });
+            growth::Digest digest;
+            digest.add(scene.groupCount());
+            for (ObjectP* member : members)
+                digest.add(member->parent() == scene.rootNode());
+            growth::checkRecorded(run, n, digest, {{250, 0x2c5400fdfa049d5full}, {1000, 0xa635e25b5b868b7dull}});
+            return run;
+        },
+        9);
+}
+
 // A track of n cubes in 10 soft groups (a cache per cube and per group
 // node): a pose, one 90-frame transition, a pose. Variant 0 runs the plain
 // path with ease 30/30, 1 the smoothed motion paths, 2 Follow3D, 3
@@ -650,6 +692,7 @@ BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(animatedAtGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(remapGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(trackTeardownGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)
     ->Args({250, 0})
