@@ -56,11 +56,13 @@ int64_t drawFromSeed(int64_t magnitude)
 }
 
 // Draws remembered by seed: a sequence continued with seed 0 soon runs into
-// a cycle of a few hundred seeds, whose tables need not be rebuilt.
+// a cycle of seeds, whose tables need not be rebuilt. A set holds two seeds,
+// the one met last first, so that two seeds of one sequence that land in one
+// set do not push each other out at every turn of the cycle.
 struct DrawCache {
-    static constexpr int kSlots = 4096;
-    uint32_t magnitudePlusOne[kSlots] = {};  // 0: empty slot
-    int32_t draw[kSlots];
+    static constexpr int kSets = 8192;
+    uint32_t magnitudePlusOne[2 * kSets] = {};  // 0: empty way
+    int32_t draw[2 * kSets];
 };
 
 DrawCache drawCache;
@@ -77,15 +79,18 @@ double seededRandom(int32_t seed)
     // 64-bit arithmetic: |INT32_MIN| and the sum do not fit an int32.
     const int64_t magnitude = seed < 0 ? -static_cast<int64_t>(seed) : seed;
     const uint32_t key = static_cast<uint32_t>(magnitude) + 1u;
-    const size_t slot = (key * 2654435761u) >> 20;
-    int64_t v;
-    if (drawCache.magnitudePlusOne[slot] == key) {
-        v = drawCache.draw[slot];
-    } else {
-        v = drawFromSeed(magnitude);
-        drawCache.magnitudePlusOne[slot] = key;
-        drawCache.draw[slot] = static_cast<int32_t>(v);
+    const size_t set = 2 * ((key * 2654435761u) >> 19);
+    uint32_t* keys = drawCache.magnitudePlusOne + set;
+    int32_t* draws = drawCache.draw + set;
+    if (keys[0] != key) {
+        // From the set's other way or from a new table; it goes first.
+        const int64_t drawn = keys[1] == key ? draws[1] : drawFromSeed(magnitude);
+        keys[1] = keys[0];
+        draws[1] = draws[0];
+        keys[0] = key;
+        draws[0] = static_cast<int32_t>(drawn);
     }
+    const int64_t v = draws[0];
     s.followOnSeed = followOnOf(v);
     return static_cast<double>(v) * 0.000000001;
 }

@@ -161,18 +161,39 @@ private:
     GrowArray<int32_t> ends_;
 };
 
-// False when the two edges' y-ranges lie more than pad apart (plus a
-// rounding margin): then no point of one comes within pad of the other, and
-// they cannot cross. The sweep has already matched their x-ranges.
-bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
+// False when the y-ranges of two edges, from the heights of their ends, lie
+// more than pad apart (plus a rounding margin): then no point of one comes
+// within pad of the other, and they cannot cross. The sweep has already
+// matched their x-ranges.
+bool yRangesMeet(double a0, double a1, double b0, double b1, double pad)
 {
-    const double a0 = s.vertices[e.a0].y, a1 = s.vertices[e.a1].y;
-    const double b0 = s.vertices[e.b0].y, b1 = s.vertices[e.b1].y;
     const double aLo = a0 < a1 ? a0 : a1, aHi = a0 < a1 ? a1 : a0;
     const double bLo = b0 < b1 ? b0 : b1, bHi = b0 < b1 ? b1 : b0;
     const double margin = pad + 1e-9 * (std::fabs(aLo) + std::fabs(aHi) + std::fabs(bLo) + std::fabs(bHi));
     return !(bLo > aHi + margin || aLo > bHi + margin);
 }
+
+bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
+{
+    return yRangesMeet(s.vertices[e.a0].y, s.vertices[e.a1].y, s.vertices[e.b0].y, s.vertices[e.b1].y, pad);
+}
+
+// An edge's ends and the measures of them that the far test below takes,
+// kept by the separation and made anew whenever one of its vertices moves.
+struct EdgeShape {
+    Vec2 a, b;
+    double length2 = 0.0, ends = 0.0;
+    bool usable = false;
+
+    void set(const Vec2& from, const Vec2& to)
+    {
+        a = from;
+        b = to;
+        length2 = vec2LengthSquared(to - from);
+        ends = std::fabs(from.x) + std::fabs(from.y) + std::fabs(to.x) + std::fabs(to.y);
+        usable = length2 > 1e-200 && std::isfinite(length2);
+    }
+};
 
 // An edge's line for telling, without the square root and division of a
 // Line2, the points surely farther than d from it: no separation step moves
@@ -181,11 +202,9 @@ bool yRangesMeet(const PolyShape2& s, const EdgePair& e, double pad)
 // makes a Line2 across x, and tells nothing here.
 class FarTest {
 public:
-    FarTest(const Vec2& a, const Vec2& b, double d)
-        : a_(a), direction_(b - a), length2_(vec2LengthSquared(direction_)), d_(d),
-          ends_(std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y))
+    FarTest(const EdgeShape& e, double d)
+        : a_(e.a), direction_(e.b - e.a), length2_(e.length2), d_(d), ends_(e.ends), usable_(e.usable)
     {
-        usable_ = length2_ > 1e-200 && std::isfinite(length2_);
     }
 
     bool mayComeNear(const Vec2& p) const
@@ -504,7 +523,8 @@ private:
 // each edge's partners from here instead of finding them anew.
 class CarriedPairs {
 public:
-    void build(const PolyShape2& s, const GrowArray<Interval>& x, double d, double allowance)
+    void build(const PolyShape2& s, const GrowArray<Interval>& x, const PairPlaces& places, double d,
+               double allowance)
     {
         double largest = 0.0;
         for (int32_t e = 0; e < x.count; ++e)
@@ -537,6 +557,11 @@ public:
             partners_[fill_[found_[k]]++] = found_[k + 1];
             partners_[fill_[found_[k + 1]]++] = found_[k];
         }
+        // Each edge's partners in the order of their places now, which the
+        // passes after change little.
+        for (int32_t e = 0; e < x.count; ++e)
+            std::sort(partners_.begin() + start_[e], partners_.begin() + start_[e + 1],
+                      [&](int32_t a, int32_t b) { return places.rank(a) < places.rank(b); });
     }
 
     // f(k) for every edge paired with e.
@@ -664,6 +689,16 @@ int PolyShape2::separateNearContacts(double d)
 
     // The separation moves vertices only: every entry's edge stays as it is.
     const EdgeEnds edges(*this);
+    // The ends and measures of every edge as they stand.
+    GrowArray<EdgeShape> shapes(prec.count, 20);
+    shapes.setCount(prec.count);
+    auto reshape = [&](int32_t e) {
+        const int32_t n = isLive(e) ? liveNext(e) : -1;
+        if (n >= 0)
+            shapes[e].set(vertexOf(e), vertexOf(n));
+    };
+    for (int32_t e = 0; e < prec.count; ++e)
+        reshape(e);
     // The edges with a vertex moved in this pass or the one before: after the
     // first pass, a pair of two other edges is passed over at once.
     GrowArray<char> fresh(prec.count, 20);
@@ -686,13 +721,15 @@ int PolyShape2::separateNearContacts(double d)
         if (pass > 0 && movedIn[e.a0] < still && movedIn[e.a1] < still && movedIn[e.b0] < still &&
             movedIn[e.b1] < still)
             return;
-        if (!yRangesMeet(*this, e, 2.0 * d))
+        const EdgeShape& sa = shapes[i];
+        const EdgeShape& sb = shapes[j];
+        if (!yRangesMeet(sa.a.y, sa.b.y, sb.a.y, sb.b.y, 2.0 * d))
             return;
         // Each vertex against the other edge's line as it stands now: the
         // moves below change neither.
-        const FarTest fa(vertices[e.a0], vertices[e.a1], d), fb(vertices[e.b0], vertices[e.b1], d);
-        const bool near[4] = {fa.mayComeNear(vertices[e.b0]), fa.mayComeNear(vertices[e.b1]),
-                              fb.mayComeNear(vertices[e.a0]), fb.mayComeNear(vertices[e.a1])};
+        const FarTest fa(sa, d), fb(sb, d);
+        const bool near[4] = {fa.mayComeNear(sb.a), fa.mayComeNear(sb.b), fb.mayComeNear(sa.a),
+                              fb.mayComeNear(sa.b)};
         if (!near[0] && !near[1] && !near[2] && !near[3])
             return;
         const Line2 la = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
@@ -705,6 +742,8 @@ int PolyShape2::separateNearContacts(double d)
             const double r2 = seededRandom(0);
             const Vec2 step((r1 - 0.5) * 2.0 * d, (r2 - 0.5) * 2.0 * d);
             vertices[v] = vertices[v] + step;
+            for (int32_t t = touchStart[v]; t < touchStart[v + 1]; ++t)
+                reshape(touching[t]);
             if (movedIn[v] != pass)
                 drift[v] = 0.0;
             drift[v] += std::fabs(step.y);
@@ -765,7 +804,14 @@ int PolyShape2::separateNearContacts(double d)
             });
             if (!any)
                 continue;
-            std::sort(near.begin(), near.end());
+            // Nearly in order already: insertion moves only what is not.
+            for (int32_t q = 1; q < near.count; ++q) {
+                const int32_t v = near[q];
+                int32_t m = q;
+                for (; m > 0 && v < near[m - 1]; --m)
+                    near[m] = near[m - 1];
+                near[m] = v;
+            }
             for (int32_t q = 0; q < near.count; ++q) {
                 test(order[near[q]], e);
                 if (!carrying) {
@@ -803,7 +849,7 @@ int PolyShape2::separateNearContacts(double d)
             restricted = int64_t(movedBefore.count) * 32 <= prec.count;
             // Finding the pairs anew costs about one sweep: not worth it for a few moves.
             if (!carrying && !restricted) {
-                carried.build(*this, intervals, d, allowance);
+                carried.build(*this, intervals, places, d, allowance);
                 for (double& w : wander)
                     w = 0.0;
                 mostWander = 0.0;
@@ -861,15 +907,8 @@ int PolyShape2::splitAtIntersections()
     for (int32_t e = 0; e < entries; ++e)
         head[e] = -1;
     pool.count = 0;
-    // Keeps each list sorted by parameter; an equal parameter goes after.
-    auto insert = [&](int32_t e, double t, int32_t v) {
-        int32_t r = pool.append(CutRecord{t, v, -1});
-        int32_t* link = &head[e];
-        while (*link >= 0 && pool[*link].t <= t)
-            link = &pool[*link].next;
-        pool[r].next = *link;
-        *link = r;
-    };
+    // Each entry's cut records, newest first; put in order once all are made.
+    auto insert = [&](int32_t e, double t, int32_t v) { head[e] = pool.append(CutRecord{t, v, head[e]}); };
 
     pairs.visit([&](int32_t i, int32_t j) {
         EdgePair e;
@@ -891,10 +930,44 @@ int PolyShape2::splitAtIntersections()
         insert(i, t, k);
         insert(j, g.parameterOf(p), k);
     }, [] { return false; });
+    // Each list by parameter, an equal parameter after those made before it
+    // (a record made earlier has a lower number in the pool).
+    struct Cut {
+        double t;
+        int32_t record;
+    };
+    GrowArray<Cut> cuts(0, 10);
     for (int32_t e = 0; e < entries; ++e) {
-        int32_t cur = e;
+        if (head[e] < 0)
+            continue;
+        cuts.count = 0;
+        bool ordered = true;
         for (int32_t r = head[e]; r >= 0; r = pool[r].next) {
-            int32_t added = appendEntry(pool[r].vertex, prec[cur].next);
+            cuts.append(Cut{pool[r].t, r});
+            ordered = ordered && !std::isnan(pool[r].t);
+        }
+        if (ordered) {
+            std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) {
+                return a.t < b.t || (a.t == b.t && a.record < b.record);
+            });
+        } else {
+            // A parameter that is not a number: each record in turn goes
+            // before the first of those already placed that does not come
+            // at or before it.
+            std::reverse(cuts.begin(), cuts.end());
+            for (int32_t k = 1; k < cuts.count; ++k) {
+                const Cut c = cuts[k];
+                int32_t at = 0;
+                while (at < k && cuts[at].t <= c.t)
+                    ++at;
+                for (int32_t m = k; m > at; --m)
+                    cuts[m] = cuts[m - 1];
+                cuts[at] = c;
+            }
+        }
+        int32_t cur = e;
+        for (const Cut& c : cuts) {
+            const int32_t added = appendEntry(pool[c.record].vertex, prec[cur].next);
             prec[cur].next = added;
             cur = added;
         }
