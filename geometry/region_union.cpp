@@ -1179,24 +1179,19 @@ public:
             if (b.seen == queries_)
                 return;
             b.seen = queries_;
-            if (b.hi < bottom) {
-                if (b.hiBucket == under)
-                    sureBelow += b.direction;
-                return;
-            }
-            if (b.lo > top)
-                return;
-            nearSum += b.direction;
-            if (b.record == r)
-                return;
+            // Every outcome is worked out and the right ones added, without
+            // a branch on heights, whose outcomes follow no pattern.
+            const bool low = b.hi < bottom, high = b.lo > top;
+            const bool inBand = !low & !high;
             const double ya = b.slope * m + b.intercept;
-            if (std::fabs(ya - y0) < tolerance && std::fabs(b.slope - rec.slope) < 0.001 &&
-                std::fabs(b.intercept - rec.intercept) < 0.001)
-                return;
-            if (ya > y0)
-                up += b.direction;
-            else
-                down += b.direction;
+            const bool sameLine = (std::fabs(ya - y0) < tolerance) & (std::fabs(b.slope - rec.slope) < 0.001) &
+                                  (std::fabs(b.intercept - rec.intercept) < 0.001);
+            const bool counted = inBand & (b.record != r) & !sameLine;
+            const bool higher = ya > y0;
+            sureBelow += b.direction * int32_t(low & (b.hiBucket == under));
+            nearSum += b.direction * int32_t(inBand);
+            up += b.direction * int32_t(counted & higher);
+            down += b.direction * int32_t(counted & !higher);
         };
         if (!banded) {
             // No height to compare bands with: every active run is measured.
