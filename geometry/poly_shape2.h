@@ -171,8 +171,26 @@ private:
     GrowArray<int32_t> twoCornerReaders_{0, 20};
     void noteTwoCorners(int32_t apex, int32_t reach);
     bool stillTwoCorners(int32_t apex, int32_t n) const;
+    void forgetTwoCorners(int32_t apex);
     // Called before the extraction changes an entry's successor or deletes it.
     void changing(int32_t e);
+    // The entries an attempt may start from, one bit each: cleared for an
+    // entry found deleted and for an apex that ends with two corners for any
+    // limit, set again when that is forgotten. Each level above holds one bit
+    // per word of the level below, set while that word has any bit set, so a
+    // call passes over runs of such entries in a few word tests. It covers as
+    // many entries as twoCorners_ and is dropped when that is.
+    GrowArray<uint64_t> openBits_[3];
+    int32_t openCount_ = 0;
+    // Grows twoCorners_, its readers and the bits to every entry.
+    void trackEntries();
+    void openEntry(int32_t e);
+    void closeEntry(int32_t e);
+    // The first set bit at or after pos on a level, or -1.
+    int32_t nextOpenBit(int level, int32_t pos) const;
+    // The first live entry at or after start that is not known to end with
+    // two corners for any limit, or -1.
+    int32_t firstOpenFrom(int32_t start);
 };
 
 // The point list of every loop of a shape.

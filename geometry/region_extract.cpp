@@ -75,6 +75,16 @@ int PolyShape2::buildPointGrid()
     gridEntries.count = 0;
     GrowArray<Vec2>& points = gridPoints_;
     points.count = 0;
+    // Both lists in one block each, sized by a counting pass: grown by
+    // appends, a large region would copy them over and over.
+    int32_t filed = 0;
+    for (int32_t i = 0; i < prec.count; ++i)
+        if (prec[i].next >= 0 && isLive(i))
+            ++filed;
+    if (gridEntries.capacity < filed)
+        gridEntries.setCapacity(filed);
+    if (points.capacity < filed)
+        points.setCapacity(filed);
     for (int32_t i = 0; i < prec.count; ++i)
         if (prec[i].next >= 0 && isLive(i)) {
             gridEntries.append(i);
@@ -98,13 +108,12 @@ int PolyShape2::buildPointGrid()
         ny = int32_t(std::min(4096.0, std::max(50.0, h / side)));
     }
     copies_.setCount(prec.count);
-    skips_.setCount(prec.count);
+    skips_.count = 0;  // made as the loop hand-out first needs them
     predecessors_.setCount(prec.count);
     twoCorners_.count = 0;
     twoCornerReaders_.count = 0;
     for (int32_t i = 0; i < prec.count; ++i) {
         copies_[i] = -1;
-        skips_[i] = i;
         predecessors_[i] = -1;
     }
     // The first live entry leading to each entry, as findPredecessor finds it.
@@ -310,10 +319,18 @@ int32_t PolyShape2::liveCopyAfter(int32_t entry)
 
 int32_t PolyShape2::liveCopy(int32_t entry) { return isLive(entry) ? entry : liveCopyAfter(entry); }
 
-void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
+void PolyShape2::trackEntries()
 {
-    if (twoCorners_.count < prec.count) {
-        const int32_t known = twoCorners_.count;
+    if (openCount_ != twoCorners_.count) {
+        // The apexes were forgotten (a new grid, or a compacted region).
+        for (GrowArray<uint64_t>& level : openBits_)
+            level.count = 0;
+        openCount_ = 0;
+    }
+    if (openCount_ >= prec.count)
+        return;
+    const int32_t known = twoCorners_.count;
+    if (known < prec.count) {
         twoCorners_.setCount(prec.count);
         twoCornerReaders_.setCount(3 * prec.count);
         for (int32_t i = known; i < prec.count; ++i) {
@@ -322,6 +339,80 @@ void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
                 twoCornerReaders_[3 * i + q] = -1;
         }
     }
+    int32_t words = twoCorners_.count;
+    for (GrowArray<uint64_t>& level : openBits_) {
+        words = (words + 63) / 64;
+        const int32_t had = level.count;
+        level.setCount(words);
+        for (int32_t w = had; w < words; ++w)
+            level[w] = 0;
+    }
+    for (int32_t i = openCount_; i < twoCorners_.count; ++i)
+        if (twoCorners_[i] != 4)
+            openEntry(i);
+    openCount_ = twoCorners_.count;
+}
+
+void PolyShape2::openEntry(int32_t e)
+{
+    for (GrowArray<uint64_t>& level : openBits_) {
+        uint64_t& word = level[e >> 6];
+        const bool had = word != 0;
+        word |= uint64_t(1) << (e & 63);
+        if (had)
+            return;
+        e >>= 6;
+    }
+}
+
+void PolyShape2::closeEntry(int32_t e)
+{
+    for (GrowArray<uint64_t>& level : openBits_) {
+        uint64_t& word = level[e >> 6];
+        word &= ~(uint64_t(1) << (e & 63));
+        if (word != 0)
+            return;
+        e >>= 6;
+    }
+}
+
+int32_t PolyShape2::nextOpenBit(int level, int32_t pos) const
+{
+    const GrowArray<uint64_t>& bits = openBits_[level];
+    int32_t w = pos >> 6;
+    if (w >= bits.count)
+        return -1;
+    const uint64_t rest = bits[w] & (~uint64_t(0) << (pos & 63));
+    if (rest != 0)
+        return w * 64 + __builtin_ctzll(rest);
+    if (level + 1 < 3) {
+        w = nextOpenBit(level + 1, w + 1);
+        if (w < 0)
+            return -1;
+    } else {
+        do
+            ++w;
+        while (w < bits.count && bits[w] == 0);
+        if (w >= bits.count)
+            return -1;
+    }
+    return w * 64 + __builtin_ctzll(bits[w]);
+}
+
+int32_t PolyShape2::firstOpenFrom(int32_t start)
+{
+    trackEntries();
+    for (int32_t i = nextOpenBit(0, std::max(start, 0)); i >= 0 && i < prec.count; i = nextOpenBit(0, i + 1)) {
+        if (isLive(i))
+            return i;
+        closeEntry(i);  // extraction only deletes
+    }
+    return -1;
+}
+
+void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
+{
+    trackEntries();
     // The entries read after the apex; one beyond the entries (a successor
     // that later appended entries could make real) is not kept.
     int32_t read[3];
@@ -337,10 +428,21 @@ void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
             continue;
         int32_t& slot = twoCornerReaders_[3 * read[q] + q];
         if (slot >= 0 && slot != apex)
-            twoCorners_[slot] = 0;  // one reader per place: the older is forgotten
+            forgetTwoCorners(slot);  // one reader per place: the older is forgotten
         slot = apex;
     }
+    if (reach == 4)
+        closeEntry(apex);
+    else
+        forgetTwoCorners(apex);
     twoCorners_[apex] = char(reach);
+}
+
+void PolyShape2::forgetTwoCorners(int32_t apex)
+{
+    if (twoCorners_[apex] == 4)
+        openEntry(apex);
+    twoCorners_[apex] = 0;
 }
 
 bool PolyShape2::stillTwoCorners(int32_t apex, int32_t n) const
@@ -356,11 +458,11 @@ void PolyShape2::changing(int32_t e)
 {
     if (e < 0 || e >= twoCorners_.count)
         return;
-    twoCorners_[e] = 0;
+    forgetTwoCorners(e);
     for (int32_t q = 0; q < 3; ++q) {
         int32_t& slot = twoCornerReaders_[3 * e + q];
         if (slot >= 0)
-            twoCorners_[slot] = 0;
+            forgetTwoCorners(slot);
         slot = -1;
     }
 }
@@ -532,10 +634,15 @@ int PolyShape2::extractPolygon(GrowArray<int32_t>& out, int32_t n)
     int32_t startPos = 0;
     for (;;) {
         // An attempt: the first live entry from the start position is the
-        // apex. One that ended with two corners before still does.
-        const int32_t apex = firstLiveFrom(startPos);
+        // apex. One that ended with two corners before still does, and those
+        // that do for any limit are passed over without a look.
+        const int32_t apex = firstOpenFrom(startPos);
         if (apex < 0)
             return 0;
+        // A restart looks again from this apex: the entries passed over
+        // before it stay passed over in this call, even when the restart's
+        // change forgets what one of them gave.
+        startPos = apex;
         if (!stillTwoCorners(apex, n)) {
             ex.apex = apex;
             const ChainStep walked = walkChain(ex);
