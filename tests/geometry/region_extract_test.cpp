@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -223,4 +224,40 @@ TEST(RegionExtract, SlicedGlyphsDoNotCycle)
         EXPECT_LE(mostAdded, 16) << c.glyph;
         EXPECT_NEAR(covered, area, 1e-6 * area) << c.glyph;
     }
+}
+
+TEST(RegionExtract, SlicedGlyphRowPiecesKeepTheirOrder)
+{
+    // A row of 50 overlapping glyphs sliced into 5-unit cells: many apexes
+    // give two corners and stay behind while pieces are cut further on, and
+    // a call's diagonals change entries behind where it started. The pieces
+    // and their order, which decide the bytes of an extruded face, are as
+    // recorded.
+    glyphs::GlyphSource font;
+    ASSERT_TRUE(font.ok());
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "B8AeQ@&%g#Robd"[i % 14];
+    seededRandom(1);
+    PolyShape2 s = makeShape(font.text(text, 100, Vec2(0, 0), 0.3, true, 4));
+    captured([&] {
+        s.orientAllLoops();
+        s.mergeSharedVertices();
+        s.sliceByGrid(5, 5, 0, 0, 0);
+    });
+    s.buildPointGrid();
+    GrowArray<int32_t> piece;
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a over the vertex numbers
+    int32_t pieces = 0;
+    captured([&] {
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (s.extractPolygon(piece, 256) != 1 && s.extractLoop(piece, 256) == 0)
+                break;
+            ++pieces;
+            for (int32_t v : piece)
+                digest = (digest ^ uint64_t(uint32_t(v))) * 1099511628211ull;
+        }
+    });
+    EXPECT_EQ(pieces, 7931);
+    EXPECT_EQ(digest, 0x8b930842d2ce3fafull);
 }
