@@ -25,6 +25,9 @@
 //   flattened at tolerance 0.1. Each of its samples depends on every control
 //   point, so twice the points is four times the work; the polyline must be
 //   the one the reduction of the control points gives, point for point.
+// - textRemovalGrowth: three characters in four of 4,000 and of 16,000 text
+//   characters (blocks of eight) leave their blocks together; every block
+//   must end as one block does when its characters leave one at a time.
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/curve2.h"
@@ -35,6 +38,7 @@
 #include "objects/profile.h"
 #include "objects/profile_m.h"
 #include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "render/records/shading_record.h"
 #include "render/records/triangle_ref.h"
 #include "scene/material.h"
@@ -473,6 +477,78 @@ std::vector<Vec2> reducedPolyline(const Curve2& c, double tolerance)
     return out;
 }
 
+// Blocks of eight characters, each with its character profile and object.
+struct TextLines {
+    TextLines(int64_t blockCount)
+    {
+        new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+        char name[48];
+        for (int64_t b = 0; b < blockCount; ++b) {
+            std::snprintf(name, sizeof name, "line%lld", static_cast<long long>(b));
+            auto* block = new TextBlock(&scene, name);
+            for (int32_t i = 0; i < 8; ++i) {
+                TextChar* c = block->appendChar();
+                c->code = uint16_t('A' + i);
+                c->origIndex = i;
+                std::snprintf(name, sizeof name, "line%lld_%d", static_cast<long long>(b), i);
+                new ProfileT(&scene, name, block, i);
+                char objectName[48];
+                std::snprintf(objectName, sizeof objectName, "char%lld_%d", static_cast<long long>(b), i);
+                auto* o = new ObjectX(&scene, objectName);
+                o->setFace(name);
+                o->setStyle("style");
+                objects.push_back(o);
+            }
+        }
+    }
+    // Each object's face index, then each block's original indices.
+    std::vector<int32_t> state()
+    {
+        std::vector<int32_t> out;
+        for (ObjectX* o : objects)
+            out.push_back(static_cast<ProfileT*>(o->faceProfile())->charIndex());
+        for (int32_t k = 0; k < scene.textBlockCount(); ++k) {
+            auto* block = static_cast<TextBlock*>(scene.textBlock(k));
+            for (int32_t i = 0; i < block->characterCount(); ++i)
+                out.push_back(block->character(i)->origIndex);
+        }
+        return out;
+    }
+
+    SceneX scene;
+    std::vector<ObjectX*> objects;
+};
+
+void textRemovalGrowth(benchmark::State& state)
+{
+    // One block with its characters taken out one at a time.
+    TextLines one(1);
+    for (size_t i = 0; i < one.objects.size(); ++i)
+        if (i % 4 != 0)
+            removeTextCharacter(one.objects[i]);
+    const std::vector<int32_t> oneBlock = one.state();
+    growth::compareSizes(state, state.range(0), [&](int64_t n) {
+        TextLines lines(n / 8);
+        GrowArray<NamedObject*> chosen;
+        for (size_t i = 0; i < lines.objects.size(); ++i)
+            if (i % 4 != 0)
+                chosen.append(lines.objects[i]);
+        growth::Run run;
+        run.seconds = growth::timed([&] { removeTextCharacters(chosen); });
+        // Every block as the one block: its faces' indices, then its records.
+        const std::vector<int32_t> all = lines.state();
+        std::vector<int32_t> expected;
+        for (int64_t b = 0; b < n / 8; ++b)
+            expected.insert(expected.end(), oneBlock.begin(), oneBlock.begin() + 8);
+        for (int64_t b = 0; b < n / 8; ++b)
+            expected.insert(expected.end(), oneBlock.begin() + 8, oneBlock.end());
+        run.answersMatch = all == expected;
+        if (!run.answersMatch)
+            run.problem = std::to_string(all.size()) + " indices against " + std::to_string(expected.size());
+        return run;
+    });
+}
+
 void bezierGrowth(benchmark::State& state)
 {
     // The 400-point curve is the small size: four times its work is 800 points.
@@ -501,6 +577,7 @@ void bezierGrowth(benchmark::State& state)
 BENCHMARK(bezierGrowth)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(extrudedLine)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(sweepCircle)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(textRemovalGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(sweepRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(textOutline)->Arg(50)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sequenceSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);

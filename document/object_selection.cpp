@@ -425,9 +425,7 @@ bool ObjectSelection::deleteSelected(SceneX* scene, int)
             auto* face = static_cast<ProfileT*>(static_cast<ObjectX*>(o)->faceProfile());
             removed.emplace_back(face, face->charIndex());
         }
-    for (NamedObject* o : objects)
-        if (isTextObject(o))
-            removeTextCharacter(static_cast<ObjectX*>(o));
+    removeTextCharacters(objects);
     for (const auto& entry : removed)
         entry.first->setCharIndex(entry.second);
     scene->deleteSelected();

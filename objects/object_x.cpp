@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -601,7 +602,27 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
     }
 }
 
-void removeTextCharacter(ObjectX* object)
+namespace {
+
+// The scene's text-character objects by the block their face belongs to, in
+// the order of the object list: made once for many characters, so that each
+// one looks only at the characters of its own block.
+using TextObjectsByBlock = std::unordered_map<const TextBlock*, std::vector<ObjectX*>>;
+
+TextObjectsByBlock textObjectsByBlock(SceneX& scene)
+{
+    TextObjectsByBlock byBlock;
+    for (NamedObject* other : *scene.childList(kKindObject))
+        if (isTextObject(other)) {
+            auto* x = static_cast<ObjectX*>(other);
+            byBlock[static_cast<ProfileT*>(x->faceProfile())->textBlock()].push_back(x);
+        }
+    return byBlock;
+}
+
+// sameBlock: the scene's text objects whose face belonged to the object's
+// block when they were gathered, or null to look through the object list.
+void removeCharacter(ObjectX* object, const std::vector<ObjectX*>* sameBlock)
 {
     auto* face = dynamic_cast<ProfileT*>(object->faceProfile());
     TextBlock* block = face ? face->textBlock() : nullptr;
@@ -612,21 +633,53 @@ void removeTextCharacter(ObjectX* object)
         object->scene()->destroyChild(block);
         return;
     }
-    GrowArray<NamedObject*>& objects = *object->scene()->childList(kKindObject);
-    for (NamedObject* other : objects) {
+    auto renumber = [&](NamedObject* other) {
         if (other == object || !isTextObject(other))
-            continue;
+            return;
         auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
         const int32_t d = otherFace->charIndex();
         if (otherFace->textBlock() != block || d < b)
-            continue;
+            return;
         if (d == b) {
             otherFace->setCharIndex(-1);
-            continue;
+            return;
         }
         otherFace->setCharIndex(d - 1);
         if (TextChar* moved = block->character(d - 1))
             moved->origIndex -= 1;
+    };
+    if (sameBlock) {
+        for (ObjectX* other : *sameBlock)
+            renumber(other);
+    } else {
+        for (NamedObject* other : *object->scene()->childList(kKindObject))
+            renumber(other);
+    }
+}
+
+}  // namespace
+
+void removeTextCharacter(ObjectX* object)
+{
+    removeCharacter(object, nullptr);
+}
+
+void removeTextCharacters(const GrowArray<NamedObject*>& objects)
+{
+    TextObjectsByBlock byBlock;
+    bool gathered = false;
+    static const std::vector<ObjectX*> none;
+    for (NamedObject* o : objects) {
+        if (!isTextObject(o))
+            continue;
+        auto* x = static_cast<ObjectX*>(o);
+        if (!gathered) {
+            byBlock = textObjectsByBlock(*x->scene());
+            gathered = true;
+        }
+        const TextBlock* block = static_cast<ProfileT*>(x->faceProfile())->textBlock();
+        auto found = byBlock.find(block);
+        removeCharacter(x, found == byBlock.end() ? &none : &found->second);
     }
 }
 
@@ -662,15 +715,17 @@ void restoreTextCharacters(const GrowArray<NamedObject*>& restored)
         return;
     std::stable_sort(back.begin(), back.end(),
                      [](const ProfileT* a, const ProfileT* b) { return a->charIndex() < b->charIndex(); });
-    GrowArray<NamedObject*>& objects = *back[0]->scene()->childList(kKindObject);
+    const std::unordered_set<const ProfileT*> putBack(back.begin(), back.end());
+    const TextObjectsByBlock byBlock = textObjectsByBlock(*back[0]->scene());
     for (ProfileT* face : back) {
         TextBlock* block = face->textBlock();
-        for (NamedObject* other : objects) {
-            if (!isTextObject(other))
-                continue;
-            auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
+        auto sameBlock = byBlock.find(block);
+        if (sameBlock == byBlock.end())
+            continue;
+        for (ObjectX* other : sameBlock->second) {
+            auto* otherFace = static_cast<ProfileT*>(other->faceProfile());
             if (otherFace->textBlock() == block && otherFace->charIndex() >= face->charIndex() &&
-                std::find(back.begin(), back.end(), otherFace) == back.end())
+                !putBack.count(otherFace))
                 otherFace->setCharIndex(otherFace->charIndex() + 1);
         }
     }

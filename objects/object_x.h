@@ -202,6 +202,9 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
 // one); the scene's characters of the block after it move down by one, one
 // at its own index gets -1.
 void removeTextCharacter(ObjectX* object);
+// removeTextCharacter for each text character of objects in turn, with the
+// scene's characters gathered by block once.
+void removeTextCharacters(const GrowArray<NamedObject*>& objects);
 // Destroys every 3D object of the scene whose name no object of keep carries
 // (a text character leaves its block first), then purges
 // what they alone used and marks what remains for writing.

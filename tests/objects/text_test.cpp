@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/system_utils.h"
+#include "objects/object_x.h"
 #include "objects/object_x_style.h"
 #include "objects/profile_m.h"
 #include "platform/win/win_api.h"
@@ -261,6 +262,100 @@ TEST(TextBlock, RemovingCharactersAndCopiesCarryEverything)
         EXPECT_EQ(linesBesidesName(*copy), lines) << copy->name();
         EXPECT_EQ(copy->font(0)->glyphOutlines[65].outlineCount(), 1) << copy->name();
     }
+}
+
+namespace {
+
+// Three blocks of six characters, their objects interleaved in the object
+// list (a0 b0 c0 a1 ...); object b4's face also reads index 3.
+struct ThreeLines {
+    ThreeLines()
+    {
+        new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+        for (const char* name : {"a", "b", "c"}) {
+            blocks.push_back(new TextBlock(&scene, name));
+            for (int32_t i = 0; i < 6; ++i) {
+                TextChar* c = blocks.back()->appendChar();
+                c->code = uint16_t('A' + i);
+                c->origIndex = i;
+            }
+        }
+        for (int32_t i = 0; i < 6; ++i)
+            for (TextBlock* block : blocks) {
+                const std::string face = std::string(block->name()) + "_" + std::to_string(i);
+                new ProfileT(&scene, face.c_str(), block, i);
+                auto* o = new ObjectX(&scene, (std::string(block->name()) + std::to_string(i)).c_str());
+                o->setFace(face.c_str());
+                o->setStyle("style");
+            }
+        faceOf("b4")->setCharIndex(3);
+    }
+    ObjectX* object(const char* name) { return static_cast<ObjectX*>(scene.findObject(name)); }
+    ProfileT* faceOf(const char* name) { return static_cast<ProfileT*>(object(name)->faceProfile()); }
+    // Every face's index, then every block's characters' original indices.
+    std::vector<int32_t> state()
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < scene.objectCount(); ++i)
+            out.push_back(static_cast<ProfileT*>(static_cast<ObjectX*>(scene.object(i))->faceProfile())->charIndex());
+        for (int32_t k = 0; k < scene.textBlockCount(); ++k) {
+            auto* block = static_cast<TextBlock*>(scene.textBlock(k));
+            out.push_back(-100 - block->characterCount());
+            for (int32_t i = 0; i < block->characterCount(); ++i)
+                out.push_back(block->character(i)->origIndex);
+        }
+        return out;
+    }
+
+    SceneX scene;
+    std::vector<TextBlock*> blocks;
+};
+
+}  // namespace
+
+// Removing many characters at once does what removing each in turn does:
+// the block's later characters move down, one at the same index gets -1, a
+// block whose last character goes is destroyed, other blocks stay.
+TEST(TextCharacters, RemovedTogetherAsEachInTurn)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"a1", "a3", "b0", "c5", "a0"},
+        {"b5", "b4", "b3", "b2", "b1", "b0"},
+        {"b3", "c2", "b3", "a5"},
+        {"c0", "a4", "b2", "c1", "a2", "b5", "c3"},
+    };
+    for (const auto& names : cases) {
+        SCOPED_TRACE(names.front());
+        ThreeLines inTurn, together;
+        GrowArray<NamedObject*> chosen;
+        for (const char* name : names) {
+            removeTextCharacter(inTurn.object(name));
+            chosen.append(together.object(name));
+        }
+        removeTextCharacters(chosen);
+        EXPECT_EQ(inTurn.state(), together.state());
+        EXPECT_EQ(inTurn.scene.textBlockCount(), together.scene.textBlockCount());
+    }
+}
+
+// Characters put back at their indices push the others of their own block
+// that stand at or past them up again; other blocks keep theirs.
+TEST(TextCharacters, PutBackMovesOnlyTheirOwnBlock)
+{
+    ThreeLines lines;
+    lines.faceOf("b4")->setCharIndex(4);
+    // a2 and a4 taken out: a3 and a5 stood at 2 and 3 since.
+    lines.faceOf("a3")->setCharIndex(2);
+    lines.faceOf("a5")->setCharIndex(3);
+    GrowArray<NamedObject*> restored;
+    restored.append(lines.object("a4"));
+    restored.append(lines.object("a2"));
+    restoreTextCharacters(restored);
+    for (const char* block : {"a", "b", "c"})
+        for (int32_t i = 0; i < 6; ++i) {
+            const std::string name = std::string(block) + std::to_string(i);
+            EXPECT_EQ(i, lines.faceOf(name.c_str())->charIndex()) << name;
+        }
 }
 
 TEST(TextScene, EveryClassWrittenReadAndWrittenAgainIsByteEqual)
