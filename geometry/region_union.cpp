@@ -909,13 +909,21 @@ int PolyShape2::splitAtIntersections()
     pool.count = 0;
     // Each entry's cut records, newest first; put in order once all are made.
     auto insert = [&](int32_t e, double t, int32_t v) { head[e] = pool.append(CutRecord{t, v, head[e]}); };
+    // Each edge's line, made once: the crossings only add vertices.
+    GrowArray<Line2> lines(entries, 10);
+    lines.setCount(entries);
+    for (int32_t e = 0; e < entries; ++e) {
+        const int32_t n = isLive(e) ? liveNext(e) : -1;
+        if (n >= 0)
+            lines[e] = Line2::fromPoints(vertexOf(e), vertexOf(n));
+    }
 
     pairs.visit([&](int32_t i, int32_t j) {
         EdgePair e;
         if (!edgePair(*this, i, j, &e) || !yRangesMeet(*this, e, 0.001))
             return;
-        const Line2 h = Line2::fromPoints(vertices[e.a0], vertices[e.a1]);
-        const Line2 g = Line2::fromPoints(vertices[e.b0], vertices[e.b1]);
+        const Line2& h = lines[i];
+        const Line2& g = lines[j];
         double t;
         if (!h.segmentIntersect(g, &t))
             return;
