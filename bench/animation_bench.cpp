@@ -542,6 +542,95 @@ void trackTeardownGrowth(benchmark::State& state)
         9);
 }
 
+// The text of a track block over objects Item0 .. Item(n-1): n lines of
+// the keyword, in a shuffled order, with every fifth line naming an object
+// named before and every ninth one that the scene lacks. A group's lines
+// stand in a group block of a pose.
+std::string referenceLines(int64_t n, const char* keyword, bool inGroup)
+{
+    std::string text = "begin AnimTrack\nname \"Crowd\"\n";
+    if (inGroup)
+        text += "begin AnimPose\nbegin AnimGroup\ngroupName \"Gang\"\n";
+    char line[96];
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t at = (i * 7919) % n;
+        if (i % 9 == 4)
+            std::snprintf(line, sizeof line, "%s \"Lost%lld\"\n", keyword, static_cast<long long>(i));
+        else if (i % 5 == 3)
+            std::snprintf(line, sizeof line, "%s \"Item%lld\"\n", keyword, static_cast<long long>((at * 3) % (i + 1)));
+        else
+            std::snprintf(line, sizeof line, "%s \"Item%lld\"\n", keyword, static_cast<long long>(at));
+        text += line;
+    }
+    if (inGroup)
+        text += "end AnimGroup\nend AnimPose\n";
+    return text + "end AnimTrack\n";
+}
+
+// Reads the block of referenceLines into a scene of the n objects, timed;
+// the digest takes the names the list read holds, in order.
+growth::Run readReferences(int64_t n, const char* keyword, bool inGroup,
+                           std::initializer_list<std::pair<int64_t, uint64_t>> recorded)
+{
+    const std::string text = referenceLines(n, keyword, inGroup);
+    if (FILE* f = std::fopen(kTrackFile, "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    SceneX scene;
+    for (int32_t i = 0; i < int32_t(n); ++i)
+        item(scene, i);
+    growth::Run run;
+    {
+        BinaryFile file(kTrackFile);
+        file.openRead();
+        FileStream stream(&scene, false);
+        stream.setInput(&file);
+        stream.pushObject(&scene);
+        run.seconds = growth::timed([&] {
+            while (stream.processNextCommand() == 0 && stream.depth() > 2) {
+            }
+        });
+    }
+    std::remove(kTrackFile);
+    growth::Digest digest;
+    auto addName = [&digest](const char* name) {
+        for (const char* c = name; *c; ++c)
+            digest.add(*c);
+        digest.add('|');
+    };
+    if (scene.animTrackCount() == 1) {
+        auto* track = static_cast<AnimTrack*>(scene.animTrack(0));
+        if (!inGroup) {
+            for (const NameHandle& h : track->associatedObjects())
+                addName(h.name());
+        } else if (track->segments().count == 1 && track->segments()[0]->groups().count == 1) {
+            for (const NameHandle& h : track->segments()[0]->groups()[0]->members())
+                addName(h.name());
+        }
+    }
+    growth::checkRecorded(run, n, digest, recorded);
+    return run;
+}
+
+// Reading a track block of n associatedObject lines, at 2,000 and 8,000:
+// the list read must be the one recorded while each line searched the list.
+void associatedReadGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        return readReferences(n, "associatedObject", false, {{2000, 0x6d4e2f8d70a6b72bull}, {8000, 0x50cc2d8f1d3d1607ull}});
+    });
+}
+
+// Reading a group block of n groupObject lines, at 2,000 and 8,000: the
+// members read must be those recorded while each line searched the members.
+void groupReadGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        return readReferences(n, "groupObject", true, {{2000, 0x6d4e2f8d70a6b72bull}, {8000, 0x50cc2d8f1d3d1607ull}});
+    });
+}
+
 // A track of n cubes in 10 soft groups (a cache per cube and per group
 // node): a pose, one 90-frame transition, a pose. Variant 0 runs the plain
 // path with ease 30/30, 1 the smoothed motion paths, 2 Follow3D, 3
@@ -692,6 +781,8 @@ BENCHMARK(trackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(trackReferencesGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(animatedAtGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(remapGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(associatedReadGrowth)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(groupReadGrowth)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(trackTeardownGrowth)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(transitionRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionRebuildGrowth)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
@@ -162,6 +164,70 @@ TEST(AnimTrack, AssociatedObjects)
     lamp.append(s.light);
     before->addAssociatedObjects(lamp, s.camera, true);
     EXPECT_STREQ("Lamp", before->associatedObjects()[5].name());
+}
+
+// A track's associatedObject lines and a group's groupObject lines, read in
+// two blocks with the object Temp deleted between them in some cases:
+// repeats, missing names, placeholders, entries left unbound and names that
+// a light holds all give the list that adding each line's object on its own
+// gives.
+TEST(AnimTrack, ReferenceLinesReadIntoTheListsAsOneAtATime)
+{
+    struct Case {
+        const char* what;
+        bool group;
+        std::vector<const char*> first;
+        bool deleteTemp;
+        std::vector<const char*> second;
+        bool placeholders;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"track: repeats and missing names", false, {"Ball", "Cube", "Ghost", "Ball", "P", "Cube"}, false,
+         {"P", "Ball", "Temp"}, false, {"Ball", "Cube", "P", "Temp"}},
+        {"track: placeholders", false, {"Cube"}, false, {"Ghost", "Ball", "Ghost", "Cube"}, true,
+         {"Cube", "Ghost", "Ball"}},
+        {"track: after the last unbound entry, reversed", false, {"Cube", "Temp", "Ball"}, true,
+         {"P", "Cube", "Q", "Ghost"}, false, {"Cube", "Temp", "Q", "P", "Ball"}},
+        {"track: a placeholder binds the unbound entry", false, {"Cube", "Temp", "Ball"}, true,
+         {"P", "Temp", "Q"}, true, {"Cube", "Temp", "P", "Ball", "Q"}},
+        {"track: a name a light holds", false, {"Cube"}, false, {"Lamp", "Cube", "Lamp"}, true,
+         {"Cube", "Lamp.1", "Lamp.2"}},
+        {"group: repeats and missing names", true, {"Ball", "Cube", "Ghost", "Ball", "P", "Cube"}, false,
+         {"P", "Ball", "Temp"}, false, {"Ball", "Cube", "P", "Temp"}},
+        {"group: placeholders", true, {"Cube"}, false, {"Ghost", "Ball", "Ghost", "Cube"}, true,
+         {"Cube", "Ghost", "Ball"}},
+        {"group: a placeholder binds a deleted member's name", true, {"Cube", "Temp"}, true,
+         {"Ball", "Temp", "Temp", "Cube"}, true, {"Cube", "Temp", "Ball"}},
+        {"group: a name a light holds", true, {"Cube"}, false, {"Lamp", "Cube", "Lamp"}, true,
+         {"Cube", "Lamp.1", "Lamp.2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        anim_fixtures::SmallScene s;
+        ObjectP* temp = new ObjectP(&s.scene, "Temp");
+        new ObjectP(&s.scene, "P");
+        new ObjectP(&s.scene, "Q");
+        AnimTrack* track = new AnimTrack(&s.scene, "Crowd", 0);
+        std::unique_ptr<AnimGroup> group(new AnimGroup(&s.scene, "Posse", 0));
+        KeywordObject& target = c.group ? static_cast<KeywordObject&>(*group) : *track;
+        auto read = [&](const std::vector<const char*>& names, bool placeholders) {
+            std::string text = std::string("begin ") + target.className() + "\n";
+            for (const char* name : names)
+                text += std::string(c.group ? "groupObject" : "associatedObject") + " \"" + name + "\"\n";
+            EXPECT_EQ(0, readBlock(target, text + "end " + target.className() + "\n", placeholders))
+                << sceneMessage();
+        };
+        read(c.first, false);
+        if (c.deleteTemp)
+            ASSERT_TRUE(s.scene.destroyChild(temp));
+        read(c.second, c.placeholders);
+        const GrowArray<NameHandle>& list = c.group ? group->members() : track->associatedObjects();
+        std::vector<std::string> names;
+        for (const NameHandle& h : list)
+            names.push_back(h.name());
+        EXPECT_EQ(std::vector<std::string>(c.expected.begin(), c.expected.end()), names);
+    }
 }
 
 TEST(AnimTrack, AssignKeepsSettingsAndTeardownTakesGroupNodesOnce)
