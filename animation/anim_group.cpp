@@ -19,6 +19,9 @@ int groupNameKeyword(SceneStream& stream, KeywordObject* object)
         g.setGroupNode(node);
     else if (stream.referenceFlag)
         g.setGroupNode(anim::newGroupNode(g.scene_, name));
+    // A new node may take a name the members hold unbound.
+    if (g.reading_)
+        g.reading_->drop();
     return 0;
 }
 
@@ -28,12 +31,27 @@ int groupObjectKeyword(SceneStream& stream, KeywordObject* object)
     if (anim::readWord(stream, name) != 0)
         return -1;
     AnimGroup& g = anim::on<AnimGroup>(object);
+    if (!g.reading_)
+        g.reading_.reset(new anim::HeldNames);
+    anim::HeldNames& held = *g.reading_;
     NamedObject* member = g.scene_->findObject(name);
-    if (!member && stream.referenceFlag)
+    if (!member && stream.referenceFlag) {
         member = anim::placeholderObject(g.scene_, name);
-    if (member)
-        g.addMember(member);
+        held.met(member);
+    }
+    // As addMember, with the members known from the lines before.
+    held.follow(g.members_, g.scene_->nameRegistry());
+    if (member && !held.binds(member)) {
+        g.members_.append(NameHandle(g.scene_->nameRegistry(), member->name()));
+        held.inserted(g.members_, g.members_.count - 1);
+    }
     return 0;
+}
+
+int groupEndKeyword(SceneStream& stream, KeywordObject* object)
+{
+    anim::on<AnimGroup>(object).reading_.reset();
+    return endKeywordHandler(stream, object);
 }
 
 namespace {
@@ -87,7 +105,7 @@ void AnimGroup::registerKeywords()
     registerKeyword("groupType", groupTypeKeyword);
     registerKeyword("autoGroup", autoGroupKeyword);
     registerKeyword("groupObject", groupObjectKeyword);
-    registerKeyword("end", endKeywordHandler);
+    registerKeyword("end", groupEndKeyword);
 }
 
 TransformNode* AnimGroup::groupNode() const
@@ -115,6 +133,7 @@ bool AnimGroup::isMember(const NamedObject* object, int32_t* index) const
 
 int AnimGroup::addMember(NamedObject* object)
 {
+    reading_.reset();
     if (!object || isMember(object))
         return -1;
     members_.append(NameHandle(scene_->nameRegistry(), object->name()));
@@ -166,6 +185,7 @@ AnimGroup& AnimGroup::assign(const AnimGroup& source)
 {
     if (this == &source)
         return *this;
+    reading_.reset();
     const char* nodeName = source.node_.name();
     if (TransformNode* sourceNode = source.groupNode()) {
         if (scene_->nameRegistry().find(nodeName)) {
@@ -194,6 +214,7 @@ void AnimGroup::remap(const GrowArray<NamedObject*>& oldObjects, const GrowArray
 
 bool AnimGroup::remap(const anim::RemapTable& table)
 {
+    reading_.reset();
     const char* newNode = table.newGroupNodeName(node_);
     if (newNode)
         anim::bindByText(node_, scene_, newNode);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
@@ -16,6 +17,7 @@ class NamedObject;
 class SceneX;
 class TransformNode;
 namespace anim {
+class HeldNames;
 class RemapTable;
 }
 
@@ -74,8 +76,11 @@ private:
     void registerKeywords();
     friend int groupNameKeyword(SceneStream& stream, KeywordObject* object);
     friend int groupObjectKeyword(SceneStream& stream, KeywordObject* object);
+    friend int groupEndKeyword(SceneStream& stream, KeywordObject* object);
 
     SceneX* scene_;
     NameHandle node_;
     GrowArray<NameHandle> members_;
+    // While a block is read: what its groupObject lines know of the members.
+    std::unique_ptr<anim::HeldNames> reading_;
 };

@@ -175,6 +175,54 @@ thread_local ReferenceIndices* currentIndices = nullptr;
 
 }  // namespace
 
+void HeldNames::follow(const GrowArray<NameHandle>& list, const Registry& registry)
+{
+    if (made_ && count_ == list.count && renames_ == registry.renameCount())
+        return;
+    entries_.clear();
+    unbound_.clear();
+    objects_.clear();
+    lastUnbound_ = -1;
+    for (int32_t i = 0; i < list.count; ++i)
+        take(list[i], i);
+    made_ = true;
+    count_ = list.count;
+    renames_ = registry.renameCount();
+}
+
+void HeldNames::take(const NameHandle& h, int32_t index)
+{
+    RegEntry* entry = h.resolve();
+    entries_.insert(entry);
+    if (NamedObject* object = referenced(h)) {
+        objects_.insert(object);
+    } else {
+        unbound_.insert(entry);
+        lastUnbound_ = index;
+    }
+}
+
+void HeldNames::inserted(const GrowArray<NameHandle>& list, int32_t index)
+{
+    if (index <= lastUnbound_)
+        ++lastUnbound_;
+    const int32_t last = lastUnbound_;
+    take(list[index], index);
+    // Only an unbound entry after the last one moves the mark.
+    if (lastUnbound_ < last)
+        lastUnbound_ = last;
+    ++count_;
+}
+
+void HeldNames::met(const NamedObject* object)
+{
+    if (!made_ || !object)
+        return;
+    RegEntry* entry = object->nameHandle().resolve();
+    if (entry && entry->value && unbound_.count(entry))
+        made_ = false;
+}
+
 ReferenceIndices::ReferenceIndices(SceneX* scene) : scene_(scene), outer_(currentIndices)
 {
     currentIndices = this;

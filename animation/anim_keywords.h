@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
@@ -173,6 +174,42 @@ private:
     ReferenceIndices* outer_;
     bool made_[2] = {false, false};
     ListIndices lists_[2];  // 3D objects, cameras
+};
+
+// What a reader adding names to a list one line at a time knows of the
+// list, so that a line does not search it: the entries the list holds, the
+// objects they are bound to and the last entry bound to none. Made in one
+// pass on first use and kept up as the reader adds; made again when the
+// list's length or the registry's renames moved past it, or when an object
+// took an entry the list held unbound. The reader drops it at the end of its
+// block and before anything that may make or take objects in between.
+class HeldNames {
+public:
+    // Ready for list, whose entries live in registry.
+    void follow(const GrowArray<NameHandle>& list, const Registry& registry);
+    // An entry of the list is h's entry.
+    bool holds(const NameHandle& h) const { return entries_.count(h.resolve()) != 0; }
+    // An entry of the list is bound to object.
+    bool binds(const NamedObject* object) const { return objects_.count(object) != 0; }
+    // The index of the last entry bound to no object, -1 when none.
+    int32_t lastUnbound() const { return lastUnbound_; }
+    // The entry at index went in, the entries from there on moving up one.
+    void inserted(const GrowArray<NameHandle>& list, int32_t index);
+    // object was found or made under a name: when it took an entry that the
+    // list held unbound, the list is read again on next use.
+    void met(const NamedObject* object);
+    void drop() { made_ = false; }
+
+private:
+    void take(const NameHandle& h, int32_t index);
+
+    bool made_ = false;
+    int32_t count_ = 0;
+    uint64_t renames_ = 0;
+    int32_t lastUnbound_ = -1;
+    std::unordered_set<const RegEntry*> entries_;
+    std::unordered_set<const RegEntry*> unbound_;
+    std::unordered_set<const NamedObject*> objects_;
 };
 
 // Where a scene copy moved the old objects and the old groups' nodes: the

@@ -46,23 +46,6 @@ int writeSetting(SceneStream& stream, const char* keyword, int32_t value, const 
     return writeFormattedLine(stream, "%s \"%s\"\n", keyword, words[value]);
 }
 
-int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
-{
-    char name[256];
-    if (anim::readWord(stream, name) != 0)
-        return -1;
-    AnimTrack& t = track(object);
-    NamedObject* found = t.scene()->findObject(name);
-    if (!found && stream.referenceFlag)
-        found = anim::placeholderObject(t.scene(), name);
-    if (found) {
-        GrowArray<NamedObject*> one;
-        one.append(found);
-        t.addAssociatedObjects(one, nullptr, true);
-    }
-    return 0;
-}
-
 int trackNameKeyword(SceneStream& stream, KeywordObject* object)
 {
     char name[256];
@@ -77,12 +60,50 @@ int trackNameKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
+}  // namespace
+
+int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
+{
+    char name[256];
+    if (anim::readWord(stream, name) != 0)
+        return -1;
+    AnimTrack& t = track(object);
+    if (!t.reading_)
+        t.reading_.reset(new anim::HeldNames);
+    anim::HeldNames& held = *t.reading_;
+    NamedObject* found = t.scene()->findObject(name);
+    if (!found && stream.referenceFlag) {
+        found = anim::placeholderObject(t.scene(), name);
+        held.met(found);
+    }
+    if (!found)
+        return 0;
+    // As addAssociatedObjects with one object and no anchor, with the list
+    // known from the lines before: after the last entry bound to no object,
+    // else at the end, unless an entry holds the name.
+    GrowArray<NameHandle>& list = t.associatedObjects_;
+    held.follow(list, t.scene()->nameRegistry());
+    if (held.holds(found->nameHandle()))
+        return 0;
+    const int32_t at = held.lastUnbound();
+    NameHandle entry(t.scene()->nameRegistry(), found->name());
+    if (at < 0)
+        list.append(entry);
+    else
+        list.insertAfter(entry, at);
+    held.inserted(list, at < 0 ? list.count - 1 : at + 1);
+    return 0;
+}
+
 int trackBeginKeyword(SceneStream& stream, KeywordObject* object)
 {
     char tag[64];
     if (stream.readToken(tag, sizeof tag) != 0)
         return -1;
     AnimTrack& t = track(object);
+    // A segment's block may make objects under names the list holds unbound.
+    if (t.reading_)
+        t.reading_->drop();
     if (std::strcmp(tag, "AnimPose") == 0)
         t.addPose();
     else if (std::strcmp(tag, "AnimTransition") == 0)
@@ -96,7 +117,11 @@ int trackBeginKeyword(SceneStream& stream, KeywordObject* object)
     return 0;
 }
 
-}  // namespace
+int trackEndKeyword(SceneStream& stream, KeywordObject* object)
+{
+    track(object).reading_.reset();
+    return endKeywordHandler(stream, object);
+}
 
 AnimTrack::AnimTrack(SceneX* scene, const char* name, int32_t trackType) : NamedObject(scene, kKindAnimTrack, name)
 {
@@ -153,7 +178,7 @@ void AnimTrack::registerKeywords()
     registerKeyword("solo", [](SceneStream& s, KeywordObject* o) { return setting(s, kSoloWords, 3, &track(o).solo_); });
     registerKeyword("lock", [](SceneStream& s, KeywordObject* o) { return setting(s, kOnOffWords, 2, &track(o).lock_); });
     registerKeyword("begin", trackBeginKeyword);
-    registerKeyword("end", endKeywordHandler);
+    registerKeyword("end", trackEndKeyword);
 }
 
 int AnimTrack::writeKeywords(SceneStream& stream)
@@ -188,6 +213,7 @@ void AnimTrack::addTransition()
 
 int32_t AnimTrack::addAssociatedObjects(const GrowArray<NamedObject*>& objects, NamedObject* anchor, bool after)
 {
+    reading_.reset();
     int32_t at = -1;
     for (int32_t k = 0; k < associatedObjects_.count; ++k)
         if (anim::referenced(associatedObjects_[k]) == anchor)
@@ -216,6 +242,7 @@ int32_t AnimTrack::addAssociatedObjects(const GrowArray<NamedObject*>& objects, 
 
 void AnimTrack::copyContentsFrom(const AnimTrack& source)
 {
+    reading_.reset();
     trackType_ = source.trackType_;
     for (const NameHandle& h : source.associatedObjects_)
         associatedObjects_.append(NameHandle(scene()->nameRegistry(), h.name()));

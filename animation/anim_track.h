@@ -10,12 +10,16 @@
 // members go to the scene's root first).
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/grow_array.h"
 #include "foundation/name_registry.h"
 #include "scene/named_object.h"
 
 class AnimTrackSegment;
+namespace anim {
+class HeldNames;
+}
 
 class AnimTrack : public NamedObject {
 public:
@@ -63,6 +67,9 @@ public:
     const GrowArray<AnimTrackSegment*>& segments() const { return segments_; }
 
 private:
+    friend int associatedObjectKeyword(SceneStream& stream, KeywordObject* object);
+    friend int trackBeginKeyword(SceneStream& stream, KeywordObject* object);
+    friend int trackEndKeyword(SceneStream& stream, KeywordObject* object);
     void registerKeywords();
     void copyContentsFrom(const AnimTrack& source);
     // Takes out the group nodes of the segments' groups, then the segments.
@@ -74,4 +81,6 @@ private:
     int32_t vis_ = 0;        // 0 on, 1 off
     int32_t solo_ = 1;       // 0 on, 1 off, 2 ghost
     int32_t lock_ = 1;       // 0 on, 1 off
+    // While a block is read: what its associatedObject lines know of the list.
+    std::unique_ptr<anim::HeldNames> reading_;
 };

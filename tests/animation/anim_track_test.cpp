@@ -219,8 +219,9 @@ TEST(AnimTrack, ReferenceLinesReadIntoTheListsAsOneAtATime)
                 << sceneMessage();
         };
         read(c.first, false);
-        if (c.deleteTemp)
+        if (c.deleteTemp) {
             ASSERT_TRUE(s.scene.destroyChild(temp));
+        }
         read(c.second, c.placeholders);
         const GrowArray<NameHandle>& list = c.group ? group->members() : track->associatedObjects();
         std::vector<std::string> names;
