@@ -249,7 +249,6 @@ BENCHMARK(dicedBuild)->Arg(300)->Unit(benchmark::kMillisecond);
 #include "tests/geometry/clipper_peer.h"
 #include "tests/support/glyph_loops.h"
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -313,31 +312,27 @@ size_t pointCount(const Loops& loops)
     return n;
 }
 
-// Seconds per Clipper union of the loops, measured here.
+// Seconds of a Clipper union of the loops, measured here: the least thread
+// processor time of 20 runs. Ours is timed alike, the least of its runs: fair
+// on a busy machine, where wall time counts whatever else ran on the core.
 double clipperSeconds(const Loops& loops)
 {
     const ClipperLib::Paths paths = clipperpeer::toPaths(loops);
-    const int reps = 20;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-        benchmark::DoNotOptimize(clipperpeer::unite(paths).size());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+    double best = 1e30;
+    for (int i = 0; i < 20; ++i)
+        best = std::min(best, growth::timed([&] { benchmark::DoNotOptimize(clipperpeer::unite(paths).size()); }));
+    return best;
 }
 
 template <class Work>
 void timeWithPeer(benchmark::State& state, const Loops& loops, Work work)
 {
     // The kernel's diagnostic lines go nowhere while it is timed.
-    double ours = 0.0;
+    double ours = 1e30;
     {
         growth::QuietStdout quiet;
-        auto t0 = std::chrono::steady_clock::now();
-        int64_t runs = 0;
-        for (auto _ : state) {
-            work();
-            ++runs;
-        }
-        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(runs);
+        for (auto _ : state)
+            ours = std::min(ours, growth::timed(work));
     }
     state.counters["points"] = double(pointCount(loops));
     state.counters["ms_per_run"] = ours * 1e3;
