@@ -28,6 +28,9 @@
 // - textRemovalGrowth: three characters in four of 4,000 and of 16,000 text
 //   characters (blocks of eight) leave their blocks together; every block
 //   must end as one block does when its characters leave one at a time.
+// - textExportGrowth: every object but one character in four of 4,000 and
+//   of 16,000 deleted (as an export of the kept ones does); every block must
+//   end as one block does.
 
 #include "geometry/mesh_display_arrays.h"
 #include "objects/curve2.h"
@@ -549,6 +552,46 @@ void textRemovalGrowth(benchmark::State& state)
     });
 }
 
+void textExportGrowth(benchmark::State& state)
+{
+    auto keepOf = [](TextLines& lines) {
+        GrowArray<NamedObject*> keep;
+        for (size_t i = 0; i < lines.objects.size(); i += 4)
+            keep.append(lines.objects[i]);
+        return keep;
+    };
+    auto keptState = [](TextLines& lines) {
+        std::vector<int32_t> out;
+        for (size_t i = 0; i < lines.objects.size(); i += 4)
+            out.push_back(static_cast<ProfileT*>(lines.objects[i]->faceProfile())->charIndex());
+        for (int32_t k = 0; k < lines.scene.textBlockCount(); ++k) {
+            auto* block = static_cast<TextBlock*>(lines.scene.textBlock(k));
+            for (int32_t i = 0; i < block->characterCount(); ++i)
+                out.push_back(block->character(i)->origIndex);
+        }
+        return out;
+    };
+    TextLines one(1);
+    deleteObjectsExcept(one.scene, keepOf(one));
+    const std::vector<int32_t> oneBlock = keptState(one);
+    growth::compareSizes(state, state.range(0), [&](int64_t n) {
+        TextLines lines(n / 8);
+        const GrowArray<NamedObject*> keep = keepOf(lines);
+        growth::Run run;
+        run.seconds = growth::timed([&] { deleteObjectsExcept(lines.scene, keep); });
+        const std::vector<int32_t> all = keptState(lines);
+        std::vector<int32_t> expected;
+        for (int64_t b = 0; b < n / 8; ++b)
+            expected.insert(expected.end(), oneBlock.begin(), oneBlock.begin() + 2);
+        for (int64_t b = 0; b < n / 8; ++b)
+            expected.insert(expected.end(), oneBlock.begin() + 2, oneBlock.end());
+        run.answersMatch = all == expected && lines.scene.objectCount() == int32_t(n / 4);
+        if (!run.answersMatch)
+            run.problem = std::to_string(lines.scene.objectCount()) + " objects left";
+        return run;
+    });
+}
+
 void bezierGrowth(benchmark::State& state)
 {
     // The 400-point curve is the small size: four times its work is 800 points.
@@ -578,6 +621,7 @@ BENCHMARK(bezierGrowth)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)-
 BENCHMARK(extrudedLine)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(sweepCircle)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(textRemovalGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(textExportGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(sweepRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(textOutline)->Arg(50)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sequenceSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -691,14 +691,32 @@ void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
         if (k)
             kept.insert(k->name());
     SceneX::RemovalBatch batch(scene);
+    TextObjectsByBlock byBlock;
+    bool gathered = false;
     for (int32_t i = objects.count - 1; i >= 0; --i) {
         if (i >= objects.count)
             continue;  // a destructor took others with it
         NamedObject* o = objects[i];
         if (!o || kept.count(o->name()))
             continue;
-        if (isTextObject(o))
-            removeTextCharacter(static_cast<ObjectX*>(o));
+        if (isTextObject(o)) {
+            auto* x = static_cast<ObjectX*>(o);
+            if (!gathered) {
+                byBlock = textObjectsByBlock(scene);
+                gathered = true;
+            }
+            auto found = byBlock.find(static_cast<ProfileT*>(x->faceProfile())->textBlock());
+            if (found == byBlock.end()) {
+                removeCharacter(x, nullptr);
+            } else {
+                // The object goes: the later characters no longer see it.
+                std::vector<ObjectX*>& sameBlock = found->second;
+                auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
+                if (at != sameBlock.end())
+                    sameBlock.erase(at);
+                removeCharacter(x, &sameBlock);
+            }
+        }
         scene.destroyChild(o);
     }
     scene.purgeUnused(1);

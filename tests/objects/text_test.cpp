@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,40 @@ TEST(TextCharacters, RemovedTogetherAsEachInTurn)
         removeTextCharacters(chosen);
         EXPECT_EQ(inTurn.state(), together.state());
         EXPECT_EQ(inTurn.scene.textBlockCount(), together.scene.textBlockCount());
+    }
+}
+
+// Deleting every object but some does what taking each of the others out of
+// its block and destroying it, from the last object to the first, does.
+TEST(TextCharacters, DeletingAllButSomeRenumbersAsEachInTurn)
+{
+    const std::vector<std::vector<const char*>> keeps = {
+        {"a0", "b3", "c5"},
+        {"b0", "b1", "b2", "b3", "b4", "b5"},
+        {},
+        {"a5", "c0", "c1", "b4"},
+    };
+    for (const auto& keepNames : keeps) {
+        SCOPED_TRACE(keepNames.size());
+        ThreeLines inTurn, together;
+        GrowArray<NamedObject*> keep;
+        for (const char* name : keepNames)
+            keep.append(together.object(name));
+        auto kept = [&](NamedObject* o) {
+            return std::any_of(keepNames.begin(), keepNames.end(),
+                               [&](const char* name) { return std::strcmp(name, o->name()) == 0; });
+        };
+        for (int32_t i = inTurn.scene.objectCount() - 1; i >= 0; --i) {
+            NamedObject* o = inTurn.scene.object(i);
+            if (kept(o))
+                continue;
+            removeTextCharacter(static_cast<ObjectX*>(o));
+            inTurn.scene.destroyChild(o);
+        }
+        inTurn.scene.purgeUnused(1);
+        deleteObjectsExcept(together.scene, keep);
+        EXPECT_EQ(inTurn.state(), together.state());
+        EXPECT_EQ(int32_t(keepNames.size()), together.scene.objectCount());
     }
 }
 
