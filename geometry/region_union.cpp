@@ -813,6 +813,9 @@ int PolyShape2::separateNearContacts(double d)
                 near[m] = v;
             }
             for (int32_t q = 0; q < near.count; ++q) {
+                // A pair of two edges that are not fresh moves nothing.
+                if (!fresh[e] && !fresh[order[near[q]]])
+                    continue;
                 test(order[near[q]], e);
                 if (!carrying) {
                     // From here on every pair: the rest of r's, then all.
