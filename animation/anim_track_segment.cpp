@@ -387,40 +387,33 @@ void AnimTrackSegment::attachElementsToGroups(const GrowArray<AnimElementCache*>
         return;
     std::unique_ptr<Lookup> own;
     const Lookup& lookup = lookupOf(groups, nullptr, own);
-    if (LookupScope* scope = currentLookupScope) {
-        // A rebuild attaches its elements several times: their nodes are read
-        // from the caches' names once.
-        const LookupScope::ElementNodes* nodes = nullptr;
+    // A rebuild attaches its elements several times: within its scope their
+    // nodes are read from the caches' names once.
+    auto scopeNodes = [&caches]() -> const LookupScope::ElementNodes* {
+        LookupScope* scope = currentLookupScope;
+        if (!scope)
+            return nullptr;
         for (const auto& made : scope->nodes_)
             if (made->caches == &caches && made->objects.size() == size_t(caches.count))
-                nodes = made.get();
-        if (!nodes) {
-            auto made = std::make_unique<LookupScope::ElementNodes>();
-            made->caches = &caches;
-            made->objects.reserve(size_t(caches.count));
-            made->groupNodes.reserve(size_t(caches.count));
-            for (AnimElementCache* c : caches) {
-                made->objects.push_back(asTransformNode(c->object()));
-                made->groupNodes.push_back(asTransformNode(c->groupNode()));
-            }
-            scope->nodes_.push_back(std::move(made));
-            nodes = scope->nodes_.back().get();
+                return made.get();
+        auto made = std::make_unique<LookupScope::ElementNodes>();
+        made->caches = &caches;
+        made->objects.reserve(size_t(caches.count));
+        made->groupNodes.reserve(size_t(caches.count));
+        for (AnimElementCache* c : caches) {
+            made->objects.push_back(asTransformNode(c->object()));
+            made->groupNodes.push_back(asTransformNode(c->groupNode()));
         }
-        for (int32_t i = 0; i < caches.count; ++i) {
-            if (TransformNode* object = nodes->objects[size_t(i)]) {
-                AnimGroup* group = lookup.groupContaining(object);
-                anim::parentTo(object, group ? group->groupNode() : nullptr);
-            } else if (TransformNode* node = nodes->groupNodes[size_t(i)]) {
-                anim::parentTo(node, nullptr);
-            }
-        }
-        return;
-    }
-    for (AnimElementCache* c : caches) {
-        if (TransformNode* object = asTransformNode(c->object())) {
+        scope->nodes_.push_back(std::move(made));
+        return scope->nodes_.back().get();
+    };
+    const LookupScope::ElementNodes* nodes = scopeNodes();
+    for (int32_t i = 0; i < caches.count; ++i) {
+        const AnimElementCache* c = caches[i];
+        if (TransformNode* object = nodes ? nodes->objects[size_t(i)] : asTransformNode(c->object())) {
             AnimGroup* group = lookup.groupContaining(object);
             anim::parentTo(object, group ? group->groupNode() : nullptr);
-        } else if (TransformNode* node = asTransformNode(c->groupNode())) {
+        } else if (TransformNode* node = nodes ? nodes->groupNodes[size_t(i)] : asTransformNode(c->groupNode())) {
             anim::parentTo(node, nullptr);
         }
     }

@@ -481,19 +481,14 @@ void remapGrowth(benchmark::State& state)
                 copy.remapReferences(source, oldObjects, newObjects, oldGroups, newNodeNames);
             });
             growth::Digest digest;
-            auto addName = [&digest](const char* name) {
-                for (const char* c = name ? name : ""; *c; ++c)
-                    digest.add(*c);
-                digest.add('|');
-            };
             for (AnimGroup* group : copy.groups()) {
-                addName(group->groupNodeName().name());
+                digest.addName(group->groupNodeName().name());
                 for (const NameHandle& member : group->members())
-                    addName(member.name());
+                    digest.addName(member.name());
             }
             for (AnimElementCache* cache : copy.elementCaches()) {
-                addName(cache->objectName().name());
-                addName(cache->groupName().name());
+                digest.addName(cache->objectName().name());
+                digest.addName(cache->groupName().name());
             }
             growth::checkRecorded(run, n, digest, {{250, 0xd15039e77ac6c9d9ull}, {1000, 0xbeb5c09f30c3a327ull}});
             return run;
@@ -594,19 +589,14 @@ growth::Run readReferences(int64_t n, const char* keyword, bool inGroup,
     }
     std::remove(kTrackFile);
     growth::Digest digest;
-    auto addName = [&digest](const char* name) {
-        for (const char* c = name; *c; ++c)
-            digest.add(*c);
-        digest.add('|');
-    };
     if (scene.animTrackCount() == 1) {
         auto* track = static_cast<AnimTrack*>(scene.animTrack(0));
         if (!inGroup) {
             for (const NameHandle& h : track->associatedObjects())
-                addName(h.name());
+                digest.addName(h.name());
         } else if (track->segments().count == 1 && track->segments()[0]->groups().count == 1) {
             for (const NameHandle& h : track->segments()[0]->groups()[0]->members())
-                addName(h.name());
+                digest.addName(h.name());
         }
     }
     growth::checkRecorded(run, n, digest, recorded);

@@ -84,6 +84,13 @@ public:
             hash_ *= 1099511628211ull;
         }
     }
+    // A name's characters and a separator (none for a null name).
+    void addName(const char* name)
+    {
+        for (const char* c = name ? name : ""; *c; ++c)
+            add(*c);
+        add('|');
+    }
     uint64_t value() const { return hash_; }
     std::string hex() const
     {

@@ -158,6 +158,15 @@ std::vector<ObjectP*> makeObjects(SceneX& scene, int64_t n, Group* holder)
     return objects;
 }
 
+// A node's children from the one at index from on.
+std::vector<NamedObject*> childrenOf(TransformNode* node, int32_t from = 0)
+{
+    std::vector<NamedObject*> children;
+    for (int32_t i = from; i < node->childCount(); ++i)
+        children.push_back(node->child(i));
+    return children;
+}
+
 // What stays after every object but each fourth went: the object list, the
 // root's children after the holder and the holder's children are the kept
 // objects in order.
@@ -168,14 +177,11 @@ bool keptInOrder(SceneX& scene, const std::vector<ObjectP*>& objects, Group* hol
         listed.push_back(objects[i]);
         (i >= objects.size() / 2 ? inHolder : underRoot).push_back(objects[i]);
     }
-    std::vector<NamedObject*> list, root, held;
+    std::vector<NamedObject*> list;
     for (int32_t i = 0; i < scene.objectCount(); ++i)
         list.push_back(scene.object(i));
     TransformNode* r = scene.rootNode();
-    for (int32_t i = 1; i < r->childCount(); ++i)
-        root.push_back(r->child(i));
-    for (int32_t i = 0; i < holder->childCount(); ++i)
-        held.push_back(holder->child(i));
+    const std::vector<NamedObject*> root = childrenOf(r, 1), held = childrenOf(holder);
     const bool ok = list == listed && root == underRoot && held == inHolder && r->child(0) == holder &&
                     scene.findObject(objects[0]->name()) == objects[0];
     if (!ok)
@@ -222,12 +228,11 @@ void deleteNestedGroupsGrowth(benchmark::State& state)
         scene.select(outer);
         growth::Run run;
         run.seconds = growth::timed([&] { scene.deleteSelected(); });
-        std::vector<NamedObject*> expected, held;
+        std::vector<NamedObject*> expected;
         for (size_t g = inner.size(); g-- > 0;)
             for (size_t k = 4; k-- > 0;)
                 expected.push_back(inner[g][k]);
-        for (int32_t i = 0; i < outer->childCount(); ++i)
-            held.push_back(outer->child(i));
+        const std::vector<NamedObject*> held = childrenOf(outer);
         run.answersMatch = held == expected && scene.groupCount() == 1 && scene.objectCount() == int32_t(n);
         if (!run.answersMatch)
             run.problem = std::to_string(held.size()) + " in the outer group, " + std::to_string(scene.groupCount()) +

@@ -620,6 +620,24 @@ TextObjectsByBlock textObjectsByBlock(SceneX& scene)
     return byBlock;
 }
 
+// The characters of a text object's block, gathered from its scene when
+// first asked for.
+class BlockCharacters {
+public:
+    std::vector<ObjectX*>& of(ObjectX* x)
+    {
+        if (!gathered_) {
+            byBlock_ = textObjectsByBlock(*x->scene());
+            gathered_ = true;
+        }
+        return byBlock_[static_cast<ProfileT*>(x->faceProfile())->textBlock()];
+    }
+
+private:
+    TextObjectsByBlock byBlock_;
+    bool gathered_ = false;
+};
+
 // sameBlock: the scene's text objects whose face belonged to the object's
 // block when they were gathered, or null to look through the object list.
 void removeCharacter(ObjectX* object, const std::vector<ObjectX*>* sameBlock)
@@ -666,21 +684,12 @@ void removeTextCharacter(ObjectX* object)
 
 void removeTextCharacters(const GrowArray<NamedObject*>& objects)
 {
-    TextObjectsByBlock byBlock;
-    bool gathered = false;
-    static const std::vector<ObjectX*> none;
-    for (NamedObject* o : objects) {
-        if (!isTextObject(o))
-            continue;
-        auto* x = static_cast<ObjectX*>(o);
-        if (!gathered) {
-            byBlock = textObjectsByBlock(*x->scene());
-            gathered = true;
+    BlockCharacters characters;
+    for (NamedObject* o : objects)
+        if (isTextObject(o)) {
+            auto* x = static_cast<ObjectX*>(o);
+            removeCharacter(x, &characters.of(x));
         }
-        const TextBlock* block = static_cast<ProfileT*>(x->faceProfile())->textBlock();
-        auto found = byBlock.find(block);
-        removeCharacter(x, found == byBlock.end() ? &none : &found->second);
-    }
 }
 
 void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
@@ -691,8 +700,7 @@ void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
         if (k)
             kept.insert(k->name());
     SceneX::RemovalBatch batch(scene);
-    TextObjectsByBlock byBlock;
-    bool gathered = false;
+    BlockCharacters characters;
     for (int32_t i = objects.count - 1; i >= 0; --i) {
         if (i >= objects.count)
             continue;  // a destructor took others with it
@@ -701,21 +709,12 @@ void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
             continue;
         if (isTextObject(o)) {
             auto* x = static_cast<ObjectX*>(o);
-            if (!gathered) {
-                byBlock = textObjectsByBlock(scene);
-                gathered = true;
-            }
-            auto found = byBlock.find(static_cast<ProfileT*>(x->faceProfile())->textBlock());
-            if (found == byBlock.end()) {
-                removeCharacter(x, nullptr);
-            } else {
-                // The object goes: the later characters no longer see it.
-                std::vector<ObjectX*>& sameBlock = found->second;
-                auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
-                if (at != sameBlock.end())
-                    sameBlock.erase(at);
-                removeCharacter(x, &sameBlock);
-            }
+            // The object goes: the later characters no longer see it.
+            std::vector<ObjectX*>& sameBlock = characters.of(x);
+            auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
+            if (at != sameBlock.end())
+                sameBlock.erase(at);
+            removeCharacter(x, &sameBlock);
         }
         scene.destroyChild(o);
     }
