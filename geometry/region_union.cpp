@@ -514,17 +514,47 @@ private:
     std::vector<int32_t> wide_;
 };
 
+// The squared distance from p to the segment from a to b (of squared length
+// length2, not zero).
+double segmentDistance2(const Vec2& p, const Vec2& a, const Vec2& b, double length2)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, px = p.x - a.x, py = p.y - a.y;
+    double t = (px * ux + py * uy) / length2;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double dx = px - t * ux, dy = py - t * uy;
+    return dx * dx + dy * dy;
+}
+
+// False when every end of either edge lies farther than reach from the
+// other edge, both edges being longer than shortest: then no end comes within
+// the tolerance of the other edge's line inside its span while no vertex
+// moves by more than the difference (twice over: an end and the edge it is
+// measured against may both move).
+bool endsMayReach(const Vec2& a0, const Vec2& a1, const Vec2& b0, const Vec2& b1, double reach, double shortest)
+{
+    const double la = vec2LengthSquared(a1 - a0), lb = vec2LengthSquared(b1 - b0);
+    const double limit = shortest * shortest;
+    if (!(la > limit && lb > limit) || !std::isfinite(la) || !std::isfinite(lb))
+        return true;  // an edge that may shrink to a point measures differently
+    const double r2 = reach * reach;
+    return !(segmentDistance2(b0, a0, a1, la) > r2 && segmentDistance2(b1, a0, a1, la) > r2 &&
+             segmentDistance2(a0, b0, b1, lb) > r2 && segmentDistance2(a1, b0, b1, lb) > r2);
+}
+
 // The pairs of edges that may come near one another over a run of
 // separation passes: those whose boxes as they stand at the run's start (the
 // x-range as the sweep has it, the y-range widened by the tolerance) meet
-// once both are widened by an allowance for drift. While no vertex has
-// drifted farther than the allowance since, a pair left out is apart in x at
-// every pass's start or fails the y test of every visit, so the passes take
-// each edge's partners from here instead of finding them anew.
+// once both are widened by an allowance for drift, and of those only the
+// ones where an end of one edge lies within the tolerance and twice the
+// drift of the other edge. While no vertex has drifted farther than the
+// allowance since, a pair left out is apart in x at every pass's start,
+// fails the y test of every visit or moves nothing, so the passes take each
+// edge's partners from here instead of finding them anew. Pairs of edges
+// that share a vertex are never tested and are left out too.
 class CarriedPairs {
 public:
-    void build(const PolyShape2& s, const GrowArray<Interval>& x, const PairPlaces& places, double d,
-               double allowance)
+    void build(const PolyShape2& s, const EdgeEnds& edges, const GrowArray<Interval>& x, const PairPlaces& places,
+               double d, double allowance)
     {
         double largest = 0.0;
         for (int32_t e = 0; e < x.count; ++e)
@@ -541,8 +571,18 @@ public:
             c = 0;
         found_.count = 0;
         NearPairs pairs(s, widened_, 2.0 * (d + allowance + slack));
+        // A step moves a vertex by at most the square root of two times its
+        // larger coordinate step, which is what the allowance bounds.
+        const double drift = 1.5 * allowance;
         pairs.visit(
             [&](int32_t i, int32_t j) {
+                EdgePair e;
+                if (!edges.pair(i, j, &e))
+                    return;
+                const Vec2 &a0 = s.vertices[e.a0], &a1 = s.vertices[e.a1];
+                const Vec2 &b0 = s.vertices[e.b0], &b1 = s.vertices[e.b1];
+                if (!endsMayReach(a0, a1, b0, b1, d + 2.0 * drift + slack, 2.0 * drift + slack))
+                    return;
                 found_.append(i);
                 found_.append(j);
                 ++start_[i + 1];
@@ -852,7 +892,7 @@ int PolyShape2::separateNearContacts(double d)
             restricted = int64_t(movedBefore.count) * 32 <= prec.count;
             // Finding the pairs anew costs about one sweep: not worth it for a few moves.
             if (!carrying && !restricted) {
-                carried.build(*this, intervals, places, d, allowance);
+                carried.build(*this, edges, intervals, places, d, allowance);
                 for (double& w : wander)
                     w = 0.0;
                 mostWander = 0.0;
