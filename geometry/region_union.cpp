@@ -384,13 +384,6 @@ double largestY(const PolyShape2& s, double slack)
     return m + slack;
 }
 
-// The pairs IntervalSweep reports for the edges' x-intervals, in its order
-// (by the later interval's place, then the earlier's), leaving out pairs
-// whose y-ranges as filed lie more than a reach apart: those fail the y test
-// of the steps below, which would pass them over. The steps may move
-// vertices while pairs are visited; as long as no vertex has drifted in y by
-// more than the margin filed, the pairs left out still fail. Once the caller
-// says the margin is spent, every remaining pair is visited.
 // Pairs of the later place r with the earlier places after `after` still
 // reaching it in x, as a sweep's active list holds them (places index
 // `order`, which indexes `x`); r then joins the list.
@@ -412,6 +405,10 @@ void visitActivePairs(GrowArray<int32_t>& active, const GrowArray<int32_t>& orde
     active.append(r);
 }
 
+// The pairs IntervalSweep reports for the edges' x-intervals, in its order
+// (by the later interval's place, then the earlier's), leaving out pairs
+// whose y-ranges lie more than a reach apart: those fail the y test of the
+// steps below, which would pass them over.
 class NearPairs {
 public:
     // reach: how far apart two y-ranges may lie and still be visited.
@@ -442,19 +439,13 @@ public:
             t = -1;
     }
 
-    // f(earlier entry, later entry) per pair, in the sweep's order; after
-    // each call spent() says whether the margin is used up.
-    template <class F, class Spent>
-    void visit(F f, Spent spent)
+    // f(earlier entry, later entry) per pair, in the sweep's order.
+    template <class F>
+    void visit(F f)
     {
-        bool all = false;
-        GrowArray<int32_t> active(0, 20), near(0, 20);
+        GrowArray<int32_t> near(0, 20);
         for (int32_t r = 0; r < order_.count; ++r) {
             const double lo = x_[order_[r]].lo;
-            if (all) {
-                visitAll(active, r, -1, f);
-                continue;
-            }
             near.count = 0;
             auto gather = [&](std::vector<int32_t>& list) {
                 size_t keep = 0;
@@ -475,36 +466,18 @@ public:
                 gather(strips_[size_t(b)]);
             gather(wide_);
             std::sort(near.begin(), near.end());
-            for (int32_t q = 0; q < near.count && !all; ++q) {
+            for (int32_t q = 0; q < near.count; ++q)
                 f(order_[near[q]], order_[r]);
-                if (spent()) {
-                    // From here on every pair: the rest of r's, then all.
-                    all = true;
-                    for (int32_t k = 0; k < r; ++k)
-                        if (!(x_[order_[k]].hi < lo))
-                            active.append(k);
-                    visitAll(active, r, near[q], f);
-                }
-            }
-            if (!all) {
-                if (s1 - s0 > 16) {
-                    wide_.push_back(r);
-                } else {
-                    for (int32_t b = s0; b <= s1; ++b)
-                        strips_[size_t(b)].push_back(r);
-                }
+            if (s1 - s0 > 16) {
+                wide_.push_back(r);
+            } else {
+                for (int32_t b = s0; b <= s1; ++b)
+                    strips_[size_t(b)].push_back(r);
             }
         }
     }
 
-    const GrowArray<int32_t>& order() const { return order_; }
-
 private:
-    template <class F>
-    void visitAll(GrowArray<int32_t>& active, int32_t r, int32_t after, F f)
-    {
-        visitActivePairs(active, order_, x_, r, after, f);
-    }
 
     const GrowArray<Interval>& x_;
     GrowArray<int32_t> order_{0, 20}, stamp_{0, 20};
@@ -587,8 +560,7 @@ public:
                 found_.append(j);
                 ++start_[i + 1];
                 ++start_[j + 1];
-            },
-            [] { return false; });
+            });
         for (int32_t e = 0; e < x.count; ++e)
             start_[e + 1] += start_[e];
         partners_.setCount(start_[x.count]);
@@ -661,8 +633,8 @@ int PolyShape2::separateNearContacts(double d)
     GrowArray<int32_t> active(0, 20), near(0, 20);
     GrowArray<char> dirty(0, 20);
     PairPlaces places;
-    // After the first pass the partners of an edge are taken from the pairs
-    // found once for a run of passes, while no vertex has moved farther than
+    // The partners of an edge are taken from the pairs found once for a run
+    // of passes, while no vertex has moved farther than
     // the allowance since; then from all the edges its x-range meets.
     CarriedPairs carried;
     bool carrying = false;
@@ -719,13 +691,6 @@ int PolyShape2::separateNearContacts(double d)
             pushPartners(e);
         }
     };
-
-    // How far each vertex moved in y in the first pass, and the most; its
-    // pairs are filed with a margin for this much drift.
-    GrowArray<double> drift(vertices.count, 20);
-    drift.setCount(vertices.count);
-    double mostDrift = 0.0;
-    const double driftMargin = 8.0 * d;
 
     // The separation moves vertices only: every entry's edge stays as it is.
     const EdgeEnds edges(*this);
@@ -784,10 +749,6 @@ int PolyShape2::separateNearContacts(double d)
             vertices[v] = vertices[v] + step;
             for (int32_t t = touchStart[v]; t < touchStart[v + 1]; ++t)
                 reshape(touching[t]);
-            if (movedIn[v] != pass)
-                drift[v] = 0.0;
-            drift[v] += std::fabs(step.y);
-            mostDrift = std::max(mostDrift, drift[v]);
             wander[v] += std::max(std::fabs(step.x), std::fabs(step.y));
             mostWander = std::max(mostWander, wander[v]);
             if (movedIn[v] != pass) {
@@ -875,59 +836,52 @@ int PolyShape2::separateNearContacts(double d)
         // sharing any of its x-range.
         edgeIntervals(*this, intervals, d);
         moved = false;
+        // In the first pass every edge is fresh.
         for (char& f : fresh)
-            f = 0;
+            f = pass == 0;
         for (int32_t v : movedBefore)
             freshen(v);
-        restricted = false;
-        if (pass == 0) {
-            mostDrift = 0.0;
-            NearPairs pairs(*this, intervals, 2.0 * (d + driftMargin) + 1e-8 * (1.0 + largestY(*this, d)));
-            pairs.visit(test, [&] { return mostDrift > driftMargin; });
-            lastOrder.assign(pairs.order());
+        places.build(intervals, lastOrder);
+        lastOrder.assign(places.order());
+        // Few moves: their pairs alone; many: the whole sweep is cheaper.
+        restricted = pass > 0 && int64_t(movedBefore.count) * 32 <= prec.count;
+        // Finding the pairs anew costs about one sweep: not worth it for a few moves.
+        if (!carrying && !restricted) {
+            carried.build(*this, edges, intervals, places, d, allowance);
+            for (double& w : wander)
+                w = 0.0;
+            mostWander = 0.0;
+            carrying = true;
+        }
+        if (!restricted) {
+            sweepCarried();
         } else {
-            places.build(intervals, lastOrder);
-            lastOrder.assign(places.order());
-            // Few moves: their pairs alone; many: the whole sweep is cheaper.
-            restricted = int64_t(movedBefore.count) * 32 <= prec.count;
-            // Finding the pairs anew costs about one sweep: not worth it for a few moves.
-            if (!carrying && !restricted) {
-                carried.build(*this, edges, intervals, places, d, allowance);
-                for (double& w : wander)
-                    w = 0.0;
-                mostWander = 0.0;
-                carrying = true;
-            }
-            if (!restricted) {
-                sweepCarried();
-            } else {
-                dirtyEdges.count = 0;
-                dirty.setCount(prec.count);
-                for (char& c : dirty)
-                    c = 0;
-                begun = false;
-                startPairs.clear();
-                starting = true;
-                for (int32_t v : movedBefore)
-                    markDirty(v);
-                starting = false;
-                std::sort(startPairs.begin(), startPairs.end());
-                for (size_t next = 0;;) {
-                    Place p;
-                    if (next < startPairs.size() && (pending.empty() || startPairs[next] < pending.top())) {
-                        p = startPairs[next++];
-                    } else if (!pending.empty()) {
-                        p = pending.top();
-                        pending.pop();
-                    } else {
-                        break;
-                    }
-                    if (begun && p == current)
-                        continue;
-                    begun = true;
-                    current = p;
-                    test(places.at(int32_t(uint32_t(p))), places.at(int32_t(p >> 32)));
+            dirtyEdges.count = 0;
+            dirty.setCount(prec.count);
+            for (char& c : dirty)
+                c = 0;
+            begun = false;
+            startPairs.clear();
+            starting = true;
+            for (int32_t v : movedBefore)
+                markDirty(v);
+            starting = false;
+            std::sort(startPairs.begin(), startPairs.end());
+            for (size_t next = 0;;) {
+                Place p;
+                if (next < startPairs.size() && (pending.empty() || startPairs[next] < pending.top())) {
+                    p = startPairs[next++];
+                } else if (!pending.empty()) {
+                    p = pending.top();
+                    pending.pop();
+                } else {
+                    break;
                 }
+                if (begun && p == current)
+                    continue;
+                begun = true;
+                current = p;
+                test(places.at(int32_t(uint32_t(p))), places.at(int32_t(p >> 32)));
             }
         }
         movedBefore.assign(movedNow);
@@ -980,7 +934,7 @@ int PolyShape2::splitAtIntersections()
         }
         insert(i, t, k);
         insert(j, g.parameterOf(p), k);
-    }, [] { return false; });
+    });
     // Each list by parameter, an equal parameter after those made before it
     // (a record made earlier has a lower number in the pool).
     struct Cut {
