@@ -338,19 +338,25 @@ bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments
     NamedObject* obj = object();
     if (index < 0 || (!node && !cam && !obj))
         return true;
-    const AnimElementCache* found = nullptr;
-    for (int32_t k = index < segments.count ? index : segments.count - 1; k >= 0; --k) {
-        if (lookups) {
-            const AnimTrackSegment::Lookup& lookup = lookups->of(k);
-            found = node  ? lookup.cacheByGroupNode(node)
-                    : cam ? lookup.cacheByCamera(cam)
-                          : lookup.cacheByObject(obj);
-        } else {
-            const GrowArray<AnimElementCache*>& caches = segments[k]->elementCaches();
-            found = node  ? AnimTrackSegment::findCacheByGroupNode(caches, node)
-                    : cam ? AnimTrackSegment::findCacheByCamera(caches, cam)
-                          : AnimTrackSegment::findCacheByObject(caches, obj);
+    const int32_t last = index < segments.count ? index : segments.count - 1;
+    if (lookups) {
+        using Flags = AnimTrackSegment::TrackLookups;
+        int32_t flags = -1;
+        for (int32_t k = last; k >= 0; --k) {
+            flags = lookups->flagsOf(k, node, cam, obj);
+            if (flags < 0)
+                return true;
+            if (!(flags & Flags::kInherited))
+                return (flags & Flags::kAnimated) != 0;
         }
+        return flags < 0 || (flags & Flags::kAnimated) != 0;
+    }
+    const AnimElementCache* found = nullptr;
+    for (int32_t k = last; k >= 0; --k) {
+        const GrowArray<AnimElementCache*>& caches = segments[k]->elementCaches();
+        found = node  ? AnimTrackSegment::findCacheByGroupNode(caches, node)
+                : cam ? AnimTrackSegment::findCacheByCamera(caches, cam)
+                      : AnimTrackSegment::findCacheByObject(caches, obj);
         if (!found)
             return true;
         if (!found->isInherited)

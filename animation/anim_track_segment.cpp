@@ -331,19 +331,39 @@ AnimElementCache* AnimTrackSegment::Lookup::cacheByCamera(const NamedObject* cam
     return foundIn(cacheCameras_, caches_ ? *caches_ : none, camera, index);
 }
 
+struct AnimTrackSegment::TrackLookups::SegmentFlags {
+    Lookup::FirstIndex groupNodes, cameras, objects;
+};
+
 AnimTrackSegment::TrackLookups::TrackLookups(const GrowArray<AnimTrackSegment*>& segments)
     : segments_(segments), made_(size_t(segments.count))
 {
 }
 
-const AnimTrackSegment::Lookup& AnimTrackSegment::TrackLookups::of(int32_t index)
+AnimTrackSegment::TrackLookups::~TrackLookups() = default;
+
+int32_t AnimTrackSegment::TrackLookups::flagsOf(int32_t index, const NamedObject* groupNode,
+                                                const NamedObject* camera, const NamedObject* object)
 {
-    // Only the caches are asked for: the groups are left out of the maps.
-    static const GrowArray<AnimGroup*> noGroups;
-    std::unique_ptr<Lookup>& made = made_[size_t(index)];
-    if (!made)
-        made = std::make_unique<Lookup>(noGroups, &segments_[index]->elementCaches());
-    return *made;
+    std::unique_ptr<SegmentFlags>& made = made_[size_t(index)];
+    if (!made) {
+        // Each element's first cache in list order keeps its flags, as the
+        // walks over the list find it.
+        made = std::make_unique<SegmentFlags>();
+        const GrowArray<AnimElementCache*>& caches = segments_[index]->elementCaches();
+        made->objects.reserve(size_t(caches.count));
+        for (const AnimElementCache* cache : caches) {
+            if (!cache)
+                continue;
+            const int32_t flags = (cache->isInherited ? kInherited : 0) | (cache->isAnimated ? kAnimated : 0);
+            made->groupNodes.add(cache->groupNode(), flags);
+            made->cameras.add(cache->camera(), flags);
+            made->objects.add(cache->object(), flags);
+        }
+    }
+    return groupNode ? made->groupNodes.find(groupNode)
+           : camera  ? made->cameras.find(camera)
+                     : made->objects.find(object);
 }
 
 namespace {

@@ -139,21 +139,29 @@ public:
         FirstIndex members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
     };
 
-    // The cache look-ups of a track's segments, each made on first use: a
-    // pass that asks, for every element of a segment, about the segments
-    // before it holds one. The segments' cache lists must not change while
-    // it is used.
+    // The flags of the first cache of each element in a track's segments,
+    // each segment's made on first use: a pass that asks, for every element
+    // of a segment, about the segments before it holds one, and reads the
+    // flags from the maps without going back to the caches. The segments'
+    // cache lists and their flags must not change while it is used.
     class TrackLookups {
     public:
         explicit TrackLookups(const GrowArray<AnimTrackSegment*>& segments);
+        ~TrackLookups();
         TrackLookups(const TrackLookups&) = delete;
         TrackLookups& operator=(const TrackLookups&) = delete;
-        // The look-up of the caches of the segment at index (in range).
-        const Lookup& of(int32_t index);
+
+        enum Flags : int32_t { kInherited = 1, kAnimated = 2 };
+        // The flags of the first cache of the segment at index (in range)
+        // whose group node (else camera, else object) is the one given; -1
+        // when the segment has none.
+        int32_t flagsOf(int32_t index, const NamedObject* groupNode, const NamedObject* camera,
+                        const NamedObject* object);
 
     private:
+        struct SegmentFlags;
         const GrowArray<AnimTrackSegment*>& segments_;
-        std::vector<std::unique_ptr<Lookup>> made_;
+        std::vector<std::unique_ptr<SegmentFlags>> made_;
     };
 
     // While one lives, the look-ups asked for through lookupOf over the same
