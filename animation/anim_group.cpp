@@ -32,7 +32,7 @@ int groupObjectKeyword(SceneStream& stream, KeywordObject* object)
         return -1;
     AnimGroup& g = anim::on<AnimGroup>(object);
     if (!g.reading_)
-        g.reading_.reset(new anim::HeldNames);
+        g.reading_.reset(new anim::HeldNames(anim::HeldNames::kObjects));
     anim::HeldNames& held = *g.reading_;
     NamedObject* member = g.scene_->findObject(name);
     if (!member && stream.referenceFlag) {

@@ -193,9 +193,11 @@ void HeldNames::follow(const GrowArray<NameHandle>& list, const Registry& regist
 void HeldNames::take(const NameHandle& h, int32_t index)
 {
     RegEntry* entry = h.resolve();
-    entries_.insert(entry);
+    if (asks_ == kEntries)
+        entries_.insert(entry);
     if (NamedObject* object = referenced(h)) {
-        objects_.insert(object);
+        if (asks_ == kObjects)
+            objects_.insert(object);
     } else {
         unbound_.insert(entry);
         lastUnbound_ = index;

@@ -177,19 +177,25 @@ private:
 };
 
 // What a reader adding names to a list one line at a time knows of the
-// list, so that a line does not search it: the entries the list holds, the
-// objects they are bound to and the last entry bound to none. Made in one
-// pass on first use and kept up as the reader adds; made again when the
-// list's length or the registry's renames moved past it, or when an object
-// took an entry the list held unbound. The reader drops it at the end of its
-// block and before anything that may make or take objects in between.
+// list, so that a line does not search it: the entries the list holds (or
+// the objects they are bound to, whichever the reader asks about) and the
+// last entry bound to none. Made in one pass on first use and kept up as the
+// reader adds; made again when the list's length or the registry's renames
+// moved past it, or when an object took an entry the list held unbound. The
+// reader drops it at the end of its block and before anything that may make
+// or take objects in between.
 class HeldNames {
 public:
+    // What the reader asks: whether an entry is held (holds) or whether an
+    // object is bound (binds); only that set is kept.
+    enum Asks { kEntries, kObjects };
+    explicit HeldNames(Asks asks) : asks_(asks) {}
+
     // Ready for list, whose entries live in registry.
     void follow(const GrowArray<NameHandle>& list, const Registry& registry);
-    // An entry of the list is h's entry.
+    // An entry of the list is h's entry (asks kEntries).
     bool holds(const NameHandle& h) const { return entries_.count(h.resolve()) != 0; }
-    // An entry of the list is bound to object.
+    // An entry of the list is bound to object (asks kObjects).
     bool binds(const NamedObject* object) const { return objects_.count(object) != 0; }
     // The index of the last entry bound to no object, -1 when none.
     int32_t lastUnbound() const { return lastUnbound_; }
@@ -203,6 +209,7 @@ public:
 private:
     void take(const NameHandle& h, int32_t index);
 
+    Asks asks_;
     bool made_ = false;
     int32_t count_ = 0;
     uint64_t renames_ = 0;

@@ -69,7 +69,7 @@ int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
         return -1;
     AnimTrack& t = track(object);
     if (!t.reading_)
-        t.reading_.reset(new anim::HeldNames);
+        t.reading_.reset(new anim::HeldNames(anim::HeldNames::kEntries));
     anim::HeldNames& held = *t.reading_;
     NamedObject* found = t.scene()->findObject(name);
     if (!found && stream.referenceFlag) {
