@@ -330,6 +330,12 @@ void AnimElementCache::setInheritedRecursive(const AnimTrackSegment& segment, ui
     }
 }
 
+void AnimElementCache::prefetchReferences() const
+{
+    __builtin_prefetch(&isInherited);
+    __builtin_prefetch(&camera_);
+}
+
 bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,
                                     AnimTrackSegment::TrackLookups* lookups) const
 {

@@ -96,12 +96,25 @@ public:
     // The same through a table made once for a run of remaps.
     void remap(const anim::RemapTable& table);
 
+    // Asks the memory for the flags and the references ahead of a pass that
+    // reads them from many caches; changes nothing.
+    void prefetchReferences() const;
+
     SceneX* scene() const { return scene_; }
     int32_t versionMajor() const { return versionMajor_; }
     int32_t versionMinor() const { return versionMinor_; }
 
     uint8_t isInherited = 1;
     uint8_t isAnimated = 1;
+
+private:
+    // The references stand beside the flags: a pass over every cache of a
+    // track reads only these, one or two lines of each cache.
+    NameHandle group_;
+    NameHandle object_;
+    NameHandle camera_;
+
+public:
     TransformValue startTransform{"trs", "xyz"};
     CameraSnapshot cameraCache;
     uint8_t tweakCameraCacheUsed = 0;
@@ -118,8 +131,5 @@ private:
     SceneX* scene_;
     int32_t versionMajor_;
     int32_t versionMinor_;
-    NameHandle group_;
-    NameHandle object_;
-    NameHandle camera_;
     GrowArray<TransformValue> recorded_;
 };

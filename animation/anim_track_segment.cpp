@@ -281,6 +281,18 @@ void AnimTrackSegment::Lookup::FirstIndex::add(const NamedObject* key, int32_t i
     ++used_;
 }
 
+int32_t AnimTrackSegment::Lookup::FirstIndex::addOrFind(const NamedObject* key, int32_t index)
+{
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    auto& slot = slots_[slotOf(key)];
+    if (!slot.first) {
+        slot = {key, index};
+        ++used_;
+    }
+    return slot.second;
+}
+
 int32_t AnimTrackSegment::Lookup::FirstIndex::find(const NamedObject* key) const
 {
     if (!key || slots_.empty())
@@ -331,39 +343,70 @@ AnimElementCache* AnimTrackSegment::Lookup::cacheByCamera(const NamedObject* cam
     return foundIn(cacheCameras_, caches_ ? *caches_ : none, camera, index);
 }
 
-struct AnimTrackSegment::TrackLookups::SegmentFlags {
-    Lookup::FirstIndex groupNodes, cameras, objects;
-};
-
 AnimTrackSegment::TrackLookups::TrackLookups(const GrowArray<AnimTrackSegment*>& segments)
-    : segments_(segments), made_(size_t(segments.count))
+    : segments_(segments), read_(size_t(segments.count), false), flags_(size_t(segments.count))
 {
 }
 
 AnimTrackSegment::TrackLookups::~TrackLookups() = default;
 
+int32_t AnimTrackSegment::TrackLookups::number(Kind kind, const NamedObject* node)
+{
+    const int32_t given = numbers_[kind].addOrFind(node, numbered_);
+    if (given == numbered_)
+        ++numbered_;
+    return given;
+}
+
+void AnimTrackSegment::TrackLookups::read(int32_t index)
+{
+    const GrowArray<AnimElementCache*>& caches = segments_[index]->elementCaches();
+    std::vector<int8_t>& flags = flags_[size_t(index)];
+    if (numbered_ == 0)
+        numbers_[kObject].reserve(size_t(caches.count));
+    // Room for a new number per cache: most caches hold one element. A
+    // number given later and beyond the room is one this segment lacks.
+    flags.assign(size_t(numbered_) + size_t(caches.count), -1);
+    // Each element's first cache in list order keeps its flags, as the walks
+    // over the list find it.
+    const int32_t ahead = 8;  // how far ahead of the cache read its lines are asked for
+    for (int32_t i = 0; i < caches.count; ++i) {
+        if (i + ahead < caches.count && caches[i + ahead])
+            caches[i + ahead]->prefetchReferences();
+        const AnimElementCache* cache = caches[i];
+        if (!cache)
+            continue;
+        const int8_t f = int8_t((cache->isInherited ? kInherited : 0) | (cache->isAnimated ? kAnimated : 0));
+        const NamedObject* nodes[kKinds] = {cache->groupNode(), cache->camera(), cache->object()};
+        for (int kind = 0; kind < kKinds; ++kind) {
+            if (!nodes[kind])
+                continue;
+            const size_t n = size_t(number(Kind(kind), nodes[kind]));
+            if (n >= flags.size())
+                flags.resize(2 * n, -1);
+            if (flags[n] < 0)
+                flags[n] = f;
+        }
+    }
+    read_[size_t(index)] = true;
+}
+
 int32_t AnimTrackSegment::TrackLookups::flagsOf(int32_t index, const NamedObject* groupNode,
                                                 const NamedObject* camera, const NamedObject* object)
 {
-    std::unique_ptr<SegmentFlags>& made = made_[size_t(index)];
-    if (!made) {
-        // Each element's first cache in list order keeps its flags, as the
-        // walks over the list find it.
-        made = std::make_unique<SegmentFlags>();
-        const GrowArray<AnimElementCache*>& caches = segments_[index]->elementCaches();
-        made->objects.reserve(size_t(caches.count));
-        for (const AnimElementCache* cache : caches) {
-            if (!cache)
-                continue;
-            const int32_t flags = (cache->isInherited ? kInherited : 0) | (cache->isAnimated ? kAnimated : 0);
-            made->groupNodes.add(cache->groupNode(), flags);
-            made->cameras.add(cache->camera(), flags);
-            made->objects.add(cache->object(), flags);
-        }
+    if (!read_[size_t(index)])
+        read(index);
+    const Kind kind = groupNode ? kGroupNode : camera ? kCamera : kObject;
+    const NamedObject* node = groupNode ? groupNode : camera ? camera : object;
+    // A number, once given, stays; an element not numbered yet may be met
+    // in a segment read since.
+    if (node != lastNode_ || kind != lastKind_ || lastNumber_ < 0) {
+        lastKind_ = kind;
+        lastNode_ = node;
+        lastNumber_ = numbers_[kind].find(node);
     }
-    return groupNode ? made->groupNodes.find(groupNode)
-           : camera  ? made->cameras.find(camera)
-                     : made->objects.find(object);
+    const std::vector<int8_t>& flags = flags_[size_t(index)];
+    return lastNumber_ < 0 || size_t(lastNumber_) >= flags.size() ? -1 : flags[size_t(lastNumber_)];
 }
 
 namespace {

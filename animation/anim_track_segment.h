@@ -124,6 +124,9 @@ public:
             void add(const NamedObject* key, int32_t index);
             // -1 for an object never added, and for null.
             int32_t find(const NamedObject* key) const;
+            // The index the object has, else index, which it then keeps;
+            // the key is not null.
+            int32_t addOrFind(const NamedObject* key, int32_t index);
 
         private:
             size_t slotOf(const NamedObject* key) const;
@@ -140,10 +143,12 @@ public:
     };
 
     // The flags of the first cache of each element in a track's segments,
-    // each segment's made on first use: a pass that asks, for every element
+    // each segment's read on first use: a pass that asks, for every element
     // of a segment, about the segments before it holds one, and reads the
-    // flags from the maps without going back to the caches. The segments'
-    // cache lists and their flags must not change while it is used.
+    // flags without going back to the caches. Each element is numbered once
+    // for the whole track, and a segment keeps one byte of flags per number.
+    // The segments' cache lists and their flags must not change while it is
+    // used.
     class TrackLookups {
     public:
         explicit TrackLookups(const GrowArray<AnimTrackSegment*>& segments);
@@ -159,9 +164,22 @@ public:
                         const NamedObject* object);
 
     private:
-        struct SegmentFlags;
+        enum Kind { kGroupNode, kCamera, kObject, kKinds };
+        void read(int32_t index);
+        // The element's number, given one on first sight.
+        int32_t number(Kind kind, const NamedObject* node);
+
         const GrowArray<AnimTrackSegment*>& segments_;
-        std::vector<std::unique_ptr<SegmentFlags>> made_;
+        Lookup::FirstIndex numbers_[kKinds];
+        int32_t numbered_ = 0;
+        std::vector<uint8_t> read_;
+        // Per segment, by element number: the flags, or -1 for no cache.
+        std::vector<std::vector<int8_t>> flags_;
+        // The last element asked about, whose number a walk over the
+        // segments asks for again.
+        Kind lastKind_ = kObject;
+        const NamedObject* lastNode_ = nullptr;
+        int32_t lastNumber_ = -1;
     };
 
     // While one lives, the look-ups asked for through lookupOf over the same

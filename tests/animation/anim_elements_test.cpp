@@ -4,6 +4,7 @@
 // description, parenting, centres, remapping after a copy).
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -409,6 +410,57 @@ TEST(AnimElementCache, IsAnimatedAlongTheTrack)
     GrowArray<AnimTrackSegment*> none;
     AnimElementCache unbound(&s.scene, 4, 0);
     EXPECT_TRUE(unbound.isAnimatedAt(none, 0));
+}
+
+TEST(AnimElementCache, OneTrackLookupsAnswersEveryElementAsTheListsDo)
+{
+    // Five segments over objects, a camera and a group node, each element
+    // missing from some segments, some met twice in one (the first decides),
+    // one cache naming the node and an object as well. One look-up serves
+    // every question of a pass, the elements of one segment asked about at
+    // every index from the first on: segments are read in the order the
+    // questions reach them, and the group node, asked about first, is met in
+    // no segment read by its first question.
+    SmallScene s;
+    enum { kCube, kBall, kLight, kCamera, kGroup, kGroupAndCube };
+    struct Cache {
+        int element;
+        uint8_t inherited, animated;
+    };
+    const std::vector<std::vector<Cache>> segments = {
+        {{kCube, 1, 0}, {kBall, 0, 1}, {kLight, 1, 1}, {kCube, 0, 1}},
+        {{kGroup, 0, 0}, {kCube, 1, 1}, {kCamera, 0, 1}, {kBall, 1, 0}},
+        {{kBall, 1, 1}, {kGroupAndCube, 1, 0}, {kCamera, 1, 1}, {kLight, 0, 0}},
+        {{kCamera, 1, 0}, {kCube, 1, 1}, {kCube, 0, 0}, {kGroup, 1, 1}},
+        {{kGroup, 1, 1}, {kLight, 1, 1}, {kCamera, 1, 1}, {kBall, 1, 1}, {kCube, 1, 0}},
+    };
+    std::vector<std::unique_ptr<AnimPose>> poses;
+    GrowArray<AnimTrackSegment*> track;
+    for (const std::vector<Cache>& segment : segments) {
+        poses.push_back(std::make_unique<AnimPose>(&s.scene, nullptr));
+        track.append(poses.back().get());
+        for (const Cache& made : segment) {
+            AnimElementCache* c = poses.back()->addElementCache();
+            if (made.element == kCamera)
+                c->setCamera(s.camera);
+            else if (made.element == kGroup || made.element == kGroupAndCube)
+                c->setGroupNode(s.group);
+            if (made.element == kCube || made.element == kGroupAndCube)
+                c->setObject(s.cube);
+            else if (made.element == kBall || made.element == kLight)
+                c->setObject(made.element == kBall ? static_cast<NamedObject*>(s.ball) : s.light);
+            c->isInherited = made.inherited;
+            c->isAnimated = made.animated;
+        }
+    }
+    for (int32_t asked = track.count - 1; asked >= 0; --asked) {
+        AnimTrackSegment::TrackLookups lookups(track);
+        for (AnimElementCache* c : track[asked]->elementCaches())
+            for (int32_t index = 0; index <= track.count; ++index)
+                EXPECT_EQ(c->isAnimatedAt(track, index), c->isAnimatedAt(track, index, &lookups))
+                    << "segment " << asked << " element " << c->objectName().name() << c->groupName().name()
+                    << c->cameraName().name() << " index " << index;
+    }
 }
 
 // ---------------------------------------------------------------- segments
