@@ -42,7 +42,8 @@ int groupObjectKeyword(SceneStream& stream, KeywordObject* object)
     // As addMember, with the members known from the lines before.
     held.follow(g.members_, g.scene_->nameRegistry());
     if (member && !held.binds(member)) {
-        g.members_.append(NameHandle(g.scene_->nameRegistry(), member->name()));
+        std::optional<NameHandle> scratch;
+        g.members_.append(anim::referenceIn(g.scene_->nameRegistry(), member, scratch));
         held.inserted(g.members_, g.members_.count - 1);
     }
     return 0;

@@ -115,6 +115,14 @@ NamedObject* referenced(const NameHandle& h)
     return static_cast<NamedObject*>(h.value());
 }
 
+const NameHandle& referenceIn(Registry& registry, const NamedObject* object, std::optional<NameHandle>& scratch)
+{
+    if (object->nameHandle().registry == &registry)
+        return object->nameHandle();
+    scratch.emplace(registry, object->name());
+    return *scratch;
+}
+
 bool sameEntry(const NameHandle& a, const NameHandle& b)
 {
     return a.resolve() == b.resolve();
@@ -194,12 +202,12 @@ void HeldNames::take(const NameHandle& h, int32_t index)
 {
     RegEntry* entry = h.resolve();
     if (asks_ == kEntries)
-        entries_.insert(entry);
+        entries_.add(entry, index);
     if (NamedObject* object = referenced(h)) {
         if (asks_ == kObjects)
-            objects_.insert(object);
+            objects_.add(object, index);
     } else {
-        unbound_.insert(entry);
+        unbound_.add(entry, index);
         lastUnbound_ = index;
     }
 }
@@ -221,7 +229,7 @@ void HeldNames::met(const NamedObject* object)
     if (!made_ || !object)
         return;
     RegEntry* entry = object->nameHandle().resolve();
-    if (entry && entry->value && unbound_.count(entry))
+    if (entry && entry->value && unbound_.contains(entry))
         made_ = false;
 }
 
@@ -288,11 +296,11 @@ const char* RemapTable::newObjectName(const NameHandle& h) const
         objects_.reserve(size_t(pairs));
         for (int32_t i = 0; i < pairs; ++i)
             if (oldObjects_[i] && newObjects_[i])
-                objects_.emplace(oldObjects_[i]->nameHandle().resolve(), i);
+                objects_.add(oldObjects_[i]->nameHandle().resolve(), i);
         objectsMade_ = true;
     }
-    auto found = objects_.find(h.resolve());
-    return found == objects_.end() ? nullptr : newObjects_[found->second]->name();
+    const int32_t found = objects_.find(h.resolve());
+    return found < 0 ? nullptr : newObjects_[found]->name();
 }
 
 const char* RemapTable::newGroupNodeName(const NameHandle& h) const
@@ -304,12 +312,12 @@ const char* RemapTable::newGroupNodeName(const NameHandle& h) const
         for (int32_t i = 0; i < pairs; ++i) {
             TransformNode* oldNode = oldGroups_[i] ? oldGroups_[i]->groupNode() : nullptr;
             if (oldNode && newGroupNodeNames_[i])
-                nodes_.emplace(oldNode->nameHandle().resolve(), i);
+                nodes_.add(oldNode->nameHandle().resolve(), i);
         }
         nodesMade_ = true;
     }
-    auto found = nodes_.find(h.resolve());
-    return found == nodes_.end() ? nullptr : newGroupNodeNames_[found->second];
+    const int32_t found = nodes_.find(h.resolve());
+    return found < 0 ? nullptr : newGroupNodeNames_[found];
 }
 
 }  // namespace anim

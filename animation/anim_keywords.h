@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "animation/anim_address_index.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
 #include "foundation/name_registry.h"
@@ -126,6 +127,11 @@ void bindReference(NameHandle& h, const NamedObject* object);
 void bindByText(NameHandle& h, SceneX* scene, const char* name);
 // The object h is bound to, or null.
 NamedObject* referenced(const NameHandle& h);
+// The handle a list of references in registry takes for object: the
+// object's own when its name lives there (the entry that binding by the
+// name's text would find, without looking the text up), else one bound by
+// the text, made in scratch.
+const NameHandle& referenceIn(Registry& registry, const NamedObject* object, std::optional<NameHandle>& scratch);
 // The same registry entry.
 bool sameEntry(const NameHandle& a, const NameHandle& b);
 
@@ -194,9 +200,9 @@ public:
     // Ready for list, whose entries live in registry.
     void follow(const GrowArray<NameHandle>& list, const Registry& registry);
     // An entry of the list is h's entry (asks kEntries).
-    bool holds(const NameHandle& h) const { return entries_.count(h.resolve()) != 0; }
+    bool holds(const NameHandle& h) const { return entries_.contains(h.resolve()); }
     // An entry of the list is bound to object (asks kObjects).
-    bool binds(const NamedObject* object) const { return objects_.count(object) != 0; }
+    bool binds(const NamedObject* object) const { return objects_.contains(object); }
     // The index of the last entry bound to no object, -1 when none.
     int32_t lastUnbound() const { return lastUnbound_; }
     // The entry at index went in, the entries from there on moving up one.
@@ -214,9 +220,9 @@ private:
     int32_t count_ = 0;
     uint64_t renames_ = 0;
     int32_t lastUnbound_ = -1;
-    std::unordered_set<const RegEntry*> entries_;
-    std::unordered_set<const RegEntry*> unbound_;
-    std::unordered_set<const NamedObject*> objects_;
+    AddressIndex entries_;
+    AddressIndex unbound_;
+    AddressIndex objects_;
 };
 
 // Where a scene copy moved the old objects and the old groups' nodes: the
@@ -240,13 +246,13 @@ public:
     void groupNodesMoved() { nodesMade_ = false; }
 
 private:
-    using EntryIndices = std::unordered_map<const RegEntry*, int32_t>;
     const GrowArray<NamedObject*>& oldObjects_;
     const GrowArray<NamedObject*>& newObjects_;
     const GrowArray<AnimGroup*>& oldGroups_;
     const GrowArray<const char*>& newGroupNodeNames_;
     mutable bool objectsMade_ = false, nodesMade_ = false;
-    mutable EntryIndices objects_, nodes_;
+    // Each old name entry's first position.
+    mutable AddressIndex objects_, nodes_;
 };
 
 }  // namespace anim

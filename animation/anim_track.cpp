@@ -86,7 +86,8 @@ int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
     if (held.holds(found->nameHandle()))
         return 0;
     const int32_t at = held.lastUnbound();
-    NameHandle entry(t.scene()->nameRegistry(), found->name());
+    std::optional<NameHandle> scratch;
+    const NameHandle& entry = anim::referenceIn(t.scene()->nameRegistry(), found, scratch);
     if (at < 0)
         list.append(entry);
     else

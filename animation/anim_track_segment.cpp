@@ -232,79 +232,10 @@ AnimTrackSegment::Lookup::Lookup(const GrowArray<AnimGroup*>& groups, const Grow
     }
 }
 
-size_t AnimTrackSegment::Lookup::FirstIndex::slotOf(const NamedObject* key) const
-{
-    // Fibonacci hashing of the address; the table's size is a power of two.
-    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
-    const size_t mask = slots_.size() - 1;
-    size_t at = size_t(h >> 32) & mask;
-    while (slots_[at].first && slots_[at].first != key)
-        at = (at + 1) & mask;
-    return at;
-}
-
-void AnimTrackSegment::Lookup::FirstIndex::reserve(size_t n)
-{
-    if (n == 0)
-        return;  // a map that stays empty takes no block
-    size_t size = 16;
-    while (size < 2 * n)
-        size *= 2;
-    if (size > slots_.size())
-        resize(size);
-}
-
-void AnimTrackSegment::Lookup::FirstIndex::grow()
-{
-    resize(slots_.empty() ? 16 : slots_.size() * 2);
-}
-
-void AnimTrackSegment::Lookup::FirstIndex::resize(size_t size)
-{
-    std::vector<std::pair<const NamedObject*, int32_t>> old(size, {nullptr, -1});
-    old.swap(slots_);
-    for (const auto& entry : old)
-        if (entry.first)
-            slots_[slotOf(entry.first)] = entry;
-}
-
-void AnimTrackSegment::Lookup::FirstIndex::add(const NamedObject* key, int32_t index)
-{
-    if (!key)
-        return;
-    if (2 * (used_ + 1) > slots_.size())
-        grow();
-    auto& slot = slots_[slotOf(key)];
-    if (slot.first)
-        return;
-    slot = {key, index};
-    ++used_;
-}
-
-int32_t AnimTrackSegment::Lookup::FirstIndex::addOrFind(const NamedObject* key, int32_t index)
-{
-    if (2 * (used_ + 1) > slots_.size())
-        grow();
-    auto& slot = slots_[slotOf(key)];
-    if (!slot.first) {
-        slot = {key, index};
-        ++used_;
-    }
-    return slot.second;
-}
-
-int32_t AnimTrackSegment::Lookup::FirstIndex::find(const NamedObject* key) const
-{
-    if (!key || slots_.empty())
-        return -1;
-    const auto& slot = slots_[slotOf(key)];
-    return slot.first ? slot.second : -1;
-}
-
 namespace {
 
 template <class T>
-T* foundIn(const AnimTrackSegment::Lookup::FirstIndex& map, const GrowArray<T*>& list, const NamedObject* key,
+T* foundIn(const anim::AddressIndex& map, const GrowArray<T*>& list, const NamedObject* key,
            int32_t* index)
 {
     const int32_t i = map.find(key);

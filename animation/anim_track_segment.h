@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/anim_address_index.h"
 #include "foundation/allocate.h"
 #include "foundation/grow_array.h"
 #include "foundation/keyword_object.h"
@@ -114,32 +115,12 @@ public:
         const GrowArray<AnimGroup*>& groups() const { return groups_; }
         const GrowArray<AnimElementCache*>* caches() const { return caches_; }
 
-        // Each object's first index, in one open-addressed block: a look-up
-        // made for every rebuild allocates once per map, not once per entry.
-        class FirstIndex {
-        public:
-            // Room for n keys without growing.
-            void reserve(size_t n);
-            // Keeps the index an object already has.
-            void add(const NamedObject* key, int32_t index);
-            // -1 for an object never added, and for null.
-            int32_t find(const NamedObject* key) const;
-            // The index the object has, else index, which it then keeps;
-            // the key is not null.
-            int32_t addOrFind(const NamedObject* key, int32_t index);
-
-        private:
-            size_t slotOf(const NamedObject* key) const;
-            void grow();
-            void resize(size_t size);
-            std::vector<std::pair<const NamedObject*, int32_t>> slots_;  // null key: free
-            size_t used_ = 0;
-        };
-
     private:
         const GrowArray<AnimGroup*>& groups_;
         const GrowArray<AnimElementCache*>* caches_;
-        FirstIndex members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
+        // Each object's first index: a look-up made for every rebuild
+        // allocates once per map, not once per entry.
+        anim::AddressIndex members_, nodes_, cacheNodes_, cacheObjects_, cacheCameras_;
     };
 
     // The flags of the first cache of each element in a track's segments,
@@ -170,7 +151,7 @@ public:
         int32_t number(Kind kind, const NamedObject* node);
 
         const GrowArray<AnimTrackSegment*>& segments_;
-        Lookup::FirstIndex numbers_[kKinds];
+        anim::AddressIndex numbers_[kKinds];
         int32_t numbered_ = 0;
         std::vector<uint8_t> read_;
         // Per segment, by element number: the flags, or -1 for no cache.
