@@ -380,8 +380,8 @@ void AnimElementCache::remap(const GrowArray<NamedObject*>& oldObjects, const Gr
 void AnimElementCache::remap(const anim::RemapTable& table)
 {
     if (object()) {
-        if (const char* newName = table.newObjectName(object_))
-            anim::bindByText(object_, scene_, newName);
+        if (const NamedObject* newObject = table.newObject(object_))
+            anim::bindToName(object_, scene_, newObject);
     } else if (groupNode()) {
         if (const char* newName = table.newGroupNodeName(group_))
             anim::bindByText(group_, scene_, newName);

@@ -220,8 +220,8 @@ bool AnimGroup::remap(const anim::RemapTable& table)
     if (newNode)
         anim::bindByText(node_, scene_, newNode);
     for (NameHandle& m : members_)
-        if (const char* newName = table.newObjectName(m))
-            anim::bindByText(m, scene_, newName);
+        if (const NamedObject* newObject = table.newObject(m))
+            anim::bindToName(m, scene_, newObject);
     return newNode != nullptr;
 }
 

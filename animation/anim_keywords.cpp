@@ -110,6 +110,14 @@ void bindByText(NameHandle& h, SceneX* scene, const char* name)
     h.bind(scene->nameRegistry(), name);
 }
 
+void bindToName(NameHandle& h, SceneX* scene, const NamedObject* object)
+{
+    if (object->nameHandle().registry == &scene->nameRegistry())
+        h.assign(object->nameHandle());
+    else
+        bindByText(h, scene, object->name());
+}
+
 NamedObject* referenced(const NameHandle& h)
 {
     return static_cast<NamedObject*>(h.value());
@@ -288,7 +296,7 @@ RemapTable::RemapTable(const GrowArray<NamedObject*>& oldObjects, const GrowArra
 {
 }
 
-const char* RemapTable::newObjectName(const NameHandle& h) const
+const NamedObject* RemapTable::newObject(const NameHandle& h) const
 {
     const int32_t pairs = oldObjects_.count < newObjects_.count ? oldObjects_.count : newObjects_.count;
     if (!objectsMade_) {
@@ -300,7 +308,7 @@ const char* RemapTable::newObjectName(const NameHandle& h) const
         objectsMade_ = true;
     }
     const int32_t found = objects_.find(h.resolve());
-    return found < 0 ? nullptr : newObjects_[found]->name();
+    return found < 0 ? nullptr : newObjects_[found];
 }
 
 const char* RemapTable::newGroupNodeName(const NameHandle& h) const

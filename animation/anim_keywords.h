@@ -125,6 +125,9 @@ int ignoredNumberKeyword(SceneStream& stream, KeywordObject* object);
 void bindReference(NameHandle& h, const NamedObject* object);
 // Rebinds h to the entry of name's text in the scene's registry.
 void bindByText(NameHandle& h, SceneX* scene, const char* name);
+// The same for the object's name, taking the object's own entry when its
+// name lives in the scene's registry, without looking the text up.
+void bindToName(NameHandle& h, SceneX* scene, const NamedObject* object);
 // The object h is bound to, or null.
 NamedObject* referenced(const NameHandle& h);
 // The handle a list of references in registry takes for object: the
@@ -239,7 +242,7 @@ public:
     RemapTable& operator=(const RemapTable&) = delete;
 
     // For the old object whose name entry h holds; null when none.
-    const char* newObjectName(const NameHandle& h) const;
+    const NamedObject* newObject(const NameHandle& h) const;
     // For the old group whose existing node's name entry h holds; null when none.
     const char* newGroupNodeName(const NameHandle& h) const;
     // An old group's node was rebound: the node map is made again on next use.

@@ -11,6 +11,7 @@
 
 #include "animation/anim_element_cache.h"
 #include "animation/anim_group.h"
+#include "animation/anim_keywords.h"
 #include "animation/anim_pose.h"
 #include "objects/object_p.h"
 #include "platform/win/win_script.h"
@@ -668,6 +669,32 @@ TEST(AnimTrackSegment, RemapTakesTheFirstUsablePositionOfAnOldObject)
         copy.remapReferences(source, oldObjects, newObjects, GrowArray<AnimGroup*>(), GrowArray<const char*>());
         EXPECT_STREQ(c.expected, copy.groups()[0]->members()[0].name()) << (&c - cases);
         EXPECT_STREQ(c.expected, copy.elementCaches()[0]->objectName().name()) << (&c - cases);
+    }
+}
+
+TEST(AnimTrackSegment, RemapToObjectsOfAnotherSceneBindsTheirNamesInTheSegmentsScene)
+{
+    // The new objects live in another scene: the references take their
+    // names in the segment's own scene, bound to the object of that name
+    // there (Ball.1) or to none (Cube.9), never to the other scene's entries.
+    SmallScene s;
+    SceneX other;
+    ObjectP* elsewhere[] = {new ObjectP(&other, "Ball.1"), new ObjectP(&other, "Cube.9")};
+    ObjectP* here = new ObjectP(&s.scene, "Ball.1");
+    NamedObject* olds[] = {s.ball, s.cube};
+    for (int k = 0; k < 2; ++k) {
+        AnimPose source(&s.scene, nullptr), copy(&s.scene, nullptr);
+        copy.addGroup("Gang")->addMember(olds[k]);
+        copy.addElementCache()->setObject(olds[k]);
+        GrowArray<NamedObject*> oldObjects, newObjects;
+        oldObjects.append(olds[k]);
+        newObjects.append(elsewhere[k]);
+        copy.remapReferences(source, oldObjects, newObjects, GrowArray<AnimGroup*>(), GrowArray<const char*>());
+        for (const NameHandle* h : {&copy.groups()[0]->members()[0], &copy.elementCaches()[0]->objectName()}) {
+            EXPECT_STREQ(elsewhere[k]->name(), h->name()) << k;
+            EXPECT_EQ(&s.scene.nameRegistry(), h->registry) << k;
+            EXPECT_EQ(k == 0 ? here : nullptr, anim::referenced(*h)) << k;
+        }
     }
 }
 
