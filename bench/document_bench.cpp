@@ -7,6 +7,17 @@
 // swatch kind, and the import of artwork of 2,500 and of 10,000 filled
 // shapes of their own colours into the current scene (artworkGrowth: each
 // shape one extruded object, named in order, with its own face profile).
+//
+// Growth of the undo and of a merge, ratio at most 5, with a digest of what
+// stays checked against the one recorded before they were made linear:
+// - undoAddedGrowth: undoing a step that added 1,000 and 4,000 objects (half
+//   of them text characters, four of each block of eight, the other half
+//   plain objects every other one in a group) to a scene of as many;
+// - undoDeletedGrowth: undoing the deletion of every other object of 4,000
+//   and of 16,000, each put back at its place in the object list;
+// - mergeTextGrowth: merging 250 and 1,000 text blocks of one character into
+//   a scene whose 2,000 and 8,000 characters of those blocks lie spread over
+//   its object list, which their old characters leave.
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +25,7 @@
 #include <unistd.h>
 
 #include "document/application.h"
+#include "document/document_setup.h"
 #include "document/light_swatches.h"
 #include "document/material_swatches.h"
 #include "document/object_selection.h"
@@ -23,10 +35,15 @@
 #include "foundation/folders.h"
 #include "objects/object_x.h"
 #include "objects/object_x_style.h"
+#include "objects/object_p.h"
 #include "objects/profile.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "scene/light.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "scene/undo_history.h"
 #include "ui/bitmap.h"
 
 #include "bench/growth.h"
@@ -274,5 +291,136 @@ void artworkGrowth(benchmark::State& state)
     }, 1);
 }
 BENCHMARK(artworkGrowth)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A text character "name" on a face of its own at index i of the block.
+ObjectX* character(SceneX& scene, TextBlock* block, const std::string& name, int32_t i)
+{
+    auto* face = new ProfileT(&scene, (name + "_face").c_str(), block, i);
+    auto* x = new ObjectX(&scene, name.c_str());
+    x->setFace(face->name());
+    return x;
+}
+
+// The object list's names, then each block's name and records' original
+// indices, then each character profile's index.
+void digestScene(SceneX& scene, growth::Digest& digest)
+{
+    for (int32_t i = 0; i < scene.objectCount(); ++i)
+        digest.addName(scene.object(i)->name());
+    for (int32_t i = 0; i < scene.textBlockCount(); ++i) {
+        auto* block = static_cast<TextBlock*>(scene.textBlock(i));
+        digest.addName(block->name());
+        for (int32_t c = 0; c < block->characterCount(); ++c)
+            digest.add(block->character(c)->origIndex);
+    }
+    for (int32_t i = 0; i < scene.profileCount(); ++i)
+        if (auto* face = dynamic_cast<ProfileT*>(scene.profile(i)))
+            digest.add(face->charIndex());
+}
+
+void undoAddedGrowth(benchmark::State& state)
+{
+    setUpDocumentLayer();
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        Group* group = new Group(&scene, "G");
+        std::vector<TextBlock*> blocks;
+        for (int64_t b = 0; b < n / 8; ++b) {
+            blocks.push_back(new TextBlock(&scene, ("T" + std::to_string(b)).c_str()));
+            for (int32_t c = 0; c < 8; ++c)
+                blocks.back()->appendChar()->origIndex = c;
+        }
+        for (int64_t i = 0; i < n / 2; ++i)
+            new ObjectP(&scene, ("k" + std::to_string(i)).c_str());
+        for (TextBlock* block : blocks)
+            for (int32_t c = 0; c < 4; ++c)
+                character(scene, block, std::string(block->name()) + "." + std::to_string(c), c);
+        // Added: each block's last four characters, the last first, between
+        // plain objects.
+        GrowArray<NamedObject*> added;
+        for (int64_t i = 0; i < n / 2; ++i) {
+            ObjectP* o = new ObjectP(&scene, ("a" + std::to_string(i)).c_str());
+            if (i % 2)
+                o->setParentByName(group->name());
+            added.append(o);
+            if (i % 4 == 0)
+                for (int32_t c = 7; c >= 4; --c)
+                    added.append(character(scene, blocks[size_t(i / 4)],
+                                           std::string(blocks[size_t(i / 4)]->name()) + "." + std::to_string(c), c));
+        }
+        recordObjectsAdded(added);
+        growth::Run run;
+        int action = -1;
+        run.seconds = growth::timed([&] { action = undoLastStep(&scene); });
+        growth::Digest digest;
+        digest.add(action);
+        digestScene(scene, digest);
+        for (int32_t i = 0; i < group->childCount(); ++i)
+            digest.addName(group->child(i)->name());
+        growth::checkRecorded(run, n, digest, {{1000, 0x94642988f72c5d90ull}, {4000, 0x947e73aefedc763dull}});
+        return run;
+    }, 1);
+}
+BENCHMARK(undoAddedGrowth)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void undoDeletedGrowth(benchmark::State& state)
+{
+    setUpDocumentLayer();
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        GrowArray<NamedObject*> deleted;
+        for (int64_t i = 0; i < n; ++i) {
+            ObjectP* o = new ObjectP(&scene, ("o" + std::to_string(i)).c_str());
+            if (i % 2)
+                deleted.append(o);
+        }
+        recordObjectsDeleted(deleted);
+        {
+            SceneX::RemovalBatch batch(scene);
+            for (NamedObject* o : deleted)
+                scene.destroyChild(o);
+        }
+        growth::Run run;
+        int action = -1;
+        run.seconds = growth::timed([&] { action = undoLastStep(&scene); });
+        growth::Digest digest;
+        digest.add(action);
+        digestScene(scene, digest);
+        growth::checkRecorded(run, n, digest, {{4000, 0x4b7ea60abbb94a6cull}, {16000, 0xb0734d178ca2a054ull}});
+        return run;
+    });
+}
+BENCHMARK(undoDeletedGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void mergeTextGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX source, target;
+        std::vector<TextBlock*> blocks;
+        for (int64_t b = 0; b < n / 8; ++b) {
+            const std::string name = "T" + std::to_string(b);
+            blocks.push_back(new TextBlock(&target, name.c_str()));
+            auto* incoming = new TextBlock(&source, name.c_str());
+            incoming->appendChar()->origIndex = 0;
+            character(source, incoming, name + ".new", 0);
+        }
+        // Character c of every block, then c + 1 of every block, with a
+        // plain object between rounds.
+        for (int32_t c = 0; c < 8; ++c) {
+            for (TextBlock* block : blocks) {
+                block->appendChar()->origIndex = c;
+                character(target, block, std::string(block->name()) + "." + std::to_string(c), c);
+            }
+            new ObjectP(&target, ("p" + std::to_string(c)).c_str());
+        }
+        growth::Run run;
+        run.seconds = growth::timed([&] { mergeScene(&target, &source, nullptr, nullptr, false); });
+        growth::Digest digest;
+        digestScene(target, digest);
+        growth::checkRecorded(run, n, digest, {{2000, 0xe50ad9741688cbbaull}, {8000, 0x657b3c3a9272c459ull}});
+        return run;
+    });
+}
+BENCHMARK(mergeTextGrowth)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -16,9 +16,17 @@
 // list order; deleteNestedGroupsGrowth deletes a selected group of groups
 // of four; purgeGrowth sweeps the objects whose keep byte is clear (one in
 // four kept).
+//
+// Growth of look-ups by name (indexByNameGrowth): the place of each of
+// 4,000 and 16,000 objects and of a quarter as many cameras found by name in
+// its list, as a reference line of an animation written by index asks it,
+// and each name looked for in the other list too, which lacks it; ratio at
+// most 5, with a digest of the places checked against the one recorded while
+// they were searched for.
 
 #include "objects/object_p.h"
 #include "render/records/shadow_map.h"
+#include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/scene_x.h"
 
@@ -256,8 +264,39 @@ void purgeGrowth(benchmark::State& state)
     });
 }
 
+void indexByNameGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), [](int64_t n) {
+        SceneX scene;
+        std::vector<std::string> objects, cameras;
+        for (int64_t i = 0; i < n; ++i) {
+            objects.push_back("o" + std::to_string(i));
+            new ObjectP(&scene, objects.back().c_str());
+            if (i % 4 == 0) {
+                cameras.push_back("c" + std::to_string(i));
+                new CameraX(&scene, cameras.back().c_str());
+            }
+        }
+        growth::Digest digest;
+        growth::Run run;
+        run.seconds = growth::timed([&] {
+            for (const std::string& name : objects) {
+                digest.add(scene.objectIndex(name.c_str()));
+                digest.add(scene.cameraIndex(name.c_str()));
+            }
+            for (const std::string& name : cameras) {
+                digest.add(scene.cameraIndex(name.c_str()));
+                digest.add(scene.objectIndex(name.c_str()));
+            }
+        });
+        growth::checkRecorded(run, n, digest, {{4000, 0x71ef935bee185eb5ull}, {16000, 0x1ecdbad5f5745265ull}});
+        return run;
+    });
+}
+
 }  // namespace
 
+BENCHMARK(indexByNameGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(deleteSelectionGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(deleteNestedGroupsGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(purgeGrowth)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

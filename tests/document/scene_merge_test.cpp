@@ -455,3 +455,44 @@ TEST(MergeScene, IncomingTextReplacesTheCharactersOfItsBlockUnlessTheCallbackKee
         EXPECT_EQ(total, c.total);
     }
 }
+
+// The target's characters of each incoming block go wherever they stand in
+// the object list (under the root or in a group), those of other blocks and
+// every other object keep their order.
+TEST(MergeScene, IncomingBlocksTakeOutTheirOldCharactersWhereverTheyStand)
+{
+    SceneX source, target;
+    new Group(&target, "G");
+    for (const char* block : {"A", "B", "C"})
+        new TextBlock(&target, block);
+    for (int32_t i = 0; i < 4; ++i) {
+        new ObjectP(&target, ("p" + std::to_string(i)).c_str());
+        for (const char* block : {"C", "A", "B"}) {
+            auto* text = static_cast<TextBlock*>(target.findTextBlock(block));
+            text->appendChar()->origIndex = i;
+            const std::string name = std::string(block) + "_" + std::to_string(i);
+            auto* face = new ProfileT(&target, (name + "_face").c_str(), text, i);
+            auto* character = new ObjectX(&target, name.c_str());
+            character->setFace(face->name());
+            if ((i + block[0]) % 3 == 0)
+                character->setParentByName("G");
+        }
+    }
+    letters(source, "C", 2);
+    letters(source, "New", 1);
+    letters(source, "A", 3);
+    mergeScene(&target, &source, nullptr, nullptr, false);
+    std::vector<std::string> grouped;
+    for (int32_t i = 0; i < target.rootNode()->childCount(); ++i)
+        grouped.push_back(target.rootNode()->child(i)->name());
+    grouped.push_back("|");
+    auto* group = asTransformNode(target.findGroup("G"));
+    for (int32_t i = 0; i < group->childCount(); ++i)
+        grouped.push_back(group->child(i)->name());
+    EXPECT_EQ(names(target, kKindObject),
+              (std::vector<std::string>{"p0", "B_0", "p1", "B_1", "p2", "B_2", "p3", "B_3", "C_0", "C_1", "New_0",
+                                        "A_0", "A_1", "A_2"}));
+    EXPECT_EQ(grouped, (std::vector<std::string>{"G", "p0", "p1", "B_1", "p2", "B_2", "p3", "C_0", "C_1", "New_0",
+                                                 "A_0", "A_1", "A_2", "|", "B_0", "B_3"}));
+    EXPECT_EQ(names(target, kKindTextBlock), (std::vector<std::string>{"A", "B", "C", "C.1", "New", "A.1"}));
+}

@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "document/object_selection.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
+#include "objects/object_x_style.h"
+#include "objects/profile_t.h"
+#include "objects/text_block.h"
 #include "scene/camera.h"
 #include "scene/material.h"
 #include "scene/scene_x.h"
+#include "scene/transform_node.h"
+#include "tests/scene/scene_fixtures.h"
 
 namespace {
 
@@ -43,7 +50,111 @@ void setRed(SceneX& scene, float r)
     dynamic_cast<MaterialX*>(scene.findMaterial("M"))->setDiffuse(ColorRGBA(r, 0.0f, 0.0f, 1.0f));
 }
 
+// A scene of plain objects, two groups and two text blocks whose characters
+// are interleaved in the object list; "added" names what one step records as
+// added: objects under the root and in groups, a group, one block whole with
+// its characters and some characters of the other, in a mixed order.
+struct MixedScene {
+    MixedScene()
+    {
+        new ObjectXStyle(&scene, "style", ObjectXStyle::kAllParts);
+        new Group(&scene, "G");
+        for (const char* name : {"T", "U"}) {
+            auto* block = new TextBlock(&scene, name);
+            for (int32_t i = 0; i < 6; ++i) {
+                TextChar* c = block->appendChar();
+                c->code = uint16_t('A' + i);
+                c->origIndex = i;
+            }
+        }
+        for (int32_t i = 0; i < 6; ++i) {
+            object(scene, "k" + std::to_string(i));
+            for (const char* block : {"T", "U"}) {
+                const std::string face = std::string(block) + "_" + std::to_string(i);
+                new ProfileT(&scene, face.c_str(), static_cast<TextBlock*>(scene.findTextBlock(block)), i);
+                auto* x = new ObjectX(&scene, (std::string(block) + std::to_string(i)).c_str());
+                x->setFace(face.c_str());
+                x->setStyle("style");
+            }
+            object(scene, "p" + std::to_string(i));
+        }
+        new Group(&scene, "H");
+        for (const char* name : {"k1", "p1", "p2", "T3"})
+            asTransformNode(scene.findObject(name))->setParentByName("G");
+        for (const char* name : {"p3", "p4", "U1"})
+            asTransformNode(scene.findObject(name))->setParentByName("H");
+        GrowArray<NamedObject*> added;
+        for (const char* name : {"p4", "T5", "p0", "H", "T2", "U", "U0", "U1", "U2", "U3", "U4", "U5", "p2", "T4",
+                                 "p3", "T0", "p1", "p5"})
+            added.append(scene.findByName(name));
+        recordObjectsAdded(added);
+        for (const char* name : {"k2", "T5", "p1", "H", "k4"})
+            scene.addToSelection(scene.findByName(name));
+    }
+
+    // Every list's names, each group's children, each block's characters and
+    // every character profile's index, and the selection.
+    std::string state()
+    {
+        std::string out;
+        for (int32_t kind : {kKindObject, kKindGroup, kKindTextBlock, kKindProfile}) {
+            for (int32_t i = 0; i < scene.childCount(kind); ++i) {
+                NamedObject* o = scene.child(kind, i);
+                out += std::string(o->name()) + " ";
+                if (auto* face = dynamic_cast<ProfileT*>(o))
+                    out += std::to_string(face->charIndex()) + " ";
+                if (auto* block = dynamic_cast<TextBlock*>(o))
+                    for (int32_t c = 0; c < block->characterCount(); ++c)
+                        out += std::to_string(block->character(c)->code) + ":" +
+                               std::to_string(block->character(c)->origIndex) + " ";
+                if (kind == kKindGroup)
+                    for (int32_t c = 0; c < asTransformNode(o)->childCount(); ++c)
+                        out += std::string("<") + asTransformNode(o)->child(c)->name() + " ";
+            }
+            out += "\n";
+        }
+        for (const std::string& name : selectedNames(scene))
+            out += name + " ";
+        return out;
+    }
+
+    std::string written()
+    {
+        scene.writeAll = 1;
+        return fixtures::writeText(&scene, "undo_out.txt", [&](SceneStream& s) { scene.writeObject(s); });
+    }
+
+    SceneX scene;
+};
+
 }  // namespace
+
+// Undoing an addition leaves the scene as deleting each added object alone,
+// in the order recorded, would: lists, groups, text blocks and their
+// numbering, character profiles and the selection.
+TEST(UndoHistory, UndoingAnAdditionDeletesAsEachObjectInTurn)
+{
+    MixedScene undone, inTurn;
+    EXPECT_EQ(undoLastStep(&undone.scene), kUndoAdded);
+
+    SceneX& s = inTurn.scene;
+    const std::vector<std::string> selected = selectedNames(s);
+    const UndoStep& step = *undoHistoryOf(&s)->steps[0];
+    for (const NameHandle& name : step.names)
+        if (NamedObject* o = s.findObject(name.name())) {
+            s.select(o);
+            ObjectSelection::deleteSelected(&s, 0);
+        }
+    s.select(nullptr);
+    for (const std::string& name : selected)
+        if (NamedObject* o = s.findByName(name.c_str()))
+            s.addToSelection(o);
+
+    EXPECT_EQ(undone.state(), inTurn.state());
+    EXPECT_TRUE(undone.written() == inTurn.written());
+    EXPECT_EQ(undone.scene.findTextBlock("U"), nullptr);
+    EXPECT_NE(undone.scene.findObject("k1"), nullptr);
+}
 
 TEST(UndoHistory, FiveLevelsKeepTheLastFiveChangesAndRedoCountsDropOnRecording)
 {
