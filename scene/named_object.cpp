@@ -99,6 +99,7 @@ void NamedObject::setName(const char* newName)
         // Another object took this name (a copy kept it): renaming the shared
         // entry would rename that object and every reference to it as well.
         name_.bind(scene_->nameRegistry(), cleaned, static_cast<NamedObject*>(this));
+        scene_->nameRebound();
         return;
     }
     RegEntry* renamed = scene_->nameRegistry().rename(entry, cleaned);

@@ -90,14 +90,6 @@ bool moveToFront(GrowArray<NamedObject*>& list, NamedObject* object)
     return true;
 }
 
-int32_t indexByName(const GrowArray<NamedObject*>& list, const char* name)
-{
-    for (int32_t i = 0; name && i < list.count; ++i)
-        if (std::strcmp(list[i]->name(), name) == 0)
-            return i;
-    return -1;
-}
-
 bool isProfileTag(const char* tag)
 {
     return std::strcmp(tag, "ProfileI") == 0 || std::strcmp(tag, "ProfileM") == 0 ||
@@ -311,6 +303,7 @@ void SceneX::addChild(NamedObject* object, int32_t kind)
     if (!object)
         closeListGaps(li);
     const int32_t at = list->append(object);
+    nameIndices_[li].made = false;
     if (object && object->kind_ == kind) {
         ++object->listed_;
         object->listHint_ = at;
@@ -327,6 +320,7 @@ void SceneX::insertChildAfter(NamedObject* object, int32_t kind, int32_t index)
     if (index >= list->count)
         index = list->count - 1;
     list->insertAfter(object, index);
+    nameIndices_[listIndex(kind)].made = false;
     if (object && object->kind_ == kind) {
         ++object->listed_;
         object->listHint_ = index + 1;
@@ -346,6 +340,7 @@ void SceneX::removeChild(NamedObject* object, int32_t kind)
     const int32_t i = own && object->listed_ == 1 ? indexOfOnly(*list, object, object->listHint_) : indexOf(*list, object);
     if (i < 0)
         return;
+    nameIndices_[li].made = false;
     if (removalBatches_ > 0 && i < list->count - 1) {
         (*list)[i] = nullptr;
         if (listGaps_[li]++ == 0 || i < firstListGap_[li])
@@ -369,14 +364,29 @@ NamedObject* SceneX::findByName(const char* name)
     return e ? static_cast<NamedObject*>(e->value) : nullptr;
 }
 
-int32_t SceneX::objectIndex(const char* name)
+int32_t SceneX::placeByName(int32_t kind, const char* name)
 {
-    return indexByName(*childList(kKindObject), name);
+    const GrowArray<NamedObject*>& list = *childList(kind);
+    if (!name)
+        return -1;
+    NameIndex& index = nameIndices_[listIndex(kind)];
+    if (!index.made || index.renames != names_.renameCount()) {
+        index.places.clear();
+        index.places.reserve(size_t(list.count));
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list[i])
+                index.places.emplace(list[i]->name(), i);
+        index.made = true;
+        index.renames = names_.renameCount();
+    }
+    auto found = index.places.find(name);
+    return found == index.places.end() ? -1 : found->second;
 }
 
-int32_t SceneX::cameraIndex(const char* name)
+void SceneX::nameRebound()
 {
-    return indexByName(*childList(kKindCamera), name);
+    for (NameIndex& index : nameIndices_)
+        index.made = false;
 }
 
 // ---- Selection -----------------------------------------------------------

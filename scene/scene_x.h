@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -152,8 +153,13 @@ public:
     // The object bound to name, of any kind, or null.
     NamedObject* findByName(const char* name);
 
-    int32_t objectIndex(const char* name);
-    int32_t cameraIndex(const char* name);
+    // The place in its list of the first 3D object or camera of the name, or
+    // -1; found through an index of the list's names.
+    int32_t objectIndex(const char* name) { return placeByName(0, name); }
+    int32_t cameraIndex(const char* name) { return placeByName(3, name); }
+    // An object that took another name entry instead of renaming its own: the
+    // look-ups by name no longer find it under the old name.
+    void nameRebound();
     // Destroys one object by kind and class tag; the selection is not touched
     // (a destroyed object leaves the selection by itself). True when the
     // object was destroyed.
@@ -231,6 +237,16 @@ private:
     // lists_), keeping the order; only the entries after the first gap move.
     void closeListGaps(int i);
     void endRemovalBatch();
+    int32_t placeByName(int32_t kind, const char* name);
+
+    // A list's names, each with the place of its first entry: made on the
+    // first look-up, dropped when the list changes or an object takes another
+    // entry, made again after a rename in the registry.
+    struct NameIndex {
+        std::unordered_map<std::string, int32_t> places;
+        bool made = false;
+        uint64_t renames = 0;
+    };
 
     char name_[256];
     Root* root_ = nullptr;
@@ -246,6 +262,7 @@ private:
     int32_t listGaps_[12] = {};
     int32_t firstListGap_[12] = {};  // while a list has gaps: none before this index
     int32_t removalBatches_ = 0;
+    NameIndex nameIndices_[12];
     AnimGlobals* animGlobals_ = nullptr;
     // The nodes with an index of their children, each with its place here.
     std::vector<TransformNode*> indexedNodes_;
