@@ -358,6 +358,117 @@ void SceneX::removeChild(NamedObject* object, int32_t kind)
         sweepWatch_->erase(object);
 }
 
+namespace {
+
+// A list's entries linked in their order, with a cursor that only moves on:
+// the entries before it are flagged, so that taking one out tells whether
+// the cursor's place moves down, and putting an entry back at a place not
+// below the last one walks on from where the last one went.
+class ForwardPlacer {
+public:
+    explicit ForwardPlacer(int32_t n) : next_(size_t(n)), prev_(size_t(n)), before_(size_t(n), 0), tail_(n - 1)
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            next_[size_t(i)] = i + 1 < n ? i + 1 : -1;
+            prev_[size_t(i)] = i - 1;
+        }
+        head_ = n > 0 ? 0 : -1;
+        cursor_ = head_;
+    }
+
+    // Entry e taken out and put back at place (of the list without it).
+    void move(int32_t e, int32_t place)
+    {
+        if (before_[size_t(e)])
+            --rank_;
+        else if (e == cursor_)
+            cursor_ = next_[size_t(e)];
+        unlink(e);
+        while (rank_ < place) {
+            before_[size_t(cursor_)] = 1;
+            cursor_ = next_[size_t(cursor_)];
+            ++rank_;
+        }
+        linkBefore(e, cursor_);
+        before_[size_t(e)] = 0;
+        cursor_ = e;
+    }
+
+    // The entries in their new order.
+    template <class Visit>
+    void walk(Visit visit) const
+    {
+        for (int32_t e = head_; e >= 0; e = next_[size_t(e)])
+            visit(e);
+    }
+
+private:
+    void unlink(int32_t e)
+    {
+        const int32_t p = prev_[size_t(e)], n = next_[size_t(e)];
+        (p >= 0 ? next_[size_t(p)] : head_) = n;
+        (n >= 0 ? prev_[size_t(n)] : tail_) = p;
+    }
+    // Before at, or last when at is -1.
+    void linkBefore(int32_t e, int32_t at)
+    {
+        const int32_t p = at >= 0 ? prev_[size_t(at)] : tail_;
+        prev_[size_t(e)] = p;
+        next_[size_t(e)] = at;
+        (p >= 0 ? next_[size_t(p)] : head_) = e;
+        (at >= 0 ? prev_[size_t(at)] : tail_) = e;
+    }
+
+    std::vector<int32_t> next_, prev_;
+    std::vector<char> before_;
+    int32_t head_ = -1, tail_ = -1;
+    int32_t cursor_ = -1;  // the entry at rank_, -1 past the last
+    int32_t rank_ = 0;
+};
+
+}  // namespace
+
+void SceneX::placeChildren(int32_t kind, const std::vector<std::pair<NamedObject*, int32_t>>& places)
+{
+    GrowArray<NamedObject*>* list = childList(kind);
+    if (!list || places.empty())
+        return;
+    // One pass serves objects held once by their own kind's list, at places
+    // that do not decrease, in a list without null entries (which a removal
+    // in a batch would close along with its gap), outside a sweep; anything
+    // else moves in turn.
+    bool oneByOne = sweepWatch_ != nullptr || std::find(list->begin(), list->end(), nullptr) != list->end();
+    for (size_t k = 0; k < places.size() && !oneByOne; ++k) {
+        NamedObject* o = places[k].first;
+        oneByOne = !o || o->kind_ != kind || o->listed_ != 1 || (k > 0 && places[k].second < places[k - 1].second);
+    }
+    if (oneByOne) {
+        for (const auto& place : places) {
+            removeChild(place.first, kind);
+            insertChildAfter(place.first, kind, place.second - 1);
+        }
+        return;
+    }
+    const int32_t n = list->count;
+    ForwardPlacer placer(n);
+    for (const auto& place : places) {
+        NamedObject* o = place.first;
+        const int32_t at = indexOfOnly(*list, o, o->listHint_);
+        o->listHint_ = at;
+        placer.move(at, std::max(0, std::min(place.second, n - 1)));
+    }
+    std::vector<NamedObject*> old(list->begin(), list->end());
+    int32_t i = 0;
+    placer.walk([&](int32_t e) {
+        NamedObject* o = old[size_t(e)];
+        (*list)[i] = o;
+        if (o && listIndex(o->kind_) == listIndex(kind))
+            o->listHint_ = i;
+        ++i;
+    });
+    nameIndices_[listIndex(kind)].made = false;
+}
+
 NamedObject* SceneX::findByName(const char* name)
 {
     RegEntry* e = name ? names_.find(name) : nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/grow_array.h"
@@ -146,6 +147,11 @@ public:
     void insertChildAfter(NamedObject* object, int32_t kind, int32_t index) override;
     void removeChild(NamedObject* object, int32_t kind) override;
     GrowArray<NamedObject*>* childList(int32_t kind) override;
+    // Takes each object out of the kind's list and puts it back at its place
+    // (after place - 1; a place past the end puts it last), in the order
+    // given, as removeChild and insertChildAfter would; for places that do
+    // not decrease, in one pass over the list.
+    void placeChildren(int32_t kind, const std::vector<std::pair<NamedObject*, int32_t>>& places);
 
     int32_t objectStyleCount() { return childCount(1); }
     NamedObject* findObjectStyle(const char* name) { return findChild(1, name); }

@@ -278,8 +278,9 @@ void recordObjectsChange(const GrowArray<NamedObject*>& objects, uint8_t callerF
 namespace {
 
 // Puts the re-inserted objects back at their recorded places in the object
-// list, lowest place first. A place beyond the list's end (the list has
-// shrunk since) puts the object at the end.
+// list, lowest place first (in the order recorded among equal places), in
+// one pass over the list. A place beyond the list's end (the list has shrunk
+// since) puts the object at the end.
 void restoreListPlaces(SceneX* scene, const UndoStep& step)
 {
     std::vector<std::pair<int32_t, std::string>> places;
@@ -291,13 +292,12 @@ void restoreListPlaces(SceneX* scene, const UndoStep& step)
     }
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& place : places) {
-        NamedObject* object = scene->findObject(place.second.c_str());
-        if (!object || place.first < 0)
-            continue;
-        scene->removeChild(object, kKindObject);
-        scene->insertChildAfter(object, kKindObject, place.first - 1);
-    }
+    std::vector<std::pair<NamedObject*, int32_t>> moves;
+    for (const auto& place : places)
+        if (NamedObject* object = scene->findObject(place.second.c_str()))
+            if (place.first >= 0)
+                moves.emplace_back(object, place.first);
+    scene->placeChildren(kKindObject, moves);
 }
 
 }  // namespace
