@@ -1,6 +1,5 @@
 #include "document/undo_operations.h"
 
-#include "document/object_selection.h"
 #include "document/scene_merge.h"
 #include "objects/object_x.h"
 #include "scene/undo_history.h"
@@ -25,7 +24,18 @@ public:
         mergeScene(target, snapshot, replaceEveryClash, nullptr, shareReferences);
     }
 
-    void deleteSelectedObjects(SceneX* scene) override { ObjectSelection::deleteSelected(scene, 0); }
+    // Each object goes as the delete command takes it alone: its text
+    // character leaves its block (unseen by the characters after it), then
+    // it is destroyed. The destructions come last, all in one batch, in the
+    // same order.
+    void deleteObjectsInTurn(SceneX* scene, const GrowArray<NamedObject*>& objects) override
+    {
+        scene->select(nullptr);
+        for (NamedObject* o : objects)
+            scene->addToSelection(o);
+        removeTextCharactersInTurn(objects);
+        scene->deleteSelected();
+    }
 
     void restoreTextCharacters(const GrowArray<NamedObject*>& restored) override
     {

@@ -692,6 +692,23 @@ void removeTextCharacters(const GrowArray<NamedObject*>& objects)
         }
 }
 
+void removeTextCharactersInTurn(const GrowArray<NamedObject*>& objects)
+{
+    BlockCharacters characters;
+    for (NamedObject* o : objects)
+        if (isTextObject(o)) {
+            auto* x = static_cast<ObjectX*>(o);
+            auto* face = static_cast<ProfileT*>(x->faceProfile());
+            const int32_t index = face->charIndex();
+            std::vector<ObjectX*>& sameBlock = characters.of(x);
+            auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
+            if (at != sameBlock.end())
+                sameBlock.erase(at);
+            removeCharacter(x, &sameBlock);
+            face->setCharIndex(index);
+        }
+}
+
 void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
 {
     GrowArray<NamedObject*>& objects = *scene.childList(kKindObject);

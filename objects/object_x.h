@@ -205,6 +205,11 @@ void removeTextCharacter(ObjectX* object);
 // removeTextCharacter for each text character of objects in turn, with the
 // scene's characters gathered by block once.
 void removeTextCharacters(const GrowArray<NamedObject*>& objects);
+// The text characters of objects leave their blocks as deleting each object
+// alone, one after the other, takes them out: a character that left is not
+// renumbered by the ones after it, and its profile keeps the index it had.
+// The scene's characters are gathered by block once.
+void removeTextCharactersInTurn(const GrowArray<NamedObject*>& objects);
 // Destroys every 3D object of the scene whose name no object of keep carries
 // (a text character leaves its block first), then purges
 // what they alone used and marks what remains for writing.

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -300,6 +301,21 @@ void restoreListPlaces(SceneX* scene, const UndoStep& step)
     scene->placeChildren(kKindObject, moves);
 }
 
+// Deletes the step's 3D objects that the scene still holds, in the order
+// recorded, in one go.
+void deleteAdded(SceneX* scene, const UndoStep& step)
+{
+    GrowArray<NamedObject*> added;
+    std::unordered_set<const NamedObject*> met;
+    for (const NameHandle& name : step.names)
+        if (NamedObject* object = scene->findObject(name.name()))
+            if (met.insert(object).second)
+                added.append(object);
+    scene->select(nullptr);
+    operations->deleteObjectsInTurn(scene, added);
+    scene->select(nullptr);
+}
+
 }  // namespace
 
 int undoLastStep(SceneX* scene)
@@ -327,14 +343,7 @@ int undoLastStep(SceneX* scene)
     const int32_t action = step.action;
     switch (action) {
     case kUndoAdded:
-        scene->select(nullptr);
-        for (const NameHandle& name : step.names) {
-            if (NamedObject* object = scene->findObject(name.name())) {
-                scene->select(object);
-                operations->deleteSelectedObjects(scene);
-                scene->select(nullptr);
-            }
-        }
+        deleteAdded(scene, step);
         break;
     case kUndoDeleted: {
         scene->select(nullptr);

@@ -89,8 +89,9 @@ public:
     virtual NamedObject* copyObjectToScene(SceneX* target, NamedObject* object, int32_t mode) = 0;
     // The snapshot's objects merged into target, every clash replaced.
     virtual void mergeReplacingEveryClash(SceneX* target, SceneX* snapshot, bool shareReferences) = 0;
-    // The scene's selection deleted as the document's delete command does.
-    virtual void deleteSelectedObjects(SceneX* scene) = 0;
+    // Distinct objects of the scene deleted as the document's delete command
+    // deletes each of them alone, one after the other.
+    virtual void deleteObjectsInTurn(SceneX* scene, const GrowArray<NamedObject*>& objects) = 0;
     // Text characters put back take their places in their blocks again.
     virtual void restoreTextCharacters(const GrowArray<NamedObject*>& restored) = 0;
 

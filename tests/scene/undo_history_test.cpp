@@ -22,7 +22,7 @@ struct CountingOperations final : UndoOperations {
         return nullptr;
     }
     void mergeReplacingEveryClash(SceneX*, SceneX*, bool) override { ++merges; }
-    void deleteSelectedObjects(SceneX*) override { ++deletions; }
+    void deleteObjectsInTurn(SceneX*, const GrowArray<NamedObject*>& objects) override { deletions += objects.count; }
     void restoreTextCharacters(const GrowArray<NamedObject*>&) override {}
 
     std::vector<int32_t> modes;
