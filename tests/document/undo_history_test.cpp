@@ -51,9 +51,10 @@ void setRed(SceneX& scene, float r)
 }
 
 // A scene of plain objects, two groups and two text blocks whose characters
-// are interleaved in the object list; "added" names what one step records as
-// added: objects under the root and in groups, a group, one block whole with
-// its characters and some characters of the other, in a mixed order.
+// are interleaved in the object list (one face serving two characters). One
+// step records as added: objects under the root and in groups, a group, one
+// block whole with its characters and some characters of the other, in a
+// mixed order.
 struct MixedScene {
     MixedScene()
     {
@@ -78,6 +79,10 @@ struct MixedScene {
             }
             object(scene, "p" + std::to_string(i));
         }
+        // A kept character on the face of an added one.
+        auto* twin = new ObjectX(&scene, "T2twin");
+        twin->setFace("T_2");
+        twin->setStyle("style");
         new Group(&scene, "H");
         for (const char* name : {"k1", "p1", "p2", "T3"})
             asTransformNode(scene.findObject(name))->setParentByName("G");
