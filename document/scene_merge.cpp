@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/application.h"
@@ -210,20 +212,44 @@ std::vector<NamedObject*> characterFaces(SceneX* source, bool shareReferences)
     return faces;
 }
 
-// Deletes the scene's text characters whose face belongs to the text block
-// of that name, last object first.
-void removeTextCharacters(SceneX* scene, const char* blockName)
-{
-    for (int32_t i = scene->objectCount() - 1; i >= 0; --i) {
-        NamedObject* object = scene->object(i);
-        if (!isTextObject(object))
-            continue;
-        auto* face = dynamic_cast<ProfileT*>(static_cast<ObjectX*>(object)->faceProfile());
-        TextBlock* owner = face ? face->textBlock() : nullptr;
-        if (owner && std::strcmp(owner->name(), blockName) == 0)
-            scene->destroyChild(object);
+// The scene's text characters by the name of the block their face belongs
+// to, in the order of the object list, gathered once for every incoming
+// block: merging a block neither makes nor takes characters, and no two
+// incoming blocks share a name.
+class CharactersByBlock {
+public:
+    explicit CharactersByBlock(SceneX* scene) : scene_(scene) {}
+
+    // Deletes the characters of the block of that name, last object first.
+    void remove(const char* blockName)
+    {
+        if (!gathered_)
+            gather();
+        auto found = byBlock_.find(blockName);
+        if (found == byBlock_.end())
+            return;
+        for (auto o = found->second.rbegin(); o != found->second.rend(); ++o)
+            scene_->destroyChild(*o);
+        byBlock_.erase(found);
     }
-}
+
+private:
+    void gather()
+    {
+        for (NamedObject* object : *scene_->childList(kKindObject)) {
+            if (!isTextObject(object))
+                continue;
+            auto* face = dynamic_cast<ProfileT*>(static_cast<ObjectX*>(object)->faceProfile());
+            if (TextBlock* owner = face ? face->textBlock() : nullptr)
+                byBlock_[owner->name()].push_back(object);
+        }
+        gathered_ = true;
+    }
+
+    SceneX* scene_;
+    bool gathered_ = false;
+    std::unordered_map<std::string, std::vector<NamedObject*>> byBlock_;
+};
 
 }  // namespace
 
@@ -401,15 +427,20 @@ int mergeScene(SceneX* target, SceneX* source, ClashCallback callback, SceneX* o
                     kClashForRest | kClashReplace, shareReferences);
 
     // Text blocks: the target's characters of a block give way to the
-    // incoming ones unless the callback keeps them.
-    for (int32_t i = 0; i < source->textBlockCount(); ++i) {
-        NamedObject* block = takeFrom(overrideScene, source->textBlock(i));
-        target->select(nullptr);
-        if (!callback || callback(nullptr, nullptr) != kClashRename)
-            removeTextCharacters(target, block->name());
-        flags = mergeObject(target, source, overrideScene, callback, block, flags, shareReferences);
-        if (flags == kClashCancel)
-            return flags;
+    // incoming ones unless the callback keeps them. Their gaps in the object
+    // list close once, after the last block.
+    {
+        SceneX::RemovalBatch batch(*target);
+        CharactersByBlock characters(target);
+        for (int32_t i = 0; i < source->textBlockCount(); ++i) {
+            NamedObject* block = takeFrom(overrideScene, source->textBlock(i));
+            target->select(nullptr);
+            if (!callback || callback(nullptr, nullptr) != kClashRename)
+                characters.remove(block->name());
+            flags = mergeObject(target, source, overrideScene, callback, block, flags, shareReferences);
+            if (flags == kClashCancel)
+                return flags;
+        }
     }
 
     const std::vector<NamedObject*> faces = characterFaces(source, shareReferences);
