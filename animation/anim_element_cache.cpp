@@ -332,8 +332,8 @@ void AnimElementCache::setInheritedRecursive(const AnimTrackSegment& segment, ui
 
 void AnimElementCache::prefetchReferences() const
 {
-    __builtin_prefetch(&isInherited);
-    __builtin_prefetch(&camera_);
+    __builtin_prefetch(&group_);
+    __builtin_prefetch(&isAnimated);
 }
 
 bool AnimElementCache::isAnimatedAt(const GrowArray<AnimTrackSegment*>& segments, int32_t index,

@@ -104,17 +104,16 @@ public:
     int32_t versionMajor() const { return versionMajor_; }
     int32_t versionMinor() const { return versionMinor_; }
 
-    uint8_t isInherited = 1;
-    uint8_t isAnimated = 1;
-
 private:
-    // The references stand beside the flags: a pass over every cache of a
-    // track reads only these, one or two lines of each cache.
+    // The references come first, the flags right after them: a pass over
+    // every cache of a track reads only these, one or two lines of each.
     NameHandle group_;
     NameHandle object_;
     NameHandle camera_;
 
 public:
+    uint8_t isInherited = 1;
+    uint8_t isAnimated = 1;
     TransformValue startTransform{"trs", "xyz"};
     CameraSnapshot cameraCache;
     uint8_t tweakCameraCacheUsed = 0;
