@@ -312,7 +312,8 @@ void deleteAdded(SceneX* scene, const UndoStep& step)
             if (met.insert(object).second)
                 added.append(object);
     scene->select(nullptr);
-    operations->deleteObjectsInTurn(scene, added);
+    if (added.count > 0)
+        operations->deleteObjectsInTurn(scene, added);
     scene->select(nullptr);
 }
 
