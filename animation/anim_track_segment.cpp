@@ -314,7 +314,7 @@ void AnimTrackSegment::TrackLookups::read(int32_t index)
                 continue;
             const size_t n = size_t(number(Kind(kind), nodes[kind]));
             if (n >= flags.size())
-                flags.resize(2 * n, -1);
+                flags.resize(2 * n + 1, -1);
             if (flags[n] < 0)
                 flags[n] = f;
         }
