@@ -231,8 +231,6 @@ int AnimGroup::writeKeywords(SceneStream& stream)
     bad |= writeQuotedNameLine(stream, "groupName", node_.name());
     bad |= writeFormattedLine(stream, "groupType \"%s\"\n", groupType != kSoft ? "hard" : "soft");
     bad |= writeFormattedLine(stream, "autoGroup %d\n", autoGroup ? 1 : 0);
-    // The members' indices from one pass over the object list, not one search each.
-    anim::ReferenceIndices indices(scene_);
     for (const NameHandle& m : members_)
         bad |= anim::writeReferenceLine(stream, scene_, "groupObject", m.name(), false);
     return bad ? -1 : 0;

@@ -185,12 +185,6 @@ NamedObject* newGroupNode(SceneX* scene, const char* name, const TransformNode* 
     return source ? new Group(scene, free, source) : new Group(scene, free);
 }
 
-namespace {
-
-thread_local ReferenceIndices* currentIndices = nullptr;
-
-}  // namespace
-
 void HeldNames::follow(const GrowArray<NameHandle>& list, const Registry& registry)
 {
     if (made_ && count_ == list.count && renames_ == registry.renameCount())
@@ -241,50 +235,10 @@ void HeldNames::met(const NamedObject* object)
         made_ = false;
 }
 
-ReferenceIndices::ReferenceIndices(SceneX* scene) : scene_(scene), outer_(currentIndices)
-{
-    currentIndices = this;
-}
-
-ReferenceIndices::~ReferenceIndices()
-{
-    currentIndices = outer_;
-}
-
-ReferenceIndices* ReferenceIndices::of(const SceneX* scene)
-{
-    // The outermost scope of the scene holds the maps already made.
-    ReferenceIndices* found = nullptr;
-    for (ReferenceIndices* s = currentIndices; s; s = s->outer_)
-        if (s->scene_ == scene)
-            found = s;
-    return found;
-}
-
-int32_t ReferenceIndices::indexOf(const char* name, bool camera)
-{
-    if (!name)
-        return -1;
-    const int which = camera ? 1 : 0;
-    ListIndices& indices = lists_[which];
-    if (!made_[which]) {
-        const GrowArray<NamedObject*>& list = *scene_->childList(camera ? kKindCamera : kKindObject);
-        indices.reserve(size_t(list.count));
-        for (int32_t i = 0; i < list.count; ++i)
-            indices.emplace(list[i]->name(), i);
-        made_[which] = true;
-    }
-    auto found = indices.find(name);
-    return found == indices.end() ? -1 : found->second;
-}
-
 int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, const char* name, bool camera)
 {
     if (stream.referenceFlag) {
-        ReferenceIndices* indices = ReferenceIndices::of(scene);
-        int32_t index = indices           ? indices->indexOf(name, camera)
-                        : camera ? scene->cameraIndex(name)
-                                 : scene->objectIndex(name);
+        const int32_t index = camera ? scene->cameraIndex(name) : scene->objectIndex(name);
         return writeFormattedLine(stream, "%s \"%d\"\n", keyword, index);
     }
     return writeQuotedNameLine(stream, keyword, name);

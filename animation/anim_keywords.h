@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string>
-#include <unordered_map>
 
 #include "animation/anim_address_index.h"
 #include "foundation/grow_array.h"
@@ -158,32 +156,6 @@ NamedObject* newGroupNode(SceneX* scene, const char* name, const TransformNode* 
 // reference flag its index in the scene's 3D-object or camera list (-1 when
 // absent; the first of equal names).
 int writeReferenceLine(SceneStream& stream, SceneX* scene, const char* keyword, const char* name, bool camera);
-
-// Each name's index in a list (the first of equal names).
-using ListIndices = std::unordered_map<std::string, int32_t>;
-
-// While one lives, the reference lines of its scene take their indices from
-// maps of the scene's 3D-object and camera lists, each made in one pass on
-// first use, instead of a search of the list per line. A write keeps one
-// for its whole run of records; the lists must not change meanwhile. One
-// made while another of the same scene lives leaves the outer one in use.
-class ReferenceIndices {
-public:
-    explicit ReferenceIndices(SceneX* scene);
-    ~ReferenceIndices();
-    ReferenceIndices(const ReferenceIndices&) = delete;
-    ReferenceIndices& operator=(const ReferenceIndices&) = delete;
-
-    // The scope in use for scene, or null.
-    static ReferenceIndices* of(const SceneX* scene);
-    int32_t indexOf(const char* name, bool camera);
-
-private:
-    SceneX* scene_;
-    ReferenceIndices* outer_;
-    bool made_[2] = {false, false};
-    ListIndices lists_[2];  // 3D objects, cameras
-};
 
 // What a reader adding names to a list one line at a time knows of the
 // list, so that a line does not search it: the entries the list holds (or

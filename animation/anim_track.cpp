@@ -191,8 +191,6 @@ int AnimTrack::writeKeywords(SceneStream& stream)
     bad |= writeSetting(stream, "lock", lock_, kOnOffWords, 2);
     for (const NameHandle& h : associatedObjects_)
         bad |= writeQuotedNameLine(stream, "associatedObject", h.name());
-    // Every segment's references take their indices from one map per list.
-    anim::ReferenceIndices indices(scene());
     for (AnimTrackSegment* segment : segments_)
         bad |= segment->writeObject(stream);
     return bad ? -1 : 0;

@@ -528,7 +528,6 @@ int AnimTrackSegment::writeKeywords(SceneStream& stream)
     bad |= writeFormattedLine(stream, "frameEnd %f\n",
                               static_cast<double>(frameStart_) + static_cast<double>(frameCount_) - 1.0);
     bad |= writeFormattedLine(stream, "description \"%s\"\n", description_);
-    anim::ReferenceIndices indices(scene_);
     for (AnimGroup* g : groups_)
         bad |= g->writeObject(stream);
     for (AnimElementCache* c : caches_)
