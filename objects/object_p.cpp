@@ -169,7 +169,7 @@ ObjectP::ObjectP(SceneX* scene, const char* name) : ObjectBase(scene, name)
 {
     setOrigName(name);
     hardShadingAngle_ = -1.0;
-    registerObjectKeywords();
+    registerKeywordsOnce();
     initSlots();
     localTransform().setOrder("trs");
 }
@@ -308,6 +308,17 @@ Registry* ObjectP::keywordRegistry()
     return &registry;
 }
 
+// The keywords go into the class's one registry with the first object made;
+// every later object would only count them again.
+void ObjectP::registerKeywordsOnce()
+{
+    static const bool registered = [this] {
+        registerObjectKeywords();
+        return true;
+    }();
+    (void)registered;
+}
+
 void ObjectP::registerObjectKeywords()
 {
     registerBaseObjectKeywords();
@@ -393,10 +404,11 @@ void ObjectP::markInUse()
 
 void ObjectP::resolveMaterials()
 {
-    Registry& names = scene()->nameRegistry();
+    // One look-up of the name; every other slot shares its entry.
+    NameHandle defaultMaterial(scene()->nameRegistry(), "defaultMtl");
     for (GrowArray<NameHandle>* list : {&frontList_, &backList_})
         for (int32_t i = 0; i < list->count; ++i)
-            (*list)[i].bind(names, "defaultMtl");
+            (*list)[i] = defaultMaterial;
 }
 
 void ObjectP::setSlotMaterial(int32_t slot, const char* name, uint8_t front)

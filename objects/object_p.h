@@ -160,6 +160,7 @@ public:
 private:
     friend int buildPrimitiveMesh(ObjectP* object, int mode);
 
+    void registerKeywordsOnce();
     void registerObjectKeywords();
     void initSlots();
     void copyGeometryFrom(const ObjectP& source);
