@@ -604,33 +604,57 @@ void collectObjectXStyles(const GrowArray<NamedObject*>& objects, GrowArray<Obje
 
 namespace {
 
-// The scene's text-character objects by the block their face belongs to, in
-// the order of the object list: made once for many characters, so that each
-// one looks only at the characters of its own block.
-using TextObjectsByBlock = std::unordered_map<const TextBlock*, std::vector<ObjectX*>>;
+// A text character's object, its face and the face's block (or null).
+struct TextCharacter {
+    ObjectX* object;
+    ProfileT* face;
+    TextBlock* block;
+};
+
+TextCharacter textCharacter(ObjectX* x)
+{
+    auto* face = dynamic_cast<ProfileT*>(x->faceProfile());
+    return TextCharacter{x, face, face ? face->textBlock() : nullptr};
+}
+
+// The scene's text characters by their block, in the order of the object
+// list: made once for many characters, so that each one looks only at the
+// characters of its own block.
+using TextObjectsByBlock = std::unordered_map<const TextBlock*, std::vector<TextCharacter>>;
 
 TextObjectsByBlock textObjectsByBlock(SceneX& scene)
 {
     TextObjectsByBlock byBlock;
     for (NamedObject* other : *scene.childList(kKindObject))
         if (isTextObject(other)) {
-            auto* x = static_cast<ObjectX*>(other);
-            byBlock[static_cast<ProfileT*>(x->faceProfile())->textBlock()].push_back(x);
+            const TextCharacter c = textCharacter(static_cast<ObjectX*>(other));
+            byBlock[c.block].push_back(c);
         }
     return byBlock;
 }
 
-// The characters of a text object's block, gathered from its scene when
-// first asked for.
+// The scene's text characters by block, gathered from the scene of the
+// first one asked about.
 class BlockCharacters {
 public:
-    std::vector<ObjectX*>& of(ObjectX* x)
+    std::vector<TextCharacter>& of(const TextCharacter& c)
     {
         if (!gathered_) {
-            byBlock_ = textObjectsByBlock(*x->scene());
+            byBlock_ = textObjectsByBlock(*c.object->scene());
             gathered_ = true;
         }
-        return byBlock_[static_cast<ProfileT*>(x->faceProfile())->textBlock()];
+        return byBlock_[c.block];
+    }
+
+    // The characters of c's block with c taken out of them.
+    std::vector<TextCharacter>& without(const TextCharacter& c)
+    {
+        std::vector<TextCharacter>& sameBlock = of(c);
+        auto at = std::find_if(sameBlock.begin(), sameBlock.end(),
+                               [&c](const TextCharacter& other) { return other.object == c.object; });
+        if (at != sameBlock.end())
+            sameBlock.erase(at);
+        return sameBlock;
     }
 
 private:
@@ -638,25 +662,26 @@ private:
     bool gathered_ = false;
 };
 
-// sameBlock: the scene's text objects whose face belonged to the object's
-// block when they were gathered, or null to look through the object list.
-void removeCharacter(ObjectX* object, const std::vector<ObjectX*>* sameBlock)
+// The character's record leaves its block; the block's other characters
+// after it move down by one, one at its index gets -1. sameBlock: the
+// characters gathered for the block, or null to look through the scene's
+// object list. While characters only leave their blocks and objects are
+// destroyed, no object's face and no face's block changes: a gathered
+// character is read with the face it was gathered with, without going
+// through its names again.
+void removeCharacter(const TextCharacter& c, const std::vector<TextCharacter>* sameBlock)
 {
-    auto* face = dynamic_cast<ProfileT*>(object->faceProfile());
-    TextBlock* block = face ? face->textBlock() : nullptr;
+    TextBlock* block = c.block;
     if (!block)
         return;
-    const int32_t b = face->charIndex();
+    const int32_t b = c.face->charIndex();
     if (block->removeChar(b)) {
-        object->scene()->destroyChild(block);
+        c.object->scene()->destroyChild(block);
         return;
     }
-    auto renumber = [&](NamedObject* other) {
-        if (other == object || !isTextObject(other))
-            return;
-        auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
+    auto renumber = [&](ProfileT* otherFace) {
         const int32_t d = otherFace->charIndex();
-        if (otherFace->textBlock() != block || d < b)
+        if (d < b)
             return;
         if (d == b) {
             otherFace->setCharIndex(-1);
@@ -667,11 +692,17 @@ void removeCharacter(ObjectX* object, const std::vector<ObjectX*>* sameBlock)
             moved->origIndex -= 1;
     };
     if (sameBlock) {
-        for (ObjectX* other : *sameBlock)
-            renumber(other);
-    } else {
-        for (NamedObject* other : *object->scene()->childList(kKindObject))
-            renumber(other);
+        for (const TextCharacter& other : *sameBlock)
+            if (other.object != c.object)
+                renumber(other.face);
+        return;
+    }
+    for (NamedObject* other : *c.object->scene()->childList(kKindObject)) {
+        if (other == c.object || !isTextObject(other))
+            continue;
+        auto* otherFace = static_cast<ProfileT*>(static_cast<ObjectX*>(other)->faceProfile());
+        if (otherFace->textBlock() == block)
+            renumber(otherFace);
     }
 }
 
@@ -679,7 +710,7 @@ void removeCharacter(ObjectX* object, const std::vector<ObjectX*>* sameBlock)
 
 void removeTextCharacter(ObjectX* object)
 {
-    removeCharacter(object, nullptr);
+    removeCharacter(textCharacter(object), nullptr);
 }
 
 void removeTextCharacters(const GrowArray<NamedObject*>& objects)
@@ -687,8 +718,8 @@ void removeTextCharacters(const GrowArray<NamedObject*>& objects)
     BlockCharacters characters;
     for (NamedObject* o : objects)
         if (isTextObject(o)) {
-            auto* x = static_cast<ObjectX*>(o);
-            removeCharacter(x, &characters.of(x));
+            const TextCharacter c = textCharacter(static_cast<ObjectX*>(o));
+            removeCharacter(c, &characters.of(c));
         }
 }
 
@@ -697,15 +728,10 @@ void removeTextCharactersInTurn(const GrowArray<NamedObject*>& objects)
     BlockCharacters characters;
     for (NamedObject* o : objects)
         if (isTextObject(o)) {
-            auto* x = static_cast<ObjectX*>(o);
-            auto* face = static_cast<ProfileT*>(x->faceProfile());
-            const int32_t index = face->charIndex();
-            std::vector<ObjectX*>& sameBlock = characters.of(x);
-            auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
-            if (at != sameBlock.end())
-                sameBlock.erase(at);
-            removeCharacter(x, &sameBlock);
-            face->setCharIndex(index);
+            const TextCharacter c = textCharacter(static_cast<ObjectX*>(o));
+            const int32_t index = c.face->charIndex();
+            removeCharacter(c, &characters.without(c));
+            c.face->setCharIndex(index);
         }
 }
 
@@ -725,13 +751,9 @@ void deleteObjectsExcept(SceneX& scene, const GrowArray<NamedObject*>& keep)
         if (!o || kept.count(o->name()))
             continue;
         if (isTextObject(o)) {
-            auto* x = static_cast<ObjectX*>(o);
             // The object goes: the later characters no longer see it.
-            std::vector<ObjectX*>& sameBlock = characters.of(x);
-            auto at = std::find(sameBlock.begin(), sameBlock.end(), x);
-            if (at != sameBlock.end())
-                sameBlock.erase(at);
-            removeCharacter(x, &sameBlock);
+            const TextCharacter c = textCharacter(static_cast<ObjectX*>(o));
+            removeCharacter(c, &characters.without(c));
         }
         scene.destroyChild(o);
     }
@@ -756,11 +778,8 @@ void restoreTextCharacters(const GrowArray<NamedObject*>& restored)
         auto sameBlock = byBlock.find(block);
         if (sameBlock == byBlock.end())
             continue;
-        for (ObjectX* other : sameBlock->second) {
-            auto* otherFace = static_cast<ProfileT*>(other->faceProfile());
-            if (otherFace->textBlock() == block && otherFace->charIndex() >= face->charIndex() &&
-                !putBack.count(otherFace))
-                otherFace->setCharIndex(otherFace->charIndex() + 1);
-        }
+        for (const TextCharacter& other : sameBlock->second)
+            if (other.face->charIndex() >= face->charIndex() && !putBack.count(other.face))
+                other.face->setCharIndex(other.face->charIndex() + 1);
     }
 }

@@ -298,7 +298,8 @@ struct ThreeLines {
     {
         std::vector<int32_t> out;
         for (int32_t i = 0; i < scene.objectCount(); ++i)
-            out.push_back(static_cast<ProfileT*>(static_cast<ObjectX*>(scene.object(i))->faceProfile())->charIndex());
+            if (isTextObject(scene.object(i)))
+                out.push_back(static_cast<ProfileT*>(static_cast<ObjectX*>(scene.object(i))->faceProfile())->charIndex());
         for (int32_t k = 0; k < scene.textBlockCount(); ++k) {
             auto* block = static_cast<TextBlock*>(scene.textBlock(k));
             out.push_back(-100 - block->characterCount());
@@ -324,13 +325,23 @@ TEST(TextCharacters, RemovedTogetherAsEachInTurn)
         {"b5", "b4", "b3", "b2", "b1", "b0"},
         {"b3", "c2", "b3", "a5"},
         {"c0", "a4", "b2", "c1", "a2", "b5", "c3"},
+        // twin shares b2's face; plain is no text character.
+        {"twin", "b1", "plain", "b2", "b4"},
+        {"b2", "twin", "b0", "b1", "b3", "b4", "b5", "b3", "plain"},
+        // c4 again once its block is gone.
+        {"c0", "c1", "c2", "c3", "c4", "c5", "c4", "a1"},
     };
     for (const auto& names : cases) {
         SCOPED_TRACE(names.front());
         ThreeLines inTurn, together;
+        for (ThreeLines* lines : {&inTurn, &together}) {
+            (new ObjectX(&lines->scene, "twin"))->setFace("b_2");
+            new ObjectX(&lines->scene, "plain");
+        }
         GrowArray<NamedObject*> chosen;
         for (const char* name : names) {
-            removeTextCharacter(inTurn.object(name));
+            if (isTextObject(inTurn.object(name)))
+                removeTextCharacter(inTurn.object(name));
             chosen.append(together.object(name));
         }
         removeTextCharacters(chosen);
