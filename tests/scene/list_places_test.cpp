@@ -156,5 +156,12 @@ TEST(SceneListPlaces, PlacingManyEndsAsPlacingEachInTurn)
             const std::string name = "o" + std::to_string(i);
             ASSERT_EQ(placed.objectIndex(name.c_str()), inTurn.objectIndex(name.c_str())) << "round " << round;
         }
+        // The object taken out of the list, unless a move put it back, is no
+        // longer the scene's to delete.
+        for (int s = 0; s < 2 && kind == 2 && n > 2; ++s) {
+            const GrowArray<NamedObject*>& list = *(s ? inTurn : placed).childList(kKindObject);
+            if (std::find(list.begin(), list.end(), objects[s][1]) == list.end())
+                delete objects[s][1];
+        }
     }
 }
