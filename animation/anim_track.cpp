@@ -78,21 +78,10 @@ int associatedObjectKeyword(SceneStream& stream, KeywordObject* object)
     }
     if (!found)
         return 0;
-    // As addAssociatedObjects with one object and no anchor, with the list
-    // known from the lines before: after the last entry bound to no object,
-    // else at the end, unless an entry holds the name.
-    GrowArray<NameHandle>& list = t.associatedObjects_;
-    held.follow(list, t.scene()->nameRegistry());
-    if (held.holds(found->nameHandle()))
-        return 0;
-    const int32_t at = held.lastUnbound();
-    std::optional<NameHandle> scratch;
-    const NameHandle& entry = anim::referenceIn(t.scene()->nameRegistry(), found, scratch);
-    if (at < 0)
-        list.append(entry);
-    else
-        list.insertAfter(entry, at);
-    held.inserted(list, at < 0 ? list.count - 1 : at + 1);
+    // As addAssociatedObjects with one object and no anchor: after the last
+    // entry bound to no object, else at the end.
+    held.follow(t.associatedObjects_, t.scene()->nameRegistry());
+    t.associate(found, held.lastUnbound(), true, held);
     return 0;
 }
 
@@ -219,24 +208,30 @@ int32_t AnimTrack::addAssociatedObjects(const GrowArray<NamedObject*>& objects, 
             at = k;
     if (objects.count == 0)
         return at;
-    for (NamedObject* object : objects) {
-        if (!object)
-            continue;
-        bool held = false;
-        for (const NameHandle& h : associatedObjects_)
-            if (anim::sameEntry(h, object->nameHandle())) {
-                held = true;
-                break;
-            }
-        if (held)
-            continue;
-        NameHandle name(scene()->nameRegistry(), object->name());
-        if (at < 0)
-            associatedObjects_.append(name);
-        else
-            associatedObjects_.insertAfter(name, after ? at : at - 1);
-    }
+    // What the list holds, known once for the whole call.
+    anim::HeldNames held(anim::HeldNames::kEntries);
+    for (NamedObject* object : objects)
+        if (object)
+            associate(object, at, after, held);
     return objects.count;
+}
+
+void AnimTrack::associate(NamedObject* object, int32_t at, bool after, anim::HeldNames& names)
+{
+    GrowArray<NameHandle>& list = associatedObjects_;
+    names.follow(list, scene()->nameRegistry());
+    if (names.holds(object->nameHandle()))
+        return;
+    std::optional<NameHandle> scratch;
+    const NameHandle& entry = anim::referenceIn(scene()->nameRegistry(), object, scratch);
+    if (at < 0) {
+        list.append(entry);
+        names.inserted(list, list.count - 1);
+    } else {
+        const int32_t before = after ? at : at - 1;
+        list.insertAfter(entry, before);
+        names.inserted(list, before + 1);
+    }
 }
 
 void AnimTrack::copyContentsFrom(const AnimTrack& source)

@@ -71,6 +71,10 @@ private:
     friend int trackBeginKeyword(SceneStream& stream, KeywordObject* object);
     friend int trackEndKeyword(SceneStream& stream, KeywordObject* object);
     void registerKeywords();
+    // Puts object's name into the list unless an entry holds it: at the end
+    // when at is -1, else after (or before) the entry at; names knows the
+    // list and is kept up.
+    void associate(NamedObject* object, int32_t at, bool after, anim::HeldNames& names);
     void copyContentsFrom(const AnimTrack& source);
     // Takes out the group nodes of the segments' groups, then the segments.
     void tearDown();

@@ -164,6 +164,15 @@ TEST(AnimTrack, AssociatedObjects)
     lamp.append(s.light);
     before->addAssociatedObjects(lamp, s.camera, true);
     EXPECT_STREQ("Lamp", before->associatedObjects()[5].name());
+    // An object given twice in one call, or one already held, goes in once.
+    auto* single = new ObjectP(&s.scene, "S");
+    GrowArray<NamedObject*> repeats;
+    for (NamedObject* o : {static_cast<NamedObject*>(single), static_cast<NamedObject*>(extra[0]),
+                           static_cast<NamedObject*>(single)})
+        repeats.append(o);
+    EXPECT_EQ(3, before->addAssociatedObjects(repeats, nullptr, true));
+    ASSERT_EQ(7, before->associatedObjectCount());
+    EXPECT_STREQ("S", before->associatedObjects()[6].name());
 }
 
 // A track's associatedObject lines and a group's groupObject lines, read in
