@@ -318,6 +318,18 @@ void digestScene(SceneX& scene, growth::Digest& digest)
             digest.add(face->charIndex());
 }
 
+// Times undoing the scene's last step; the digest takes the action undone,
+// then the scene after it.
+growth::Run timeUndo(SceneX& scene, growth::Digest& digest)
+{
+    growth::Run run;
+    int action = -1;
+    run.seconds = growth::timed([&] { action = undoLastStep(&scene); });
+    digest.add(action);
+    digestScene(scene, digest);
+    return run;
+}
+
 void undoAddedGrowth(benchmark::State& state)
 {
     setUpDocumentLayer();
@@ -349,12 +361,8 @@ void undoAddedGrowth(benchmark::State& state)
                                            std::string(blocks[size_t(i / 4)]->name()) + "." + std::to_string(c), c));
         }
         recordObjectsAdded(added);
-        growth::Run run;
-        int action = -1;
-        run.seconds = growth::timed([&] { action = undoLastStep(&scene); });
         growth::Digest digest;
-        digest.add(action);
-        digestScene(scene, digest);
+        growth::Run run = timeUndo(scene, digest);
         for (int32_t i = 0; i < group->childCount(); ++i)
             digest.addName(group->child(i)->name());
         growth::checkRecorded(run, n, digest, {{1000, 0x94642988f72c5d90ull}, {4000, 0x947e73aefedc763dull}});
@@ -380,12 +388,8 @@ void undoDeletedGrowth(benchmark::State& state)
             for (NamedObject* o : deleted)
                 scene.destroyChild(o);
         }
-        growth::Run run;
-        int action = -1;
-        run.seconds = growth::timed([&] { action = undoLastStep(&scene); });
         growth::Digest digest;
-        digest.add(action);
-        digestScene(scene, digest);
+        growth::Run run = timeUndo(scene, digest);
         growth::checkRecorded(run, n, digest, {{4000, 0x4b7ea60abbb94a6cull}, {16000, 0xb0734d178ca2a054ull}});
         return run;
     });

@@ -198,19 +198,33 @@ bool keptInOrder(SceneX& scene, const std::vector<ObjectP*>& objects, Group* hol
     return ok;
 }
 
+// n objects made by makeObjects, each marked by mark(object, kept) with
+// every fourth kept; the timed removal must leave the kept ones in order and
+// nothing selected.
+template <class Mark, class Remove>
+growth::Run removeAllButEachFourth(int64_t n, Mark mark, Remove remove)
+{
+    SceneX scene;
+    Group* holder = new Group(&scene, "Holder");
+    std::vector<ObjectP*> objects = makeObjects(scene, n, holder);
+    for (size_t i = 0; i < objects.size(); ++i)
+        mark(objects[i], i % 4 == 0);
+    growth::Run run;
+    run.seconds = growth::timed([&] { remove(scene); });
+    run.answersMatch = scene.selectionCount() == 0 && keptInOrder(scene, objects, holder, run.problem);
+    return run;
+}
+
 void deleteSelectionGrowth(benchmark::State& state)
 {
     growth::compareSizes(state, state.range(0), [](int64_t n) {
-        SceneX scene;
-        Group* holder = new Group(&scene, "Holder");
-        std::vector<ObjectP*> objects = makeObjects(scene, n, holder);
-        for (size_t i = 0; i < objects.size(); ++i)
-            if (i % 4 != 0)
-                scene.addToSelection(objects[i]);
-        growth::Run run;
-        run.seconds = growth::timed([&] { scene.deleteSelected(); });
-        run.answersMatch = scene.selectionCount() == 0 && keptInOrder(scene, objects, holder, run.problem);
-        return run;
+        return removeAllButEachFourth(
+            n,
+            [](ObjectP* o, bool kept) {
+                if (!kept)
+                    o->scene()->addToSelection(o);
+            },
+            [](SceneX& scene) { scene.deleteSelected(); });
     });
 }
 
@@ -252,15 +266,13 @@ void deleteNestedGroupsGrowth(benchmark::State& state)
 void purgeGrowth(benchmark::State& state)
 {
     growth::compareSizes(state, state.range(0), [](int64_t n) {
-        SceneX scene;
-        Group* holder = new Group(&scene, "Holder");
-        std::vector<ObjectP*> objects = makeObjects(scene, n, holder);
-        for (size_t i = 0; i < objects.size(); i += 4)
-            objects[i]->keepFlag = 1;
-        growth::Run run;
-        run.seconds = growth::timed([&] { scene.purgeUnused(0); });
-        run.answersMatch = keptInOrder(scene, objects, holder, run.problem);
-        return run;
+        return removeAllButEachFourth(
+            n,
+            [](ObjectP* o, bool kept) {
+                if (kept)
+                    o->keepFlag = 1;
+            },
+            [](SceneX& scene) { scene.purgeUnused(0); });
     });
 }
 
