@@ -33,6 +33,13 @@ inline void clampAxis(double& lo, double& hi, int32_t side, bool empty)
         hi += 0.001;
 }
 
+// A side short of a whole pixel by no more than rounding counts as whole: a
+// pixel's footprint clamped at the picture's edge comes out a hair under one
+// pixel, and taken as less it would pick the bilinear stage, whose truncation
+// turns a vanishing weight towards a darker neighbour into a whole level.
+constexpr double kWholeSideTolerance = 1e-6;
+inline double wholeSide(double side) { return side < 1 && side >= 1 - kWholeSideTolerance ? 1.0 : side; }
+
 // One row of the table: the running sums of the pixel row plus the entries
 // of the row above (none for the first row). N is fixed so that the channel
 // loop unrolls.
@@ -426,7 +433,7 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
     // span at that end widens inward.
     clampAxis(x0, x1, width, empty);
     clampAxis(y0, y1, height, empty);
-    double dx = x1 - x0, dy = y1 - y0, area = dx * dy;
+    double dx = wholeSide(x1 - x0), dy = wholeSide(y1 - y0), area = dx * dy;
     double m = (dx > dy ? dx : dy) - 1;
     bool large = m > 1;
     bool oneSided = (dx >= 1) != (dy >= 1);
@@ -449,8 +456,8 @@ int SummedAreaTexture::sampleArea(double x0, double y0, double x1, double y1, Co
                 return clampReal(f - 0.5, 0, 1);
             };
             int32_t cx0, cx1, ry0, ry1;
-            double wx = pick(x0 - ix0 + dx / 2, ix0, width - 1, &cx0, &cx1);
-            double wy = pick(y0 - iy0 + dy / 2, iy0, height - 1, &ry0, &ry1);
+            double wx = pick(x0 - ix0 + (x1 - x0) / 2, ix0, width - 1, &cx0, &cx1);
+            double wy = pick(y0 - iy0 + (y1 - y0) / 2, iy0, height - 1, &ry0, &ry1);
             uint8_t tl[4], bl[4], br[4], tr[4];
             if (cx0 > 0 && ry0 > 0 && cx1 < width && ry1 < height && sums) {
                 if (hasAlpha)

@@ -2,15 +2,19 @@
 // composition's camera at its default place) of a chart made here and of a
 // photograph give their input back at best quality, and at draft quality as
 // far as its half-size bake allows, over the same pixels and in the same
-// place; a moving layer carries its texture along. Also motion blur and the
-// composition's camera and lights on a tracked layer. The pictures are left
-// in fidelity_chart_best.png, fidelity_chart_draft.png and
-// fidelity_photo_best.png (input on the left).
+// place; at best quality every opaque pixel exactly, the outermost ring
+// included; a moving layer carries its texture along. Also motion blur and
+// the composition's camera and lights on a tracked layer. The pictures are
+// left in fidelity_chart_best.png, fidelity_chart_draft.png and
+// fidelity_photo_best.png (input on the left), and fidelity_exact_chart.png
+// and fidelity_exact_photograph.png (pixels that differ in magenta).
 
 #include "fidelity_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +31,39 @@ HostPicture photoPicture()
     return picture;
 }
 
+// The photograph filling w x h: its middle rows at the frame's aspect,
+// resampled bilinearly.
+HostPicture photoPicture(int32_t w, int32_t h)
+{
+    const HostPicture photo = photoPicture();
+    HostPicture p;
+    if (photo.width <= 0)
+        return p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    const double scale = double(photo.width) / w;
+    const double top = (photo.height - h * scale) / 2;
+    auto texel = [&](int32_t x, int32_t y) -> const PF_Pixel& {
+        x = std::clamp(x, 0, photo.width - 1);
+        y = std::clamp(y, 0, photo.height - 1);
+        return photo.pixels[size_t(y) * size_t(photo.width) + size_t(x)];
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double sx = (x + 0.5) * scale - 0.5, sy = top + (y + 0.5) * scale - 0.5;
+            const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            auto mix = [&](uint8_t PF_Pixel::*c) {
+                const double v = (1 - fy) * ((1 - fx) * texel(x0, y0).*c + fx * texel(x0 + 1, y0).*c) +
+                                 fy * ((1 - fx) * texel(x0, y0 + 1).*c + fx * texel(x0 + 1, y0 + 1).*c);
+                return uint8_t(std::lround(v));
+            };
+            p.pixels[size_t(y) * size_t(w) + size_t(x)] =
+                PF_Pixel{255, mix(&PF_Pixel::red), mix(&PF_Pixel::green), mix(&PF_Pixel::blue)};
+        }
+    return p;
+}
 
 // The band's alpha: every pixel of it 128, the rows on either side opaque.
 void expectBandAlpha(const Frame& f, const PixelRect& band)
@@ -172,6 +209,49 @@ TEST_F(FidelityTest, IdentityRenderGivesThePhotographBack)
     EXPECT_LE(std::fabs(shift.dy), 0.1);
     std::printf("photograph: best %.2f dB\n", psnrRgb(best, input, 2));
     EXPECT_TRUE(sideBySide({&input, &best}).write("fidelity_photo_best.png"));
+}
+
+TEST_F(FidelityTest, IdentityRendersAreExactToTheEdge)
+{
+    // Every pixel but those of the chart's half-transparent band comes back
+    // as it went in, the outermost ring included.
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool chart;
+    } cases[] = {{"chart", 640, 360, true},
+                 {"chart", 1920, 1080, true},
+                 {"photograph", 640, 360, false},
+                 {"photograph", 1920, 1080, false}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + " " + std::to_string(c.width) + " x " + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        const HostPicture picture = c.chart ? chartPicture(c.width, c.height) : photoPicture(c.width, c.height);
+        ASSERT_EQ(picture.width, c.width);
+        identity(picture);
+        const Frame input = frameOf(picture);
+        const Frame best = render(PF_Quality_HI);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        const PixelRect band = c.chart ? ChartLayout(c.width, c.height).band : PixelRect{0, 0, 0, 0};
+        int64_t differ = 0, ring = 0;
+        Frame marks = best;  // differing pixels in magenta
+        for (int32_t y = 0; y < best.height; ++y)
+            for (int32_t x = 0; x < best.width; ++x) {
+                const PF_Pixel& p = best.at(x, y);
+                const PF_Pixel& q = input.at(x, y);
+                if (band.contains(x, y) || std::memcmp(&p, &q, sizeof p) == 0)
+                    continue;
+                ++differ;
+                ring += x == 0 || y == 0 || x == best.width - 1 || y == best.height - 1;
+                marks.pixels[size_t(y) * size_t(best.width) + size_t(x)] = PF_Pixel{255, 255, 0, 255};
+            }
+        std::printf("%s: %lld pixels differ, %lld of them on the outer ring\n", name.c_str(), (long long)differ,
+                    (long long)ring);
+        EXPECT_EQ(differ, 0);
+        if (c.width == 640) {
+            EXPECT_TRUE(marks.write(std::string("fidelity_exact_") + c.name + ".png"));
+        }
+    }
 }
 
 TEST_F(FidelityTest, TinyLayersAreCoveredWhole)

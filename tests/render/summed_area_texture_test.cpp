@@ -142,6 +142,29 @@ TEST(SummedAreaTexture, SampleAreaPicksBilinearOrBoxByRectangleSize)
     EXPECT_EQ(byteOf(c.g), px(last[0], last[1], 1));
 }
 
+TEST(SummedAreaTexture, APixelsOwnSquareGivesItExactlyUpToTheEdges)
+{
+    // Footprints of one pixel whose corners rounding moved by a hair, as a
+    // plane filling the frame hands them over: clamped at the picture's edge
+    // one side comes out just under a pixel while the other is at least one.
+    auto image = patternImage(12, 10, RGBA8);
+    SummedAreaTexture texture(image.get(), nullptr, false, false);
+    const double hairs[][4] = {{-1.15e-10, 1e-10, -1.1e-10, 1e-10},  {-1.15e-10, -1e-10, -1.1e-10, 2e-10},
+                               {1e-10, -1.15e-10, 2e-10, -1.1e-10},   {2e-10, 1e-10, 1e-10, 2e-10},
+                               {-2e-10, -2e-10, -1e-10, -1e-10},      {0, 0, 0, 0}};
+    int64_t wrong = 0;
+    for (const auto& h : hairs)
+        for (int y = 0; y < texture.height; ++y)
+            for (int x = 0; x < texture.width; ++x) {
+                ColorRGBA c;
+                ASSERT_EQ(texture.sampleArea(x + h[0], y + h[1], x + 1 + h[2], y + 1 + h[3], &c), 0);
+                const float got[4] = {c.r, c.g, c.b, c.a};
+                for (int ch = 0; ch < 4; ++ch)
+                    wrong += byteOf(got[ch]) != patternValue(x, y, ch);
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(SummedAreaTexture, ChannelsWithAndWithoutAlpha)
 {
     auto rgb = patternImage(4, 4, RGB8);
