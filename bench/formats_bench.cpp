@@ -1,7 +1,10 @@
 // Model readers: read_obj of a one-million-triangle OBJ file in MB/s, beside
 // its stages (taking the file in, smoothing the reading mesh) and beside the
 // peer `assimp info FILE -r` on the same file, run as a child process; and
-// read_dxf of 250,000 faces, whose objects are welded.
+// read_dxf of 250,000 faces, whose objects are welded. One face: read_obj of
+// a face of 250,000 and of 1,000,000 corners for the growth (ratio at most
+// 5), and of 3,000,000 corners (at most 3 seconds), each held against the
+// digest of what the reader made before it read in blocks.
 // Vector artwork: AIParser over a 10 MB PostScript-based file beside the
 // plain pass a reader cannot do without (split lines and words, strtod on
 // every number), and over the same content as a Flate PDF beside that read
@@ -36,7 +39,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +147,8 @@ void BM_ReadObj(benchmark::State& state)
 }
 BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Stage: the file taken into memory.
+// Beside the reader: the file taken into memory in one read, the floor of
+// any reader (which reads it in blocks).
 void BM_ReadObjStageFile(benchmark::State& state)
 {
     const std::string& path = objFile();
@@ -202,6 +208,105 @@ void BM_ReadObjPeerAssimp(benchmark::State& state)
     setBytesRate(state, path);
 }
 BENCHMARK(BM_ReadObjPeerAssimp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- one big face ----
+// One face of n corners going round a ring of 999 vertices again and again
+// (3,000,000 corners make a 12 MB file): what the reader costs in the corners
+// of a single face.
+
+std::string objFaceFile(int64_t n)
+{
+    const std::string path = scratch(("formats_bench_face_" + std::to_string(n) + ".obj").c_str());
+    if (::access(path.c_str(), R_OK) == 0)
+        return path;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const int ring = 999;
+    char line[128];
+    for (int i = 0; i < ring; ++i) {
+        const double a = 6.283185307179586 * i / ring;
+        formatInCLocale(line, sizeof line, "v %f %f 0\n", std::cos(a), std::sin(a));
+        std::fputs(line, f);
+    }
+    std::fputs("f", f);
+    for (int64_t k = 0; k < n; ++k)
+        std::fprintf(f, " %d", int(k % ring) + 1);
+    std::fputs("\n", f);
+    std::fclose(f);
+    return path;
+}
+
+// Everything the import made that a user sees: names, places, corners,
+// normals, smoothing groups.
+growth::Digest importDigest(const GrowArray<NamedObject*>& objects)
+{
+    growth::Digest digest;
+    PolygonRefs p;
+    for (NamedObject* named : objects) {
+        auto* object = dynamic_cast<ObjectP*>(named);
+        digest.addName(named->name());
+        if (!object)
+            continue;
+        for (double m : object->localTransform().matrix().m)
+            digest.add(m);
+        const PolyMesh& mesh = *object->mesh(1);
+        for (int32_t i = 0; i < mesh.vertexCount(); ++i)
+            digest.add(mesh.vertex(i));
+        for (int32_t i = 0; i < mesh.texCoordCount(); ++i)
+            digest.add(mesh.texCoord(i));
+        for (int32_t i = 0; i < mesh.normalCount(); ++i)
+            digest.add(mesh.normal(i));
+        for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+            mesh.polygonRefs(i, p);
+            digest.add(p.kind);
+            digest.add(p.group);
+            digest.add(p.smoothingGroup);
+            for (int32_t k = 0; k < p.cornerCount; ++k) {
+                digest.add(p.vertexIndices[k]);
+                digest.add(p.texCoordIndices ? p.texCoordIndices[k] : -2);
+                digest.add(p.normalIndices ? p.normalIndices[k] : -2);
+            }
+        }
+    }
+    return digest;
+}
+
+// The read of one face's file into a new scene, timed; its digest held
+// against the reader's before the face cost only n log n.
+growth::Run readFace(int64_t n)
+{
+    growth::Run run;
+    QuietStdout quiet;
+    SceneX scene;
+    GrowArray<NamedObject*> objects;
+    const std::string path = objFaceFile(n);
+    run.seconds = growth::timed([&] { read_obj(path.c_str(), scene.rootNode(), objects); });
+    growth::checkRecorded(run, n, importDigest(objects), {{250000, 0x8395826e87228a09ull}, {1000000, 0xd2cb009f252b3f58ull}, {3000000, 0xbe4afb3b8223f1bdull}});
+    return run;
+}
+
+void objFaceGrowth(benchmark::State& state)
+{
+    growth::compareSizes(state, state.range(0), readFace, 1);
+}
+BENCHMARK(objFaceGrowth)->Arg(250000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A face of 3,000,000 corners: at most 3 seconds.
+void objFaceOf3MillionCorners(benchmark::State& state)
+{
+    double seconds = 1e30;
+    for (auto _ : state) {
+        growth::Run run = readFace(3000000);
+        if (!run.answersMatch) {
+            state.SkipWithError(("the face reads otherwise: " + run.problem).c_str());
+            return;
+        }
+        seconds = std::min(seconds, run.seconds);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["seconds"] = seconds;
+    state.counters["ratio_to_3s (at most 1)"] = seconds / 3.0;
+}
+BENCHMARK(objFaceOf3MillionCorners)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 void BM_ReadDxf(benchmark::State& state)
 {

@@ -34,19 +34,113 @@ struct Word {
     }
 };
 
-void splitWords(const char* s, const char* e, std::vector<Word>& words)
-{
-    words.clear();
-    while (s < e) {
-        while (s < e && (*s == ' ' || *s == '\t'))
-            ++s;
-        const char* w = s;
-        while (s < e && *s != ' ' && *s != '\t')
-            ++s;
-        if (s > w)
-            words.push_back(Word{w, s});
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The longest word the reader takes: far beyond any number, corner or group
+// name; a longer one in a line that is read refuses the file.
+constexpr size_t kLongestWord = 4096;
+
+// The file in blocks, word by word: only the word in hand is held, so what
+// the reader takes follows what it builds, not the size of the file or the
+// length of its lines. A line ends at LF, CR or CR LF; words are separated
+// by blanks and tabs.
+class ObjWords {
+public:
+    explicit ObjWords(BinaryFile& file) : file_(file), block_(static_cast<size_t>(kModelFileBufferSize)) {}
+
+    // Passes over what is left of the line and its end; false when no line
+    // follows.
+    bool nextLine()
+    {
+        if (started_) {
+            for (;;) {
+                const char* p = block_.data() + pos_;
+                const size_t left = fill_ - pos_;
+                const char* lf = static_cast<const char*>(std::memchr(p, '\n', left));
+                const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf ? size_t(lf - p) : left));
+                const char* stop = cr ? cr : lf;
+                if (stop) {
+                    pos_ = size_t(stop - block_.data()) + 1;
+                    if (*stop == '\r' && (pos_ < fill_ || refill()) && block_[pos_] == '\n')
+                        ++pos_;
+                    break;
+                }
+                pos_ = fill_;
+                if (!refill())
+                    return false;
+            }
+        }
+        started_ = true;
+        if (pos_ >= fill_ && !refill())
+            return false;
+        ++lines_;
+        return true;
     }
-}
+
+    // The next word of the line (held until the next call); false at the
+    // line's end. A word longer than kLongestWord answers false with
+    // *tooLong set, the rest of it unread.
+    bool nextWord(Word* word, bool* tooLong)
+    {
+        *tooLong = false;
+        if (!skipBlanks())
+            return false;
+        size_t n = 0;
+        for (;;) {
+            const char* p = block_.data() + pos_;
+            const char* e = block_.data() + fill_;
+            const char* stop = p + std::min(size_t(e - p), kLongestWord + 1 - n);
+            const char* q = p;
+            while (q < stop && !isBlank(*q) && *q != '\n' && *q != '\r')
+                ++q;
+            const size_t length = size_t(q - p);
+            pos_ += length;
+            if (n + length > kLongestWord) {
+                *tooLong = true;
+                return false;
+            }
+            std::memcpy(word_ + n, p, length);
+            n += length;
+            if (q < e || !refill())
+                break;
+        }
+        *word = Word{word_, word_ + n};
+        return true;
+    }
+
+    // No word follows on the line.
+    bool atLineEnd() { return !skipBlanks(); }
+    int64_t lineNumber() const { return lines_; }
+
+private:
+    // Blanks passed over; false at the line's end or the file's.
+    bool skipBlanks()
+    {
+        for (;;) {
+            while (pos_ < fill_ && isBlank(block_[pos_]))
+                ++pos_;
+            if (pos_ < fill_)
+                return block_[pos_] != '\n' && block_[pos_] != '\r';
+            if (!refill())
+                return false;
+        }
+    }
+
+    bool refill()
+    {
+        pos_ = 0;
+        fill_ = ended_ ? 0 : file_.read(block_.data(), block_.size());
+        ended_ = fill_ < block_.size();
+        return fill_ > 0;
+    }
+
+    BinaryFile& file_;
+    std::vector<char> block_;
+    size_t pos_ = 0, fill_ = 0;
+    bool started_ = false, ended_ = false;
+    int64_t lines_ = 0;
+    char word_[kLongestWord];
+};
 
 // The number of a word: plain decimals ("-12.625000", as the writers put
 // them) of at most 15 significant digits are exact in one division by a
@@ -87,16 +181,14 @@ bool fastDecimal(const char* s, const char* e, double* out)
     return true;
 }
 
-double wordNumber(const std::vector<Word>& words, size_t i)
+double wordNumber(const Word& word)
 {
-    if (i >= words.size())
-        return 0.0;
     double fast;
-    if (fastDecimal(words[i].begin, words[i].end, &fast))
+    if (fastDecimal(word.begin, word.end, &fast))
         return fast;
     char buffer[64];
-    size_t n = std::min<size_t>(size_t(words[i].end - words[i].begin), sizeof buffer - 1);
-    std::memcpy(buffer, words[i].begin, n);
+    size_t n = std::min<size_t>(size_t(word.end - word.begin), sizeof buffer - 1);
+    std::memcpy(buffer, word.begin, n);
     buffer[n] = '\0';
     return parseDouble(buffer, nullptr);
 }
@@ -118,37 +210,78 @@ int64_t fileIndex(const char* s, const char* e, int64_t count)
 }
 
 // Room to take before reading: vertex and face lines, and the words after
-// "f" (corners, give or take continued lines). Only a guess of sizes.
+// "f" (corners, give or take continued lines). Only a guess of sizes, made
+// in one pass over the file's blocks.
 struct LineCounts {
     int32_t vertices = 0, polygons = 0, corners = 0;
 };
 
-LineCounts countLines(const std::vector<uint8_t>& bytes)
+LineCounts countLines(BinaryFile& file)
 {
     LineCounts counts;
-    const char* p = reinterpret_cast<const char*>(bytes.data());
-    const char* const end = p + bytes.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (p < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lineEnd)
-            lineEnd = end;
-        while (p < lineEnd && blank(*p))
-            ++p;
-        if (lineEnd - p > 1 && blank(p[1])) {
-            if (p[0] == 'v' && counts.vertices < INT32_MAX) {
-                ++counts.vertices;
-            } else if (p[0] == 'f' && counts.polygons < INT32_MAX) {
-                ++counts.polygons;
-                for (const char* q = p + 1; q < lineEnd && counts.corners < INT32_MAX; ++q)
-                    if (blank(q[-1]) && !blank(*q) && *q != '\r')
+    std::vector<char> block(static_cast<size_t>(kModelFileBufferSize));
+    // Where in its line the pass is: before the first word, after its first
+    // character, among a face's corners, or passing over the rest.
+    enum { kStart, kKey, kCorners, kRest } state = kStart;
+    char key = 0;
+    bool blankBefore = false;
+    for (;;) {
+        const size_t got = file.read(block.data(), block.size());
+        const char* p = block.data();
+        const char* const end = p + got;
+        while (p < end) {
+            switch (state) {
+            case kStart:
+                while (p < end && isBlank(*p))
+                    ++p;
+                if (p < end) {
+                    if (*p != '\n') {
+                        key = *p;
+                        state = kKey;
+                    }
+                    ++p;
+                }
+                break;
+            case kKey:
+                state = kRest;
+                if (isBlank(*p) && key == 'v' && counts.vertices < INT32_MAX) {
+                    ++counts.vertices;
+                } else if (isBlank(*p) && key == 'f' && counts.polygons < INT32_MAX) {
+                    ++counts.polygons;
+                    state = kCorners;
+                    blankBefore = true;
+                    ++p;
+                }
+                break;
+            case kCorners:
+                for (; p < end && *p != '\n'; ++p) {
+                    const bool blank = isBlank(*p);
+                    if (blankBefore && !blank && *p != '\r' && counts.corners < INT32_MAX)
                         ++counts.corners;
+                    blankBefore = blank;
+                }
+                if (p < end) {
+                    ++p;
+                    state = kStart;
+                }
+                break;
+            case kRest:
+                if (const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+                    p = lf + 1;
+                    state = kStart;
+                } else {
+                    p = end;
+                }
+                break;
             }
         }
-        p = lineEnd + 1;
+        if (got < block.size())
+            break;
     }
     return counts;
 }
+
+bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct ObjReading {
     PolyMesh mesh;
@@ -156,7 +289,26 @@ struct ObjReading {
     std::unordered_map<std::string, int32_t> groupIndex;
     int32_t group = 0;
     std::vector<int32_t> vertices, texCoords, normals;
-    bool cornerTexture = true, cornerNormal = true;
+    // The vertices, texture coordinates and normals whose coordinates are
+    // not all finite, in ascending order: they keep their numbers, but no
+    // corner takes them.
+    std::vector<int32_t> badVertices, badTexCoords, badNormals;
+
+    // A vertex, texture coordinate or normal as read; one with a nan or an
+    // infinity is noted and stands as zero.
+    void add(int list, const Vec3& v)
+    {
+        const bool finite = isFinite(v);
+        const Vec3 value = finite ? v : Vec3(0.0, 0.0, 0.0);
+        const int32_t index = list == 0 ? mesh.addVertex(value) : list == 1 ? mesh.addTexCoord(value) : mesh.addNormal(value);
+        if (!finite)
+            (list == 0 ? badVertices : list == 1 ? badTexCoords : badNormals).push_back(index);
+    }
+
+    static bool isBad(const std::vector<int32_t>& bad, int64_t index)
+    {
+        return !bad.empty() && std::binary_search(bad.begin(), bad.end(), int32_t(index));
+    }
 
     void beginPolygon()
     {
@@ -183,6 +335,10 @@ struct ObjReading {
             engineDiagnostic("OBJ Import: vertex reference %d out of range !", int32_t(v));
             return;
         }
+        if (isBad(badVertices, v)) {
+            engineDiagnostic("OBJ Import: vertex reference %d is not a finite point !", int32_t(v));
+            return;
+        }
         int64_t t = -1, n = -1;
         if (nf > 1 && fields[1][1] > fields[1][0]) {
             int64_t i = fileIndex(fields[1][0], fields[1][1], mesh.texCoordCount());
@@ -201,6 +357,14 @@ struct ObjReading {
                 engineDiagnostic("OBJ Import: normal reference %d out of range !", int32_t(i));
             else
                 n = i;
+        }
+        if (t >= 0 && isBad(badTexCoords, t)) {
+            engineDiagnostic("OBJ Import: texture vertex reference %d is not a finite point !", int32_t(t));
+            t = -1;
+        }
+        if (n >= 0 && isBad(badNormals, n)) {
+            engineDiagnostic("OBJ Import: normal reference %d is not a finite direction !", int32_t(n));
+            n = -1;
         }
         vertices.push_back(int32_t(v));
         texCoords.push_back(int32_t(t));
@@ -221,48 +385,42 @@ struct ObjReading {
     }
 };
 
-}  // namespace
-
-int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
+// The words of the file into the reading mesh; false when a word in a line
+// that is read is longer than kLongestWord.
+bool readWords(ObjWords& words, ObjReading& r, BusyCursor& cursor)
 {
-    clearImportNote();
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes))
-        return -1;
-    BusyCursor cursor(true);
-    ObjReading r;
-    const LineCounts counted = countLines(bytes);
-    r.mesh.reserve(counted.vertices, 0, 0, counted.polygons, counted.corners);
-    TextLines lines(bytes.data(), bytes.size());
-    std::vector<Word> words;
-    const char *s, *e;
-    while (lines.next(&s, &e)) {
-        if (lines.lineCount() % 2000 == 0)
+    Word key, w;
+    bool tooLong = false;
+    while (words.nextLine()) {
+        if (words.lineNumber() % 2000 == 0)
             cursor.step(1);
-        splitWords(s, e, words);
-        if (words.empty())
+        // A first word that long is no keyword: the line is passed over.
+        if (!words.nextWord(&key, &tooLong))
             continue;
-        const Word& key = words[0];
-        if (key.is("v")) {
-            r.mesh.addVertex(Vec3(wordNumber(words, 1), wordNumber(words, 2), wordNumber(words, 3)));
-        } else if (key.is("vt")) {
-            r.mesh.addTexCoord(Vec3(wordNumber(words, 1), wordNumber(words, 2), wordNumber(words, 3)));
-        } else if (key.is("vn")) {
-            r.mesh.addNormal(Vec3(wordNumber(words, 1), wordNumber(words, 2), wordNumber(words, 3)));
+        const int list = key.is("v") ? 0 : key.is("vt") ? 1 : key.is("vn") ? 2 : -1;
+        if (list >= 0) {
+            // Missing numbers read as 0.
+            double xyz[3] = {0.0, 0.0, 0.0};
+            for (double& value : xyz) {
+                if (!words.nextWord(&w, &tooLong))
+                    break;
+                value = wordNumber(w);
+            }
+            if (tooLong)
+                return false;
+            r.add(list, Vec3(xyz[0], xyz[1], xyz[2]));
         } else if (key.is("f") || key.is("fo") || key.is("l") || key.is("p")) {
             int32_t kind = key.is("l") ? kMeshLine : key.is("p") ? kMeshPoint : kMeshPolygon;
             r.beginPolygon();
-            size_t first = 1;
             for (;;) {
                 bool more = false;
-                for (size_t i = first; i < words.size(); ++i) {
-                    const Word& w = words[i];
-                    bool last = i + 1 == words.size();
-                    if (last && *w.begin == '\\') {
+                while (words.nextWord(&w, &tooLong)) {
+                    // A last word that is or ends in "\" continues the polygon on the next line.
+                    if (*w.begin == '\\' && words.atLineEnd()) {
                         more = true;
                         break;
                     }
-                    if (last && w.end[-1] == '\\') {
+                    if (w.end[-1] == '\\' && words.atLineEnd()) {
                         if (w.end - 1 > w.begin)
                             r.corner(w.begin, w.end - 1);
                         more = true;
@@ -270,20 +428,52 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
                     }
                     r.corner(w.begin, w.end);
                 }
-                if (!more || !lines.next(&s, &e))
+                if (tooLong)
+                    return false;
+                if (!more || !words.nextLine())
                     break;
-                splitWords(s, e, words);
-                first = 0;
             }
             r.endPolygon(kind);
-        } else if (key.is("g") && words.size() > 1) {
-            std::string name(words[1].begin, words[1].end);
-            auto found = r.groupIndex.emplace(name, int32_t(r.groups.size()));
-            if (found.second)
-                r.groups.push_back(name);
-            r.group = found.first->second;
+        } else if (key.is("g")) {
+            if (words.nextWord(&w, &tooLong)) {
+                std::string name(w.begin, w.end);
+                auto found = r.groupIndex.emplace(name, int32_t(r.groups.size()));
+                if (found.second)
+                    r.groups.push_back(name);
+                r.group = found.first->second;
+            }
+            if (tooLong)
+                return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& objects)
+{
+    clearImportNote();
+    BinaryFile file(path);
+    if (!path || file.openRead(kModelFileBufferSize) != 0 || file.mark() != 0)
+        return -1;
+    BusyCursor cursor(true);
+    ObjReading r;
+    const LineCounts counted = countLines(file);
+    r.mesh.reserve(counted.vertices, 0, 0, counted.polygons, counted.corners);
+    if (file.seekFromMark(0) != 0) {
+        restoreArrowCursor();
+        return -1;
+    }
+    ObjWords words(file);
+    if (!readWords(words, r, cursor)) {
+        // Nothing is built from a file that is not what it seems.
+        setImportNote(formatText("Line %lld of the file holds a word of more than %d characters: the file was not read.",
+                                 static_cast<long long>(words.lineNumber()), int(kLongestWord)));
+        restoreArrowCursor();
+        return 0;
+    }
+    file.close();
 
     // The file's mesh lives only through the import: room for a normal per
     // corner (the most smoothing can make) spares regrowing a big array.
@@ -306,6 +496,11 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         build.smooth = false;
         buildImportedObject(target, grouped, int32_t(g), build);
     }
+    const size_t bad = r.badVertices.size() + r.badTexCoords.size() + r.badNormals.size();
+    if (bad > 0)
+        setImportNote(formatText("%lld vertices, texture coordinates or normals of the file are not finite numbers "
+                                 "(nan or inf): they were left out, with the corners that use them.",
+                                 static_cast<long long>(bad)));
     engineDiagnostic("OBJ import done.");
     restoreArrowCursor();
     return 0;

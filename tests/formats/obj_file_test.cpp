@@ -1,8 +1,17 @@
 // Wavefront OBJ: groups, negative and shifted references, continuation
-// lines, the writer's golden text, section names and bases.
+// lines, coordinates that are not finite, files far larger than what they
+// build, one face of very many corners, the writer's golden text, section
+// names and bases.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "formats/model/model_file.h"
 #include "formats/obj/obj_file.h"
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
@@ -194,7 +203,7 @@ TEST(ObjRead, NumbersReadAsTheFullParserReadsThem)
 {
     // Plain decimals take a short road; every other form the full parser.
     const char* words[] = {"0.1", "-12.625000", "1234567.123456", "0.000001", "123456789012345", "1234567890123456",
-                           "5.0e3", "-0", ".5", "+7.25", "1.2.3", "0x10", "inf", "00012.5000", "9007199254740993"};
+                           "5.0e3", "-0", ".5", "+7.25", "1.2.3", "0x10", "00012.5000", "9007199254740993"};
     std::string text;
     for (const char* w : words)
         text += std::string("v ") + w + " 0 0\n";
@@ -214,4 +223,195 @@ TEST(ObjRead, NumbersReadAsTheFullParserReadsThem)
     ASSERT_EQ(p.vertexIndices.count, int32_t(expected.size()));
     for (int32_t k = 0; k < p.vertexIndices.count; ++k)
         EXPECT_EQ(m.vertex(p.vertexIndices[k]).x, expected[size_t(k)]) << words[k];
+}
+
+TEST(ObjRead, CoordinatesThatAreNotFiniteAreLeftOutWithANote)
+{
+    // Vertices 5 to 7, texture coordinate 3 and normal 2 are refused; they
+    // keep their numbers, so the references after them still mean what the
+    // file says.
+    ObjImport in("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                 "v nan 0 0\nv 0 inf 0\nv 0 0 -INF\n"
+                 "vt 0 0\nvt 1 0\nvt nan 1\n"
+                 "vn 0 0 1\nvn 0 0 inf\n"
+                 "g quad\nf 1 2 5 3 4\n"
+                 "g tri\nf 1 6 7\n"
+                 "g back\nf -7 -6 -5\n"
+                 "g textured\nf 1/1 2/2 3/3\n"
+                 "g lit\nf 1//1 2//2 3//1\n"
+                 "g fine\nf 1/1/1 2/2/1 3/1/1\n");
+    EXPECT_EQ(in.result, 0);
+    EXPECT_EQ(namesOf(in.objects), (std::vector<std::string>{"quad", "back", "textured", "lit", "fine"}));
+    EXPECT_EQ(importNote(),
+              "5 vertices, texture coordinates or normals of the file are not finite numbers (nan or inf): "
+              "they were left out, with the corners that use them.");
+    EXPECT_NE(in.messages.find("OBJ Import: vertex reference 4 is not a finite point !\n"), std::string::npos);
+
+    struct Expected {
+        const char* name;
+        std::vector<double> xs, ys;
+        int32_t texCoords, normals;
+    };
+    const Expected table[] = {
+        {"quad", {0, 1, 1, 0}, {0, 0, 1, 1}, 0, 0},
+        {"back", {0, 1, 1}, {0, 0, 1}, 0, 0},
+        {"textured", {0, 1, 1}, {0, 0, 1}, 0, 0},  // one corner's is refused: the list goes
+        {"lit", {0, 1, 1}, {0, 0, 1}, 0, 0},
+        {"fine", {0, 1, 1}, {0, 0, 1}, 3, 3},
+    };
+    for (int i = 0; i < in.objects.count; ++i) {
+        const Expected& e = table[i];
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(in.mesh(i).polygonCount(), 1);
+        std::vector<Vec3> c = in.corners(i, 0);
+        ASSERT_EQ(c.size(), e.xs.size());
+        for (size_t k = 0; k < c.size(); ++k) {
+            EXPECT_EQ(c[k].x, e.xs[k]);
+            EXPECT_EQ(c[k].y, e.ys[k]);
+        }
+        PolygonCopy p;
+        in.mesh(i).polygon(0, p);
+        EXPECT_EQ(p.texCoordIndices.count, e.texCoords);
+        EXPECT_EQ(p.normalIndices.count, e.normals);
+        for (int32_t v = 0; v < in.mesh(i).vertexCount(); ++v)
+            EXPECT_TRUE(std::isfinite(in.mesh(i).vertex(v).x + in.mesh(i).vertex(v).y + in.mesh(i).vertex(v).z));
+    }
+    // A file of finite numbers has nothing to say.
+    ObjImport plain("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(importNote(), "");
+}
+
+namespace {
+
+// The most this process has held, in bytes.
+int64_t peakBytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+TEST(ObjRead, FilesFarLargerThanWhatTheyBuildAndOverlongWords)
+{
+    // A gigabyte of zeros (a hole, written as nothing) between two faces:
+    // one line the reader passes over without holding it.
+    const std::string path = writeFile("huge.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const int64_t hole = int64_t(1) << 30;
+    ASSERT_EQ(::truncate(path.c_str(), off_t(readFile(path).size() + hole)), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\nv 0 0 1\nf 1 2 4\n";
+    const int64_t before = peakBytes();
+    {
+        SceneX scene;
+        GrowArray<NamedObject*> objects;
+        EXPECT_EQ(read_obj(path.c_str(), scene.rootNode(), objects), 0);
+        ASSERT_EQ(objects.count, 1);
+        EXPECT_EQ(static_cast<ObjectP*>(objects[0])->mesh(1)->polygonCount(), 2);
+        EXPECT_EQ(importNote(), "");
+    }
+    EXPECT_LT(peakBytes() - before, hole / 8);
+    std::remove(path.c_str());
+
+    // A word the reader must read that runs past its bound refuses the file
+    // and says where; a long first word (no keyword) is only passed over.
+    const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    struct Case {
+        std::string text;
+        int32_t objects;
+        const char* note;
+    };
+    const Case cases[] = {
+        {head + "v 1" + std::string(5000, '0') + " 0 0\n", 0,
+         "Line 5 of the file holds a word of more than 4096 characters: the file was not read."},
+        {head + "g " + std::string(5000, 'g') + "\n", 0,
+         "Line 5 of the file holds a word of more than 4096 characters: the file was not read."},
+        {head + "f 1 2 " + std::string(4097, '3') + "\n", 0,
+         "Line 5 of the file holds a word of more than 4096 characters: the file was not read."},
+        {"#" + std::string(5000, '#') + "\n" + head, 1, ""},
+        {head + "f 1 2 " + std::string(4095, '0') + "3\n", 1, ""},  // 4096 characters: within the bound
+    };
+    for (const Case& c : cases) {
+        ObjImport in(c.text);
+        EXPECT_EQ(in.result, 0);
+        EXPECT_EQ(in.objects.count, c.objects);
+        EXPECT_EQ(importNote(), c.note);
+    }
+}
+
+namespace {
+
+// FNV-1a over what an import made that a user sees.
+class ImportDigest {
+public:
+    template <class T>
+    void add(const T& value)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    void addObjects(const GrowArray<NamedObject*>& objects)
+    {
+        PolygonRefs p;
+        for (NamedObject* named : objects) {
+            for (const char* c = named->name(); *c; ++c)
+                add(*c);
+            auto* object = static_cast<ObjectP*>(named);
+            for (double m : object->localTransform().matrix().m)
+                add(m);
+            const PolyMesh& mesh = *object->mesh(1);
+            for (int32_t i = 0; i < mesh.vertexCount(); ++i)
+                add(mesh.vertex(i));
+            for (int32_t i = 0; i < mesh.texCoordCount(); ++i)
+                add(mesh.texCoord(i));
+            for (int32_t i = 0; i < mesh.normalCount(); ++i)
+                add(mesh.normal(i));
+            for (int32_t i = 0; i < mesh.polygonCount(); ++i) {
+                mesh.polygonRefs(i, p);
+                add(p.kind);
+                add(p.smoothingGroup);
+                for (int32_t k = 0; k < p.cornerCount; ++k) {
+                    add(p.vertexIndices[k]);
+                    add(p.texCoordIndices ? p.texCoordIndices[k] : -2);
+                    add(p.normalIndices ? p.normalIndices[k] : -2);
+                }
+            }
+        }
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+TEST(ObjRead, OneFaceOfVeryManyCornersReadsAsBefore)
+{
+    // 200,000 corners round a ring of 999 vertices with texture
+    // coordinates, beside a plain quad, continued over a line break halfway;
+    // the digest is the reader's before it read in blocks.
+    std::string text;
+    char line[96];
+    for (int i = 0; i < 999; ++i) {
+        const double a = 6.283185307179586 * i / 999;
+        std::snprintf(line, sizeof line, "v %f %f %f\nvt %f 0\n", std::cos(a), std::sin(a), 0.001 * (i % 7),
+                      i / 999.0);
+        text += line;
+    }
+    text += "g quad\nf 1 2 3 4\ng ring\nf";
+    for (int k = 0; k < 200000; ++k) {
+        std::snprintf(line, sizeof line, " %d/%d", k % 999 + 1, (k * 7) % 999 + 1);
+        text += line;
+        if (k == 100000)
+            text += " \\\n";
+    }
+    text += "\n";
+    ObjImport in(text);
+    ASSERT_EQ(namesOf(in.objects), (std::vector<std::string>{"quad", "ring"}));
+    EXPECT_EQ(in.mesh(1).polygonRecord(0).cornerCount, 200000);
+    ImportDigest digest;
+    digest.addObjects(in.objects);
+    EXPECT_EQ(digest.value(), 11376673290152565095ull);
 }
