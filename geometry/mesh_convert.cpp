@@ -456,8 +456,10 @@ void weldMap(const GrowArray<Vec3>& v, double d, GrowArray<int32_t>& map)
 
 }  // namespace
 
-int weldVertices(const PolyMesh& source, PolyMesh& target, double d)
+int weldVertices(const PolyMesh& source, PolyMesh& target, double d, int32_t* leftOut)
 {
+    if (leftOut)
+        *leftOut = 0;
     const int32_t n = source.vertexCount();
     GrowArray<Vec3> positions(n, 10);
     for (int32_t i = 0; i < n; ++i)
@@ -491,6 +493,12 @@ int weldVertices(const PolyMesh& source, PolyMesh& target, double d)
                 face.addTexCoordIndex(p.texCoordIndices[k]);
             if (p.normalIndices.count > 0)
                 face.addNormalIndex(p.normalIndices[k]);
+        }
+        // Every element comes out a polygon, and fewer than three corners make none.
+        if (face.vertexIndices().count < 3) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
         }
         face.addToMesh();
     }

@@ -18,5 +18,7 @@ int splitConcavePolygons(const PolyMesh& source, PolyMesh& target);
 int extractGroupMesh(const PolyMesh& source, PolyMesh& target, int32_t group);
 // One target vertex, texture coordinate and normal per distinct corner.
 int unifyCornerIndices(const PolyMesh& source, PolyMesh& target);
-// Vertices within distance d joined, in the order of a sweep over x.
-int weldVertices(const PolyMesh& source, PolyMesh& target, double d);
+// Vertices within distance d joined, in the order of a sweep over x; a
+// corner that falls on the one before it goes, and an element left with
+// fewer than three corners is left out (counted in *leftOut when given).
+int weldVertices(const PolyMesh& source, PolyMesh& target, double d, int32_t* leftOut = nullptr);

@@ -125,6 +125,7 @@ public:
     void build()
     {
         const int32_t before = target_.objects->count;
+        int64_t leftOut = 0;
         GroupedPolygons grouped(mesh_, layers_.count());
         for (int32_t layer = 0; layer < layers_.count(); ++layer) {
             if (!grouped.has(layer))
@@ -135,6 +136,7 @@ public:
             build.material = material[0] ? material : nullptr;
             build.pass = ImportBuild::kWeld;
             build.creaseAngle = ObjectBase::defaultHardShadingAngle();
+            build.leftOut = &leftOut;
             buildImportedObject(target_, grouped, layer, build);
         }
         if (endsEarly_) {
@@ -146,6 +148,9 @@ public:
             setImportNote("The file holds only entity kinds that are not read: " + kinds +
                           ". Only 3DFACE entities are imported.");
         }
+        if (leftOut > 0)
+            addImportNote(formatText("%lld faces whose corners fall on fewer than three distinct points were left out.",
+                                     static_cast<long long>(leftOut)));
     }
 
 private:

@@ -298,6 +298,12 @@ void setImportNote(const std::string& note)
     importNoteText() = note;
 }
 
+void addImportNote(const std::string& note)
+{
+    std::string& text = importNoteText();
+    text += (text.empty() ? "" : " ") + note;
+}
+
 const std::string& importNote()
 {
     return importNoteText();
@@ -458,10 +464,13 @@ ObjectP* buildImportedObject(const ImportTarget& target, GroupedPolygons& groups
     } else {
         PolyMesh piece;
         groups.extract(group, piece);
+        int32_t leftOut = 0;
         if (build.pass == ImportBuild::kSplitConcave)
             splitConcavePolygons(piece, *mesh);
         else
-            weldVertices(piece, *mesh, 0.001);
+            weldVertices(piece, *mesh, 0.001, &leftOut);
+        if (build.leftOut)
+            *build.leftOut += leftOut;
     }
     if (build.material)
         object->setSlotMaterial(0, build.material, 1);

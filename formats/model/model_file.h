@@ -163,6 +163,8 @@ struct ImportTarget {
 // command shows it.
 void clearImportNote();
 void setImportNote(const std::string& note);
+// The note after what it says already, a blank between.
+void addImportNote(const std::string& note);
 const std::string& importNote();
 // "The file ends early; N objects were read."
 void noteFileEndsEarly(int32_t objectsRead);
@@ -184,6 +186,8 @@ struct ImportBuild {
     bool smooth = true;
     double creaseAngle = 40.0;
     Pivot pivot = kPivotKeepMatrix;
+    // Adds the polygons the weld left out (fewer than three corners), when given.
+    int64_t* leftOut = nullptr;
 };
 
 // The polygons of a reading mesh by group, found in one pass, and the

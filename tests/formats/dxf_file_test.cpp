@@ -1,5 +1,6 @@
 // DXF: the colour-number table, the writer's text and layer names, faces and
-// layers as read, the reader's failures and a round trip.
+// layers as read, faces that weld to fewer than three corners, the reader's
+// failures and a round trip.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,16 @@ std::string face(const std::string& layer, int colour, double z = 0.0)
     if (colour > 0)
         s += " 62\n" + std::to_string(colour) + "\n";
     const double c[4][3] = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {1, 1, z}};
+    for (int k = 0; k < 4; ++k)
+        for (int a = 0; a < 3; ++a)
+            s += std::to_string(10 * (a + 1) + k) + "\n" + std::to_string(c[k][a]) + "\n";
+    return s;
+}
+
+// A face of the given corners, in the file's axes.
+std::string faceAt(const std::string& layer, const double (&c)[4][3])
+{
+    std::string s = "  0\n3DFACE\n  8\n" + layer + "\n 62\n1\n";
     for (int k = 0; k < 4; ++k)
         for (int a = 0; a < 3; ++a)
             s += std::to_string(10 * (a + 1) + k) + "\n" + std::to_string(c[k][a]) + "\n";
@@ -245,4 +256,34 @@ TEST(Dxf, EveryLayerIsTakenAndAFileEndingEarlyKeepsItsFaces)
     EXPECT_EQ(early.result, 0);
     EXPECT_EQ(namesOf(early.objects), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(importNote(), "The file ends early; 2 objects were read.");
+}
+
+TEST(Dxf, FacesThatWeldToFewerThanThreeCornersAreLeftOutWithANote)
+{
+    struct Case {
+        const char* what;
+        double corners[4][3];
+    };
+    const Case cases[] = {
+        {"two corners within the weld distance", {{0, 0, 0}, {1, 0, 0}, {1.0005, 0, 0}, {1.0005, 0, 0}}},
+        {"A, B, B, A", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}}},
+        {"all four equal", {{2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {2, 3, 4}}},
+    };
+    const double good[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Beside a good face the bad one goes; alone on its layer it leaves no object.
+        Import in(entities(faceAt("Mixed", good) + faceAt("Mixed", c.corners) + faceAt("Alone", c.corners)));
+        ASSERT_EQ(in.result, 0);
+        ASSERT_EQ(namesOf(in.objects), (std::vector<std::string>{"Mixed"}));
+        const PolyMesh& mesh = *in.object(0)->mesh(1);
+        ASSERT_EQ(mesh.polygonCount(), 1);
+        EXPECT_EQ(mesh.polygonRecord(0).cornerCount, 3);  // the good triangle, its repeat welded
+        EXPECT_EQ(importNote(), "2 faces whose corners fall on fewer than three distinct points were left out.");
+    }
+    // The note follows what the file's end has to say.
+    std::string cut = "  0\nSECTION\n  2\nENTITIES\n" + faceAt("A", good) + faceAt("A", cases[2].corners);
+    Import early(cut);
+    EXPECT_EQ(importNote(), "The file ends early; 1 objects were read. "
+                            "1 faces whose corners fall on fewer than three distinct points were left out.");
 }

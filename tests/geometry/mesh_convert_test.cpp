@@ -197,11 +197,15 @@ TEST(MeshConvert, Weld)
         }
         EXPECT_EQ(target.texCoordCount(), 8);
     }
-    // Corners that fall together go, the first compared with the last.
+    // Corners that fall together go, the first compared with the last; a
+    // polygon left with fewer than three is no polygon and is counted.
     PolyMesh source, target;
-    polygonMesh(source, {{0, 0, 0}, {1, 0, 0}, {1, 0.001, 0}, {0, 1, 0}, {0, 0.001, 0}}, {{0, 1, 2, 3, 4}});
-    weldVertices(source, target, 0.01);
-    EXPECT_EQ(cornersOf(target), (std::vector<Corners>{{1, 2, 0}}));
+    polygonMesh(source, {{0, 0, 0}, {1, 0, 0}, {1, 0.001, 0}, {0, 1, 0}, {0, 0.001, 0}, {1.005, 0, 0}},
+                {{0, 1, 2, 3, 4}, {0, 1, 5, 5}, {1, 0, 0, 1}, {2, 2, 2, 2}, {0, 1, 3}});
+    int32_t leftOut = -1;
+    weldVertices(source, target, 0.01, &leftOut);
+    EXPECT_EQ(cornersOf(target), (std::vector<Corners>{{1, 2, 0}, {0, 1, 2}}));
+    EXPECT_EQ(leftOut, 3);
 }
 
 TEST(MeshConvert, WeldFollowsTheSweepOrder)
