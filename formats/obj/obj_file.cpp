@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +47,7 @@ constexpr size_t kLongestWord = 4096;
 // by blanks and tabs.
 class ObjWords {
 public:
-    explicit ObjWords(BinaryFile& file) : file_(file), block_(static_cast<size_t>(kModelFileBufferSize)) {}
+    ObjWords(BinaryFile& file, char* block, size_t size) : file_(file), block_(block), size_(size) {}
 
     // Passes over what is left of the line and its end; false when no line
     // follows.
@@ -54,13 +55,13 @@ public:
     {
         if (started_) {
             for (;;) {
-                const char* p = block_.data() + pos_;
+                const char* p = block_ + pos_;
                 const size_t left = fill_ - pos_;
                 const char* lf = static_cast<const char*>(std::memchr(p, '\n', left));
                 const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf ? size_t(lf - p) : left));
                 const char* stop = cr ? cr : lf;
                 if (stop) {
-                    pos_ = size_t(stop - block_.data()) + 1;
+                    pos_ = size_t(stop - block_) + 1;
                     if (*stop == '\r' && (pos_ < fill_ || refill()) && block_[pos_] == '\n')
                         ++pos_;
                     break;
@@ -87,8 +88,8 @@ public:
             return false;
         size_t n = 0;
         for (;;) {
-            const char* p = block_.data() + pos_;
-            const char* e = block_.data() + fill_;
+            const char* p = block_ + pos_;
+            const char* e = block_ + fill_;
             const char* stop = p + std::min(size_t(e - p), kLongestWord + 1 - n);
             const char* q = p;
             while (q < stop && !isBlank(*q) && *q != '\n' && *q != '\r')
@@ -129,13 +130,14 @@ private:
     bool refill()
     {
         pos_ = 0;
-        fill_ = ended_ ? 0 : file_.read(block_.data(), block_.size());
-        ended_ = fill_ < block_.size();
+        fill_ = ended_ ? 0 : file_.read(block_, size_);
+        ended_ = fill_ < size_;
         return fill_ > 0;
     }
 
     BinaryFile& file_;
-    std::vector<char> block_;
+    char* block_;
+    size_t size_;
     size_t pos_ = 0, fill_ = 0;
     bool started_ = false, ended_ = false;
     int64_t lines_ = 0;
@@ -216,18 +218,17 @@ struct LineCounts {
     int32_t vertices = 0, polygons = 0, corners = 0;
 };
 
-LineCounts countLines(BinaryFile& file)
+LineCounts countLines(BinaryFile& file, char* block, size_t size)
 {
     LineCounts counts;
-    std::vector<char> block(static_cast<size_t>(kModelFileBufferSize));
     // Where in its line the pass is: before the first word, after its first
     // character, among a face's corners, or passing over the rest.
     enum { kStart, kKey, kCorners, kRest } state = kStart;
     char key = 0;
     bool blankBefore = false;
     for (;;) {
-        const size_t got = file.read(block.data(), block.size());
-        const char* p = block.data();
+        const size_t got = file.read(block, size);
+        const char* p = block;
         const char* const end = p + got;
         while (p < end) {
             switch (state) {
@@ -275,7 +276,7 @@ LineCounts countLines(BinaryFile& file)
                 break;
             }
         }
-        if (got < block.size())
+        if (got < size)
             break;
     }
     return counts;
@@ -459,13 +460,18 @@ int read_obj(const char* path, TransformNode* parent, GrowArray<NamedObject*>& o
         return -1;
     BusyCursor cursor(true);
     ObjReading r;
-    const LineCounts counted = countLines(file);
+    // A small file takes a block of its own size (one byte more to see its
+    // end), not a cleared and paged-in half megabyte.
+    const int64_t told = file.size();
+    const size_t blockSize = size_t(std::clamp<int64_t>(told + 1, 4096, kModelFileBufferSize));
+    std::unique_ptr<char[]> block(new char[blockSize]);
+    const LineCounts counted = countLines(file, block.get(), blockSize);
     r.mesh.reserve(counted.vertices, 0, 0, counted.polygons, counted.corners);
     if (file.seekFromMark(0) != 0) {
         restoreArrowCursor();
         return -1;
     }
-    ObjWords words(file);
+    ObjWords words(file, block.get(), blockSize);
     if (!readWords(words, r, cursor)) {
         // Nothing is built from a file that is not what it seems.
         setImportNote(formatText("Line %lld of the file holds a word of more than %d characters: the file was not read.",
