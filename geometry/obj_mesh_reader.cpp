@@ -4,16 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/allocate.h"
 #include "foundation/c_locale.h"
 #include "foundation/grow_array.h"
+#include "foundation/text_file.h"
 #include "geometry/matrix4.h"
 #include "geometry/obj_element_state.h"
 #include "geometry/poly_mesh.h"
@@ -100,6 +98,25 @@ void readPolygon(char** cursor, int32_t kind, int32_t group, const int32_t base[
                     c.normals.count, c.normals.data);
 }
 
+// One line with its end into line; false at the end of the file, or, with
+// *tooLong set, when the line runs past kMaxTextLine bytes (the rest is not
+// read: nothing that long is an outline's line).
+bool nextLine(FILE* file, std::string& line, bool* tooLong)
+{
+    line.clear();
+    int c;
+    while ((c = getc_unlocked(file)) != EOF) {
+        if (line.size() >= kMaxTextLine) {
+            *tooLong = true;
+            return false;
+        }
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            return true;
+    }
+    return !line.empty();
+}
+
 // Opens a regular file for reading; a FIFO, device or folder is refused
 // without waiting for a writer.
 FILE* openRegularFile(const char* path)
@@ -133,26 +150,15 @@ int readObjMesh(PolyMesh& target, ObjElementState* tables, const char* path, con
     FILE* file = openRegularFile(path);
     if (!file)
         return -1;
-    char* line = nullptr;
-    size_t capacity = 0;
+    std::string line;
+    bool tooLong = false;
     Corners corners;
     struct Closer {
         FILE* file;
-        char** line;
-        ~Closer()
-        {
-            std::free(*line);
-            std::fclose(file);
-        }
-    } closer{file, &line};
-    for (;;) {
-        errno = 0;
-        if (getline(&line, &capacity, file) < 0) {
-            if (errno == ENOMEM)
-                throwBadAllocation();
-            break;
-        }
-        char* cursor = line;
+        ~Closer() { std::fclose(file); }
+    } closer{file};
+    while (nextLine(file, line, &tooLong)) {
+        char* cursor = &line[0];
         char* keyword = nextWord(&cursor);
         if (!keyword)
             continue;
@@ -186,5 +192,5 @@ int readObjMesh(PolyMesh& target, ObjElementState* tables, const char* path, con
             tables->setSmoothingGroup(word && std::strcmp(word, "off") != 0 ? parseInt32(word, nullptr) : 0);
         }
     }
-    return 0;
+    return tooLong ? -1 : 0;
 }

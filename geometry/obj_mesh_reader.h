@@ -13,8 +13,10 @@ class ObjElementState;
 class PolyMesh;
 
 // 0, or -1 when the path is not a regular file that can be opened (a FIFO or
-// a device is refused without blocking). Lines may be of any length. The
-// transform, when given, is applied to every vertex.
+// a device is refused without blocking) or a line is longer than
+// kMaxTextLine (1 MB; what was read before it stays in the mesh). The file
+// is read a line at a time. The transform, when given, is applied to every
+// vertex.
 int readObjMesh(PolyMesh& target, const char* path, const Matrix4* transform = nullptr);
 // The same with attribute tables: "g" (the names of the line), "usemtl" and
 // "s" change the attribute state, and every polygon's group is the index of

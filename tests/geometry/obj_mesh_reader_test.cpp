@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "foundation/text_file.h"
 #include "geometry/matrix4.h"
 #include "geometry/obj_element_state.h"
 #include "geometry/obj_mesh_reader.h"
@@ -78,7 +80,7 @@ TEST(ObjMeshReader, AppendsGeometryNumberedFromWhatThisReadAdds)
     std::remove(path.c_str());
 }
 
-TEST(ObjMeshReader, TransformsVerticesAndReadsLinesOfAnyLength)
+TEST(ObjMeshReader, TransformsVerticesAndReadsLongLines)
 {
     std::string face = "f";
     std::string vertices;
@@ -97,6 +99,36 @@ TEST(ObjMeshReader, TransformsVerticesAndReadsLinesOfAnyLength)
     mesh.polygonRefs(0, p);
     EXPECT_EQ(p.cornerCount, 3000);
     EXPECT_EQ(mesh.vertex(2999).y, 10.0);
+    std::remove(path.c_str());
+}
+
+TEST(ObjMeshReader, ALineLongerThanAMegabyteEndsTheReadWithoutHoldingIt)
+{
+    // A gigabyte of zeros (a hole, written as nothing) as one line after a
+    // face: the read stops at the bound with what came before it.
+    std::string path = writeFile("huge.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const off_t hole = off_t(1) << 30;
+    ASSERT_EQ(::truncate(path.c_str(), hole), 0);
+    FILE* tail = std::fopen(path.c_str(), "ab");
+    std::fputs("\nv 5 5 5\n", tail);
+    std::fclose(tail);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    PolyMesh mesh;
+    EXPECT_EQ(readObjMesh(mesh, path.c_str()), -1);
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(mesh.vertexCount(), 3);
+    EXPECT_EQ(mesh.polygonCount(), 1);
+    EXPECT_LT(int64_t(after.ru_maxrss - before.ru_maxrss) * 1024, int64_t(hole / 8));
+    std::remove(path.c_str());
+
+    // A line of exactly the bound is read.
+    std::string edge = "v 1 2 3" + std::string(kMaxTextLine - 8, ' ') + "\n";
+    ASSERT_EQ(edge.size(), kMaxTextLine);
+    path = writeFile("edge.obj", edge);
+    PolyMesh read;
+    EXPECT_EQ(readObjMesh(read, path.c_str()), 0);
+    EXPECT_EQ(read.vertexCount(), 1);
     std::remove(path.c_str());
 }
 
