@@ -5,6 +5,7 @@
 
 #include "document/application.h"
 #include "document/default_scenes.h"
+#include "document/editor_factory.h"
 #include "document/scene_manager.h"
 #include "document/scene_merge.h"
 #include "document/setup_controller_calls.h"
@@ -55,6 +56,17 @@ int writeQuoted(SceneStream& stream, const char* keyword, const char* text)
     stream.appendQuoted(text);
     stream.appendLineFeed();
     return stream.writeLine();
+}
+
+// The set-up window's views menu lists this list's views again, when the
+// current document has the window and this is its list.
+void refillSetupWindowViews(CameraViewList* views)
+{
+    auto* document = dynamic_cast<EffectApplication*>(theApplication());
+    if (document == nullptr || document->cameraViews != views)
+        return;
+    if (SetupWindowCalls* window = setupWindowCalls(document->mainWindow))
+        window->refreshViewsMenu();
 }
 
 }  // namespace
@@ -276,11 +288,14 @@ void CameraViewList::clearViews()
     views_.count = 0;
     delete pending_;
     pending_ = nullptr;
+    // After the deletion, so that the menu keeps no entry of a deleted view.
+    refillSetupWindowViews(this);
 }
 
 void CameraViewList::refreshViews()
 {
     fitCameraAspects(0, 0);
+    refillSetupWindowViews(this);
 }
 
 void CameraViewList::copyActiveCameraTo(SceneX* scene)

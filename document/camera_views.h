@@ -103,9 +103,12 @@ public:
     void fillViewMenu(Menu& menu);
 
     // Fits the camera aspects, then deletes every view (entry 0 is made again
-    // on next use). The scene manager calls it before a scene is discarded.
+    // on next use) and refills the set-up window's views menu, when the
+    // document has that window. The scene manager calls it before a scene is
+    // discarded.
     void clearViews();
-    // Fits the camera aspects; after a scene was opened.
+    // Fits the camera aspects and refills the views menu; after a scene was
+    // opened.
     void refreshViews();
     // Exchanges the views of two lists (a scene kept aside keeps its views).
     void swapViews(CameraViewList& other)

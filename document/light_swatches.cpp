@@ -252,7 +252,8 @@ int LumoLightingStyle::nameKeyword(SceneStream& stream, KeywordObject* object)
         return -1;
     LumoLightingStyleManager* manager = currentLightingStyleManager();
     if (swatch.readingLibraryFile) {
-        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names a lighting style: \"%s\".", name);
+        // A long name is shortened so that the message keeps its closing quote.
+        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names a lighting style: \"%.200s\".", name);
         return -1;
     }
     if (manager == nullptr)

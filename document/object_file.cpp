@@ -83,6 +83,10 @@ int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet, bool* endsEa
         if (result != 0)
             break;
     }
+    // Data that run out inside a block end it as a cut, also when the last
+    // line (cut inside its last word or quoted string) still read.
+    if (result == 0 && !stream.isOpen())
+        result = -3;
     // A command that fails on the last, cut-off line of a block is the cut.
     char token[64];
     if (result != 0 && result != -3 && stream.depth() > depth + 1 && stream.readToken(token, sizeof token) == -3)

@@ -160,7 +160,8 @@ int SwatchItem::readNameLine(SceneStream& stream, NamedObject* (*find)(SceneX* o
     if (stream.readToken(name, sizeof name) != 0)
         return -1;
     if (readingLibraryFile) {
-        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names no %s: \"%s\".", what, name);
+        // A long name is shortened so that the message keeps its closing quote.
+        std::snprintf(sceneMessage(), kSceneMessageSize, "A library file names no %s: \"%.200s\".", what, name);
         return -1;
     }
     NamedObject* object = find(owner_, name);
@@ -177,8 +178,9 @@ int SwatchItem::readDescription(SceneStream& stream, char* description)
     char text[1024];
     if (stream.readToken(text, sizeof text) != 0)
         return -1;
-    if (std::strlen(text) < size_t(kDescriptionSize) - 1)
-        std::snprintf(description, kDescriptionSize, "%s", text);
+    const size_t length = std::strlen(text);
+    if (length < size_t(kDescriptionSize) - 1)
+        std::memcpy(description, text, length + 1);
     return 0;
 }
 

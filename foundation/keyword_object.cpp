@@ -12,7 +12,9 @@ const int kUnknownBudget = 100;
 
 void formatMessage(const char* format, const char* token, const char* tag, int32_t position)
 {
-    std::snprintf(sceneMessage(), kSceneMessageSize, format, token, tag, static_cast<int>(position));
+    // A message longer than the buffer is cut to fit it: no fault.
+    if (std::snprintf(sceneMessage(), kSceneMessageSize, format, token, tag, static_cast<int>(position)) < 0)
+        sceneMessage()[0] = 0;
 }
 
 }  // namespace

@@ -46,19 +46,22 @@ bool rowInPass(png_uint_32 y, png_uint_32 width, int pass, int passes)
     return passes == 1 || (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0);
 }
 
-bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason, std::string* problem)
+// How a decode ended. The messages are made by the caller: no string is built
+// in the function that holds libpng's jump buffer, whose locals a longjmp may
+// clobber.
+enum class PngEnd { kRead, kNoMemory, kUnreadable, kTooBig };
+
+PngEnd decodePngRows(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngFailed, pngWarned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        *problem = "bad allocation";
-        return false;
+        return PngEnd::kNoMemory;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = reason->empty() ? "not a readable PNG file" : "not a readable PNG file (" + *reason + ")";
-        return false;
+        return PngEnd::kUnreadable;
     }
     png_init_io(png, file);
     png_set_user_limits(png, 0x100000, 0x100000);
@@ -67,8 +70,7 @@ bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason
     png_uint_32 height = png_get_image_height(png, info);
     if (!pictureSizeAllowed(width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = std::string("a picture is ") + kPictureSizeLimit;
-        return false;
+        return PngEnd::kTooBig;
     }
     // Everything becomes 8-bit red, green, blue, alpha.
     png_set_expand(png);
@@ -90,14 +92,31 @@ bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason
             }
     } catch (const std::bad_alloc&) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = "bad allocation";
-        return false;
+        return PngEnd::kNoMemory;
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     size[0] = width;
     size[1] = height;
-    return true;
+    return PngEnd::kRead;
+}
+
+bool decodePng(FILE* file, PngRows* rows, png_uint_32* size, std::string* reason, std::string* problem)
+{
+    switch (decodePngRows(file, rows, size, reason)) {
+    case PngEnd::kRead:
+        return true;
+    case PngEnd::kNoMemory:
+        *problem = "bad allocation";
+        break;
+    case PngEnd::kUnreadable:
+        *problem = reason->empty() ? "not a readable PNG file" : "not a readable PNG file (" + *reason + ")";
+        break;
+    case PngEnd::kTooBig:
+        *problem = std::string("a picture is ") + kPictureSizeLimit;
+        break;
+    }
+    return false;
 }
 
 bool readPng(FILE* file, HostPicture* picture, std::string* problem)

@@ -370,11 +370,8 @@ int ObjectP::writeKeywords(SceneStream& stream)
     line(writeFormattedLine(stream, "primVal1 %f\n", primVal_[0]));
     line(writeFormattedLine(stream, "primVal2 %f\n", primVal_[1]));
     line(writeFormattedLine(stream, "primVal3 %f\n", primVal_[2]));
-    for (int k = 1; k <= 6; ++k) {
-        char word[16];
-        std::snprintf(word, sizeof word, "faceOn%d", k);
-        line(writeFormattedLine(stream, "%s %d\n", word, faceOn_[k - 1] ? 1 : 0));
-    }
+    for (int k = 1; k <= 6; ++k)
+        line(writeFormattedLine(stream, "faceOn%d %d\n", k, faceOn_[k - 1] ? 1 : 0));
     line(writeFormattedLine(stream, "flatPreview %f\n", flatPreview_));
     line(writeFormattedLine(stream, "flatRender %f\n", flatRender_));
     for (int32_t i = 0; i < frontList_.count; ++i) {

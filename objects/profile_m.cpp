@@ -228,7 +228,7 @@ void ProfileM::buildRandomTable()
         return;
     const int64_t block = n * p;
     seededRandom(static_cast<int32_t>(static_cast<uint32_t>(randomSeed_) + 1u));
-    // Which indices this block has shown: the Part's test against the runs
+    // Which indices this block has shown: a drawn index is tested against the runs
     // written so far, kept as one flag per index.
     GrowArray<uint8_t> shown(static_cast<int32_t>(n), 10);
     shown.count = static_cast<int32_t>(n);

@@ -54,8 +54,9 @@ TEST(AnimPlayback, TrackPlaysFrameByFrame)
     ASSERT_EQ(5, segments.count);
     for (int32_t kind : {AnimTrackSegment::kPose, AnimTrackSegment::kTransition})
         for (int32_t i = 0; i < segments.count; ++i)
-            if (segments[i]->segmentKind() == kind)
+            if (segments[i]->segmentKind() == kind) {
                 ASSERT_EQ(0, segments[i]->evaluate(segments, i)) << i;
+            }
 
     GrowArray<TransformNode*> elements;
     for (const char* name : {"Cube0", "Cube1", "Cube2", "Cube3", "Cube4", "Pair"}) {

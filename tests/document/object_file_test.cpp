@@ -410,8 +410,13 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
     const std::string good = readFile(path("four.qvo"));
     const size_t third = good.find("name \"c\"");
     ASSERT_NE(std::string::npos, third);
+    // In the last object: inside a number, and inside a quoted name.
+    const size_t fourth = good.find("name \"d\"");
+    const size_t number = good.find("flatPreview ", fourth);
+    const size_t quoted = good.find("material 1 \"", fourth);
+    ASSERT_NE(std::string::npos, number);
+    ASSERT_NE(std::string::npos, quoted);
 
-    document = openDocument(false);
     struct Case {
         const char* what;
         size_t cut;
@@ -419,8 +424,11 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
     } cases[] = {
         {"inside the third object", third + 10, {"a", "b"}},
         {"inside the material", good.find("begin ObjectP") / 2, {}},
+        {"inside the last object's number", number + std::strlen("flatPreview ") + 2, {"a", "b", "c"}},
+        {"inside the last object's quoted name", quoted + std::strlen("material 1 \"") + 1, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
+        document = openDocument(false);
         writeFile(path("cut.qvo"), good.substr(0, c.cut));
         const int32_t objects = scene().objectCount(), materials = scene().materialCount();
         GrowArray<NamedObject*> added;

@@ -273,8 +273,9 @@ TEST_F(AttachedEditor, TheViewStateGoesBackToTheControllerAndTheWindow)
         SwatchItem* edited = window.materialPalette->editorSwatch;
         ASSERT_NE(edited, nullptr);
         EXPECT_STREQ(edited->name(), "Gold");
-        if (c.swatchKept)
+        if (c.swatchKept) {
             EXPECT_EQ(edited, goldSwatch) << "the library's swatch, not a new one";
+        }
         EXPECT_EQ(document->materialManager->swatchOfMaterial(gold), edited);
         goldSwatch = edited;
     }

@@ -121,6 +121,7 @@ TEST(ManipulateObjects, TumbleAndRollTurnAboutThePivot)
     EXPECT_NEAR(20.0 - 10.0 * std::cos(t), pa.x, 1e-6);
     EXPECT_NEAR(10.0 * std::sin(t), std::fabs(pa.z), 1e-6);
     EXPECT_NEAR(0.0, pa.y, 1e-9);
+    expectNear(Vec3(40.0, 0.0, 0.0) - pa, worldOrigin(b));
 
     // Control turns TUMBLE into ROLL: about the view axis (z), y moves.
     ObjectScene r;

@@ -123,9 +123,10 @@ TEST_F(ControllerTest, ProfileEditingNeedsAProfileAndAStyle)
         EXPECT_TRUE(key(letter));
         EXPECT_EQ(controller->currentProfileTool, tool);
         EXPECT_EQ(controller->activeTool, tool == 0 ? SetupController::kProfileEditing : SetupController::kProfileView);
-        if (tool != 0)
+        if (tool != 0) {
             EXPECT_EQ(controller->profileViewTool->mode(),
                       tool == 3 ? ManipulateTool::kDolly : tool == 4 ? ManipulateTool::kTrack : ManipulateTool::kZoom);
+        }
     }
     EXPECT_FALSE(key(1039));
     EXPECT_FALSE(key('c'));

@@ -93,6 +93,34 @@ TEST_F(ShowMainWindowTest, BuildsOnceAndHostsAgainInTheOwnerGiven)
     window->attachHandle(nullptr, 0, 0);
 }
 
+// The views menu of the document's window follows the view list: a scene
+// discarded leaves no entry of a deleted view, and a scene opened lists the
+// views its file brings.
+TEST_F(ShowMainWindowTest, TheViewsMenuFollowsTheViewsOfTheScene)
+{
+    SetupWindow* window = show(nullptr, mainWindowBounds());
+    ASSERT_NE(window, nullptr);
+    const int plain = window->viewsMenu->itemCount();
+    CameraViewList& views = *document->cameraViews;
+    views.currentView();
+    views.addView("Late");
+    window->refreshViewsMenu();
+    ASSERT_EQ(window->viewsMenu->itemCount(), plain + 2);
+
+    ASSERT_EQ(document->sceneManager->openScene(nullptr, false, false, false), 0);
+    EXPECT_EQ(window->viewsMenu->itemCount(), plain);
+    EXPECT_EQ(window->viewsMenu->indexOfKey(10524), -1);
+
+    const std::string path = (root / "views.qvp").string();
+    document_fixtures::writeFile(path, "Version \"Lumenforge WIN32 Scene Format 4.0\"\nbegin SceneX\n"
+                                       "begin CameraX\nname \"dflt_cam\"\nend CameraX\nend SceneX\n"
+                                       "begin LumoCameraView\nName \"##LumoCurrentCameraView##\"\nend LumoCameraView\n"
+                                       "begin LumoCameraView\nName \"Top shot\"\nend LumoCameraView\n");
+    ASSERT_EQ(document->sceneManager->openScene(path.c_str(), false, false, false), 0);
+    EXPECT_EQ(window->viewsMenu->itemCount(), plain + 2);
+    EXPECT_EQ(window->viewsMenu->indexOfKey(10524), 9);
+}
+
 // Built for an owner, the window is hosted at once: it paints into its
 // top-level window and takes that window's input: the mode keys (also with
 // the pointer over a control), a drag in the viewer that tumbles the camera,

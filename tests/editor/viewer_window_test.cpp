@@ -566,8 +566,9 @@ TEST_F(Viewer, ASeededRandomScriptLeavesEverythingFinite)
             break;
         }
         ASSERT_TRUE(finiteCamera(camera())) << step;
-        if (auto* profileCamera = dynamic_cast<CameraBase*>(scene().findCamera("profile_cam")))
+        if (auto* profileCamera = dynamic_cast<CameraBase*>(scene().findCamera("profile_cam"))) {
             ASSERT_TRUE(finiteCamera(*profileCamera)) << step;
+        }
         for (int32_t i = 0; i < scene().objectCount(); ++i)
             for (double v : asTransformNode(scene().object(i))->worldMatrix().m)
                 ASSERT_TRUE(std::isfinite(v)) << step;

@@ -220,7 +220,8 @@ TEST(AssimpPeer, SeesTheSharedSceneAsWeWroteIt)
         EXPECT_EQ(i.faces, row.faces) << row.file;
         expectBox(i.min, i.max, bounds, row.file);
         EXPECT_EQ(i.materials, row.materials) << row.file;
-        if (!row.names.empty())
+        if (!row.names.empty()) {
             EXPECT_EQ(i.meshNames, row.names) << row.file;
+        }
     }
 }

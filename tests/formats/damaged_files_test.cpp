@@ -127,9 +127,10 @@ TEST(DamagedFiles, CutAndFlippedCopiesOfEveryFixtureReadSafely)
             testing::internal::GetCapturedStdout();
             EXPECT_TRUE(result == 0 || result == -1) << what;
             EXPECT_EQ(shortPolygons(objects), 0) << what;
-            if (v.cut && f.saysWhenCut && result == 0)
+            if (v.cut && f.saysWhenCut && result == 0) {
                 EXPECT_EQ(importNote(), "The file ends early; " + std::to_string(objects.count) + " objects were read.")
                     << what;
+            }
         }
     }
 }

@@ -45,8 +45,9 @@ TEST(ModelFile, WholeFilesReadByteForByteWithOrWithoutAToldSize)
         std::string path = testing::TempDir() + "whole_file_" + std::to_string(::getpid()) + ".bin";
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        if (count > 0)
+        if (count > 0) {
             ASSERT_EQ(std::fwrite(written.data(), 1, count, f), count);
+        }
         std::fclose(f);
         std::vector<uint8_t> read = {1, 2, 3};
         ASSERT_TRUE(readWholeFile(path.c_str(), read));

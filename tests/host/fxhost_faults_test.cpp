@@ -184,8 +184,9 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
         std::string errors;
         EXPECT_EQ(run(c.arguments, &errors, std::string(), environment), c.status);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
-        if (!c.unchanged.empty())
+        if (!c.unchanged.empty()) {
             EXPECT_EQ(readFile(c.unchanged), kept);
+        }
         EXPECT_EQ(entriesOf(tmp), "");
     }
     // What is there is what the commands wrote: no half frames, no temporary
@@ -411,8 +412,9 @@ TEST(FxhostPresets, OnlyWholePresetsWithinRangeAreListed)
         SCOPED_TRACE(c.name);
         const std::string named = std::string("The preset \"") + c.name + "\" in Torvalen Presets is not listed: ";
         EXPECT_EQ(errors.find(named) != std::string::npos, c.reason != nullptr) << errors;
-        if (c.reason)
+        if (c.reason) {
             EXPECT_NE(errors.find(named + c.reason), std::string::npos) << errors;
+        }
     }
 
     // The partial preset sets Reflectivity; everything else stays, and the

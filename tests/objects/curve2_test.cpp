@@ -164,8 +164,9 @@ TEST(Curve2, LongBeziersGiveTheReductionsPointsAndNormals)
             EXPECT_NEAR(got.y, want.y, 1e-9) << n << " points at " << t;
             EXPECT_NEAR(normal.x, -d.y / length, 1e-9) << n << " points at " << t;
             EXPECT_NEAR(normal.y, d.x / length, 1e-9) << n << " points at " << t;
-            if (t == 0.0 || t == 1.0)
+            if (t == 0.0 || t == 1.0) {
                 EXPECT_EQ(got, t == 0.0 ? pts.front() : pts.back());
+            }
         }
     }
 }

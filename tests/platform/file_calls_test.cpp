@@ -171,8 +171,9 @@ TEST_F(FileCalls, TypedNamesResolveAgainstTheFolderAndAreAnsweredWholeOrNotAtAll
         BOOL confirmed = save(file.data(), c.size, c.defaultExt, 0);
         EXPECT_EQ(confirmed, c.confirmed) << c.what;
         EXPECT_EQ(std::string(file.data()), c.path) << c.what;
-        if (!confirmed)
+        if (!confirmed) {
             EXPECT_EQ(CommDlgExtendedError(), DWORD(FNERR_BUFFERTOOSMALL)) << c.what;
+        }
     }
 }
 

@@ -286,8 +286,9 @@ TEST(SummedAreaTexture, AdoptedTableMemoryIsWrittenOverWhenTheSizeFits)
         next.build(image.get(), "next", false, false);
 
         // Other sizes get memory of their own (the heap may hand back the same address).
-        if (k.reused)
+        if (k.reused) {
             EXPECT_EQ(next.sums, oldMemory);
+        }
         int32_t w = 0, h = 0;
         EXPECT_EQ(old.size(&w, &h), -1) << "the old texture is left empty";
         ASSERT_EQ(next.size(&w, &h), 0);

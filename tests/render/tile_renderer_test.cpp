@@ -70,8 +70,9 @@ TEST(TileRendererSetup, TileLayout)
         EXPECT_EQ(0, first->y0);
         EXPECT_EQ(k.lastWidth, last->x1 - last->x0 + 1) << what;
         EXPECT_EQ(k.lastHeight, last->y1 - last->y0 + 1) << what;
-        if (k.down > 1)
+        if (k.down > 1) {
             EXPECT_EQ(k.side, r->tileAt(1)->y0) << what;
+        }
         EXPECT_EQ(0, r->tileCount()) << what;  // an empty scene lists no tile
     }
 }
@@ -127,8 +128,9 @@ TEST(TileRendererSetup, RefusesSettingsItCannotRender)
         settings.width = k.width;
         settings.height = k.height;
         EXPECT_EQ(k.want, TileRenderer::check(&s.scene, settings, nullptr)) << k.what;
-        if (k.want != TileRenderer::kSettingsOk)
+        if (k.want != TileRenderer::kSettingsOk) {
             EXPECT_THROW(TileRenderer(&s.scene, settings, nullptr, false), eBaseError) << k.what;
+        }
     }
 
     SceneX noCamera;

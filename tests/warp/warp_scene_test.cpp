@@ -467,10 +467,12 @@ TEST_F(WarpScene, DisplacementLiftsByTheMapAndAsksForFreshGrids)
     PolyMesh* m = grid(scene, "Wobbet")->mesh(1);
     const GrowArray<Vec3>& uv = m->texCoords();
     for (int32_t i = 0; i < m->vertexCount(); ++i) {
-        if (uv[i].x == 0.0)
+        if (uv[i].x == 0.0) {
             EXPECT_NEAR(2.0, m->vertex(i).z, 1e-4);
-        if (uv[i].x == 1.0)
+        }
+        if (uv[i].x == 1.0) {
             EXPECT_NEAR(42.0, m->vertex(i).z, 1e-4);
+        }
     }
     // The next build starts from a fresh, flat reference grid.
     u.hasDisplacementMap = 0;
