@@ -38,20 +38,31 @@ std::string valueText(const ParamDeclaration& param, const ParamValue& v)
 // the values it flagged as changed, then the effect updates its interface.
 // Prints the changed values and the interface flags that differ from the
 // declarations. The exit status.
+int changedParameter(const Arguments& args, const std::vector<ParamDeclaration>& params, ParamValue* value,
+                     std::string* problem)
+{
+    const size_t equals = args.param.find('=');
+    if (equals == std::string::npos) {
+        *problem = "\"" + args.param + "\" is not NAME=VALUE";
+        return -1;
+    }
+    const int index = findParameter(params, args.param.substr(0, equals), problem);
+    if (index < 0)
+        return -1;
+    if (params[size_t(index)].def.param_type == PF_Param_LAYER) {
+        *problem = "parameter " + args.param.substr(0, equals) + " is a layer: use project --layer";
+        return -1;
+    }
+    return parseParamValue(params[size_t(index)], args.param.substr(equals + 1), value, problem) ? index : -1;
+}
+
 int changeParameter(const Arguments& args, EffectInstance& instance, Project* out)
 {
     const std::vector<ParamDeclaration>& params = instance.plugin().params();
     std::string problem;
-    const size_t equals = args.param.find('=');
-    if (equals == std::string::npos)
-        return usage("\"" + args.param + "\" is not NAME=VALUE", args);
-    const int index = findParameter(params, args.param.substr(0, equals), &problem);
-    if (index < 0)
-        return usage(problem, args);
-    if (params[size_t(index)].def.param_type == PF_Param_LAYER)
-        return usage("parameter " + args.param.substr(0, equals) + " is a layer: use project --layer", args);
     ParamValue value;
-    if (!parseParamValue(params[size_t(index)], args.param.substr(equals + 1), &value, &problem))
+    const int index = changedParameter(args, params, &value, &problem);
+    if (index < 0)
         return usage(problem, args);
     instance.setValue(index, value);
     out->values[params[size_t(index)].def.id] = ProjectValue{};

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "host/command_files.h"
 #include "host/editor_session.h"
 #include "host/effect_host.h"
 #include "host/fxhost_commands.h"
@@ -22,6 +23,7 @@
 #include "host/image_files.h"
 #include "host/output_files.h"
 #include "host/project_file.h"
+#include "host/value_check.h"
 #include "platform/win/ui_script.h"
 
 namespace {
@@ -109,9 +111,12 @@ std::string projectOutOf(const Arguments& args)
                                                 : args.output;
 }
 
-// The steps of user input: the editor's script read here, else the steps
-// handed to the plug-in. 0, or the exit status.
-int prepareScripts(const Arguments& args, InstanceRun& run)
+// Everything the command line says, checked before anything is made (an
+// output's folder is tried with a file only after this): the steps of user
+// input (the editor's script read here), the outputs apart from the inputs
+// and from each other, and the values against the plug-in's parameters.
+// The project is read on the way. 0, or the exit status.
+int checkArguments(const Arguments& args, InstanceRun& run)
 {
     std::string problem;
     if (args.command == Command::Editor) {
@@ -123,13 +128,29 @@ int prepareScripts(const Arguments& args, InstanceRun& run)
         run.session.snapshotDir = args.snapshotDir;
         if (!args.script.empty() && !readEditorScript(args.script, &run.session, &problem))
             return usage(problem, args);
-        return 0;
+    } else {
+        std::string steps;
+        if (args.snapshot.find_first_of("\r\n") != std::string::npos)
+            return usage("a snapshot's path is one line", args);
+        if (!scriptSteps(args, args.snapshot, &steps, &problem))
+            return usage(problem, args);
     }
-    // The dialog's snapshot goes into a file beside its target, put in place
-    // with the project.
-    std::string steps;
-    if (args.snapshot.find_first_of("\r\n") != std::string::npos)
-        return usage("a snapshot's path is one line", args);
+    HostFileError error;
+    if (!args.project.empty() && !openProject(args.project, &run.project, &error))
+        return failed(error.text());
+    if (!outputsStandApart(args, run.projectOut, run.project, run.session, &problem) ||
+        !valuesTaken(args, run.project, &problem))
+        return usage(problem, args);
+    return 0;
+}
+
+// The steps handed to the plug-in, the dialog's snapshot into a file beside
+// its target, put in place with the project. 0, or the exit status.
+int prepareScripts(const Arguments& args, InstanceRun& run)
+{
+    if (args.command == Command::Editor)
+        return 0;
+    std::string steps, problem;
     if (!args.snapshot.empty() && !run.outputs.reserve(args.snapshot, &run.snapshotFile, &problem))
         return failed(problem);
     if (!scriptSteps(args, run.snapshotFile, &steps, &problem))
@@ -139,13 +160,10 @@ int prepareScripts(const Arguments& args, InstanceRun& run)
     return 0;
 }
 
-// The project, the composition's path and the picture the effect is
-// applied to (a transparent one of --size). 0, or the exit status.
+// The composition's path and the picture the effect is applied to (a
+// transparent one of --size). 0, or the exit status.
 int openInputs(const Arguments& args, InstanceRun& run)
 {
-    HostFileError error;
-    if (!args.project.empty() && !openProject(args.project, &run.project, &error))
-        return failed(error.text());
     if (!args.comp.empty()) {
         run.compPath = absolutePath(args.comp);
         if (run.compPath.empty())
@@ -285,6 +303,8 @@ int runInstance(const Arguments& args)
     keepHeapOnHugePages(size_t(256) << 20);
     InstanceRun run;
     run.projectOut = projectOutOf(args);
+    if (int status = checkArguments(args, run))
+        return status;
     if (!outputsWritable(args, run.projectOut))
         return 1;
     if (int status = prepareScripts(args, run))

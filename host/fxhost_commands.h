@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/fxhost_arguments.h"
 
@@ -14,6 +15,8 @@ class EffectInstance;
 class EffectPlugin;
 class OutputFiles;
 class Project;
+struct ParamDeclaration;
+struct ParamValue;
 
 int runDemo(const Arguments& args);
 int runInfo(const Arguments& args);
@@ -24,6 +27,10 @@ int runInstance(const Arguments& args);
 // the project that will be saved (when the command saves one).
 int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& instance, OutputFiles& outputs);
 int changeParameter(const Arguments& args, EffectInstance& instance, Project* out);
+// The parameter --param names (its index) and its new value; -1 with the
+// reason when it names none or a value it does not take.
+int changedParameter(const Arguments& args, const std::vector<ParamDeclaration>& params, ParamValue* value,
+                     std::string* problem);
 int showOptions(EffectInstance& instance);
 
 // The frame files a render writes: OUT, or with --frames one a frame with

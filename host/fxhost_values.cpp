@@ -106,6 +106,10 @@ bool applyKey(GivenValues& given, const std::string& key)
         *problem = "a layer parameter has no keys";
         return false;
     }
+    if (!canVaryInTime(param)) {
+        *problem = timeInvariant(param);
+        return false;
+    }
     if (!parseParamValue(param, text, &value, problem))
         return false;
     given.instance.setKey(index, frame, value);
@@ -118,8 +122,8 @@ bool applyKey(GivenValues& given, const std::string& key)
 }
 
 // --layer NAME=ID|FILE|none: a composition layer, a picture file (which
-// must read) or nothing.
-bool applyLayer(GivenValues& given, const std::string& layer, bool* unreadable)
+// must read, unless only the command line is being checked) or nothing.
+bool applyLayer(GivenValues& given, const std::string& layer, bool readPictures, bool* unreadable)
 {
     std::string* problem = given.problem;
     std::string name, text;
@@ -147,6 +151,8 @@ bool applyLayer(GivenValues& given, const std::string& layer, bool* unreadable)
         }
         binding.compLayer = int32_t(layerId);
         given.out->layers[id] = ProjectLayer{0, binding.compLayer, std::string()};
+    } else if (!readPictures) {
+        return true;
     } else {
         binding.file = absolutePath(text);
         HostPicture picture;
@@ -185,6 +191,8 @@ bool applyProject(const Project& project, EffectInstance& instance)
             instance.setValue(index, value);
             continue;
         }
+        if (!canVaryInTime(params[size_t(index)]))
+            return refuse(entry.second.line, kFileBadValue, timeInvariant(params[size_t(index)]));
         for (const ProjectKey& key : entry.second.keys) {
             if (!checkParamNumbers(params[size_t(index)], key.values, &value, &problem))
                 return refuse(entry.second.line, kFileBadValue, problem);
@@ -223,6 +231,10 @@ bool projectValuesFit(const Project& project, const std::vector<ParamDeclaration
         }
         if (entry.second.keys.empty() && !checkParamNumbers(params[size_t(index)], entry.second.values, &value, problem))
             return false;
+        if (!entry.second.keys.empty() && !canVaryInTime(params[size_t(index)])) {
+            *problem = timeInvariant(params[size_t(index)]);
+            return false;
+        }
         for (const ProjectKey& key : entry.second.keys)
             if (!checkParamNumbers(params[size_t(index)], key.values, &value, problem))
                 return false;
@@ -231,7 +243,7 @@ bool projectValuesFit(const Project& project, const std::vector<ParamDeclaration
 }
 
 bool applyOptions(const Arguments& args, EffectInstance& instance, Project* out, std::string* problem,
-                  bool* unreadable)
+                  bool* unreadable, bool readPictures)
 {
     GivenValues given{instance, instance.plugin().params(), out, problem, {}, {}};
     for (const std::string& set : args.sets)
@@ -241,7 +253,7 @@ bool applyOptions(const Arguments& args, EffectInstance& instance, Project* out,
         if (!applyKey(given, key))
             return false;
     for (const std::string& layer : args.layers)
-        if (!applyLayer(given, layer, unreadable))
+        if (!applyLayer(given, layer, readPictures, unreadable))
             return false;
     return true;
 }

@@ -24,6 +24,7 @@ bool projectValuesFit(const Project& project, const std::vector<ParamDeclaration
 // Applies --set, --key and --layer to the instance and to the project that
 // will be written; false with a reason for anything it cannot take (with
 // *unreadable set when that is a picture file). Each parameter takes one
-// --set, one --layer, or --key at distinct frames.
+// --set, one --layer, or --key at distinct frames (keys only where it can
+// vary in time). Without readPictures a layer's file is not read (nor bound).
 bool applyOptions(const Arguments& args, EffectInstance& instance, Project* out, std::string* problem,
-                  bool* unreadable);
+                  bool* unreadable, bool readPictures = true);

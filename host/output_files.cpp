@@ -1,8 +1,11 @@
 #include "host/output_files.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/binary_file.h"
 #include "host/host_text.h"
@@ -22,7 +25,39 @@ std::string cannotWrite(const std::string& path, int error)
     return "cannot write " + path + ": " + reason;
 }
 
+// Every byte to descriptor 1; false (errno set) when it takes no more. A
+// reader that went away is an error here, not the end of the process.
+bool writeToStandardOutput(const std::string& bytes)
+{
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &old);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR && interruption() == 0)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const int error = errno;
+    ::sigaction(SIGPIPE, &old, nullptr);
+    errno = error;
+    return done == bytes.size();
+}
+
 }  // namespace
+
+bool OutputFiles::isStandardOutput(const std::string& path)
+{
+    if (path == "-")
+        return true;
+    struct stat out, named;
+    return ::fstat(1, &out) == 0 && ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+           out.st_ino == named.st_ino;
+}
 
 bool OutputFiles::check(const std::string& path, std::string* problem)
 {
@@ -30,6 +65,8 @@ bool OutputFiles::check(const std::string& path, std::string* problem)
         *problem = "an output file needs a name";
         return false;
     }
+    if (isStandardOutput(path))
+        return true;
     // A reservation made and dropped at once is the surest test.
     FileReplacements probe;
     std::string temporary;
@@ -43,6 +80,11 @@ bool OutputFiles::check(const std::string& path, std::string* problem)
 
 bool OutputFiles::write(const std::string& path, const void* bytes, size_t size, std::string* problem)
 {
+    if (isStandardOutput(path)) {
+        stream_.assign(static_cast<const char*>(bytes), size);
+        streamed_ = true;
+        return true;
+    }
     errno = 0;
     const int result = files_.write(path.c_str(), [&](BinaryFile& file) {
         return file.write(bytes, size) == size ? 0 : -1;
@@ -56,6 +98,10 @@ bool OutputFiles::write(const std::string& path, const void* bytes, size_t size,
 
 bool OutputFiles::reserve(const std::string& path, std::string* temporary, std::string* problem)
 {
+    if (isStandardOutput(path)) {
+        *problem = "cannot write " + path + ": it is standard output";
+        return false;
+    }
     errno = 0;
     if (!files_.reserve(path.c_str(), temporary)) {
         *problem = cannotWrite(path, errno);
@@ -68,6 +114,11 @@ bool OutputFiles::commit(std::string* problem)
 {
     if (interruption() != 0) {
         *problem = "interrupted";
+        return false;
+    }
+    // What was printed goes first.
+    if (streamed_ && (std::fflush(stdout) != 0 || !writeToStandardOutput(stream_))) {
+        *problem = std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     errno = 0;

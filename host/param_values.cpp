@@ -173,6 +173,16 @@ bool parseParamValue(const ParamDeclaration& param, const std::string& text, Par
     return checkParamNumbers(param, numbers, value, problem);
 }
 
+bool canVaryInTime(const ParamDeclaration& param)
+{
+    return (param.def.flags & PF_ParamFlag_CANNOT_TIME_VARY) == 0;
+}
+
+std::string timeInvariant(const ParamDeclaration& param)
+{
+    return "parameter " + std::to_string(param.def.id) + " cannot vary in time: it takes one value and no keys";
+}
+
 std::vector<double> paramNumbers(const ParamDeclaration& param, const ParamValue& value)
 {
     if (param.def.param_type == PF_Param_COLOR)

@@ -24,5 +24,9 @@ bool parseParamValue(const ParamDeclaration& param, const std::string& text, Par
 // The numbers a project keeps (one, or three for a colour) as a value.
 bool checkParamNumbers(const ParamDeclaration& param, const std::vector<double>& numbers, ParamValue* value,
                        std::string* problem);
+// False for a parameter declared as one that cannot vary in time: it takes
+// one value and no keys. The reason why, for one that has keys.
+bool canVaryInTime(const ParamDeclaration& param);
+std::string timeInvariant(const ParamDeclaration& param);
 // The numbers a project keeps for a value.
 std::vector<double> paramNumbers(const ParamDeclaration& param, const ParamValue& value);
