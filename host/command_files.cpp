@@ -213,8 +213,11 @@ bool outputsStandApart(const Arguments& args, const std::string& projectOut, con
                        " prints its report";
             return false;
         }
+        // A project streamed out is not the project replaced.
         const auto input = read.find(id.key);
-        if (input != read.end() && !(output.project && input->second.project)) {
+        const bool changesProject = output.project && input != read.end() && input->second.project &&
+                                    !OutputFiles::isStandardOutput(output.path);
+        if (input != read.end() && !changesProject) {
             *problem = output.name + " is the same file as " + input->second.name + ", which the command reads";
             return false;
         }

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -210,6 +212,202 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
     EXPECT_EQ(errors, "fxhost: the home folder " + folder + "/gone/home does not exist\n");
     EXPECT_FALSE(exists(folder + "/gone"));
     fs::remove_all(folder);
+}
+
+namespace {
+
+// Every entry below a folder with what it holds (a file's bytes, a link's
+// target), one line each, so that two looks can be compared.
+std::string treeOf(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string line = entry.path().string().substr(folder.size());
+        if (entry.is_symlink())
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            line += " " + std::to_string(std::hash<std::string>{}(readFile(entry.path().string())));
+        else if (entry.is_directory())
+            line += "/";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string tree;
+    for (const std::string& line : lines)
+        tree += line + "\n";
+    return tree;
+}
+
+// The usage error's first line, and the usage after it.
+void expectUsageError(const std::string& errors, const std::string& message)
+{
+    EXPECT_EQ(firstLine(errors), "fxhost: " + message) << errors;
+    EXPECT_EQ(errors.substr(std::min(errors.size(), errors.find('\n') + 1), 7), "usage: ") << errors;
+}
+
+}  // namespace
+
+// An output that is one of the command's inputs (through a hard or symbolic
+// link too), another of its outputs, the standard output a command prints
+// its report on, or a file among the effect's own presets is refused with
+// exit 2 before anything is written: every file keeps its bytes.
+TEST(FxhostOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string folder = freshFolder("fxhost-same-files"), f = folder + "/";
+    const std::string home = f + "home", presets = home + "/Documents/Kestrine/Torvalen/Torvalen Presets";
+    fs::create_directories(presets);
+    writeFile(presets + "/Torvalen Presets.idx", "");
+    fs::copy_file(TORVALEN_PATH, f + "T.so");
+    const std::string plugin = "'" + f + "T.so'";
+    ASSERT_EQ(run("project " + plugin + " -o '" + f + "p.txt'", nullptr, home), 0);
+    fs::create_hard_link(f + "p.txt", f + "hard.txt");
+    fs::create_symlink(f + "p.txt", f + "soft.txt");
+    for (const char* picture : {"pic.png", "X.png", "main.png", "f0000.png"})
+        fs::copy_file(kSamplePicture, f + picture);
+    fs::create_symlink(f + "f0000.png", f + "f0001.png");
+    writeFile(f + "c.txt", "fxhost composition 1\nsize 64 48\nlayer 1 image \"pic.png\"\neffectLayer 1\n");
+    writeFile(f + "s.txt", "wait 10\n");
+    const std::string before = treeOf(folder);
+
+    auto p = [&](const std::string& name) { return "'" + f + name + "'"; };
+    const std::string render = "render " + plugin + " --size 8x8 ";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {render + "--project " + p("p.txt") + " -o " + p("p.txt"),
+         "-o " + f + "p.txt is the same file as --project " + f + "p.txt, which the command reads"},
+        {render + "-o " + p("X.png") + " --save-project " + p("X.png"),
+         "--save-project " + f + "X.png and -o " + f + "X.png are the same file"},
+        {"options " + plugin + " --new -o " + p("o4.txt") + " --snapshot " + p("o4.txt"),
+         "--snapshot " + f + "o4.txt and -o " + f + "o4.txt are the same file"},
+        {render + "--project " + p("p.txt") + " -o " + p("hard.txt"),
+         "-o " + f + "hard.txt is the same file as --project " + f + "p.txt, which the command reads"},
+        {render + "--project " + p("soft.txt") + " -o " + p("p.txt"),
+         "-o " + f + "p.txt is the same file as --project " + f + "soft.txt, which the command reads"},
+        {"render " + plugin + " -i " + p("pic.png") + " -o " + p("pic.png"),
+         "-o " + f + "pic.png is the same file as -i " + f + "pic.png, which the command reads"},
+        {render + "--comp " + p("c.txt") + " -o " + p("pic.png"),
+         "-o " + f + "pic.png is the same file as the composition's picture " + f + "pic.png, which the command reads"},
+        {render + "--layer 23=" + p("pic.png") + " -o " + p("pic.png"),
+         "-o " + f + "pic.png is the same file as --layer 23=" + f + "pic.png, which the command reads"},
+        {render + "-o " + p("T.so"), "-o " + f + "T.so is the same file as the plug-in " + f + "T.so, which the command reads"},
+        {render + "--frames 0-1 -o " + p("f%04d.png"), "-o " + f + "f0001.png and -o " + f + "f0000.png are the same file"},
+        {"options " + plugin + " --project " + p("p.txt") + " --script " + p("s.txt") + " --snapshot " + p("s.txt"),
+         "--snapshot " + f + "s.txt is the same file as --script " + f + "s.txt, which the command reads"},
+        {"editor " + plugin + " --project " + p("p.txt") + " -i " + p("main.png") + " --snapshot-dir '" + folder + "'",
+         "the editor's picture " + f + "main.png is the same file as -i " + f + "main.png, which the command reads"},
+        {"change " + plugin + " --project " + p("p.txt") + " --param 3=41 -o /dev/stdout >>" + p("X.png"),
+         "-o /dev/stdout is standard output, where change prints its report"},
+        {render + "--project " + p("p.txt") + " -o " + p("r.png") + " --save-project - >>" + p("p.txt"),
+         "--save-project - is the same file as --project " + f + "p.txt, which the command reads"},
+        {render + "-o '" + presets + "/Torvalen Presets.idx'",
+         "-o " + presets + "/Torvalen Presets.idx lies in " + home + "/Documents/Kestrine, where the effect keeps "
+         "its own files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors, home), 2);
+        expectUsageError(errors, c.message);
+        EXPECT_EQ(treeOf(folder), before);
+    }
+
+    // The project written over the project read is the command changing it.
+    ASSERT_EQ(run("change " + plugin + " --project " + p("p.txt") + " --param 3=41 -o " + p("soft.txt") + " >/dev/null",
+                  nullptr, home),
+              0);
+    EXPECT_NE(readFile(f + "p.txt").find("\nvalue 3 41\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(f + "soft.txt"));
+    fs::remove_all(folder);
+}
+
+// An output that is fxhost's own standard output is written to it as a
+// stream: a file the shell opened for appending keeps what it held and gets
+// the picture after it (the file itself, not one renamed over it), and a
+// pipe gets it whole. The bytes are those a file output gets.
+TEST(FxhostOutputs, StandardOutputIsWrittenAsAStream)
+{
+    const std::string folder = freshFolder("fxhost-stream"), f = folder + "/";
+    const std::string render = "render " + kQuessary + " --size 8x8 --set 3=300 -o ";
+    ASSERT_EQ(run(render + "'" + f + "plain.png'"), 0);
+    const std::string plain = readFile(f + "plain.png");
+    HostPicture picture;
+    std::string problem;
+    ASSERT_TRUE(readPictureFile(f + "plain.png", &picture, &problem)) << problem;
+    EXPECT_EQ(picture.width, 8);
+    fs::remove(f + "plain.png");
+
+    const std::string log = f + "log.txt";
+    for (const std::string& out : {std::string("/dev/stdout"), std::string("/proc/self/fd/1"), std::string("-"), log}) {
+        SCOPED_TRACE(out);
+        writeFile(log, "line1\n");
+        struct stat was, is;
+        ASSERT_EQ(::stat(log.c_str(), &was), 0);
+        std::string errors;
+        EXPECT_EQ(run(render + "'" + out + "' >>'" + log + "'", &errors), 0) << errors;
+        ASSERT_EQ(::stat(log.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino);
+        EXPECT_EQ(readFile(log), "line1\n" + plain);
+        EXPECT_EQ(entriesOf(folder), "log.txt ");
+    }
+    const std::string home = freshFolder("fxhost-stream-home");
+    FILE* pipe = ::popen(("HOME='" + home + "' '" + FXHOST_PATH + "' " + render + "- 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string piped;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        piped.append(buffer, n);
+    EXPECT_EQ(statusOf(::pclose(pipe)), 0);
+    EXPECT_EQ(piped, plain);
+    EXPECT_EQ(entriesOf(folder), "log.txt ");
+    fs::remove_all(folder);
+    fs::remove_all(home);
+}
+
+// A value the command refuses (a key on a parameter that cannot vary in
+// time, a check box other than 0 or 1, a value out of range, a bad script)
+// is a usage error found before anything is made: the output folder and the
+// home keep every file as it was, and no preset folder is made.
+TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
+{
+    const std::string folder = freshFolder("fxhost-checked"), f = folder + "/";
+    const std::string home = freshFolder("fxhost-checked-home");
+    makeProject(f + "p.txt");
+    fs::copy_file(kSamplePicture, f + "pic.png");
+    writeFile(f + "bad.txt", "frobnicate 1\n");
+    const std::string before = treeOf(folder);
+    const std::string o = " -o '" + f + "x.txt'", project = " --project '" + f + "p.txt'";
+    const std::string render = "render " + kPlugin + " --size 8x8 -o '" + f + "x.png'";
+    const std::string cannotVary = " cannot vary in time: it takes one value and no keys";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"project " + kPlugin + o + " --key 41@0=2 --key 41@10=3", "parameter 41" + cannotVary},
+        {"project " + kQuessary + o + " --key 'Use Comp Camera@0=1'", "parameter 98" + cannotVary},
+        {render + " --key 2@0=1", "parameter 2" + cannotVary},
+        {"editor " + kPlugin + project + " -i '" + f + "pic.png' --key 36@0=2", "parameter 36" + cannotVary},
+        {render + " --set 2=2", "parameter 2 takes 0 or 1"},
+        {render + " --set 85=0.5", "parameter 85 takes 0 or 1"},
+        {"change " + kPlugin + project + " --param 83=2", "parameter 83 takes 0 or 1"},
+        {"change " + kPlugin + project + " --param 1=6", "parameter 1 takes an entry from 1 to 5"},
+        {render + " --set 3=abc", "\"abc\" is not a value of parameter 3"},
+        {render + " --layer 3=none", "parameter 3 is not a layer"},
+        {"project " + kPlugin + o + " --layer 23=7", "the composition has no layer 7"},
+        {"options " + kPlugin + " --new" + o + " --snapshot '" + f + "s.png' --script '" + f + "bad.txt'",
+         f + "bad.txt:1: unknown step \"frobnicate\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors, home), 2);
+        expectUsageError(errors, c.message);
+        EXPECT_EQ(treeOf(folder), before);
+        EXPECT_EQ(entriesOf(home), "");
+    }
+    fs::remove_all(folder);
+    fs::remove_all(home);
 }
 
 namespace {

@@ -157,6 +157,8 @@ TEST(Fxhost, BadInputIsRefusedWithItsReason)
          "fxhost_bad_project.txt:4: the effect has no parameter with the id 999 (error 8)"},
         {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\nvalue 3 0\n", 1,
          "fxhost_bad_project.txt:3: parameter 3 takes 1 to 10000 (error 5)"},
+        {"--project '" + project + "'", "fxhost project 1\neffect \"KS_TN_Devel\"\nkey 41 0 2\nkey 41 10 3\n", 1,
+         "fxhost_bad_project.txt:3: parameter 41 cannot vary in time: it takes one value and no keys (error 5)"},
         {"--project '" + project + "'", "fxhost project 1\neffect \"KS_QS_Devel\"\n", 1, "for the effect \"KS_QS_Devel\""},
         {"--project '" + project + "'", withFlat(damagedFlat), 1, ":" + std::to_string(1 + std::count(head.begin(), head.end(), '\n')) + ": the effect refused the flattened data (code 512)"},
         {"--comp '" + kData + "bad_image_comp.txt'", "", 1, "bad_image_comp.txt:3: "},
