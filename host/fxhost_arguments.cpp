@@ -180,7 +180,7 @@ struct OptionSpec {
 const OptionSpec kOptionSpecs[] = {
     {"-o", "PROJECT", kProject, false, takeText<&Arguments::output>, "the project to write"},
     {"-o", "OUT", kRender, false, takeText<&Arguments::output>,
-     "the PNG to write; with --frames its %04d becomes the frame number"},
+     "the PNG to write (- for standard output); with --frames its %04d becomes the frame number"},
     {"-o", "OUT", kChange | kOptions, false, takeText<&Arguments::output>,
      "the project to write (else the one --project names)"},
     {"-i", "IN", kRender | kEditor, false, takeText<&Arguments::input>,
