@@ -17,6 +17,8 @@ int runDemo(const Arguments& args)
 {
     const std::string& outPath = args.plugin;
     std::string problem;
+    if (OutputFiles::isStandardOutput(outPath))
+        return usage(outPath + " is standard output, where demo prints what it read", args);
     if (!OutputFiles::check(outPath, &problem))
         return failed(problem);
     HostSession session;

@@ -216,6 +216,15 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
 
 namespace {
 
+// A file's bytes in one read (the plug-in's copy is large).
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(size_t(fs::file_size(path)), '\0');
+    in.read(&bytes[0], std::streamsize(bytes.size()));
+    return bytes;
+}
+
 // Every entry below a folder with what it holds (a file's bytes, a link's
 // target), one line each, so that two looks can be compared.
 std::string treeOf(const std::string& folder)
@@ -226,7 +235,7 @@ std::string treeOf(const std::string& folder)
         if (entry.is_symlink())
             line += " -> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file())
-            line += " " + std::to_string(std::hash<std::string>{}(readFile(entry.path().string())));
+            line += " " + std::to_string(std::hash<std::string>{}(bytesOf(entry.path().string())));
         else if (entry.is_directory())
             line += "/";
         lines.push_back(line);
@@ -299,6 +308,7 @@ TEST(FxhostOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingI
          "the editor's picture " + f + "main.png is the same file as -i " + f + "main.png, which the command reads"},
         {"change " + plugin + " --project " + p("p.txt") + " --param 3=41 -o /dev/stdout >>" + p("X.png"),
          "-o /dev/stdout is standard output, where change prints its report"},
+        {"demo " + p("X.png") + " >>" + p("X.png"), f + "X.png is standard output, where demo prints what it read"},
         {render + "--project " + p("p.txt") + " -o " + p("r.png") + " --save-project - >>" + p("p.txt"),
          "--save-project - is the same file as --project " + f + "p.txt, which the command reads"},
         {render + "-o '" + presets + "/Torvalen Presets.idx'",
