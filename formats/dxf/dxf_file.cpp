@@ -151,6 +151,9 @@ public:
         if (leftOut > 0)
             addImportNote(formatText("%lld faces whose corners fall on fewer than three distinct points were left out.",
                                      static_cast<long long>(leftOut)));
+        if (notFinite_ > 0)
+            addImportNote(formatText("%lld faces with coordinates that are not finite numbers (nan or inf) were left out.",
+                                     static_cast<long long>(notFinite_)));
     }
 
 private:
@@ -243,6 +246,12 @@ private:
         faceOpen_ = false;
         if (due_ != 0)
             return -1;
+        for (const Vec3& c : corners_) {
+            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+                ++notFinite_;
+                return 0;
+            }
+        }
         int32_t base = mesh_.vertexCount();
         for (const Vec3& c : corners_)
             mesh_.addVertex(c);
@@ -292,6 +301,7 @@ private:
     Vec3 corners_[4] = {};
     int64_t codes_ = 0;
     int64_t faces_ = 0;
+    int64_t notFinite_ = 0;
     bool endsEarly_ = false;
     std::set<std::string> unread_;  // entity kinds passed over (the first few)
 };

@@ -1,8 +1,10 @@
 // DXF: the colour-number table, the writer's text and layer names, faces and
-// layers as read, faces that weld to fewer than three corners, the reader's
-// failures and a round trip.
+// layers as read, faces that weld to fewer than three corners or hold numbers
+// that are not finite, the reader's failures and a round trip.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "formats/dxf/dxf_file.h"
 #include "formats/model/model_file.h"
@@ -286,4 +288,26 @@ TEST(Dxf, FacesThatWeldToFewerThanThreeCornersAreLeftOutWithANote)
     Import early(cut);
     EXPECT_EQ(importNote(), "The file ends early; 1 objects were read. "
                             "1 faces whose corners fall on fewer than three distinct points were left out.");
+}
+
+TEST(Dxf, FacesWithCoordinatesThatAreNotFiniteAreLeftOutWithANote)
+{
+    const double good[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
+    // Written as other programs write them, and a number too big for a double.
+    std::string body = faceAt("Mixed", good);
+    for (const char* word : {"nan", "-INF", "1e999"}) {
+        std::string bad = faceAt("Mixed", good);
+        size_t at = bad.find("\n21\n");
+        bad.replace(bad.find('\n', at + 4) - 8, 8, word);  // the second corner's y
+        body += bad;
+    }
+    Import in(entities(body));
+    ASSERT_EQ(in.result, 0);
+    ASSERT_EQ(namesOf(in.objects), (std::vector<std::string>{"Mixed"}));
+    const PolyMesh& mesh = *in.object(0)->mesh(1);
+    ASSERT_EQ(mesh.polygonCount(), 1);
+    for (int32_t i = 0; i < mesh.vertexCount(); ++i)
+        EXPECT_TRUE(std::isfinite(mesh.vertex(i).x) && std::isfinite(mesh.vertex(i).y) &&
+                    std::isfinite(mesh.vertex(i).z));
+    EXPECT_EQ(importNote(), "3 faces with coordinates that are not finite numbers (nan or inf) were left out.");
 }
