@@ -69,3 +69,23 @@ target_link_libraries(preset_index_fuzz PRIVATE warp fxhostcore)
 # An instance's flat sequence data set up again.
 engine_fuzz(sequence_data sequence_data_fuzz.cpp)
 target_link_libraries(sequence_data_fuzz PRIVATE torvalen_front fxhostcore)
+
+# The seeds, dictionaries and -max_len of the targets that read models,
+# pictures and movies, one line each: the target, its seed folders under
+# tests/fuzz/seeds (written by the fuzz_seeds program of the ordinary tree),
+# its dictionaries in tests/fuzz/ (several are joined for a run) and the
+# longest input it is given. tools/run-fuzz.sh runs them from these lines.
+#           target       seed folders    dictionaries                          max_len
+fuzz_inputs(model_obj    obj             obj.dict                              4096)
+fuzz_inputs(obj_mesh     obj             obj.dict                              4096)
+fuzz_inputs(model_3ds    3ds             3ds.dict                              4096)
+fuzz_inputs(model_dxf    dxf             dxf.dict                              8192)
+fuzz_inputs(model_lwo    lwo             lwo.dict                              4096)
+fuzz_inputs(model_c4d    c4d             c4d.dict                              8192)
+fuzz_inputs(model_fact   fact            fact.dict                             8192)
+fuzz_inputs(targa        targa           targa.dict                            2048)
+fuzz_inputs(sgi          sgi             sgi.dict                              2048)
+fuzz_inputs(jpeg         jpeg            jpeg.dict                             2048)
+fuzz_inputs(host_picture png,jpeg,movie  png.dict,jpeg.dict,movie.dict         8192)
+fuzz_inputs(media        media           targa.dict,sgi.dict,jpeg.dict,png.dict 2048)
+fuzz_inputs(movie        movie           movie.dict                            8192)
