@@ -183,14 +183,16 @@ bool openContainer(int fd, Container& c)
             return false;
     } else {
         // The header declares no size: the probe decodes, bounded by the limit.
-        AVDictionary** options =
-            static_cast<AVDictionary**>(av_calloc(c.format->nb_streams, sizeof(AVDictionary*)));
+        // The probe may find more streams than the header listed; the options
+        // are the listed ones'.
+        const unsigned listed = c.format->nb_streams;
+        AVDictionary** options = static_cast<AVDictionary**>(av_calloc(listed, sizeof(AVDictionary*)));
         if (!options)
             return false;
-        for (unsigned i = 0; i < c.format->nb_streams; ++i)
+        for (unsigned i = 0; i < listed; ++i)
             av_dict_set_int(&options[i], "max_pixels", kMovieMaxPixels, 0);
         int found = avformat_find_stream_info(c.format, options);
-        for (unsigned i = 0; i < c.format->nb_streams; ++i)
+        for (unsigned i = 0; i < listed; ++i)
             av_dict_free(&options[i]);
         av_free(options);
         if (found < 0 || !sidesAllowed(par->width, par->height))

@@ -268,6 +268,23 @@ TEST(MovieLayer, SidesAboveTheLimitAreRefusedAtOpen)
     }
 }
 
+// A damaged transport stream whose probe finds a second stream the header
+// did not list: the probe's per-stream options are freed for the streams
+// they were made for, not for the ones found later.
+TEST(MovieLayer, AStreamFoundWhileProbingIsNoFault)
+{
+    start();
+    const std::string path = std::string(TEST_DATA_DIR) + "/movie/stream-found-while-probing.ts";
+    for (int round = 0; round < 20; ++round) {
+        MovieFileSpec spec = specOf(path);
+        uint8_t still = 9, asMovie = 9;
+        ASSERT_EQ(0, movieCanOpen(&spec, &still, &asMovie));
+        EXPECT_EQ(0, still);
+        OpenMovie m(path);
+        EXPECT_EQ(asMovie == 1, m.movie != nullptr);
+    }
+}
+
 // Truncated and byte-flipped copies of each test movie: every one either
 // fails to open or opens and draws frames of its box, each quickly.
 TEST(MovieLayer, DamagedMoviesFailToOpenOrStillDraw)
