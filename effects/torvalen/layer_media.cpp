@@ -298,8 +298,11 @@ int hostMatrixToEngine(const A_Matrix4& m, double width, double height, Matrix4*
 
 int compCameraToEngine(CameraBase* camera, double width, double height, const A_Matrix4& m, double s)
 {
+    // Only the place follows the world's x scaling; the camera's own axes stay
+    // square, since the renderers apply the pixel aspect to what it sees.
     Matrix4 placement;
-    hostMatrixToEngine(m, width, height, &placement, s);
+    hostMatrixToEngine(m, width, height, &placement, 1.0);
+    placement.m[12] *= s;
     camera->setMode(CameraBase::TRANSFORM);
     camera->localTransform().setMatrix(placement);
     camera->setProjection(CameraBase::PERSPECTIVE);

@@ -64,7 +64,8 @@ void composeBackMap(ImageBuffer* back, ImageBuffer* front, SummedAreaTexture* fr
 // x scaled by s (the pixel aspect). Answers 0.
 int hostMatrixToEngine(const A_Matrix4& m, double width, double height, Matrix4* out, double s);
 // Places a camera (or a light) by a host matrix: TRANSFORM mode, the matrix
-// as its local transform, perspective, no under-scan. Answers 0.
+// as its local transform (the place's x scaled by s, the axes not),
+// perspective, no under-scan. Answers 0.
 int compCameraToEngine(CameraBase* camera, double width, double height, const A_Matrix4& m, double s);
 
 // A slider's or colour's value at a host time. A failed check-out reads 0.

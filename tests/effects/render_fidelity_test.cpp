@@ -3,11 +3,16 @@
 // photograph give their input back at best quality, and at draft quality as
 // far as its half-size bake allows, over the same pixels and in the same
 // place; at best quality every opaque pixel exactly, the outermost ring
-// included; a moving layer carries its texture along. Also motion blur and
-// the composition's camera and lights on a tracked layer. The pictures are
-// left in fidelity_chart_best.png, fidelity_chart_draft.png and
-// fidelity_photo_best.png (input on the left), and fidelity_exact_chart.png
-// and fidelity_exact_photograph.png (pixels that differ in magenta).
+// included; a moving layer carries its texture along. With non-square pixels
+// the chart comes back as with square ones, a camera moved sideways moves it
+// as far, and a light and a turned camera see wide pixels as twice as many
+// square ones. Also motion blur and the composition's camera and lights on a
+// tracked layer. The pictures are left in fidelity_chart_best.png,
+// fidelity_chart_draft.png and fidelity_photo_best.png (input on the left),
+// fidelity_exact_chart.png and fidelity_exact_photograph.png (pixels that
+// differ in magenta), fidelity_pixel_aspects.png (best and draft per
+// aspect), fidelity_camera_moved.png and fidelity_wide_pixels.png (square
+// pixels halved on the left).
 
 #include "fidelity_fixture.h"
 
@@ -131,20 +136,87 @@ double edgeIn(const Frame& f, int32_t y)
     return -1;
 }
 
+// Pixel aspects of the composition, as its file writes them.
+const char* const kPixelAspects[] = {"10/11", "2", "1/2"};
+
+int64_t coveredPixels(const Frame& f)
+{
+    int64_t n = 0;
+    for (const PF_Pixel& p : f.pixels)
+        n += p.alpha > 0;
+    return n;
+}
+
+// How many pixels of row y the plane covers, a partly covered one by its share.
+double coveredWidth(const Frame& f, int32_t y)
+{
+    double w = 0;
+    for (int32_t x = 0; x < f.width; ++x)
+        w += f.at(x, y).alpha / 255.0;
+    return w;
+}
+
+// The frame as a camera dx pixels further right sees it: moved dx to the
+// left, nothing beyond its right edge.
+Frame movedLeft(const Frame& f, int32_t dx)
+{
+    Frame g = f;
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int32_t x = 0; x < f.width; ++x)
+            g.pixels[size_t(y) * size_t(f.width) + size_t(x)] =
+                x + dx < f.width ? f.at(x + dx, y) : PF_Pixel{0, 0, 0, 0};
+    return g;
+}
+
+// The picture with every column twice: what a pixel twice as wide as high
+// shows, in square pixels.
+HostPicture doubledColumns(const HostPicture& p)
+{
+    HostPicture q;
+    q.width = p.width * 2;
+    q.height = p.height;
+    for (const PF_Pixel& px : p.pixels) {
+        q.pixels.push_back(px);
+        q.pixels.push_back(px);
+    }
+    return q;
+}
+
+// The frame half as wide, each pair of columns one pixel (colour weighted by
+// alpha).
+Frame halvedColumns(const Frame& f)
+{
+    Frame g;
+    g.width = f.width / 2;
+    g.height = f.height;
+    for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x) {
+            const PF_Pixel& a = f.at(2 * x, y);
+            const PF_Pixel& b = f.at(2 * x + 1, y);
+            const int32_t alpha = a.alpha + b.alpha;
+            auto mix = [&](uint8_t p, uint8_t q) {
+                return alpha > 0 ? uint8_t((p * a.alpha + q * b.alpha + alpha / 2) / alpha) : uint8_t(0);
+            };
+            g.pixels.push_back(PF_Pixel{uint8_t((alpha + 1) / 2), mix(a.red, b.red), mix(a.green, b.green),
+                                        mix(a.blue, b.blue)});
+        }
+    return g;
+}
+
 }  // namespace
 
 class FidelityTest : public RenderTest {
 protected:
     // The picture as the layer of an identity render: no warp, unlit, the
     // composition's camera at its default place.
-    void identity(const HostPicture& picture)
+    void identity(const HostPicture& picture, const std::string& more = std::string())
     {
         if (instance) {
             instance->sequenceSetdown();
             instance.reset();
             reloadPlugin();
         }
-        usePicture(picture);
+        usePicture(picture, more);
         for (int k = 1; k <= 3; ++k)
             set(warpGroupStart(k) + kWarpStyle, kChoiceNone);
         set(kParamMaterialShading, kChoiceAbsolute);
@@ -393,4 +465,101 @@ TEST_F(RenderTest, CompositionCameraLightsAndATrackedLayer)
     ASSERT_TRUE(count[0] > 0 && count[1] > 0);
     EXPECT_GT(brightness[1] / double(count[1]), 1.5 * brightness[0] / double(count[0]));
     EXPECT_GT(background, 640 * 360 / 10);
+}
+
+TEST_F(FidelityTest, IdentityRendersGiveTheChartBackAtNonSquarePixels)
+{
+    // The plane is as wide as the layer shows and the camera sees it whole:
+    // every pixel covered and the chart back pixel for pixel; the draft as
+    // close as with square pixels.
+    const HostPicture chart = chartPicture(640, 360);
+    const Frame input = frameOf(chart);
+    identity(chart);
+    const double squareDraft = psnrRgb(render(PF_Quality_LO), input, 2);
+    std::vector<Frame> rows;
+    for (const char* aspect : kPixelAspects) {
+        SCOPED_TRACE(aspect);
+        identity(chart, std::string("pixelAspect ") + aspect + "\n");
+        const Frame best = render(PF_Quality_HI);
+        const Frame draft = render(PF_Quality_LO);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        const double bestDb = psnrRgb(best, input, 2), draftDb = psnrRgb(draft, input, 2);
+        std::printf("aspect %s: best %.2f dB, %lld covered; draft %.2f dB (%.2f square), %lld covered\n", aspect,
+                    bestDb, (long long)coveredPixels(best), draftDb, squareDraft, (long long)coveredPixels(draft));
+        EXPECT_GE(bestDb, 45.0);
+        EXPECT_EQ(coveredPixels(best), 640 * 360);
+        EXPECT_NEAR(draftDb, squareDraft, 1.0);
+        EXPECT_EQ(coveredPixels(draft), 640 * 360);
+        rows.push_back(sideBySide({&best, &draft}));
+    }
+    EXPECT_TRUE(stacked(rows).write("fidelity_pixel_aspects.png"));
+}
+
+TEST_F(FidelityTest, ACompositionCameraMovedSidewaysMovesThePictureAsFar)
+{
+    // The camera 40 host pixels to the right of its default place (its zoom
+    // and distance 900): the chart moves 40 pixels to the left.
+    const HostPicture chart = chartPicture(640, 360);
+    const Frame expected = movedLeft(frameOf(chart), 40);
+    std::vector<std::string> aspects = {"1"};
+    aspects.insert(aspects.end(), std::begin(kPixelAspects), std::end(kPixelAspects));
+    std::vector<Frame> rows;
+    for (const std::string& aspect : aspects) {
+        SCOPED_TRACE(aspect);
+        identity(chart, "pixelAspect " + aspect + "\nvalue 2 zoom 900\nvalue 2 position 360 180 -900\n");
+        for (int32_t quality : {PF_Quality_HI, PF_Quality_LO}) {
+            const Frame f = render(quality);
+            ASSERT_EQ(f.outcome.result, PF_Err_NONE);
+            const double width = coveredWidth(f, 100), db = psnrRgb(f, expected, 2);
+            std::printf("aspect %s q%d: %.2f pixels covered, %.2f dB\n", aspect.c_str(), quality, width, db);
+            EXPECT_NEAR(width, 600, 0.5) << quality;
+            EXPECT_GE(db, quality == PF_Quality_HI ? 45.0 : 28.0) << quality;
+            if (quality == PF_Quality_HI)
+                rows.push_back(f);
+        }
+    }
+    EXPECT_TRUE(stacked(rows).write("fidelity_camera_moved.png"));
+}
+
+TEST_F(FidelityTest, WidePixelsSeeTheCompositionAsTwiceAsManySquareOnes)
+{
+    // A spot light and a turned camera over a picture of pixels twice as wide
+    // as high, and over the same picture with every column twice in square
+    // pixels (its places twice as far across): the same frame, at half the
+    // width.
+    const HostPicture narrow = chartPicture(320, 360);
+    const HostPicture wide = doubledColumns(narrow);
+    auto composition = [](double across) {
+        auto x = [&](double v) { return std::to_string(v * across); };
+        return "value 2 zoom 900\nvalue 2 position " + x(150) + " 165 -880\nvalue 2 rotation 6 -9 4\n" +
+               "layer 3 light spot\nvalue 3 position " + x(250) + " 60 -500\nvalue 3 rotation -25 15 0\n" +
+               "value 3 coneAngle 70\nlayer 4 light ambient\nvalue 4 intensity 30\n";
+    };
+    std::vector<Frame> rows;
+    for (int32_t quality : {PF_Quality_HI, PF_Quality_LO}) {
+        SCOPED_TRACE(quality);
+        identity(wide, composition(2));
+        set(kParamUseCompLights, 1);
+        set(kParamMaterialShading, 2);  // shaded
+        const Frame square = render(quality);
+        identity(narrow, "pixelAspect 2\n" + composition(1));
+        set(kParamUseCompLights, 1);
+        set(kParamMaterialShading, 2);
+        const Frame f = render(quality);
+        ASSERT_EQ(square.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(f.outcome.result, PF_Err_NONE);
+        const Frame halved = halvedColumns(square);
+        int64_t alphaDiffers = 0;
+        for (size_t i = 0; i < f.pixels.size(); ++i)
+            alphaDiffers += std::abs(f.pixels[i].alpha - halved.pixels[i].alpha) > 64;
+        const double db = psnrRgb(f, halved, 2);
+        std::printf("q%d: %.2f dB, %lld pixels' alpha differs, %lld covered of %lld\n", quality, db,
+                    (long long)alphaDiffers, (long long)coveredPixels(f), (long long)coveredPixels(halved));
+        EXPECT_GE(db, 45.0);
+        EXPECT_LE(alphaDiffers, 2 * f.height);
+        EXPECT_GT(coveredPixels(halved), 320 * 360 / 2);
+        rows.push_back(sideBySide({&halved, &f}));
+    }
+    EXPECT_TRUE(stacked(rows).write("fidelity_wide_pixels.png"));
 }
