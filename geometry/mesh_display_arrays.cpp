@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -281,6 +282,7 @@ MeshDisplayArrays& MeshDisplayArrays::operator=(const MeshDisplayArrays& other)
         cornerIndices = other.cornerIndices;
         polygons = other.polygons;
         bounds = other.bounds;
+        farToNear = other.farToNear;
     }
     return *this;
 }
@@ -294,6 +296,7 @@ MeshDisplayArrays& MeshDisplayArrays::operator=(MeshDisplayArrays&& other)
         cornerIndices = std::move(other.cornerIndices);
         polygons = std::move(other.polygons);
         bounds = other.bounds;
+        farToNear = std::move(other.farToNear);
     }
     return *this;
 }
@@ -304,6 +307,7 @@ void MeshDisplayArrays::reset()
     cornerIndices.count = 0;
     polygons.count = 0;
     bounds = Box3();
+    farToNear.count = 0;
     if (hashTable().owner == this)
         clearVertexHash();
 }
@@ -540,6 +544,24 @@ double squaredDistance(const Vec3& a, const Vec3& b)
 }
 
 }  // namespace
+
+void MeshDisplayArrays::orderFarToNear(const PolyMesh& mesh, const Vec3& eye, const Matrix4& m)
+{
+    farToNear.count = 0;
+    if (mesh.polygonCount() != polygons.count)
+        return;
+    std::vector<int32_t> firstCorner(size_t(polygons.count));
+    int32_t offset = 0;
+    for (int32_t i = 0; i < polygons.count; ++i) {
+        firstCorner[size_t(i)] = offset;
+        offset += polygons[i].cornerCount;
+    }
+    GrowArray<int32_t> order;
+    mesh.depthOrder(eye, m, order);
+    farToNear.setCount(order.count);
+    for (int32_t k = 0; k < order.count; ++k)
+        farToNear[k] = DisplayPolygonAt{order[k], firstCorner[size_t(order[k])]};
+}
 
 bool MeshDisplayArrays::buildDiced(const PolyMesh& mesh, double stepX, double stepY, double stepZ, double originX,
                                    double originY, double originZ, const DisplayPolygonStyle* style,

@@ -42,6 +42,12 @@ struct DisplayPolygon {
     int32_t group = -1;
 };
 
+// A display polygon and where its corners start in the corner indices.
+struct DisplayPolygonAt {
+    int32_t polygon = -1;
+    int32_t firstCorner = 0;
+};
+
 // How the vertex hash fared since the last build started: lookups, entries
 // compared, the longest chain met and the buckets at the end.
 struct VertexHashStats {
@@ -59,6 +65,9 @@ public:
     GrowArray<int32_t> cornerIndices;
     GrowArray<DisplayPolygon> polygons;
     Box3 bounds;
+    // The polygons far to near from an eye point (orderFarToNear), for
+    // drawing what blends over what lies behind it; empty until asked.
+    GrowArray<DisplayPolygonAt> farToNear;
 
     MeshDisplayArrays() = default;
     MeshDisplayArrays(const MeshDisplayArrays&) = default;
@@ -76,6 +85,10 @@ public:
     // viewDirection may be null (no polygon is cartoon-shaded then).
     bool build(const PolyMesh& mesh, const DisplayPolygonStyle* style, const Vec3* viewDirection,
                const Matrix4& inverseWorld);
+    // Fills farToNear from the mesh the arrays were built from (build, which
+    // keeps one display polygon per mesh polygon), the polygons' centroids
+    // transformed by m.
+    void orderFarToNear(const PolyMesh& mesh, const Vec3& eye, const Matrix4& m);
     // The same after cutting every polygon (kind 0 only) into the slabs of a
     // grid; a step of 0 leaves that axis uncut.
     bool buildDiced(const PolyMesh& mesh, double stepX, double stepY, double stepZ, double originX, double originY,

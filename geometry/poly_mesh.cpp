@@ -890,20 +890,44 @@ void PolyMesh::assignSmoothingGroups(double creaseAngle)
         polygons_[i].smoothingGroup = root(i);
 }
 
+double PolyMesh::centroidDistance(const MeshPolygon& p, const Vec3& eye, const Matrix4& m) const
+{
+    if (p.cornerCount <= 0)
+        return 0.0;
+    Vec3 sum(0.0, 0.0, 0.0);
+    for (int32_t k = 0; k < p.cornerCount; ++k)
+        sum = sum + vertexOrOrigin(p.vertexIndices[k]);
+    Vec3 centroid = m.transformPoint(sum.scaledBy(1.0 / p.cornerCount));
+    return (centroid - eye).length();
+}
+
+namespace {
+
+// Farther first; a NaN depth sorts last, so that the order stays a strict weak one.
+inline bool fartherThan(double a, double b)
+{
+    auto key = [](double d) { return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d; };
+    return key(a) > key(b);
+}
+
+}  // namespace
+
 void PolyMesh::sortPolygonsByDepth(const Vec3& eye, const Matrix4& m)
 {
-    for (MeshPolygon& p : polygons_) {
-        p.depth = 0.0;
-        if (p.cornerCount <= 0)
-            continue;
-        Vec3 sum(0.0, 0.0, 0.0);
-        for (int32_t k = 0; k < p.cornerCount; ++k)
-            sum = sum + vertexOrOrigin(p.vertexIndices[k]);
-        Vec3 centroid = m.transformPoint(sum.scaledBy(1.0 / p.cornerCount));
-        p.depth = (centroid - eye).length();
+    for (MeshPolygon& p : polygons_)
+        p.depth = centroidDistance(p, eye, m);
+    std::stable_sort(polygons_.begin(), polygons_.end(),
+                     [](const MeshPolygon& a, const MeshPolygon& b) { return fartherThan(a.depth, b.depth); });
+}
+
+void PolyMesh::depthOrder(const Vec3& eye, const Matrix4& m, GrowArray<int32_t>& order) const
+{
+    std::vector<double> depths(size_t(polygons_.count));
+    order.setCount(polygons_.count);
+    for (int32_t i = 0; i < polygons_.count; ++i) {
+        depths[size_t(i)] = centroidDistance(polygons_[i], eye, m);
+        order[i] = i;
     }
-    // A NaN depth sorts last, so that the order stays a strict weak one.
-    auto key = [](double d) { return std::isnan(d) ? -std::numeric_limits<double>::infinity() : d; };
-    std::sort(polygons_.begin(), polygons_.end(),
-              [&key](const MeshPolygon& a, const MeshPolygon& b) { return key(a.depth) > key(b.depth); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&depths](int32_t a, int32_t b) { return fartherThan(depths[size_t(a)], depths[size_t(b)]); });
 }

@@ -140,8 +140,10 @@ public:
     // polygon's smoothing group becomes the lowest polygon index of its set.
     void assignSmoothingGroups(double creaseAngle);
     // Farthest first, by the distance from eye to each polygon's centroid
-    // transformed by m.
+    // transformed by m; equal distances keep their order.
     void sortPolygonsByDepth(const Vec3& eye, const Matrix4& m);
+    // The same order as polygon indices, leaving the polygons where they are.
+    void depthOrder(const Vec3& eye, const Matrix4& m, GrowArray<int32_t>& order) const;
 
     struct CornersByVertex;  // work array of the smoothing passes
 
@@ -157,6 +159,8 @@ private:
     void freePool();
     // The non-virtual readers behind vertex and polygonRefs, for the mesh's own passes.
     Vec3 vertexOrOrigin(int32_t index) const;
+    // From eye to the polygon's centroid transformed by m; 0 without corners.
+    double centroidDistance(const MeshPolygon& p, const Vec3& eye, const Matrix4& m) const;
     const MeshPolygon& polygonOrEmpty(int32_t i) const;
     // Every polygon's normal made unit, in the smoothing passes' work array.
     const GrowArray<Vec3>& unitPolygonNormals() const;

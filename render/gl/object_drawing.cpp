@@ -139,9 +139,10 @@ Batch& batch()
     return b;
 }
 
-// One walk over the display polygons of a kind with one side's materials.
+// One walk over the display polygons of a kind with one side's materials,
+// in mesh order or far to near.
 void drawSide(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind, uint8_t front, MaterialSetUp setUp,
-              void* context)
+              void* context, bool farToNear)
 {
     Batch& b = batch();
     GLenum mode = primitiveOf(kind);
@@ -150,8 +151,17 @@ void drawSide(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind,
     int32_t previousGroup = 0;
     bool first = true;
     bool drawing = false;
-    for (const DisplayPolygon& polygon : arrays.polygons) {
+    // Arrays built without an eye point have no such order.
+    farToNear = farToNear && arrays.farToNear.count == arrays.polygons.count;
+    const int32_t count = arrays.polygons.count;
+    for (int32_t i = 0; i < count; ++i) {
         int32_t at = offset;
+        const DisplayPolygon* p = &arrays.polygons[i];
+        if (farToNear) {
+            p = &arrays.polygons[arrays.farToNear[i].polygon];
+            at = arrays.farToNear[i].firstCorner;
+        }
+        const DisplayPolygon& polygon = *p;
         offset += polygon.cornerCount;
         if (polygon.kind != kind)
             continue;
@@ -186,10 +196,13 @@ MeshDisplayArrays* upToDateArrays(ObjectBase* object, PolyMesh* mesh, const Vec3
         direction = normalizeVec3(light->worldMatrix().transformPoint(Vec3(0.0, 0.0, 1.0)));
         cartoonDirection = &direction;
     }
-    if (eyePoint)
-        mesh->sortPolygonsByDepth(*eyePoint, world);
     ObjectPolygonStyle style(object);
     arrays->build(*mesh, &style, cartoonDirection, inverseWorld);
+    // The mesh keeps its order: opaque polygons meeting at one depth show the
+    // first one drawn, and the best renderer shows the first in the mesh.
+    // Only what blends over what lies behind it goes far to near.
+    if (eyePoint)
+        arrays->orderFarToNear(*mesh, *eyePoint, world);
     object->setDisplayCache(1, 0);
     return arrays;
 }
@@ -253,10 +266,10 @@ bool singlePassSetUp(MaterialX* material, void* context)
 }
 
 bool drawSinglePassGL(const MeshDisplayArrays& arrays, ObjectBase* object, const ColorRGBA* sceneAmbient,
-                      const GLRenderOptions& options)
+                      const GLRenderOptions& options, bool farToNear)
 {
     SinglePass pass{object, sceneAmbient, &options, &arrays, false, nullptr};
-    drawMeshByMaterialGL(object, arrays, 0, singlePassSetUp, &pass);
+    drawMeshByMaterialGL(object, arrays, 0, singlePassSetUp, &pass, farToNear);
     useVertexColours(false);
     return pass.needsReflection;
 }
@@ -453,7 +466,7 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options)
 }
 
 void drawMeshByMaterialGL(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind, MaterialSetUp setUp,
-                          void* context)
+                          void* context, bool farToNear)
 {
     bool backMaterials = object->useBackMaterials != 0;
     bool cullFront = object->hideFrontFaces != 0;
@@ -466,10 +479,10 @@ void drawMeshByMaterialGL(ObjectBase* object, const MeshDisplayArrays& arrays, i
     if (backMaterials || cullBack)
         glCullFace(GL_BACK);
     if (!cullFront)
-        drawSide(object, arrays, kind, 1, setUp, context);
+        drawSide(object, arrays, kind, 1, setUp, context, farToNear);
     if ((backMaterials || cullFront) && !cullBack) {
         glCullFace(GL_FRONT);
-        drawSide(object, arrays, kind, backMaterials ? 0 : 1, setUp, context);
+        drawSide(object, arrays, kind, backMaterials ? 0 : 1, setUp, context, farToNear);
         glEnable(GL_CULL_FACE);
     }
 }
@@ -501,7 +514,8 @@ void drawReflectionPassGL(const MeshDisplayArrays& arrays, ObjectBase* object, c
 }
 
 void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA* sceneAmbient,
-                  bool transparencyPass, const Vec3* eyePoint, bool reflectionInPass, uint8_t* needsReflection)
+                  bool transparencyPass, const Vec3* eyePoint, bool reflectionInPass, uint8_t* needsReflection,
+                  bool farToNear)
 {
     if (needsReflection)
         *needsReflection = 0;
@@ -548,7 +562,7 @@ void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA*
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(DisplayVertex), arrays->vertices.data);
         if (lit) {
-            bool needs = drawSinglePassGL(*arrays, object, sceneAmbient, options);
+            bool needs = drawSinglePassGL(*arrays, object, sceneAmbient, options, farToNear);
             if (reflectionInPass && needs)
                 drawReflectionPassGL(*arrays, object, options);
             if (needsReflection)

@@ -21,11 +21,13 @@ struct GLRenderOptions;
 using MaterialSetUp = bool (*)(MaterialX* material, void* context);
 
 // One object. sceneAmbient may be null (no ambient light in the scene);
-// eyePoint, when given, sorts the polygons far to near at the next rebuild of
-// the display arrays; needsReflection receives whether a material of the
-// object has a usable reflection map.
+// eyePoint, when given, orders the polygons far to near at the next rebuild
+// of the display arrays, and farToNear draws them in that order (the
+// translucent pass) instead of the mesh's; needsReflection receives whether
+// a material of the object has a usable reflection map.
 void drawObjectGL(ObjectBase* object, GLRenderOptions& options, const ColorRGBA* sceneAmbient,
-                  bool transparencyPass, const Vec3* eyePoint, bool reflectionInPass, uint8_t* needsReflection);
+                  bool transparencyPass, const Vec3* eyePoint, bool reflectionInPass, uint8_t* needsReflection,
+                  bool farToNear = false);
 // The reflection-only pass of the sorted transparency mode.
 void drawObjectReflectionGL(ObjectBase* object, GLRenderOptions& options, const Vec3* eyePoint);
 
@@ -36,9 +38,10 @@ LitMaterialGL litMaterialGL(MaterialX* material, const ColorRGBA* sceneAmbient, 
 bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options);
 // Polygons of one kind (0 polygons, 1 lines, 2 points) group by group, front
 // faces with the front materials, back faces with the back materials where
-// the object has them.
+// the object has them; in mesh order, or far to near when asked and the
+// arrays have that order.
 void drawMeshByMaterialGL(ObjectBase* object, const MeshDisplayArrays& arrays, int32_t kind, MaterialSetUp setUp,
-                          void* context);
+                          void* context, bool farToNear = false);
 void drawReflectionPassGL(const MeshDisplayArrays& arrays, ObjectBase* object, const GLRenderOptions& options);
 // GL_MODULATE at a scale of 1; otherwise the texture times the fragment's
 // colour, the colour part scaled (at most 4).

@@ -64,7 +64,7 @@ void colourControl()
 void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* ambient)
 {
     int32_t count = scene->objectCount();
-    // Opaque pass.
+    // Opaque pass, in mesh order.
     opaqueSet(GL_EQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -72,8 +72,9 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
     for (int32_t i = 0; i < count; ++i)
         drawObjectGL(objectAt(scene, i), options, ambient, true, &eye, false, nullptr);
 
-    // Translucent pass; an object none of whose fragments can have alpha
-    // below 1 gives the alpha test nothing to pass and is not drawn again.
+    // Translucent pass, far to near; an object none of whose fragments can
+    // have alpha below 1 gives the alpha test nothing to pass and is not
+    // drawn again.
     std::vector<uint8_t> needsReflection(size_t(count), 0);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_LESS, 1.0f);
@@ -85,7 +86,7 @@ void drawSortedPasses(SceneX* scene, GLRenderOptions& options, const ColorRGBA* 
     for (int32_t i = 0; i < count; ++i) {
         ObjectBase* object = objectAt(scene, i);
         if (objectMayBeTranslucentGL(object, options))
-            drawObjectGL(object, options, ambient, true, &eye, false, &needsReflection[size_t(i)]);
+            drawObjectGL(object, options, ambient, true, &eye, false, &needsReflection[size_t(i)], true);
         else
             needsReflection[size_t(i)] = objectMayNeedReflectionGL(object, options);
     }

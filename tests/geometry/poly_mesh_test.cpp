@@ -521,9 +521,18 @@ TEST(PolyMesh, DepthSortPutsTheFarthestFirstFromEitherSide)
             g.push_back(mesh.polygonRecord(p).group);
         return g;
     };
+    // The order as indices leaves the polygons where they are.
+    GrowArray<int32_t> order;
+    mesh.depthOrder(Vec3(-10, 0, 0), Matrix4::identity(), order);
+    EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), (std::vector<int32_t>{2, 0, 4, 3, 1}));
+    EXPECT_EQ(groups(), (std::vector<int32_t>{3, 0, 4, 1, 2}));
     mesh.sortPolygonsByDepth(Vec3(-10, 0, 0), Matrix4::identity());
     EXPECT_EQ(groups(), (std::vector<int32_t>{4, 3, 2, 1, 0}));
     EXPECT_NEAR(mesh.polygonRecord(0).depth, std::hypot(14.25, 0.25), 1e-12);
+    // From above the middle square's centre, the two pairs around it are
+    // equally far: each pair keeps its mesh order.
+    mesh.depthOrder(Vec3(2.25, 0.25, 1), Matrix4::identity(), order);
+    EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), (std::vector<int32_t>{0, 4, 1, 3, 2}));
     mesh.sortPolygonsByDepth(Vec3(20, 0, 0), Matrix4::identity());
     EXPECT_EQ(groups(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 

@@ -127,6 +127,48 @@ TEST_F(GlSceneRenderer, TranslucentObjectOverAnOpaqueOneInTheSortedPasses)
     expectMatchesGolden(p, "gl_translucent_over_opaque.png");
 }
 
+TEST_F(GlSceneRenderer, OpaquePolygonsGoInMeshOrderAndTranslucentOnesFarToNear)
+{
+    // One object. On the left two opaque rectangles in one plane overlap, the
+    // first in the mesh red, the second green with its centre farther from the
+    // eye: drawn in mesh order the first keeps the overlap, as a best frame
+    // shows it. On the right two translucent ones, the nearer first in the
+    // mesh: drawn far to near the nearer one lies over the other.
+    MaterialX* red = addMaterial(fixture.scene(), "red", ColorRGBA(1, 0, 0, 1));
+    MaterialX* green = addMaterial(fixture.scene(), "green", ColorRGBA(0, 1, 0, 1));
+    MaterialX* yellow = addMaterial(fixture.scene(), "yellow", ColorRGBA(1, 1, 0, 0.5f));
+    MaterialX* blue = addMaterial(fixture.scene(), "blue", ColorRGBA(0, 0, 1, 0.5f));
+    auto* object = new ObjectP(&fixture.scene(), "sheet");
+    PolyMesh& mesh = object->storedMesh();
+    const struct {
+        double x0, x1, z;
+        MaterialX* material;
+    } rectangles[] = {{-16, -4, 0, red}, {-30, -8, 0, green}, {8, 26, 5, yellow}, {14, 30, 0, blue}};
+    for (int32_t i = 0; i < 4; ++i) {
+        const auto& r = rectangles[i];
+        r.material->style = ABSOLUTE;
+        const int32_t v[4] = {mesh.addVertex(Vec3(r.x0, -10, r.z)), mesh.addVertex(Vec3(r.x1, -10, r.z)),
+                              mesh.addVertex(Vec3(r.x1, 10, r.z)), mesh.addVertex(Vec3(r.x0, 10, r.z))};
+        mesh.addPolygon(0, i, 4, v, 0, nullptr, 0, nullptr);
+        object->setSlotMaterial(i, r.material->name(), 1);
+    }
+    object->meshChanged();
+    Picture p = render();
+    Picture shown = p;  // the translucent pair leaves no depth, so alpha 0: shown opaque
+    for (size_t i = 3; i < shown.rgba.size(); i += 4)
+        shown.rgba[i] = 255;
+    EXPECT_TRUE(writePng(shown, outputPng("gl_polygon_order.png")));
+
+    // Where the opaque ones overlap (x -16 ... -8), and where each is alone.
+    const uint8_t* overlap = p.at(kW / 2 - 11, kH / 2);
+    EXPECT_TRUE(near(overlap, 255, 0, 0)) << int(overlap[0]) << " " << int(overlap[1]) << " " << int(overlap[2]);
+    EXPECT_TRUE(near(p.at(kW / 2 - 19, kH / 2), 0, 255, 0));
+    EXPECT_TRUE(near(p.at(kW / 2 - 5, kH / 2), 255, 0, 0));
+    // Premultiplied yellow over blue: 0.5 x (1, 1, 0) + 0.5 x 0.5 x (0, 0, 1).
+    const uint8_t* over = p.at(kW / 2 + 20, kH / 2);
+    EXPECT_TRUE(near(over, 128, 128, 64)) << int(over[0]) << " " << int(over[1]) << " " << int(over[2]);
+}
+
 TEST_F(GlSceneRenderer, SpotLightLightsByItsOwnConeAndSetsGlsToo)
 {
     MaterialX* white = addMaterial(fixture.scene(), "white", ColorRGBA(1, 1, 1, 1));
