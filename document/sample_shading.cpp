@@ -15,15 +15,31 @@ inline Vec3 at(const Vec3& x, const Vec3& y, const Vec3& z, double a, double b)
     return Vec3(a * x.x + b * y.x + z.x, a * x.y + b * y.y + z.y, a * x.z + b * y.z + z.z);
 }
 
+// A normal mirrored through the triangle's plane when it points to the side
+// of the triangle not seen. Smoothing across a fold averages faces that face
+// opposite ways, so inside a seen triangle the interpolated normal can turn
+// away; the mirror keeps its slope along the surface and is no change where
+// it lies in the plane, so the shading stays continuous across the turn.
+inline Vec3 onSeenSide(const Vec3& n, const Vec3& seen)
+{
+    const double along = n.dot(seen), squared = seen.dot(seen);
+    if (along >= 0.0 || squared == 0.0)
+        return n;
+    return n - seen.scaledBy(2.0 * along / squared);
+}
+
 // The sample of one group on its triangle's record.
 void fillSample(ShadingSample& s, const ShadingRecord& r, const FragmentGroup& g)
 {
     s.sideCode = r.backFacing;
-    // The record's normals already face the viewer on back faces.
+    // The record's normals already face the viewer on back faces, but only
+    // at its corners: each interpolated normal is put on the seen side too.
     s.reversedNormal = 0;
+    const Vec3 face = r.positionA.cross(r.positionB);
+    const Vec3 seen = r.backFacing ? face.negated() : face;
     s.requestBits = r.requestBits;
     s.position = at(r.positionA, r.positionB, r.positionBase, g.u, g.v);
-    s.normal = normalizeVec3(at(r.normalA, r.normalB, r.normalC, g.u, g.v));
+    s.normal = onSeenSide(normalizeVec3(at(r.normalA, r.normalB, r.normalC, g.u, g.v)), seen);
     if (r.requestBits & kRequestTangents) {
         s.tangent = at(r.tangentA, r.tangentB, r.tangentC, g.u, g.v);
         s.bitangent = at(r.bitangentA, r.bitangentB, r.bitangentC, g.u, g.v);
@@ -47,7 +63,8 @@ void fillSample(ShadingSample& s, const ShadingRecord& r, const FragmentGroup& g
     if (r.requestBits & kRequestReflection) {
         for (int c = 0; c < 4; ++c) {
             s.cornerPositions[c] = at(r.positionA, r.positionB, r.positionBase, g.cornerU[c], g.cornerV[c]);
-            s.cornerNormals[c] = normalizeVec3(at(r.normalA, r.normalB, r.normalC, g.cornerU[c], g.cornerV[c]));
+            s.cornerNormals[c] =
+                onSeenSide(normalizeVec3(at(r.normalA, r.normalB, r.normalC, g.cornerU[c], g.cornerV[c])), seen);
         }
     }
 }

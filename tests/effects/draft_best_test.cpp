@@ -2,8 +2,10 @@
 // highlights, a spot, an ambient light above 100 %, a point and a parallel
 // light, and under every warp style, the mean difference of straight colour
 // over the pixels both cover stays within a few levels, and no warp leaves a
-// black pixel inside the draft's covered area. The pairs (best left) are left
-// in draft_best_lights.png and draft_best_warps.png.
+// black pixel inside the draft's covered area. A sheet folded over itself
+// shows the same layer on top in both, and no dark line along its folds. The
+// pairs (best left) are left in draft_best_lights.png, draft_best_warps.png
+// and draft_best_folded.png.
 
 #include "fidelity_fixture.h"
 
@@ -46,6 +48,28 @@ int64_t blackInside(const Frame& f)
                 for (int32_t dx = -1; dx <= 1; ++dx)
                     surrounded = surrounded && f.at(x + dx, y + dy).alpha > 0;
             n += surrounded;
+        }
+    return n;
+}
+
+// Covered pixels darker than half of both their neighbours across, or of
+// both down, all three covered: the dotted lines that a normal turned away
+// from the viewer draws along a fold.
+int64_t darkDots(const Frame& f)
+{
+    int64_t n = 0;
+    for (int32_t y = 1; y < f.height - 1; ++y)
+        for (int32_t x = 1; x < f.width - 1; ++x) {
+            const PF_Pixel& p = f.at(x, y);
+            if (p.alpha == 0)
+                continue;
+            bool dark = false;
+            for (const auto& d : {std::pair<int32_t, int32_t>{1, 0}, std::pair<int32_t, int32_t>{0, 1}}) {
+                const PF_Pixel& a = f.at(x - d.first, y - d.second);
+                const PF_Pixel& b = f.at(x + d.first, y + d.second);
+                dark = dark || (a.alpha > 0 && b.alpha > 0 && luma(p) < 0.5 * luma(a) && luma(p) < 0.5 * luma(b));
+            }
+            n += dark;
         }
     return n;
 }
@@ -133,4 +157,39 @@ TEST_F(DraftBestTest, EveryWarpStyleAgrees)
         rows.push_back(sideBySide({&best, &draft}));
     }
     EXPECT_TRUE(stacked(rows).write("draft_best_warps.png"));
+}
+
+TEST_F(DraftBestTest, ASheetFoldedOverItselfAgrees)
+{
+    // Radial Wave at its full amount, either way, folds the sample picture's
+    // sheet over itself within its own plane: every covered pixel has one
+    // depth, and which layer of the fold shows is decided by drawing order.
+    std::vector<Frame> rows;
+    for (double amount : {100.0, -100.0}) {
+        SCOPED_TRACE("amount " + std::to_string(amount));
+        if (instance) {
+            instance->sequenceSetdown();
+            instance.reset();
+            reloadPlugin();
+        }
+        useComposition(sampleComposition());
+        set(kWarpStyleParam, 13);  // Radial Wave
+        set(kWarpAmountParam, amount);
+        set(kParamXScale, 80);
+        set(kParamXScale + 1, 80);
+        set(kParamMaterialShading, kChoiceShaded);
+        // The draft first: it must not lean on anything a best frame set up.
+        const Frame draft = render(PF_Quality_LO);
+        const Frame best = render(PF_Quality_HI);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        const double difference = meanDifference(best, draft);
+        std::printf("amount %.0f: %.2f levels, dark dots %lld best, %lld draft\n", amount, difference,
+                    (long long)darkDots(best), (long long)darkDots(draft));
+        // The same layer on top in both, and no dark line along the folds.
+        EXPECT_LE(difference, 3.0);
+        EXPECT_EQ(darkDots(best), 0);
+        rows.push_back(sideBySide({&best, &draft}));
+    }
+    EXPECT_TRUE(stacked(rows).write("draft_best_folded.png"));
 }
