@@ -230,15 +230,42 @@ void removeHostMaps(const char* name)
 // for gigabytes, and the draft frame shows no more.
 constexpr double kMaxBakeSide = 2048.0;
 
-// The material shaded unlit over the whole texture space into a w x h
-// picture: texel (c, r) is the mean over its own rectangle of texture space.
-// The last bake's picture (taken over) is written over when it has that
-// size, since every texel is written.
-ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, double H, ImageBuffer* last)
+// The texels of a bake along one side of the plane, side units long: two
+// units each, so that every texel centre keeps its place against the pixels
+// the plane covers, however long the side; an odd side's last texel reaches
+// a unit past the plane. A side of one texel, or of more than kMaxBakeSide,
+// spreads its texels over exactly the plane.
+struct BakeAxis {
+    int32_t texels = 1;
+    double step = 1.0;   // texture space per texel
+    double reach = 1.0;  // texture space the texels span, from 0
+};
+
+BakeAxis bakeAxis(double side)
 {
-    // Half the plane, at least one texel and at most kMaxBakeSide.
-    auto side = [](double half) { return half >= 1.0 ? static_cast<int32_t>(std::min(half, kMaxBakeSide)) : 1; };
-    const int32_t w = side(W / 2.0), h = side(H / 2.0);
+    const double half = std::ceil(side / 2.0);
+    BakeAxis axis;
+    if (!(half > 1.0))
+        return axis;
+    if (half > kMaxBakeSide) {
+        axis.texels = static_cast<int32_t>(kMaxBakeSide);
+        axis.step = 1.0 / kMaxBakeSide;
+        return axis;
+    }
+    axis.texels = static_cast<int32_t>(half);
+    axis.step = 2.0 / side;
+    axis.reach = 2.0 * half / side;
+    return axis;
+}
+
+// The material shaded unlit into a picture of the two axes' texels: texel
+// (c, r) is the mean over its own rectangle of texture space (of the colour
+// map, the part on the plane). The last bake's picture (taken over) is
+// written over when it has that size, since every texel is written.
+ImageBuffer* bakeMaterial(MaterialX& material, const char* name, const BakeAxis& across, const BakeAxis& down,
+                          ImageBuffer* last)
+{
+    const int32_t w = across.texels, h = down.texels;
     ImageBuffer* image = last;
     if (!image || image->width != w || image->height != h || image->layout != RGBA8 || !image->pixels ||
         !image->pixels->data) {
@@ -248,8 +275,7 @@ ImageBuffer* bakeMaterial(MaterialX& material, const char* name, double W, doubl
         std::snprintf(image->path, sizeof image->path, "%s", name);
         image->name[0] = 0;
     }
-    const double du = w <= 1 ? 1.0 : 1.0 / w;
-    const double dv = h <= 1 ? 1.0 : 1.0 / h;
+    const double du = across.step, dv = down.step;
     PixelArray& pixels = *image->pixels;
     ShadingSample sample;
     ColorRGBA colour;
@@ -293,12 +319,16 @@ void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, Summ
             slot->keptImage = nullptr;
         delete slot;
         slot = nullptr;
-        ImageBuffer* image = bakeMaterial(material, name, W, H, last);
+        const BakeAxis across = bakeAxis(W), down = bakeAxis(H);
+        ImageBuffer* image = bakeMaterial(material, name, across, down, last);
         rebuild = 0;
         slot = new SummedAreaTexture(image, name, true, false);
         MediaLibrary::registerHostMap(slot, 0);
         // The baked colour is premultiplied: its texture keeps the alpha.
-        ensureImageMap(scene, name)->premultiply = 1;
+        // The plane's texture space ends where the texels past it begin.
+        ImageMap* map = ensureImageMap(scene, name);
+        map->premultiply = 1;
+        map->setDomain(0.0, 0.0, across.reach, down.reach);
         dropMapTexture(scene, name);
     }
     setChannel(material, kChannelColorMap, true);

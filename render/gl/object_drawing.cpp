@@ -82,6 +82,21 @@ bool colourMapUsable(const MaterialX* material, const GLRenderOptions& options)
                                           (options.textureFlags & GLRenderOptions::kColorMaps) && material->colorMap());
 }
 
+// The map's picture over its domain of texture space, as the software
+// renderer samples it; a unit domain (or none, or one without extent)
+// leaves the coordinates as they are.
+void loadMapDomainGL(const ImageMap* map)
+{
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (map && std::isfinite(map->uScale) && std::isfinite(map->vScale) &&
+        (map->uRange.min != 0.0 || map->vRange.min != 0.0 || map->uScale != 1.0 || map->vScale != 1.0)) {
+        glScaled(map->uScale, map->vScale, 1.0);
+        glTranslated(-map->uRange.min, -map->vRange.min, 0.0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // A lit surface whose colour map is modulated by its lighting: the lit
 // colour goes to the texture stage at half and comes out doubled, so that
 // light above 1 (an ambient light over 100 %, several lights together)
@@ -282,6 +297,7 @@ bool reflectionSetUp(MaterialX* material, void* context)
     glColor4f(1.0f, 1.0f, 1.0f, float(material->reflectivity()));
     setTextureScaleGL(1.0f);
     bindImageMapTexture(material->reflectionMap(), material->diffuse(), false, options->context);
+    loadMapDomainGL(material->reflectionMap());
     setGLTextureFilters(trilinear(*options));
     return true;
 }
@@ -308,6 +324,7 @@ void disableArrays()
 void finishObject()
 {
     setTextureScaleGL(1.0f);
+    loadMapDomainGL(nullptr);
     glPopMatrix();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -434,10 +451,12 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options)
     if (colourMapUsable(material, options)) {
         if (material->style == CARTOON) {
             bindImageMapTexture(nullptr, material->diffuse(), false, options.context);
+            loadMapDomainGL(nullptr);
             glEnable(GL_TEXTURE_1D);
             glDisable(GL_TEXTURE_2D);
         } else {
             bindImageMapTexture(material->colorMap(), material->diffuse(), true, options.context);
+            loadMapDomainGL(material->colorMap());
             glEnable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_1D);
             setGLTextureFilters(trilinear(options));
@@ -455,6 +474,7 @@ bool bindMaterialTextureGL(MaterialX* material, const GLRenderOptions& options)
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_1D);
+    loadMapDomainGL(nullptr);
     if (reflectionUsable(material, options)) {
         // A plain white base under the reflection that follows.
         const GLubyte white = 255;

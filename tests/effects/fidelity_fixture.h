@@ -2,11 +2,14 @@
 // Pictures made here to hold frames against (a chart of smooth ramps with a
 // one-pixel checker patch, a corner mark and a half-transparent band) and the
 // figures a frame is held to: PSNR of straight colour, the shift that fits
-// the frame to its input best, the checker's kept contrast.
+// the frame to its input best, where it puts its input's sharp edges, the
+// checker's kept contrast.
 
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -142,9 +145,12 @@ struct SoftLuma {
 };
 
 // The move (dx, dy) of the input that fits the output best: the least mean
-// squared difference of smoothed luma between output(x, y) and
-// input(x - dx, y - dy) over the fully covered pixels inside the border (less
-// a rectangle to skip); searched on a grid within 1.5 pixels, then refined.
+// squared difference of smoothed luma between output(x + dx / 2, y + dy / 2)
+// and input(x - dx / 2, y - dy / 2) over the fully covered pixels inside the
+// border (less a rectangle to skip); searched on a grid within 1.5 pixels,
+// then refined. Both frames are taken between their pixels alike: the
+// softening of that would otherwise favour a move that brings a sharp input
+// nearer a soft output.
 struct Shift {
     double dx = 0, dy = 0;
 };
@@ -159,7 +165,7 @@ inline Shift fitShift(const Frame& out, const Frame& in, int32_t border, const P
             for (int32_t x = border; x < out.width - border; x += 2) {
                 if (out.at(x, y).alpha != 255 || in.at(x, y).alpha != 255 || skip.contains(x, y))
                     continue;
-                const double d = o.at(x, y) - i.at(x - dx, y - dy);
+                const double d = o.at(x + dx / 2, y + dy / 2) - i.at(x - dx / 2, y - dy / 2);
                 sum += d * d;
                 ++n;
             }
@@ -180,6 +186,74 @@ inline Shift fitShift(const Frame& out, const Frame& in, int32_t border, const P
             }
     }
     return best;
+}
+
+// Where the output puts the input's sharp edges within an area: the mean
+// distance, along rows (dx) and down columns (dy), from each step of the
+// input (two pixels on either side flat, the step over 100 levels of luma)
+// to where the output's luma crosses the step's middle level, found between
+// the pixel centres next to it. Steps nearer than two pixels to the frame's
+// side are left out, and so are those the output covers in part or blurs to
+// less than a third of their height.
+struct EdgeShift {
+    double dx = 0, dy = 0;
+    int64_t across = 0, down = 0;  // the steps measured
+};
+
+// One step lying between the second and third of four pixels in a line:
+// where the output crosses its middle, from that point; false when the
+// pixels hold no step to measure.
+inline bool stepCrossing(const PF_Pixel* const (&o)[4], const PF_Pixel* const (&i)[4], double* offset)
+{
+    const double a = luma(*i[1]), b = luma(*i[2]);
+    if (std::fabs(b - a) <= 100 || std::fabs(luma(*i[0]) - a) > 1 || std::fabs(luma(*i[3]) - b) > 1)
+        return false;
+    double v[4];
+    for (int k = 0; k < 4; ++k) {
+        if (o[k]->alpha != 255)
+            return false;
+        v[k] = luma(*o[k]);
+    }
+    if (std::fabs(v[3] - v[0]) < std::fabs(b - a) / 3)
+        return false;
+    const double middle = (a + b) / 2;
+    for (int k = 0; k < 3; ++k)
+        if ((v[k] - middle) * (v[k + 1] - middle) <= 0 && v[k] != v[k + 1]) {
+            *offset = k - 1.5 + (middle - v[k]) / (v[k + 1] - v[k]);
+            return true;
+        }
+    return false;
+}
+
+inline EdgeShift edgeShift(const Frame& out, const Frame& in, const PixelRect& area)
+{
+    EdgeShift s;
+    double offset = 0;
+    for (int32_t y = std::max(area.y0, 0); y < std::min(area.y1, in.height); ++y)
+        for (int32_t x = std::max(area.x0, 0); x < std::min(area.x1, in.width); ++x) {
+            // A step between x - 1 and x, and between y - 1 and y.
+            if (x >= 2 && x + 2 <= in.width) {
+                const PF_Pixel* o[4] = {&out.at(x - 2, y), &out.at(x - 1, y), &out.at(x, y), &out.at(x + 1, y)};
+                const PF_Pixel* i[4] = {&in.at(x - 2, y), &in.at(x - 1, y), &in.at(x, y), &in.at(x + 1, y)};
+                if (stepCrossing(o, i, &offset)) {
+                    s.dx += offset;
+                    ++s.across;
+                }
+            }
+            if (y >= 2 && y + 2 <= in.height) {
+                const PF_Pixel* o[4] = {&out.at(x, y - 2), &out.at(x, y - 1), &out.at(x, y), &out.at(x, y + 1)};
+                const PF_Pixel* i[4] = {&in.at(x, y - 2), &in.at(x, y - 1), &in.at(x, y), &in.at(x, y + 1)};
+                if (stepCrossing(o, i, &offset)) {
+                    s.dy += offset;
+                    ++s.down;
+                }
+            }
+        }
+    if (s.across > 0)
+        s.dx /= double(s.across);
+    if (s.down > 0)
+        s.dy /= double(s.down);
+    return s;
 }
 
 // How much of the checker's swing the output keeps, in phase: the slope of

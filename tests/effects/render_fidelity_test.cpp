@@ -3,16 +3,18 @@
 // photograph give their input back at best quality, and at draft quality as
 // far as its half-size bake allows, over the same pixels and in the same
 // place; at best quality every opaque pixel exactly, the outermost ring
-// included; a moving layer carries its texture along. With non-square pixels
+// included; a moving layer carries its texture along; drafts of odd-sized
+// layers keep their edges in place across the frame. With non-square pixels
 // the chart comes back as with square ones, a camera moved sideways moves it
 // as far, and a light and a turned camera see wide pixels as twice as many
 // square ones. Also motion blur and the composition's camera and lights on a
 // tracked layer. The pictures are left in fidelity_chart_best.png,
-// fidelity_chart_draft.png and fidelity_photo_best.png (input on the left),
-// fidelity_exact_chart.png and fidelity_exact_photograph.png (pixels that
-// differ in magenta), fidelity_pixel_aspects.png (best and draft per
-// aspect), fidelity_camera_moved.png and fidelity_wide_pixels.png (square
-// pixels halved on the left).
+// fidelity_chart_draft.png, fidelity_odd_draft_*.png and
+// fidelity_photo_best.png (input on the left), fidelity_exact_chart.png and
+// fidelity_exact_photograph.png (pixels that differ in magenta),
+// fidelity_pixel_aspects.png (best and draft per aspect),
+// fidelity_camera_moved.png and fidelity_wide_pixels.png (square pixels
+// halved on the left).
 
 #include "fidelity_fixture.h"
 
@@ -105,6 +107,21 @@ HostPicture edgeCard(int32_t w, int32_t h)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t c = x < w / 2 ? 60 : 200;
+            p.pixels[size_t(y) * size_t(w) + size_t(x)] = PF_Pixel{255, c, c, c};
+        }
+    return p;
+}
+
+// Squares of side pixels, dark and light in turn from the top left.
+HostPicture checkerCard(int32_t w, int32_t h, int32_t side)
+{
+    HostPicture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t c = ((x / side + y / side) & 1) ? 200 : 60;
             p.pixels[size_t(y) * size_t(w) + size_t(x)] = PF_Pixel{255, c, c, c};
         }
     return p;
@@ -264,6 +281,36 @@ TEST_F(FidelityTest, IdentityRendersGiveTheChartBack)
             EXPECT_TRUE(sideBySide({&input, &best}).write("fidelity_chart_best.png"));
             EXPECT_TRUE(sideBySide({&input, &draft}).write("fidelity_chart_draft.png"));
         }
+    }
+}
+
+TEST_F(FidelityTest, OddSizedDraftsKeepTheirEdgesInPlaceAcrossTheFrame)
+{
+    // The half-size bake of an odd side: its texels must land where the
+    // plane shows them, at the left as at the right, so that every sharp
+    // edge of the layer stays where it was; an even size for comparison.
+    for (auto size : {std::pair<int32_t, int32_t>{317, 211}, std::pair<int32_t, int32_t>{17, 9},
+                      std::pair<int32_t, int32_t>{318, 212}}) {
+        const std::string name = std::to_string(size.first) + " x " + std::to_string(size.second);
+        SCOPED_TRACE(name);
+        const HostPicture card = checkerCard(size.first, size.second, 4);
+        identity(card);
+        const Frame input = frameOf(card);
+        const Frame draft = render(PF_Quality_LO);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        for (int32_t third = 0; third < 3; ++third) {
+            const PixelRect area{card.width * third / 3, 0, card.width * (third + 1) / 3, card.height};
+            const EdgeShift shift = edgeShift(draft, input, area);
+            std::printf("%s third %d: %+.3f %+.3f (%lld, %lld edges)\n", name.c_str(), third, shift.dx, shift.dy,
+                        (long long)shift.across, (long long)shift.down);
+            ASSERT_GT(shift.across, 0) << "third " << third;
+            ASSERT_GT(shift.down, 0) << "third " << third;
+            EXPECT_LE(std::fabs(shift.dx), 0.1) << "third " << third;
+            EXPECT_LE(std::fabs(shift.dy), 0.1) << "third " << third;
+        }
+        EXPECT_TRUE(sideBySide({&input, &draft})
+                        .write("fidelity_odd_draft_" + std::to_string(size.first) + "x" +
+                               std::to_string(size.second) + ".png"));
     }
 }
 

@@ -295,13 +295,20 @@ TEST_F(WarpScene, DraftBakesHalfSizeTexturesRegisteredButNotOwned)
     EXPECT_EQ(1, listed);
 }
 
-TEST_F(WarpScene, BakeSidesAreHalfThePlaneAndNeverUnderOnePixel)
+TEST_F(WarpScene, BakeTexelsAreTwoUnitsOfThePlaneAndNeverUnderOne)
 {
-    // W, H -> bake width, height
+    // W, H -> bake width, height and the texture space the texels span: an
+    // odd side's last texel reaches past the plane, a side of one texel or
+    // beyond the longest bake spreads over exactly the plane.
     const struct {
         double left, right, top, bottom;
         int32_t w, h;
-    } cases[] = {{1, 1, 1.5, 1.5, 1, 1}, {0.5, 0.5, 0.25, 0.25, 1, 1}, {3, 2.5, 9, 0.5, 2, 4}};
+        double uReach, vReach;
+    } cases[] = {{1, 1, 1.5, 1.5, 1, 2, 1.0, 4.0 / 3.0},
+                 {0.5, 0.5, 0.25, 0.25, 1, 1, 1.0, 1.0},
+                 {3, 2.5, 9, 0.5, 3, 5, 6.0 / 5.5, 10.0 / 9.5},
+                 {158, 159, 100, 100, 159, 100, 318.0 / 317.0, 1.0},
+                 {2500, 2500, 1, 1, 2048, 1, 1.0, 1.0}};
     for (const auto& c : cases) {
         WarpUnit u = plainUnit();
         u.SizeLeft = c.left;
@@ -312,6 +319,12 @@ TEST_F(WarpScene, BakeSidesAreHalfThePlaneAndNeverUnderOnePixel)
         ASSERT_TRUE(u.draftColorTexture);
         EXPECT_EQ(c.w, u.draftColorTexture->width);
         EXPECT_EQ(c.h, u.draftColorTexture->height);
+        auto* map = dynamic_cast<ImageMap*>(scene.findImageMap(mediaName("DraftWarpMedia").c_str()));
+        ASSERT_TRUE(map);
+        EXPECT_DOUBLE_EQ(0.0, map->uRange.min);
+        EXPECT_DOUBLE_EQ(c.uReach, map->uRange.max);
+        EXPECT_DOUBLE_EQ(0.0, map->vRange.min);
+        EXPECT_DOUBLE_EQ(c.vReach, map->vRange.max);
     }
 }
 
