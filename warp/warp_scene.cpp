@@ -611,6 +611,20 @@ int displaceGrid(ObjectP* referenceGrid, SummedAreaTexture& texture, double amou
     return 0;
 }
 
+void showWarpHighlights(const WarpUnit& unit, bool shown, SceneX* scene, WarpSceneContext* context)
+{
+    scene = sceneOrCurrent(scene, context);
+    if (!scene)
+        return;
+    for (const char* name : {kFrontMaterial, kBackMaterial})
+        if (auto* material = dynamic_cast<MaterialX*>(scene->findMaterial(name))) {
+            if (shown)
+                applyShading(*material, unit);
+            else
+                material->setSpecular(0.0, 0.0);
+        }
+}
+
 Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene, WarpSceneContext* context)
 {
     scene = sceneOrCurrent(scene, context);

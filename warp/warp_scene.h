@@ -50,6 +50,12 @@ ObjectP* createWarpGrid(const char* name, double left, double right, double top,
 int displaceGrid(ObjectP* referenceGrid, SummedAreaTexture& texture, double amount, double offset, int32_t channel,
                  bool draft);
 
+// Draws the warped grid's two materials without highlights (shown false)
+// or with the unit's shading again (shown true), for a draw that tells the
+// highlights apart from the rest of the light.
+void showWarpHighlights(const WarpUnit& unit, bool shown, SceneX* scene = nullptr,
+                        WarpSceneContext* context = nullptr);
+
 // Gives "Wobbet" the transform and answers the centre of its world box over
 // the render mesh; (0, 0, 0), changing nothing, without it.
 Vec3 warpObjectCenter(const TransformValue& transform, SceneX* scene = nullptr, WarpSceneContext* context = nullptr);

@@ -58,6 +58,41 @@ const UnpremultiplyTable& unpremultiplyTable()
     return table;
 }
 
+// A pixel of partial alpha under highlights, from the frame drawn with them
+// (lit) and without them (plain): OpenGL adds highlights to the premultiplied
+// colour and leaves the alpha, where best adds them to the straight colour
+// and raises the alpha by their luminance before premultiplying. The two
+// draws differ by the highlight alone, so the pixel is put back as best has
+// it.
+PF_Pixel highlightedPixel(const uint8_t* lit, const uint8_t* plain)
+{
+    const double a = lit[3] / 255.0;
+    double highlight[3];
+    for (int c = 0; c < 3; ++c)
+        highlight[c] = std::max(0, int(lit[c]) - int(plain[c])) / 255.0;
+    const double luminance = 0.37333333 * highlight[0] + 0.32 * highlight[1] + 0.30666667 * highlight[2];
+    auto level = [](double v) { return uint8_t(std::min(255.0, v * 255.0)); };
+    auto straight = [&](int c) { return level(plain[c] / 255.0 / a + highlight[c]); };
+    return PF_Pixel{level(a * (1.0 + luminance)), straight(0), straight(1), straight(2)};
+}
+
+// Draws the scene offscreen at w x h; false when that failed.
+bool drawDraft(GLViewContext& view, PF_InData* in_data, int32_t w, int32_t h)
+{
+    const float glAspect = view.glPixelAspect();
+    try {
+        view.setRenderSize(w, h);
+        view.setGLPixelAspect(float(rationalValue(in_data->pixel_aspect_ratio)));
+        view.setShowTextures(true);
+        view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
+    } catch (...) {
+        view.setGLPixelAspect(glAspect);
+        return false;
+    }
+    view.setGLPixelAspect(glAspect);
+    return true;
+}
+
 // Where output column x (or row) samples a frame of the input's size.
 std::vector<int32_t> sampleIndices(int32_t outputSide, int32_t inputSide)
 {
@@ -173,20 +208,11 @@ PF_Err buildWarpSceneGuarded(WarpUnit& warp, bool draft, int32_t serial)
 }
 
 PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, PF_ParamDef*[], int32_t w,
-                     int32_t h)
+                     int32_t h, const WarpUnit& warp)
 {
     GLViewContext& view = *documentView();
-    const float glAspect = view.glPixelAspect();
-    try {
-        view.setRenderSize(w, h);
-        view.setGLPixelAspect(float(rationalValue(in_data->pixel_aspect_ratio)));
-        view.setShowTextures(true);
-        view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
-    } catch (...) {
-        view.setGLPixelAspect(glAspect);
+    if (!drawDraft(view, in_data, w, h))
         return PF_Err_OUT_OF_MEMORY;
-    }
-    view.setGLPixelAspect(glAspect);
     qvBitmap* bitmap = view.effectBitmap;
     if (!bitmap)
         throwBadAllocation();
@@ -205,15 +231,33 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
 
+    const int32_t bw = bitmap->width(), bh = bitmap->height();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // Highlights on a pixel of partial alpha: the frame as drawn is kept, and
+    // drawn again without them to tell them apart from the rest of the light.
+    static std::vector<uint8_t> lit;
+    bool apart = false;
+    if (warp.RenderingShading == kShadingHighlights) {
+        lit.resize(size_t(bw) * size_t(bh) * 4);
+        glReadPixels(0, 0, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, lit.data());
+        for (size_t i = 3; i < lit.size() && !apart; i += 4)
+            apart = lit[i] > 0 && lit[i] < 255;
+        if (apart) {
+            showWarpHighlights(warp, false, nullptr, &documentWarpContext());
+            const bool drawn = drawDraft(view, in_data, w, h);
+            showWarpHighlights(warp, true, nullptr, &documentWarpContext());
+            if (!drawn)
+                return PF_Err_OUT_OF_MEMORY;
+        }
+    }
+
     // OpenGL rows run bottom to top: the output's rows from the top take
     // the rows from the last down, read a band at a time into a buffer of
     // one band that stays from frame to frame (a whole frame's buffer costs
     // its memory faulted in; every row read is the same).
-    const int32_t bw = bitmap->width(), bh = bitmap->height();
     const int32_t bandRows = int32_t(std::max<size_t>(1, kReadBackBandBytes / (size_t(std::max(bw, 1)) * 4)));
     static std::vector<uint8_t> pixels;
     pixels.resize(size_t(bw) * size_t(std::min(bandRows, bh)) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const UnpremultiplyTable& table = unpremultiplyTable();
     const std::vector<int32_t> columns = sampleIndices(output->width, bw);
     const std::vector<int32_t> rows = sampleIndices(output->height, bh);
@@ -226,9 +270,19 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
             glReadPixels(0, bandLow, bw, bandHigh - bandLow + 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         }
         const uint8_t* row = &pixels[size_t(y - bandLow) * size_t(bw) * 4];
+        const uint8_t* litRow = apart ? &lit[size_t(y) * size_t(bw) * 4] : nullptr;
         PF_Pixel* out = outputRow(output, r);
         for (int32_t x = 0; x < output->width; ++x) {
-            const uint8_t* p = row + size_t(columns[size_t(x)]) * 4;
+            const size_t at = size_t(columns[size_t(x)]) * 4;
+            const uint8_t* p = row + at;
+            if (apart) {
+                const uint8_t* q = litRow + at;
+                if (q[3] > 0 && q[3] < 255 && q[3] == p[3] && (q[0] != p[0] || q[1] != p[1] || q[2] != p[2])) {
+                    out[x] = highlightedPixel(q, p);
+                    continue;
+                }
+                p = q;
+            }
             const uint8_t* divide = table.value[p[3]];
             out[x] = PF_Pixel{p[3], divide[p[0]], divide[p[1]], divide[p[2]]};
         }
@@ -259,7 +313,7 @@ PF_Err renderToOutput(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
         view.setGLPixelAspect(pixelAspect);
         const bool guideGrid = guideGridParam >= 0 && params[guideGridParam]->u.checkbox.value != 0;
         setDraftOptions(*view.options, warp, guideGrid);
-        return readBackDraft(in_data, out_data, output, params, w, h);
+        return readBackDraft(in_data, out_data, output, params, w, h, warp);
     }
 
     MediaLibrary::purge();

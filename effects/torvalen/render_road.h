@@ -51,11 +51,12 @@ PF_Err renderToOutput(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
                       SequenceRecord* record, int32_t guideGridParam);
 
 // Draws the scene with OpenGL at w x h and copies it into the output frame,
-// colour divided by alpha. 0; 4 when the offscreen render failed; 512, with
-// the reason in the out-data's message, for a frame wider or taller than
-// OpenGL draws.
+// colour divided by alpha; with the warp's highlights on pixels of partial
+// alpha, drawn a second time without them and put back as best adds them.
+// 0; 4 when the offscreen render failed; 512, with the reason in the
+// out-data's message, for a frame wider or taller than OpenGL draws.
 PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, PF_ParamDef* params[], int32_t w,
-                     int32_t h);
+                     int32_t h, const WarpUnit& warp);
 
 // The host times of the motion-blur passes of a frame: pass i of n at
 // (i / n x angle + phase) x time step + current time, truncated toward zero;

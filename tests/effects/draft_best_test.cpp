@@ -3,9 +3,11 @@
 // light, and under every warp style, the mean difference of straight colour
 // over the pixels both cover stays within a few levels, and no warp leaves a
 // black pixel inside the draft's covered area. A sheet folded over itself
-// shows the same layer on top in both, and no dark line along its folds. The
-// pairs (best left) are left in draft_best_lights.png, draft_best_warps.png
-// and draft_best_folded.png.
+// shows the same layer on top in both, and no dark line along its folds.
+// Highlights on a band of alpha 128 raise its alpha in the draft as in best.
+// The pairs (best left) are left in draft_best_lights.png,
+// draft_best_warps.png, draft_best_folded.png and
+// draft_best_half_transparent.png.
 
 #include "fidelity_fixture.h"
 
@@ -133,6 +135,46 @@ TEST_F(DraftBestTest, LightsAgree)
         rows.push_back(sideBySide({&best, &draft}));
     }
     EXPECT_TRUE(stacked(rows).write("draft_best_lights.png"));
+}
+
+TEST_F(DraftBestTest, HighlightsOnAHalfTransparentBand)
+{
+    // Broad, bright highlights on the flat chart: over its band of alpha
+    // 128 best adds the highlight to the straight colour and raises the
+    // alpha by it; the draft shows the same band.
+    usePicture(chartPicture(640, 360));
+    set(kWarpStyleParam, 1);  // None
+    set(kParamMaterialShading, kChoiceHighlights);
+    set(kParamHighlightSharpness, 10);
+    set(kParamHighlightBrightness, 100);
+    const Frame draft = render(PF_Quality_LO);
+    const Frame best = render(PF_Quality_HI);
+    ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+    ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+
+    // Inside the band, clear of the rows the draft's half-size bake softens.
+    const PixelRect band = ChartLayout(640, 360).band;
+    double alphaSum = 0, colourSum = 0, bestAlpha = 0, draftAlpha = 0;
+    int32_t alphaWorst = 0;
+    int64_t n = 0;
+    for (int32_t y = band.y0 + 2; y < band.y1 - 2; ++y)
+        for (int32_t x = 2; x < best.width - 2; ++x) {
+            const PF_Pixel& p = best.at(x, y);
+            const PF_Pixel& q = draft.at(x, y);
+            alphaSum += std::abs(p.alpha - q.alpha);
+            alphaWorst = std::max(alphaWorst, std::abs(p.alpha - q.alpha));
+            colourSum += (std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue)) / 3.0;
+            bestAlpha += p.alpha;
+            draftAlpha += q.alpha;
+            ++n;
+        }
+    std::printf("band alpha best %.1f draft %.1f, mean difference %.2f (worst %d), colour %.2f levels\n",
+                bestAlpha / double(n), draftAlpha / double(n), alphaSum / double(n), alphaWorst,
+                colourSum / double(n));
+    EXPECT_GT(bestAlpha / double(n), 160.0);  // the highlights are there to follow
+    EXPECT_LE(alphaWorst, 12);
+    EXPECT_LE(colourSum / double(n), 10.0);
+    EXPECT_TRUE(sideBySide({&best, &draft}).write("draft_best_half_transparent.png"));
 }
 
 TEST_F(DraftBestTest, EveryWarpStyleAgrees)
