@@ -483,8 +483,6 @@ Movie openMovie(int fd)
     m->scratch = av_frame_alloc();
     bool ok = m->packet && m->shown && m->ahead && m->scratch && openContainer(fd, m->c);
     if (ok) {
-        m->width = m->c.stream->codecpar->width;
-        m->height = m->c.stream->codecpar->height;
         m->tick = av_q2d(m->c.stream->time_base);
         m->start = m->c.stream->start_time != AV_NOPTS_VALUE ? m->c.stream->start_time : 0;
         ok = m->openDecoder();
@@ -493,12 +491,17 @@ Movie openMovie(int fd)
     // layer can convert.
     if (ok) {
         readTiming(*m);
-        ok = m->decodeNext(m->shown) && sws_isSupportedInput(AVPixelFormat(m->shown->format)) > 0;
+        ok = m->decodeNext(m->shown) && sws_isSupportedInput(AVPixelFormat(m->shown->format)) > 0 &&
+             sidesAllowed(m->shown->width, m->shown->height);
     }
     if (!ok) {
         delete m;
         return nullptr;
     }
+    // The box is the first frame's size: a header may claim any size, and a
+    // surface of the claim would cost what no frame of the file holds.
+    m->width = m->shown->width;
+    m->height = m->shown->height;
     // Movie time 0 is the first frame's start.
     m->haveShown = true;
     m->start = m->shown->pts;

@@ -25,7 +25,9 @@
 // a still" is what the test given to movieEnterServices answers (the engine's
 // own image readers). A video stream that declares a side above 32767 or
 // more than kMovieMaxPixels pixels is refused before any frame is allocated,
-// and the decoders refuse larger frames as well. Damaged, truncated and
+// and the decoders refuse larger frames as well. A size declared within the
+// limits is not believed: the box is the first decoded frame's size, so a
+// header cannot make a small file cost a big surface. Damaged, truncated and
 // unsupported files fail to open; nothing a file holds can make the layer
 // wait for ever.
 //

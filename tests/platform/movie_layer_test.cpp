@@ -235,7 +235,11 @@ TEST(MovieLayer, OnlyMoviesOpenAsMoviesAndStillsAreTheStillTests)
     ::unlink(fifo.c_str());
 }
 
-TEST(MovieLayer, SidesAboveTheLimitAreRefusedAtOpen)
+// The sides a header declares: above the limit the movie is refused at
+// open; within it they are not believed, and the box is the size of the
+// frames decoded (a 96 x 64 clip claiming 8192 x 8192 costs no surface of
+// that size).
+TEST(MovieLayer, DeclaredSidesAreRefusedAboveTheLimitAndNeverBelieved)
 {
     start();
     const std::string path = moviePath("clip.avi");
@@ -250,7 +254,8 @@ TEST(MovieLayer, SidesAboveTheLimitAreRefusedAtOpen)
     const struct {
         uint32_t width, height;
         bool opens;
-    } cases[] = {{96, 64, true}, {40000, 64, false}, {96, 32768, false}, {20000, 20000, false}};
+    } cases[] = {{96, 64, true},      {8192, 8192, true},   {16384, 4, true},
+                 {40000, 64, false},  {96, 32768, false},  {20000, 20000, false}};
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = good;
         for (int b = 0; b < 4; ++b) {
@@ -265,6 +270,15 @@ TEST(MovieLayer, SidesAboveTheLimitAreRefusedAtOpen)
         EXPECT_EQ(c.opens, asMovie == 1) << c.width << " x " << c.height;
         OpenMovie m(patched);
         EXPECT_EQ(c.opens, m.movie != nullptr) << c.width << " x " << c.height;
+        if (!m.movie)
+            continue;
+        EXPECT_EQ(96, m.width()) << c.width << " x " << c.height;
+        EXPECT_EQ(64, m.height()) << c.width << " x " << c.height;
+        MovieSampleDescription description;
+        ASSERT_EQ(0, movieTrackSampleDescription(m.track, &description));
+        EXPECT_EQ(96, description.width);
+        EXPECT_EQ(64, description.height);
+        EXPECT_EQ(5, frameOfColour(m.pixelAt(5.0 / 30, 72, 48), 12)) << c.width << " x " << c.height;
     }
 }
 

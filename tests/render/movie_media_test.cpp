@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "scene/scene_x.h"
 #include "tests/render/render_test_files.h"
 #include "tests/render/test_pictures.h"
+#include "tests/support/child_cost.h"
 #include "tests/support/test_movies.h"
 
 namespace {
@@ -202,6 +204,32 @@ TEST_F(MovieMedia, PhotoshopFilesGoThroughTheMovieLayer)
     EXPECT_EQ(0.0, still.duration);
     ASSERT_NE(nullptr, still.texture);
     EXPECT_EQ((std::vector<uint8_t>{10, 20, 30, 255}), texel(*still.texture, 1, 1));
+}
+
+// A 96 x 64 clip whose header claims 8192 x 8192 is an entry of its frames'
+// size, and costs what they cost, not a picture of the claim's.
+TEST_F(MovieMedia, AHeaderClaimingAnotherSizeCostsOnlyTheFramesDecoded)
+{
+    const std::string good = movie("clip.avi", mpeg4Recipe());
+    std::vector<uint8_t> bytes = readBytes(good);
+    // The stream format's 32-bit width and height, little-endian.
+    size_t format = 0;
+    for (size_t i = 0; i + 4 <= bytes.size() && !format; ++i)
+        if (std::memcmp(&bytes[i], "strf", 4) == 0)
+            format = i;
+    ASSERT_GT(format, 0u);
+    for (int b = 0; b < 8; ++b)
+        bytes[format + 12 + size_t(b)] = uint8_t(8192 >> (8 * (b % 4)));
+    const std::string claiming = renderTestPath("claims8192.avi");
+    writeBytes(claiming, bytes);
+
+    const ChildCost cost = runInChild([&] {
+        MediaEntry entry(claiming.c_str());
+        return entry.movie && entry.width == 96 && entry.height == 64 && entry.texture &&
+               frameShown(*entry.texture, 12) == 6;
+    });
+    EXPECT_TRUE(cost.succeeded);
+    EXPECT_LT(cost.peakMegabytes - cost.startMegabytes, 64.0);
 }
 
 TEST_F(MovieMedia, DamagedAndUnsupportedFilesAreStillMisses)
