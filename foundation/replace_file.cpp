@@ -1,6 +1,7 @@
 #include "foundation/replace_file.h"
 
 #include "foundation/binary_file.h"
+#include "foundation/temporary_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,12 @@ std::string temporaryPattern(const char* path)
     return pattern + ".XXXXXX";
 }
 
+void removeTemporary(const std::string& name)
+{
+    ::unlink(name.c_str());
+    forgetTemporaryFile(name.c_str());
+}
+
 // Makes the temporary file beside path and fills it; toDisk also waits until
 // its bytes are on the disk. Answers as writeFileReplacing; on failure (or an
 // exception) no temporary file is left and *temporary is empty.
@@ -30,7 +37,7 @@ int fillTemporary(const char* path, const std::function<int(BinaryFile&)>& fill,
         return -1;
     path = target->c_str();
     std::string name = temporaryPattern(path);
-    int fd = ::mkstemp(&name[0]);
+    int fd = makeTemporaryFile(&name[0]);
     if (fd < 0)
         return -1;
     // The new file keeps the old one's permissions; a new one is readable by all.
@@ -46,11 +53,11 @@ int fillTemporary(const char* path, const std::function<int(BinaryFile&)>& fill,
         if (result == 0 && ((toDisk && file.flushToDisk() != 0) || file.close() != 0))
             result = -1;
     } catch (...) {
-        ::unlink(name.c_str());
+        removeTemporary(name);
         throw;
     }
     if (result != 0)
-        ::unlink(name.c_str());
+        removeTemporary(name);
     else
         *temporary = name;
     return result;
@@ -88,45 +95,66 @@ bool replacementTarget(const char* path, std::string* target)
 
 int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& fill)
 {
+    std::unique_ptr<SignalsHeld> held;
+    if (!temporaryFilesWatched())
+        held = std::make_unique<SignalsHeld>();
     std::string temporary, target;
     int result = fillTemporary(path, fill, true, &temporary, &target);
-    if (result == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        result = -1;
+    if (result == 0) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            result = -1;
+        }
+        forgetTemporaryFile(temporary.c_str());
     }
     return result;
 }
 
+FileReplacements::FileReplacements() = default;
+
 FileReplacements::~FileReplacements()
 {
     for (const Pending& p : pending_)
-        ::unlink(p.temporary.c_str());
+        removeTemporary(p.temporary);
+}
+
+void FileReplacements::holdWhilePending()
+{
+    if (!held_ && !temporaryFilesWatched())
+        held_ = std::make_unique<SignalsHeld>();
 }
 
 int FileReplacements::write(const char* path, const std::function<int(BinaryFile&)>& fill)
 {
+    holdWhilePending();
     std::string temporary, target;
     const int result = fillTemporary(path, fill, false, &temporary, &target);
     if (result == 0) {
         try {
             pending_.push_back(Pending{temporary, target});
         } catch (...) {
-            ::unlink(temporary.c_str());
+            removeTemporary(temporary);
             throw;
         }
     }
+    if (pending_.empty())
+        held_.reset();
     return result;
 }
 
 bool FileReplacements::reserve(const char* path, std::string* temporary)
 {
+    holdWhilePending();
     std::string target;
-    if (fillTemporary(path, [](BinaryFile&) { return 0; }, false, temporary, &target) != 0)
+    if (fillTemporary(path, [](BinaryFile&) { return 0; }, false, temporary, &target) != 0) {
+        if (pending_.empty())
+            held_.reset();
         return false;
+    }
     try {
         pending_.push_back(Pending{*temporary, target});
     } catch (...) {
-        ::unlink(temporary->c_str());
+        removeTemporary(*temporary);
         throw;
     }
     return true;
@@ -159,11 +187,18 @@ int FileReplacements::commit()
         synced.push_back(s.st_dev);
     }
     int result = onDisk ? 0 : -1;
-    for (const Pending& p : pending_)
-        if (!onDisk || ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
-            ::unlink(p.temporary.c_str());
-            result = -1;
+    {
+        // A handler that ends the process sees all of them renamed or none.
+        SignalsHeld renaming;
+        for (const Pending& p : pending_) {
+            if (!onDisk || ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+                ::unlink(p.temporary.c_str());
+                result = -1;
+            }
+            forgetTemporaryFile(p.temporary.c_str());
         }
-    pending_.clear();
+        pending_.clear();
+    }
+    held_.reset();
     return result;
 }

@@ -3,13 +3,16 @@
 // target (a dot name, so that folder listings of presets and libraries skip
 // it), which is renamed over the target only when every byte is on the disk.
 // A failed write therefore leaves the old file as it was and no temporary
-// file behind.
+// file behind, nor does a signal that ends the process at once (the
+// temporary files are noted, see foundation/temporary_files.h).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class BinaryFile;
+class SignalsHeld;
 
 // The file that a write to path replaces: path itself when nothing or a
 // regular file is there, the file a symbolic link leads to when that is a
@@ -31,7 +34,7 @@ int writeFileReplacing(const char* path, const std::function<int(BinaryFile&)>& 
 // an exception) is removed with the object, its target left as it was.
 class FileReplacements {
 public:
-    FileReplacements() = default;
+    FileReplacements();
     ~FileReplacements();
     FileReplacements(const FileReplacements&) = delete;
     FileReplacements& operator=(const FileReplacements&) = delete;
@@ -56,5 +59,9 @@ private:
         std::string temporary;
         std::string target;
     };
+    void holdWhilePending();
+
     std::vector<Pending> pending_;
+    // Signals held while files are pending, where no handler removes them.
+    std::unique_ptr<SignalsHeld> held_;
 };

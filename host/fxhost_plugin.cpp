@@ -10,6 +10,7 @@
 
 #include "effects/quessary/quessary.h"
 #include "effects/torvalen/torvalen.h"
+#include "foundation/temporary_files.h"
 #include "host/effect_host.h"
 #include "host/host_text.h"
 #include "platform/win/ui_script.h"
@@ -63,15 +64,17 @@ std::unique_ptr<EffectPlugin> loadFrontEnd(const Arguments& args)
 
 PluginScript::~PluginScript()
 {
-    if (!path_.empty())
+    if (!path_.empty()) {
         ::unlink(path_.c_str());
+        forgetTemporaryFile(path_.c_str());
+    }
 }
 
 bool PluginScript::hand(const std::string& steps)
 {
     const char* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/fxhost-script-XXXXXX";
-    const int fd = ::mkstemp(&pattern[0]);
+    const int fd = makeTemporaryFile(&pattern[0]);
     if (fd < 0)
         return false;
     path_ = pattern;

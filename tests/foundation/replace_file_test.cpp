@@ -1,15 +1,22 @@
 #include "foundation/replace_file.h"
 
 #include "foundation/binary_file.h"
+#include "foundation/temporary_files.h"
 #include "tests/foundation/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <string>
@@ -165,6 +172,93 @@ TEST_F(ReplaceFileTest, ReplacementsTogetherAppearOnlyAtTheCommit)
     EXPECT_EQ(files.commit(), 0);
     EXPECT_EQ(readFile(second), "filled elsewhere\n");
     EXPECT_EQ(otherEntries(), 1);
+}
+
+namespace {
+
+// Runs the work in a child process; its exit status.
+int inChild(const std::function<int()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(work());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+const char* signalFolder = nullptr;
+volatile sig_atomic_t signalsTaken = 0, temporariesSeen = 0;
+
+// As a plug-in's host would: ends the process at once, removing what is
+// noted.
+void endNow(int)
+{
+    removeTemporaryFiles();
+    ::_exit(0);
+}
+
+// Counts the temporary files there when a signal is taken.
+void countTemporaries(int)
+{
+    ++signalsTaken;
+    if (DIR* d = ::opendir(signalFolder)) {
+        while (dirent* e = ::readdir(d))
+            temporariesSeen += e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 &&
+                               std::strcmp(e->d_name, "..") != 0;
+        ::closedir(d);
+    }
+}
+
+}  // namespace
+
+// A signal never finds a temporary file that would outlive the process: in
+// a process that removes the noted files when a signal ends it, an end in
+// the middle of writes leaves the targets as they were and those already
+// replaced as they are now; where nothing removes them (a plug-in's copy of
+// the engine), signals wait until the temporary files are gone.
+TEST_F(ReplaceFileTest, ASignalMeetsNoTemporaryFileThatWouldOutliveIt)
+{
+    const std::string second = folder + "/second.txt", third = folder + "/third.txt";
+    const int watchedEnd = inChild([&] {
+        watchTemporaryFiles();
+        std::signal(SIGUSR1, endNow);
+        FileReplacements done;
+        done.write(second.c_str(), [](BinaryFile& f) { return writeText(f, "second\n"); });
+        done.commit();
+        FileReplacements pending;
+        pending.write(target.c_str(), [](BinaryFile& f) { return writeText(f, "lost\n"); });
+        writeFileReplacing(third.c_str(), [](BinaryFile& f) {
+            writeText(f, "lost");
+            ::raise(SIGUSR1);
+            return 0;
+        });
+        return 1;
+    });
+    EXPECT_EQ(watchedEnd, 0);
+    EXPECT_EQ(readFile(target), "old contents\n");
+    EXPECT_EQ(readFile(second), "second\n");
+    EXPECT_FALSE(fs::exists(third));
+    EXPECT_EQ(otherEntries(), 1);
+
+    signalFolder = folder.c_str();
+    const int unwatched = inChild([&] {
+        std::signal(SIGUSR1, countTemporaries);
+        writeFileReplacing(target.c_str(), [](BinaryFile& f) {
+            ::raise(SIGUSR1);
+            return writeText(f, "new\n");
+        });
+        FileReplacements files;
+        files.write(third.c_str(), [](BinaryFile& f) { return writeText(f, "third\n"); });
+        ::raise(SIGUSR1);
+        files.commit();
+        return signalsTaken == 2 && temporariesSeen == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(unwatched, 0);
+    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_EQ(readFile(third), "third\n");
+    EXPECT_EQ(otherEntries(), 2);
 }
 
 // Only regular files are replaced: a folder, a FIFO, a device or a link to

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <png.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -497,6 +498,71 @@ TEST(FxhostOutputs, AnInterruptedCommandLeavesNothingBehind)
         EXPECT_EQ(entriesOf(folder), "frames p.txt tmp wait.txt ");
         fs::remove_all(folder);
     }
+    fs::remove_all(home);
+}
+
+namespace {
+
+// An 8192 x 8192 RGB picture of smooth ramps, written row by row at the
+// lowest compression: small on disk, seconds for fxhost to read.
+void writeBigPicture(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_TRUE(png && info);
+    png_init_io(png, file);
+    const png_uint_32 side = 8192;
+    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(side) * 3);
+    for (png_uint_32 y = 0; y < side; ++y) {
+        for (png_uint_32 x = 0; x < side; ++x) {
+            row[x * 3] = png_byte(x >> 5);
+            row[x * 3 + 1] = png_byte(y >> 5);
+            row[x * 3 + 2] = png_byte((x + y) >> 6);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+}  // namespace
+
+// SIGINT and SIGTERM half a second into a render of an 8192 x 8192 picture,
+// while fxhost is still reading it (which asks nothing of anyone): the
+// process ends by the signal within a second of it, leaving no frame, no
+// temporary file beside it and nothing in $TMPDIR.
+TEST(FxhostOutputs, AnInterruptionActsWithinASecondWhereverTheTimeGoes)
+{
+    const std::string home = freshFolder("fxhost-deadline-home");
+    const std::string folder = freshFolder("fxhost-deadline"), tmp = folder + "/tmp", frames = folder + "/frames";
+    fs::create_directory(tmp);
+    fs::create_directory(frames);
+    const std::string big = folder + "/big.png";
+    writeBigPicture(big);
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t render =
+            startFxhost({"render", TORVALEN_PATH, "-i", big, "-o", frames + "/out.png"}, home, tmp);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(render, signal);
+        int waited = 0;
+        ASSERT_EQ(::waitpid(render, &waited, 0), render);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(statusOf(waited), 128 + signal);
+        EXPECT_LT(seconds, 1.5);
+        EXPECT_EQ(entriesOf(frames), "");
+        EXPECT_EQ(entriesOf(tmp), "");
+    }
+    fs::remove_all(folder);
     fs::remove_all(home);
 }
 
