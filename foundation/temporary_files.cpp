@@ -1,5 +1,7 @@
 #include "foundation/temporary_files.h"
 
+#include "foundation/allocate.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -42,7 +43,7 @@ void note(const char* path)
         auto fresh = std::make_unique<Note>();
         fresh->path = static_cast<char*>(std::malloc(length));
         if (!fresh->path)
-            throw std::bad_alloc();
+            throwBadAllocation();
         fresh->room = length;
         fresh->next = notes.load(std::memory_order_relaxed);
         n = fresh.release();
