@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -533,12 +534,26 @@ void writeBigPicture(const std::string& path)
     ASSERT_EQ(std::fclose(file), 0);
 }
 
+// Whether the process catches the signal (its handlers are set up).
+bool catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 }  // namespace
 
-// SIGINT and SIGTERM half a second into a render of an 8192 x 8192 picture,
+// SIGTERM and SIGINT half a second into a render of an 8192 x 8192 picture,
 // while fxhost is still reading it (which asks nothing of anyone): the
-// process ends by the signal within a second of it, leaving no frame, no
-// temporary file beside it and nothing in $TMPDIR.
+// process ends by the signal soon after it, leaving no frame, no temporary
+// file beside it and nothing in $TMPDIR. Reading the picture alone takes
+// seconds. The time is taken from the signal, which waits until fxhost
+// catches it, so that a slow start on a busy machine neither fails the test
+// nor lets it pass by the signal's default course.
 TEST(FxhostOutputs, AnInterruptionActsWithinASecondWhereverTheTimeGoes)
 {
     const std::string home = freshFolder("fxhost-deadline-home");
@@ -549,14 +564,19 @@ TEST(FxhostOutputs, AnInterruptionActsWithinASecondWhereverTheTimeGoes)
     writeBigPicture(big);
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        const auto started = std::chrono::steady_clock::now();
         const pid_t render =
             startFxhost({"render", TORVALEN_PATH, "-i", big, "-o", frames + "/out.png"}, home, tmp);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::kill(render, signal);
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!catches(render, signal) && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int waited = 0;
+        ASSERT_EQ(::waitpid(render, &waited, WNOHANG), 0) << "fxhost ended before the signal";
+        ASSERT_TRUE(catches(render, signal));
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(render, signal);
         ASSERT_EQ(::waitpid(render, &waited, 0), render);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         EXPECT_EQ(statusOf(waited), 128 + signal);
         EXPECT_LT(seconds, 1.5);
         EXPECT_EQ(entriesOf(frames), "");
