@@ -13,8 +13,8 @@
 
 namespace {
 
-// One noted path. Notes are never freed, so that a handler walking them
-// never meets freed memory; a forgotten one's room is reused.
+// One noted path. A watched copy never frees its notes, so that a handler
+// walking them never meets freed memory; a forgotten one's room is reused.
 struct Note {
     std::atomic<bool> live{false};
     Note* next = nullptr;
@@ -28,6 +28,23 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<Note*>::is_a
 std::atomic<Note*> notes{nullptr};
 std::mutex notesLock;  // writers only: the handler takes no lock
 std::atomic<bool> watched{false};
+
+// A copy that nobody watches (a plug-in's, which may be unloaded) frees its
+// notes with itself: no handler walks them.
+struct UnwatchedNotesFreed {
+    ~UnwatchedNotesFreed()
+    {
+        if (watched.load())
+            return;
+        std::lock_guard<std::mutex> lock(notesLock);
+        for (Note* n = notes.exchange(nullptr); n;) {
+            Note* next = n->next;
+            std::free(n->path);
+            delete n;
+            n = next;
+        }
+    }
+} unwatchedNotesFreed;
 
 thread_local int holdDepth = 0;
 thread_local sigset_t heldFrom;
