@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -48,6 +49,8 @@ constexpr double kForwardWindow = 2.0;
 constexpr int kMaxSide = 32767;
 constexpr int kReadBufferSize = 1 << 16;
 constexpr int kMaxOpenFiles = 64;
+// The bytes at a file's end read for its last frame's time.
+constexpr int64_t kEndReadSize = 1 << 18;
 // The containers read; any other file is no movie.
 constexpr char kContainers[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,psd_pipe";
 
@@ -139,6 +142,32 @@ bool sidesAllowed(int width, int height)
            int64_t(width) * height <= kMovieMaxPixels;
 }
 
+// A container without a header (an MPEG program stream) makes its streams
+// as their packets come. They are made here by reading the packets the probe
+// would read, the same count of bytes from the same start, and the reading
+// begins again: the probe then finds every stream it decodes already listed,
+// with the size limit given to it.
+bool listStreamsOfPackets(AVFormatContext* format, const FileSource& source)
+{
+    const int64_t dataStart = avio_tell(format->pb);
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || dataStart < 0)
+        return false;
+    int64_t read = 0;
+    while (read < format->probesize && Clock::now() <= source.deadline) {
+        const int r = av_read_frame(format, packet);
+        if (r == AVERROR(EAGAIN))
+            continue;
+        if (r < 0)
+            break;
+        if (!(format->streams[packet->stream_index]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            read += packet->size;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return av_seek_frame(format, -1, dataStart, AVSEEK_FLAG_BYTE) >= 0;
+}
+
 // Opens the container over the file (the container owns fd from here on)
 // and finds its first video stream with a decoder; false when the file is
 // no movie the layer reads or declares sides above the limit.
@@ -168,6 +197,8 @@ bool openContainer(int fd, Container& c)
     c.format->interrupt_callback.opaque = &c.source;
     if (avformat_open_input(&c.format, "", nullptr, nullptr) < 0)
         return false;  // the context is freed by the failed open
+    if ((c.format->ctx_flags & AVFMTCTX_NOHEADER) && !listStreamsOfPackets(c.format, c.source))
+        return false;
     for (unsigned i = 0; i < c.format->nb_streams; ++i) {
         AVStream* s = c.format->streams[i];
         if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
@@ -224,6 +255,7 @@ struct MovieRecord {
     double frameLength = 0; // seconds, from the frame rate; 0 unknown
     int64_t start = 0;      // stream time of the first frame
     int64_t lastPts = AV_NOPTS_VALUE;
+    bool atStart = true;    // decoding from the first frame on
     int64_t duration = 0;   // movie time units
     int64_t time = 0;       // movie time units
     MovieSurfaceRecord* surface = nullptr;
@@ -267,6 +299,7 @@ struct MovieRecord {
             return false;
         demuxEnded = drained = false;
         lastPts = AV_NOPTS_VALUE;
+        atStart = true;
         return true;
     }
 
@@ -279,10 +312,8 @@ struct MovieRecord {
         for (;;) {
             int r = avcodec_receive_frame(codec, out);
             if (r == 0) {
-                if (out->width > 0 && out->height > 0 && out->format >= 0) {
-                    stampFrame(out);
+                if (out->width > 0 && out->height > 0 && out->format >= 0 && stampFrame(out))
                     return true;
-                }
                 av_frame_unref(out);
                 continue;
             }
@@ -302,8 +333,14 @@ struct MovieRecord {
     }
 
     // Every frame gets a stream time: its own, else one frame on from the last.
-    void stampFrame(AVFrame* frame)
+    // After a seek into the file, frames come without a time of their own
+    // until a packet's time is reached (a program stream times only some
+    // packets, and the times guessed from the packets before are off by a
+    // frame there): those frames are passed over.
+    bool stampFrame(AVFrame* frame)
     {
+        if (frame->pts == AV_NOPTS_VALUE && lastPts == AV_NOPTS_VALUE && !atStart)
+            return false;
         int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) {
             int64_t step = frameLength > 0 ? int64_t(std::llround(frameLength / tick)) : 1;
@@ -311,6 +348,7 @@ struct MovieRecord {
         }
         frame->pts = pts;
         lastPts = pts;
+        return true;
     }
 
     // The stream time of seconds from the first frame, kept far from overflow.
@@ -369,15 +407,39 @@ struct MovieRecord {
     void seekTo(double seconds, bool fromStart)
     {
         const int64_t target = streamTime(seconds);
-        if (fromStart || avformat_seek_file(c.format, c.stream->index, INT64_MIN, target, target, 0) < 0)
-            if (av_seek_frame(c.format, c.stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
-                av_seek_frame(c.format, -1, 0, AVSEEK_FLAG_BYTE);
+        atStart = fromStart || avformat_seek_file(c.format, c.stream->index, INT64_MIN, target, target, 0) < 0;
+        if (atStart && av_seek_frame(c.format, c.stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(c.format, -1, 0, AVSEEK_FLAG_BYTE);
         avcodec_flush_buffers(codec);
         if (haveAhead)
             av_frame_unref(ahead);
         haveAhead = false;
         demuxEnded = drained = false;
         lastPts = AV_NOPTS_VALUE;
+    }
+
+    // The stream time at which the last frame ends, from the packets at the
+    // file's end: the last time a packet carries and the frames after it.
+    // Reading begins again at the start. AV_NOPTS_VALUE when none is timed.
+    int64_t endOfPackets()
+    {
+        int64_t end = AV_NOPTS_VALUE, at = AV_NOPTS_VALUE;
+        const int64_t size = avio_size(c.format->pb);
+        const int64_t step = frameLength > 0 ? std::max<int64_t>(1, std::llround(frameLength / tick)) : 1;
+        if (size > 0 && av_seek_frame(c.format, -1, std::max<int64_t>(0, size - kEndReadSize), AVSEEK_FLAG_BYTE) >= 0)
+            while (Clock::now() <= c.source.deadline && av_read_frame(c.format, packet) >= 0) {
+                if (packet->stream_index == c.stream->index) {
+                    if (packet->pts != AV_NOPTS_VALUE)
+                        at = packet->pts;
+                    if (at != AV_NOPTS_VALUE && at < INT64_MAX / 4) {
+                        at += packet->duration > 0 && packet->duration < INT64_MAX / 4 ? packet->duration : step;
+                        end = std::max(end, at);
+                    }
+                }
+                av_packet_unref(packet);
+            }
+        seekTo(0, true);
+        return end;
     }
 
     // Makes shown the frame of the movie's time; false when no frame decodes.
@@ -460,6 +522,14 @@ void readTiming(MovieRecord& m)
     double seconds = 0;
     if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
         seconds = double(s->duration) * m.tick;
+    // A container without a header is timed from its packets' times, of
+    // which a program stream gives only some: the frames after the last
+    // timed one are counted too.
+    if (m.c.format->ctx_flags & AVFMTCTX_NOHEADER) {
+        const int64_t end = m.endOfPackets();
+        if (end != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE && end - s->start_time > 0)
+            seconds = std::max(seconds, double(end - s->start_time) * m.tick);
+    }
     else if (m.c.format->duration != AV_NOPTS_VALUE && m.c.format->duration > 0)
         seconds = double(m.c.format->duration) / AV_TIME_BASE;
     else if (s->nb_frames > 0 && m.frameLength > 0)

@@ -1,6 +1,6 @@
 // The movie layer over movies made here through libavcodec: MPEG-4 Part 2 in
 // MP4 and AVI, FFV1 with alpha in Matroska (whose millisecond clock does not
-// divide a 30 fps frame). Every frame is found exactly, in any order, with
+// divide a 30 fps frame), MPEG-2 in a program stream. Every frame is found exactly, in any order, with
 // key frames near or far; alpha comes through; damaged, truncated and
 // oversized files fail to open; a path is never more than a regular file.
 
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,13 +148,21 @@ struct Kind {
     const char* leaf;
     MovieRecipe recipe;
     int tolerance;
+    bool streamed = false;  // no index: a truncated copy is a shorter movie
 };
 
 std::vector<Kind> kinds()
 {
     MovieRecipe avi = mpeg4Recipe();
     avi.keyInterval = 4;
-    return {{"clip.mp4", mpeg4Recipe(), 12}, {"clip.mkv", ffv1AlphaRecipe(), 3}, {"clip.avi", avi, 12}};
+    // A program stream lists its streams in no header.
+    MovieRecipe mpg = mpeg4Recipe();
+    mpg.codec = AV_CODEC_ID_MPEG2VIDEO;
+    mpg.keyInterval = 5;
+    return {{"clip.mp4", mpeg4Recipe(), 12},
+            {"clip.mkv", ffv1AlphaRecipe(), 3},
+            {"clip.avi", avi, 12},
+            {"clip.mpg", mpg, 12, true}};
 }
 
 }  // namespace
@@ -338,7 +347,65 @@ TEST(MovieLayer, DamagedMoviesFailToOpenOrStillDraw)
             EXPECT_LT(seconds, 5.0) << kind.leaf << " variant " << variant;
         }
         // Short truncations at least fail; most flips still play.
-        EXPECT_GT(failed, 20) << kind.leaf;
+        EXPECT_GT(failed, kind.streamed ? 0 : 20) << kind.leaf;
         EXPECT_GT(opened, 20) << kind.leaf;
+    }
+}
+
+// A program stream whose MPEG-2 sequence headers claim another picture size
+// (the 12 bits of the header and the 2 of its extension each side). The
+// most a header can claim, 16383 x 16383, makes no frame of that size: the
+// movie is refused and the process grows by far less than one such frame.
+TEST(MovieLayer, AProgramStreamClaimingAHugePictureIsRefusedCheaply)
+{
+    start();
+    const std::string path = moviePath("clip.mpg");
+    MovieRecipe recipe = mpeg4Recipe();
+    recipe.codec = AV_CODEC_ID_MPEG2VIDEO;
+    ASSERT_TRUE(writeMovie(path, recipe));
+    const std::vector<uint8_t> good = readAll(path);
+    const struct {
+        uint32_t width, height;
+        bool opens;
+    } cases[] = {{96, 64, true}, {16383, 16383, false}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        int headers = 0, extensions = 0;
+        for (size_t i = 0; i + 7 <= bytes.size(); ++i) {
+            if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+                continue;
+            uint8_t* p = &bytes[i + 4];
+            if (bytes[i + 3] == 0xB3) {
+                p[0] = uint8_t(c.width >> 4);
+                p[1] = uint8_t((c.width & 0xF) << 4 | (c.height >> 8 & 0xF));
+                p[2] = uint8_t(c.height);
+                ++headers;
+            } else if (bytes[i + 3] == 0xB5 && p[0] >> 4 == 1) {
+                p[1] = uint8_t((p[1] & 0xFE) | (c.width >> 13 & 1));
+                p[2] = uint8_t((p[2] & 0x1F) | (c.width >> 12 & 1) << 7 | (c.height >> 12 & 3) << 5);
+                ++extensions;
+            }
+        }
+        ASSERT_GT(headers, 0);
+        ASSERT_EQ(headers, extensions);
+        const std::string patched = moviePath(std::to_string(c.width) + "x" + std::to_string(c.height) + ".mpg");
+        writeAll(patched, bytes);
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        MovieFileSpec spec = specOf(patched);
+        uint8_t still = 0, asMovie = 0;
+        movieCanOpen(&spec, &still, &asMovie);
+        EXPECT_EQ(c.opens, asMovie == 1) << c.width << " x " << c.height;
+        {
+            OpenMovie m(patched);
+            EXPECT_EQ(c.opens, m.movie != nullptr) << c.width << " x " << c.height;
+            if (m.movie) {
+                EXPECT_EQ(int(c.width), m.width());
+                EXPECT_EQ(int(c.height), m.height());
+            }
+        }
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << c.width << " x " << c.height;
     }
 }
