@@ -101,6 +101,15 @@ protected:
         set(kParamXScale, 80);
         set(kParamXScale + 1, 80);
     }
+
+    // The draft first: it must not lean on anything a best frame set up.
+    void draftAndBest(Frame& draft, Frame& best)
+    {
+        draft = render(PF_Quality_LO);
+        best = render(PF_Quality_HI);
+        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+    }
 };
 
 TEST_F(DraftBestTest, LightsAgree)
@@ -124,11 +133,8 @@ TEST_F(DraftBestTest, LightsAgree)
         set(kParamMaterialShading, c.shading);
         set(kParamHighlightSharpness, 20);
         set(kParamHighlightBrightness, 100);
-        // The draft first: it must not lean on anything a best frame set up.
-        const Frame draft = render(PF_Quality_LO);
-        const Frame best = render(PF_Quality_HI);
-        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
-        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        Frame draft, best;
+        ASSERT_NO_FATAL_FAILURE(draftAndBest(draft, best));
         const double difference = meanDifference(best, draft);
         std::printf("%s: %.2f levels\n", c.name, difference);
         EXPECT_LE(difference, 6.0);
@@ -147,10 +153,8 @@ TEST_F(DraftBestTest, HighlightsOnAHalfTransparentBand)
     set(kParamMaterialShading, kChoiceHighlights);
     set(kParamHighlightSharpness, 10);
     set(kParamHighlightBrightness, 100);
-    const Frame draft = render(PF_Quality_LO);
-    const Frame best = render(PF_Quality_HI);
-    ASSERT_EQ(best.outcome.result, PF_Err_NONE);
-    ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+    Frame draft, best;
+    ASSERT_NO_FATAL_FAILURE(draftAndBest(draft, best));
 
     // Inside the band, clear of the rows the draft's half-size bake softens.
     const PixelRect band = ChartLayout(640, 360).band;
@@ -185,11 +189,8 @@ TEST_F(DraftBestTest, EveryWarpStyleAgrees)
         bentChart("");
         set(kWarpStyleParam, style + 1);
         set(kParamMaterialShading, kChoiceShaded);
-        // The draft first: it must not lean on anything a best frame set up.
-        const Frame draft = render(PF_Quality_LO);
-        const Frame best = render(PF_Quality_HI);
-        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
-        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        Frame draft, best;
+        ASSERT_NO_FATAL_FAILURE(draftAndBest(draft, best));
         const double difference = meanDifference(best, draft);
         std::printf("style %d: %.2f levels, black inside %lld / %lld\n", style, difference,
                     (long long)blackInside(draft), (long long)blackInside(best));
@@ -220,11 +221,8 @@ TEST_F(DraftBestTest, ASheetFoldedOverItselfAgrees)
         set(kParamXScale, 80);
         set(kParamXScale + 1, 80);
         set(kParamMaterialShading, kChoiceShaded);
-        // The draft first: it must not lean on anything a best frame set up.
-        const Frame draft = render(PF_Quality_LO);
-        const Frame best = render(PF_Quality_HI);
-        ASSERT_EQ(best.outcome.result, PF_Err_NONE);
-        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        Frame draft, best;
+        ASSERT_NO_FATAL_FAILURE(draftAndBest(draft, best));
         const double difference = meanDifference(best, draft);
         std::printf("amount %.0f: %.2f levels, dark dots %lld best, %lld draft\n", amount, difference,
                     (long long)darkDots(best), (long long)darkDots(draft));

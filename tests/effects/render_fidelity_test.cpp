@@ -96,9 +96,9 @@ void expectBandInside(const Frame& f, const PixelRect& band)
     EXPECT_EQ(wrong, 0);
 }
 
-// A card dark on its left half and light on its right: one sharp edge down
-// its middle.
-HostPicture edgeCard(int32_t w, int32_t h)
+// An opaque grey card, each pixel dark (60) or light (200) as light(x, y) says.
+template <typename Light>
+HostPicture greyCard(int32_t w, int32_t h, Light light)
 {
     HostPicture p;
     p.width = w;
@@ -106,25 +106,22 @@ HostPicture edgeCard(int32_t w, int32_t h)
     p.pixels.resize(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const uint8_t c = x < w / 2 ? 60 : 200;
+            const uint8_t c = light(x, y) ? 200 : 60;
             p.pixels[size_t(y) * size_t(w) + size_t(x)] = PF_Pixel{255, c, c, c};
         }
     return p;
 }
 
+// Dark on its left half and light on its right: one sharp edge down its middle.
+HostPicture edgeCard(int32_t w, int32_t h)
+{
+    return greyCard(w, h, [w](int32_t x, int32_t) { return x >= w / 2; });
+}
+
 // Squares of side pixels, dark and light in turn from the top left.
 HostPicture checkerCard(int32_t w, int32_t h, int32_t side)
 {
-    HostPicture p;
-    p.width = w;
-    p.height = h;
-    p.pixels.resize(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t c = ((x / side + y / side) & 1) ? 200 : 60;
-            p.pixels[size_t(y) * size_t(w) + size_t(x)] = PF_Pixel{255, c, c, c};
-        }
-    return p;
+    return greyCard(w, h, [side](int32_t x, int32_t y) { return ((x / side + y / side) & 1) != 0; });
 }
 
 // The centre of the plane's coverage, in pixels across.
