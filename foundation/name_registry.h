@@ -48,6 +48,9 @@ public:
     // How many renames the registry has made; lists that index entries
     // compare it to know whether a rename may have gone past them.
     uint64_t renameCount() const { return renames_; }
+    // How many entries the registry has linked and unlinked; what indexes
+    // its names compares it to know whether they are still whole.
+    uint64_t changeCount() const { return changes_; }
 
 private:
     bool unlink(RegEntry* entry);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/path_string.h"
 #include "foundation/scene_stream.h"
@@ -194,16 +195,27 @@ void CompositeCurve2::updateAttachments()
 
 void CompositeCurve2::cleanUp()
 {
-    for (int32_t i = segments.count - 1; i >= 0; --i) {
+    // The segments that keep something close up in one pass: the points of
+    // each move, not a copy of every later segment per segment dropped.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < segments.count; ++i) {
+        Curve2& s = segments[i];
         int32_t removed = 0;
-        segments[i].removeNearDuplicatePoints(&removed);
-        if (removed > 0 && segments[i].type == Curve2::Empty) {
-            for (int32_t k = i; k + 1 < segments.count; ++k)
-                segments[k] = segments[k + 1];
-            segments[segments.count - 1].makeEmpty();
-            --segments.count;
+        s.removeNearDuplicatePoints(&removed);
+        if (removed > 0 && s.type == Curve2::Empty)
+            continue;
+        if (kept != i) {
+            Curve2& to = segments[kept];
+            to.flags = s.flags;
+            to.type = s.type;
+            to.length = s.length;
+            to.points = std::move(s.points);
         }
+        ++kept;
     }
+    for (int32_t i = kept; i < segments.count; ++i)
+        segments[i].makeEmpty();
+    segments.count = kept;
     for (int32_t i = segments.count - 1; i >= 0; --i) {
         Curve2& s = segments[i];
         if (s.points.count == 0)

@@ -3,6 +3,7 @@
 #include "foundation/allocate.h"
 #include "foundation/binary_file.h"
 #include "foundation/c_locale.h"
+#include "foundation/name_registry.h"
 #include "objects/profile.h"
 #include "scene/scene_x.h"
 
@@ -833,6 +834,60 @@ void AIParser::finishFigure(bool kept)
 
 // ---- objects ----
 
+int32_t NameNumberIndex::highest(Registry& names, const char* prefix)
+{
+    if (indexed_ != &names || indexedAt_ != names.changeCount()) {
+        names_.clear();
+        highest_.clear();
+        for (const char* name = names.firstName(); name; name = names.nextName())
+            add(name);
+        indexed_ = &names;
+        indexedAt_ = names.changeCount();
+    }
+    auto found = highest_.find(std::string_view(prefix));
+    return found != highest_.end() ? found->second : 0;
+}
+
+void NameNumberIndex::nameAdded(Registry& names, const RegEntry* entry, uint64_t before)
+{
+    // One entry linked since, and it is this one (a new entry has one
+    // reference); otherwise the index is made again when next asked.
+    if (indexed_ != &names || indexedAt_ != before || names.changeCount() != before + 1 || !entry ||
+        entry->count != 1)
+        return;
+    add(entry->name);
+    indexedAt_ = before + 1;
+}
+
+void NameNumberIndex::add(const char* name)
+{
+    const size_t length = std::strlen(name);
+    size_t first = length;
+    while (first > 0 && name[first - 1] >= '0' && name[first - 1] <= '9')
+        --first;
+    if (first == length)
+        return;
+    const std::string& kept = names_.emplace_back(name, length);
+    // Each cut before a digit: the digits after it read as highestNameNumber
+    // reads them (held at INT32_MAX), leading zeros skipped.
+    size_t significant = length;  // the first digit from the cut on that is not 0
+    for (size_t cut = length; cut-- > first;) {
+        if (kept[cut] != '0')
+            significant = cut;
+        int64_t value = 0;
+        if (length - significant > 10) {
+            value = INT32_MAX;
+        } else {
+            for (size_t i = significant; i < length; ++i)
+                value = value * 10 + (kept[i] - '0');
+            value = std::min<int64_t>(value, INT32_MAX);
+        }
+        auto [at, made] = highest_.emplace(std::string_view(kept.data(), cut), int32_t(value));
+        if (!made && value > at->second)
+            at->second = int32_t(value);
+    }
+}
+
 void AIParser::newProfile()
 {
     if (profile_)
@@ -840,7 +895,10 @@ void AIParser::newProfile()
     char name[256];
     std::snprintf(name, sizeof name, "%s%lld", "Input ", static_cast<long long>(inputNumber_++));
     auto* item = new AIItem;
+    Registry& names = scene_->nameRegistry();
+    const uint64_t before = names.changeCount();
     auto* profile = new ProfileI(scene_, name);
+    nameNumbers_.nameAdded(names, profile->nameHandle().entry, before);
     profile->setFilename(path_.text);
     profile->setLayer(layersMode_ ? layerName_ : "");
     item->profile = profile;
@@ -861,7 +919,7 @@ void AIParser::finishObject(int32_t kind, bool forced)
     if (layersMode_) {
         char numbered[sizeof layerName_ + 16];
         std::snprintf(numbered, sizeof numbered, "%s%d", layerName_, 1);
-        copyName(name, scene_->highestNameNumber(layerName_) != 0 ? numbered : layerName_);
+        copyName(name, nameNumbers_.highest(scene_->nameRegistry(), layerName_) != 0 ? numbered : layerName_);
     } else if (kind == kGroup) {
         if (groupKept_ > 0) {
             std::snprintf(name, sizeof name, "%s%lld", "Group ", static_cast<long long>(groupNumber_++));

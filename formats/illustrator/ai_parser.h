@@ -14,7 +14,9 @@
 // table and inflating them) lives in ai_pdf.cpp.
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "foundation/grow_array.h"
@@ -24,8 +26,10 @@
 class BinaryFile;
 class MaterialX;
 class ProfileI;
+class Registry;
 class SceneX;
 struct AIInflate;
+struct RegEntry;
 
 // One object of the file, in the result list in creation order.
 struct AIItem {
@@ -55,6 +59,28 @@ struct AIColor {
     char name[256];
     float red, green, blue, alpha;
     MaterialX* material;
+};
+
+// The highest number that follows a prefix among a registry's names, as
+// SceneX::highestNameNumber finds it (0 when none does), looked up in an
+// index of every name cut before each of its trailing digits instead of a
+// walk over every name per layer. The names the parser gives its profiles
+// are added as they come; any other change of the registry makes the
+// index again.
+class NameNumberIndex {
+public:
+    int32_t highest(Registry& names, const char* prefix);
+    // After a name was bound to an object made since the registry's change
+    // count `before`: the entry it is bound to.
+    void nameAdded(Registry& names, const RegEntry* entry, uint64_t before);
+
+private:
+    void add(const char* name);
+
+    std::deque<std::string> names_;  // the keys point into these
+    std::unordered_map<std::string_view, int32_t> highest_;
+    const Registry* indexed_ = nullptr;
+    uint64_t indexedAt_ = 0;
 };
 
 class AIParser {
@@ -242,6 +268,7 @@ private:
     // size under it.
     std::unordered_map<std::string, int32_t> colorIndex_;
     int32_t colorsIndexed_ = 0;
+    NameNumberIndex nameNumbers_;
 
     char (*words_)[kWordSize] = nullptr;
     int32_t wordCount_ = 0;

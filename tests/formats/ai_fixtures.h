@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "formats/illustrator/ai_parser.h"
+#include "foundation/c_locale.h"
 #include "objects/profile.h"
 
 namespace ai_fixtures {
@@ -133,6 +134,169 @@ inline std::string summary(AIParser& parser)
         out += "\n";
     }
     return out;
+}
+
+// Bodies of large files, for what a read gives and what it costs as they
+// grow. One filled zig-zag path of n lines.
+inline std::string zigZagPath(int64_t n)
+{
+    std::string body = "0 0 m\n";
+    char line[160];
+    for (int64_t i = 1; i <= n; ++i) {
+        std::snprintf(line, sizeof line, "%lld %d l\n", static_cast<long long>(i), i % 2 == 0 ? 0 : 10);
+        body += line;
+    }
+    return body + "f\n";
+}
+
+// n filled triangles, each a path of its own.
+inline std::string smallPaths(int64_t n)
+{
+    std::string body;
+    char line[160];
+    for (int64_t i = 0; i < n; ++i) {
+        const long long x = i % 100 * 3, y = i / 100 * 3;
+        std::snprintf(line, sizeof line, "%lld %lld m\n%lld %lld l\n%lld %lld l\nf\n", x, y, x + 2, y, x, y + 2);
+        body += line;
+    }
+    return body;
+}
+
+// n layers of one filled triangle each, for layers mode: most named
+// "Layer k", some after the profiles the reader names ("Input ", "Input 1"),
+// after one another or nothing.
+inline std::string smallLayers(int64_t n)
+{
+    std::string body;
+    char line[160];
+    for (int64_t i = 0; i < n; ++i) {
+        const long long x = i % 100 * 3, y = i / 100 * 3;
+        std::string name = "Layer " + std::to_string(i);
+        if (i % 7 == 3)
+            name = i % 2 == 0 ? "Input " : "Input 1";
+        else if (i % 11 == 5)
+            name = "Layer " + std::to_string(i / 2);
+        else if (i % 13 == 6)
+            name.clear();
+        body += "%AI5_BeginLayer\n1 1 1 1 0 0 0 0 79 128 255 0 50 Lb\n(" + name + ") Ln\n";
+        std::snprintf(line, sizeof line, "%lld %lld m\n%lld %lld l\n%lld %lld l\nf\nLB\n%%AI5_EndLayer--\n", x, y,
+                      x + 2, y, x, y + 2);
+        body += line;
+    }
+    return body;
+}
+
+// One filled path of 2n curves, every second of them a speck that the
+// outline's clean-up drops.
+inline std::string curvesWithSpecks(int64_t n)
+{
+    std::string body = "0 0 m\n";
+    char line[160];
+    for (int64_t i = 1; i <= n; ++i) {
+        const long long x = i;
+        std::snprintf(line, sizeof line, "%lld 5 %lld 5 %lld 0 c\n%lld 0.01 %lld 0.02 %lld 0 c\n", x, x, x, x, x, x);
+        body += line;
+    }
+    return body + "f\n";
+}
+
+// n paths in groups and compound paths of ten, with colours, lines and
+// curves, painted every way (one in eleven left unpainted).
+inline std::string groupedPaths(int64_t n)
+{
+    std::string body;
+    char line[160];
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t member = i % 10;
+        if (member == 0)
+            body += i % 20 == 0 ? "u\n" : "*u\n";
+        formatInCLocale(line, sizeof line, "%.3f %.3f %.3f %.3f %c\n", double(i % 7) * 0.1, double(i % 5) * 0.2,
+                        0.3, 0.0, i % 3 == 0 ? 'K' : 'k');
+        body += line;
+        const double x = double(i % 97) * 3.0, y = double(i % 89) * 2.0;
+        formatInCLocale(line, sizeof line, "%.3f %.3f m\n", x, y);
+        body += line;
+        for (int k = 0; k < 12; ++k) {
+            const double a = x + k * 1.25, b = y + (k % 7) * 0.75;
+            if (k % 5 == 4)
+                formatInCLocale(line, sizeof line, "%.3f %.3f %.3f %.3f %.3f %.3f c\n", a, b + 1.5, a + 0.5,
+                                b + 2.0, a + 1.0, b + 0.25);
+            else if (k % 5 == 2)
+                formatInCLocale(line, sizeof line, "%.3f %.3f %.3f %.3f v\n", a, b + 1.0, a + 0.5, b);
+            else
+                formatInCLocale(line, sizeof line, "%.3f %.3f l\n", a, b + (k == 7 ? 0.05 : 0.0));
+            body += line;
+        }
+        static const char* const kPaints[] = {"f\n", "b\n", "S\n", "s\n", "B\n", "F\n"};
+        body += i % 11 == 10 ? "N\n" : kPaints[i % 6];
+        if (member == 9)
+            body += i % 20 == 9 ? "U\n" : "*U\n";
+    }
+    return body;
+}
+
+// FNV-1a over every item, in list order: names, colours, paint kind, the
+// profile's name and layer, and every outline's flags and curves (type,
+// flags, length, points), all to the bit.
+class Digest {
+public:
+    template <class T>
+    void add(const T& value)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    void addText(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            add(*c);
+        add('|');
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+inline uint64_t digest(AIParser& parser)
+{
+    Digest d;
+    AIResultList* list = parser.resultList();
+    d.add(list->count);
+    for (AIItem* i = list->sentinel.next; i != &list->sentinel; i = i->next) {
+        d.addText(i->name);
+        d.add(i->fillAbsent);
+        d.add(i->fill);
+        d.add(i->strokeAbsent);
+        d.add(i->stroke);
+        ProfileI* profile = i->profile;
+        d.addText(profile->name());
+        d.addText(profile->layer());
+        d.add(profile->paintKind);
+        for (const CompositeCurve2& c : profile->curveSet()->outlines) {
+            d.add(c.flags);
+            d.add(c.segments.count);
+            for (const Curve2& s : c.segments) {
+                d.add(s.type);
+                d.add(s.flags);
+                d.add(s.length);
+                d.add(s.points.count);
+                for (const Vec2& p : s.points) {
+                    d.add(p.x);
+                    d.add(p.y);
+                }
+            }
+        }
+    }
+    for (const AIColor& c : parser.colorList()) {
+        d.addText(c.name);
+        d.add(c.red);
+        d.add(c.green);
+        d.add(c.blue);
+        d.add(c.alpha);
+    }
+    return d.value();
 }
 
 }  // namespace ai_fixtures

@@ -1,9 +1,11 @@
 // The vector artwork reader on files the tests write: which paths become
 // which items (names, paint kinds, colours), how lines become curves, the
-// colour records, layers, and the statuses of files it refuses.
+// colour records, layers, the statuses of files it refuses, large files
+// read as they were before, and the index of numbered names behind layers.
 
 #include "formats/illustrator/ai_parser.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -301,4 +303,81 @@ TEST(AIParser, RefusedFilesGiveTheirStatus)
     folder.parser.setFilePath(TEST_OUTPUT_DIR);
     EXPECT_FALSE(folder.parser.parseFile(false, nullptr, 0, false));
     EXPECT_EQ(folder.parser.status(), 1);
+}
+
+TEST(AIParser, LargeFilesGiveTheItemsTheyGaveBefore)
+{
+    // Digests of every item (names, colours, paint kinds, outlines to the
+    // bit) as the reader gave them before it was made to grow no faster
+    // than n log n.
+    struct Case {
+        const char* what;
+        std::string body;
+        bool layers, dismantle, namedFirst;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"a zig-zag path of 50,000 lines", ai_fixtures::zigZagPath(50000), false, false, false,
+         0xae480fdd3eed6da9ull},
+        {"5,000 small paths", ai_fixtures::smallPaths(5000), false, false, false, 0x11f31bd41515b540ull},
+        {"2,000 layers read as one", ai_fixtures::smallLayers(2000), false, false, false, 0xb6081c8039973dbaull},
+        {"2,000 layers beside profiles named like them", ai_fixtures::smallLayers(2000), true, false, true,
+         0x611959c67a6647c6ull},
+        {"2,000 curves and as many specks", ai_fixtures::curvesWithSpecks(2000), false, false, false,
+         0x13d1436d4b95310dull},
+        {"2,000 paths in groups", ai_fixtures::groupedPaths(2000), false, false, false, 0x4128cdb223428055ull},
+        {"2,000 paths in groups, dismantled", ai_fixtures::groupedPaths(2000), false, true, false,
+         0x70b86f51d048f5e3ull},
+        {"2,000 paths in groups, as layers", ai_fixtures::groupedPaths(2000), true, false, false,
+         0x50dbec7b3a8c9c3eull},
+    };
+    for (const Case& c : cases) {
+        for (bool pdf : {false, true}) {
+            Read r;
+            if (c.namedFirst)
+                for (const char* name : {"Layer 12", "Layer 3", "Input 7", "Layer 250"})
+                    new ProfileI(&r.scene, name);
+            ai_fixtures::PdfOptions o;
+            o.flate = true;
+            o.streams = 3;
+            const std::string file = postScript(c.body);
+            readInto(r, pdf ? ai_fixtures::pdf(file, o) : file, c.layers, c.dismantle);
+            ASSERT_TRUE(r.ok) << c.what;
+            EXPECT_EQ(ai_fixtures::digest(r.parser), c.digest) << c.what << (pdf ? " (PDF)" : "");
+        }
+    }
+}
+
+TEST(AIParser, NameNumberIndexAnswersAsTheScene)
+{
+    // Every prefix of every name, and a few more, asked of the index and of
+    // the scene: after the names the parser reports, and after a change it
+    // was not told of.
+    SceneX scene;
+    std::vector<std::string> names = {"Layer 12", "Layer 007", "Layer 3x4", "Input 99999999999", "12",
+                                      "Layer 1", "0", "Input 2147483647", "Input 000000000000000000005",
+                                      std::string(250, 'n') + "12345"};
+    for (const std::string& n : names)
+        new ProfileI(&scene, n.c_str());
+    NameNumberIndex index;
+    auto expectSame = [&](const char* when) {
+        std::vector<std::string> prefixes = {"", "nothing", "Layer 12 ", "Input 2147483648"};
+        for (const std::string& n : names)
+            for (size_t k = 0; k <= n.size(); ++k)
+                prefixes.push_back(n.substr(0, k));
+        for (const std::string& p : prefixes)
+            EXPECT_EQ(index.highest(scene.nameRegistry(), p.c_str()), scene.highestNameNumber(p.c_str()))
+                << when << ": \"" << p << "\"";
+    };
+    expectSame("at first");
+    for (const char* n : {"Input 100", "Layer 1200", "Layer 1"}) {
+        const uint64_t before = scene.nameRegistry().changeCount();
+        auto* profile = new ProfileI(&scene, n);
+        index.nameAdded(scene.nameRegistry(), profile->nameHandle().entry, before);
+        names.push_back(n);
+    }
+    expectSame("after the names reported");
+    new ProfileI(&scene, "Layer 129");
+    names.push_back("Layer 129");
+    expectSame("after a name not reported");
 }

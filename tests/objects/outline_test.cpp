@@ -86,6 +86,25 @@ TEST(Outline, CleanUpDropsEmptiedSegmentsAndSnapsJoints)
     expectPoint(o.segments[0].points[1], 5, 0);  // snapped onto the next start
     expectPoint(o.segments[1].points[2], 0, 0);  // the open ends joined
     EXPECT_EQ(o.segments.capacity, 2);
+
+    // Every second segment emptied: the others keep their order, points and flags.
+    std::vector<Curve2> parts;
+    for (int i = 0; i < 6; ++i) {
+        parts.push_back(linear({Vec2(i * 10, 0), Vec2(i * 10 + 10, 0)}, uint16_t(i)));
+        parts.push_back(linear({Vec2(i * 10 + 10, 0), Vec2(i * 10 + 10.05, 0)}));
+    }
+    CompositeCurve2 specks;
+    for (const Curve2& c : parts)
+        specks.segments.append(c);
+    specks.cleanUp();
+    ASSERT_EQ(specks.segments.count, 6);
+    for (int i = 0; i < 6; ++i) {
+        const Curve2& s = specks.segments[i];
+        EXPECT_EQ(s.flags, i) << i;
+        ASSERT_EQ(s.pointCount(), 2) << i;
+        expectPoint(s.points[0], i * 10, 0);
+        expectPoint(s.points[1], i * 10 + 10, 0);
+    }
 }
 
 TEST(Outline, EvaluatesAndFindsPointsByArcLength)
