@@ -36,6 +36,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -691,6 +693,117 @@ void BM_ArtworkFlatePdf(benchmark::State& state)
     state.counters["ratio (at most 1.2)"] = reader / peer;
 }
 BENCHMARK(BM_ArtworkFlatePdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Growing artwork: one path of more and more points, more and more small
+// paths, as many layers of one path (read in layers mode), and one path of
+// more and more curves of which every second is a speck its clean-up drops.
+// The read alone is timed (closing the scene it filled is the scene's
+// work); it must give the items recorded before the reader was made to
+// grow no faster than n log n.
+struct ArtworkShape {
+    const char* name;
+    std::string (*body)(int64_t n);
+    bool layersMode;
+    std::vector<std::pair<int64_t, uint64_t>> recorded;  // digests of the items at each size
+};
+
+const ArtworkShape kOnePath{
+    "path", ai_fixtures::zigZagPath, false,
+    {{12500, 0x4f09a63560801592ull}, {50000, 0xae480fdd3eed6da9ull}, {200000, 0x1eabe1f81b0fba1cull}}};
+const ArtworkShape kSmallPaths{
+    "paths", ai_fixtures::smallPaths, false, {{12500, 0xeb8f0d1a779cc58dull}, {50000, 0x4ec3d717bfa378faull}}};
+const ArtworkShape kLayers{
+    "layers", ai_fixtures::smallLayers, true, {{12500, 0x2001d341ba314a4cull}, {50000, 0x4e1f1efa3051eae8ull}}};
+const ArtworkShape kSpecks{
+    "specks", ai_fixtures::curvesWithSpecks, false, {{12500, 0x3b3a1f2098e32547ull}, {50000, 0xa4aee700c576bbfdull}}};
+
+std::string artworkShapeFile(const ArtworkShape& shape, int64_t n)
+{
+    const std::string name = "formats_bench_art_" + std::string(shape.name) + "_" + std::to_string(n) + ".ai";
+    const std::string path = scratch(name.c_str());
+    const std::string bytes = ai_fixtures::postScript(shape.body(n));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+growth::Run readArtworkShape(const ArtworkShape& shape, int64_t n)
+{
+    static std::map<std::pair<const ArtworkShape*, int64_t>, std::string> files;
+    std::string& path = files[{&shape, n}];
+    if (path.empty())
+        path = artworkShapeFile(shape, n);
+    growth::Run run;
+    auto* scene = new SceneX;
+    auto* parser = new AIParser(scene);
+    parser->setFilePath(path.c_str());
+    run.seconds = growth::timed([&] { parser->parseFile(shape.layersMode, nullptr, 0, false); });
+    run.answersMatch = false;
+    const uint64_t digest = ai_fixtures::digest(*parser);
+    for (const auto& r : shape.recorded)
+        if (r.first == n)
+            run.answersMatch = r.second == digest;
+    char text[32];
+    std::snprintf(text, sizeof text, "digest %016llx", static_cast<unsigned long long>(digest));
+    run.problem = text;
+    delete parser;
+    delete scene;
+    return run;
+}
+
+// While the growth is timed, memory the reads free stays with the process,
+// as in a host that keeps its heap: a page the C library gives back costs a
+// fault when the next read takes it again, and on a virtual machine that
+// fault can cost more than the read of what fills the page. Afterwards
+// glibc's own thresholds (128 KB) hold, fixed.
+class HeapKept {
+public:
+    HeapKept()
+    {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+    ~HeapKept()
+    {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+    HeapKept(const HeapKept&) = delete;
+    HeapKept& operator=(const HeapKept&) = delete;
+};
+
+void artworkGrowth(benchmark::State& state, const ArtworkShape* shape)
+{
+    HeapKept heap;
+    growth::compareSizes(
+        state, state.range(0), [shape](int64_t n) { return readArtworkShape(*shape, n); }, 5);
+}
+BENCHMARK_CAPTURE(artworkGrowth, onePathPoints, &kOnePath)
+    ->Arg(12500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(artworkGrowth, smallPaths, &kSmallPaths)
+    ->Arg(12500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(artworkGrowth, layers, &kLayers)
+    ->Arg(12500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(artworkGrowth, curvesWithSpecks, &kSpecks)
+    ->Arg(12500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// One path of 200,000 points read: under 2 seconds.
+void BM_ArtworkLongPath(benchmark::State& state)
+{
+    growth::Run run;
+    for (auto _ : state) {
+        run = readArtworkShape(kOnePath, 200000);
+        if (!run.answersMatch) {
+            state.SkipWithError(("the items differ: " + run.problem).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["points"] = 200000;
+    state.counters["seconds (under 2)"] = run.seconds;
+}
+BENCHMARK(BM_ArtworkLongPath)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A document set up as an effect instance sets it up, with Arg(0) custom
 // edge files of three layers each (a bevel-like curve and a step) in the
