@@ -1,7 +1,9 @@
 #include "foundation/name_registry.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <strings.h>
 
@@ -80,10 +82,103 @@ RegEntry* Registry::findInBucket(int32_t bucket, const char* name, bool ignoreCa
     return nullptr;
 }
 
+RegEntry* const Registry::NameIndex::kGone = reinterpret_cast<RegEntry*>(alignof(RegEntry));
+
+size_t Registry::NameIndex::slotOf(std::string_view name, size_t hash) const
+{
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    size_t gone = SIZE_MAX;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.entry)
+            return gone != SIZE_MAX ? gone : i;
+        if (s.entry == kGone) {
+            if (gone == SIZE_MAX)
+                gone = i;
+        } else if (s.hash == hash && name == s.entry->name) {
+            return i;
+        }
+    }
+}
+
+RegEntry* Registry::NameIndex::find(std::string_view name) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const size_t hash = std::hash<std::string_view>()(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.entry)
+            return nullptr;
+        if (s.entry != kGone && s.hash == hash && name == s.entry->name)
+            return s.entry;
+    }
+}
+
+void Registry::NameIndex::grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots_);
+    size_t live = 0;
+    for (const Slot& s : old)
+        live += s.entry && s.entry != kGone;
+    size_t size = 64;
+    while (size < 4 * (live + 1))
+        size *= 2;
+    try {
+        slots_.assign(size, Slot{0, nullptr});
+    } catch (...) {
+        slots_.swap(old);
+        throw;
+    }
+    used_ = live;
+    const size_t mask = size - 1;
+    for (const Slot& s : old) {
+        if (!s.entry || s.entry == kGone)
+            continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].entry)
+            i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+void Registry::NameIndex::add(RegEntry* entry)
+{
+    // At most half the slots hold an entry or a removal mark.
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    const std::string_view name(entry->name);
+    const size_t hash = std::hash<std::string_view>()(name);
+    Slot& s = slots_[slotOf(name, hash)];
+    if (!s.entry)
+        ++used_;
+    s = Slot{hash, entry};
+}
+
+bool Registry::NameIndex::remove(RegEntry* entry)
+{
+    if (slots_.empty())
+        return false;
+    const std::string_view name(entry->name);
+    const size_t hash = std::hash<std::string_view>()(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.entry)
+            return false;
+        if (s.entry == entry) {
+            s.entry = kGone;
+            return true;
+        }
+    }
+}
+
 RegEntry* Registry::findExact(const char* name) const
 {
-    auto found = index_.find(std::string_view(name));
-    return found == index_.end() ? nullptr : found->second;
+    return index_.find(std::string_view(name));
 }
 
 RegEntry* Registry::find(const char* name) const
@@ -117,7 +212,7 @@ RegEntry* Registry::intern(const char* name, void* value)
         throwBadAllocation();
     std::strcpy(e->name, name);
     try {
-        index_.emplace(std::string_view(e->name), e);
+        index_.add(e);
     } catch (const std::bad_alloc&) {
         delete e;
         throwBadAllocation();
@@ -136,10 +231,8 @@ RegEntry* Registry::intern(const char* name, void* value)
 
 bool Registry::unlink(RegEntry* entry)
 {
-    auto found = index_.find(std::string_view(entry->name));
-    if (found == index_.end() || found->second != entry)
+    if (!index_.remove(entry))
         return false;  // renamed away earlier: no longer in its bucket
-    index_.erase(found);
     if (entry->prev)
         entry->prev->next = entry->next;
     else

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "foundation/grow_array.h"
 
@@ -63,10 +63,30 @@ private:
     // on it; null and the cursor idle when there is none.
     const char* headFrom(int32_t bucket);
 
-    // Every linked entry by its name. The buckets keep the order that
-    // iteration follows; the few buckets the hash fills with long names of
-    // one pattern would make every lookup walk a long chain.
-    std::unordered_map<std::string_view, RegEntry*> index_;
+    // Every linked entry by its name, open-addressed: a look-up reads one
+    // slot of a flat array, and the entry's name only when the hashes agree.
+    // The buckets keep the order that iteration follows; the few buckets the
+    // hash fills with long names of one pattern would make every lookup walk
+    // a long chain.
+    class NameIndex {
+    public:
+        RegEntry* find(std::string_view name) const;
+        void add(RegEntry* entry);  // throws std::bad_alloc
+        bool remove(RegEntry* entry);
+
+    private:
+        struct Slot {
+            size_t hash;
+            RegEntry* entry;  // null when empty; kGone after a removal
+        };
+        static RegEntry* const kGone;
+        // The slot of name, or the empty slot where it would go.
+        size_t slotOf(std::string_view name, size_t hash) const;
+        void grow();
+        std::vector<Slot> slots_;
+        size_t used_ = 0;  // entries and removal marks
+    };
+    NameIndex index_;
     // The entry the cursor stands on, while no entry was linked or unlinked
     // since: the next name then follows its link instead of counting along
     // the chain.

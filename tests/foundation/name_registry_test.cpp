@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,42 @@ TEST(Registry, ManyNamesOfOnePatternFindAndIterateAsTheBucketsSay)
     r.intern(newcomer.c_str());
     EXPECT_STREQ(r.nextName(), again.c_str());
     delete entries[1];  // renamed away, out of the hash: the caller's to free
+}
+
+TEST(Registry, NamesReleasedAndAddedAgainAreFoundOnceWhileTheIndexGrows)
+{
+    // Rounds of adding, releasing every other name and adding some back:
+    // each name still linked is found as its own entry, each released one
+    // is not, and a name added back is one entry, not two.
+    Registry r(101);
+    std::map<std::string, RegEntry*> linked;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = "n" + std::to_string(round * 2000 + i);
+            RegEntry* e = r.intern(name.c_str());
+            if (linked.count(name)) {
+                ASSERT_EQ(e, linked[name]) << name;
+                r.release(e);  // back to one reference
+            }
+            linked[name] = e;
+        }
+        int k = 0;
+        for (auto it = linked.begin(); it != linked.end();) {
+            if (k++ % 2 == 0) {
+                r.release(it->second);
+                EXPECT_EQ(r.find(it->first.c_str()), nullptr) << it->first;
+                it = linked.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& [name, entry] : linked)
+            ASSERT_EQ(r.find(name.c_str()), entry) << name;
+    }
+    int64_t iterated = 0;
+    for (const char* n = r.firstName(); n; n = r.nextName())
+        ++iterated;
+    EXPECT_EQ(iterated, int64_t(linked.size()));
 }
 
 TEST(NameHandle, CopiesAssignsAndReleases)
