@@ -65,6 +65,9 @@ enum MaterialMapSlot : int32_t {
 // The shading values that no keyword reads or writes: the warp engine sets
 // them on its materials and the renderer's shading reads them. Lengths are in
 // texture units unless said otherwise; all zero when a material is made.
+// The weighted brightness the highlights and reflections turn into opacity.
+inline float shadingLuminance(const ColorRGBA& c) { return 0.37333333f * c.r + 0.32f * c.g + 0.30666667f * c.b; }
+
 struct MaterialShadingBlock {
     int32_t lineLayout = 0;            // 1 circles, 2 squares, 3 triangles, else a rectangular grid
     double lineSpacing[2] = {0, 0};

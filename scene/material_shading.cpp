@@ -25,9 +25,6 @@ constexpr int32_t kCatcherKeeps = kAbsoluteKeeps | kChannelBumpMap;
 
 bool isGridStyle(int32_t style) { return style >= GRID_WIREFRAME && style <= GRID_SOLID_WITH_LINES; }
 
-// The weighted brightness the highlights and reflections turn into opacity.
-float lum(const ColorRGBA& c) { return 0.37333333f * c.r + 0.32f * c.g + 0.30666667f * c.b; }
-
 ColorRGBA times(const ColorRGBA& a, const ColorRGBA& b) { return ColorRGBA(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
 
 ColorRGBA mix(const ColorRGBA& a, const ColorRGBA& b, float t)
@@ -462,7 +459,7 @@ static inline void premultiplyWithHighlights(const MaterialX& material, const Sh
         if (highlightAlphaFactor == 0.0 && (r.a == 0.0f || highlight.a == 0.0f))
             highlight = ColorRGBA::zero();
         else
-            highlight.a = float(lum(highlight) * highlightAlphaFactor);
+            highlight.a = float(shadingLuminance(highlight) * highlightAlphaFactor);
         r = r.add(highlight);
     }
     if (r.a < 1.0f) {
@@ -477,7 +474,7 @@ static inline void premultiplyWithHighlights(const MaterialX& material, const Sh
             if (highlight.a > 0.0f)
                 r = lightenColor(sums.q, highlight.a * material.shininess, r.a);
         } else {
-            highlight.a = lum(highlight);
+            highlight.a = shadingLuminance(highlight);
             r = r.add(highlight);
         }
     }
@@ -497,14 +494,14 @@ static inline void addReflection(const MaterialX& material, const ShadeSetUp& s,
         if (r.a != 0.0f && refl.a != 0.0f) {
             float k = float(mapAlphaFactor);
             refl = ColorRGBA(refl.r * k, refl.g * k, refl.b * k, 0.0f);
-            refl.a = lum(refl);
+            refl.a = shadingLuminance(refl);
             r = r.add(refl);
         }
     } else {
         r.r += refl.r * transparencyWeight;
         r.g += refl.g * transparencyWeight;
         r.b += refl.b * transparencyWeight;
-        r.a += lum(refl) * transparencyWeight;
+        r.a += shadingLuminance(refl) * transparencyWeight;
     }
 }
 

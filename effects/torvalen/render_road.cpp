@@ -25,6 +25,7 @@
 #include "render/media/accum_buffer.h"
 #include "render/media/media_library.h"
 #include "scene/anim_globals.h"
+#include "scene/material.h"
 #include "scene/scene_x.h"
 #include "ui/bitmap.h"
 #include "ui/rect.h"
@@ -67,13 +68,11 @@ const UnpremultiplyTable& unpremultiplyTable()
 PF_Pixel highlightedPixel(const uint8_t* lit, const uint8_t* plain)
 {
     const double a = lit[3] / 255.0;
-    double highlight[3];
-    for (int c = 0; c < 3; ++c)
-        highlight[c] = std::max(0, int(lit[c]) - int(plain[c])) / 255.0;
-    const double luminance = 0.37333333 * highlight[0] + 0.32 * highlight[1] + 0.30666667 * highlight[2];
+    auto added = [&](int c) { return std::max(0, int(lit[c]) - int(plain[c])) / 255.0f; };
+    const ColorRGBA highlight(added(0), added(1), added(2), 0.0f);
     auto level = [](double v) { return uint8_t(std::min(255.0, v * 255.0)); };
-    auto straight = [&](int c) { return level(plain[c] / 255.0 / a + highlight[c]); };
-    return PF_Pixel{level(a * (1.0 + luminance)), straight(0), straight(1), straight(2)};
+    auto straight = [&](int c) { return level(plain[c] / 255.0 / a + added(c)); };
+    return PF_Pixel{level(a * (1.0 + shadingLuminance(highlight))), straight(0), straight(1), straight(2)};
 }
 
 // Draws the scene offscreen at w x h; false when that failed.
@@ -236,6 +235,7 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
     // Highlights on a pixel of partial alpha: the frame as drawn is kept, and
     // drawn again without them to tell them apart from the rest of the light.
     static std::vector<uint8_t> lit;
+    lit.clear();
     bool apart = false;
     if (warp.RenderingShading == kShadingHighlights) {
         lit.resize(size_t(bw) * size_t(bh) * 4);
@@ -264,13 +264,18 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
     int32_t bandLow = 0, bandHigh = -1;  // the buffer's OpenGL rows, inclusive
     for (int32_t r = 0; r < output->height; ++r) {
         const int32_t y = bh - 1 - rows[size_t(r)];
-        if (y < bandLow || y > bandHigh) {
-            bandHigh = y;
-            bandLow = std::max(0, y - bandRows + 1);
-            glReadPixels(0, bandLow, bw, bandHigh - bandLow + 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The frame as drawn, when it was read whole; else (and for the
+        // frame drawn without highlights) a band of rows.
+        const uint8_t* litRow = lit.empty() ? nullptr : &lit[size_t(y) * size_t(bw) * 4];
+        const uint8_t* row = litRow;
+        if (!litRow || apart) {
+            if (y < bandLow || y > bandHigh) {
+                bandHigh = y;
+                bandLow = std::max(0, y - bandRows + 1);
+                glReadPixels(0, bandLow, bw, bandHigh - bandLow + 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            }
+            row = &pixels[size_t(y - bandLow) * size_t(bw) * 4];
         }
-        const uint8_t* row = &pixels[size_t(y - bandLow) * size_t(bw) * 4];
-        const uint8_t* litRow = apart ? &lit[size_t(y) * size_t(bw) * 4] : nullptr;
         PF_Pixel* out = outputRow(output, r);
         for (int32_t x = 0; x < output->width; ++x) {
             const size_t at = size_t(columns[size_t(x)]) * 4;
