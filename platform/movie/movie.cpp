@@ -522,6 +522,10 @@ void readTiming(MovieRecord& m)
     double seconds = 0;
     if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
         seconds = double(s->duration) * m.tick;
+    else if (m.c.format->duration != AV_NOPTS_VALUE && m.c.format->duration > 0)
+        seconds = double(m.c.format->duration) / AV_TIME_BASE;
+    else if (s->nb_frames > 0 && m.frameLength > 0)
+        seconds = double(s->nb_frames) * m.frameLength;
     // A container without a header is timed from its packets' times, of
     // which a program stream gives only some: the frames after the last
     // timed one are counted too.
@@ -530,10 +534,6 @@ void readTiming(MovieRecord& m)
         if (end != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE && end - s->start_time > 0)
             seconds = std::max(seconds, double(end - s->start_time) * m.tick);
     }
-    else if (m.c.format->duration != AV_NOPTS_VALUE && m.c.format->duration > 0)
-        seconds = double(m.c.format->duration) / AV_TIME_BASE;
-    else if (s->nb_frames > 0 && m.frameLength > 0)
-        seconds = double(s->nb_frames) * m.frameLength;
     if (!(seconds > 0))
         seconds = m.frameLength > 0 ? m.frameLength : 1.0 / 25;  // one frame: a picture
     const double limit = double(INT64_MAX / 4) / kMovieTimeScale;
