@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/fnv_digest.h"
+
 namespace growth {
 
 inline double threadSeconds()
@@ -71,37 +73,7 @@ void compareSizes(benchmark::State& state, int64_t n, RunAt runAt, int repeats =
     state.counters["ratio_4x (at most 5)"] = small > 0.0 ? large / small : 0.0;
 }
 
-// A digest of per-item answers (FNV-1a over their bytes), to hold a run
-// against the answers recorded before a change.
-class Digest {
-public:
-    template <class T>
-    void add(const T& value)
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-        for (size_t i = 0; i < sizeof(T); ++i) {
-            hash_ ^= p[i];
-            hash_ *= 1099511628211ull;
-        }
-    }
-    // A name's characters and a separator (none for a null name).
-    void addName(const char* name)
-    {
-        for (const char* c = name ? name : ""; *c; ++c)
-            add(*c);
-        add('|');
-    }
-    uint64_t value() const { return hash_; }
-    std::string hex() const
-    {
-        char text[24];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
-        return text;
-    }
-
-private:
-    uint64_t hash_ = 14695981039346656037ull;
-};
+using Digest = FnvDigest;
 
 // Sets run's answer from the digest recorded for size n before the change:
 // {size, digest} pairs.

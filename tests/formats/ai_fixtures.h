@@ -15,6 +15,7 @@
 #include "formats/illustrator/ai_parser.h"
 #include "foundation/c_locale.h"
 #include "objects/profile.h"
+#include "tests/support/fnv_digest.h"
 
 namespace ai_fixtures {
 
@@ -238,26 +239,7 @@ inline std::string groupedPaths(int64_t n)
 // FNV-1a over every item, in list order: names, colours, paint kind, the
 // profile's name and layer, and every outline's flags and curves (type,
 // flags, length, points), all to the bit.
-class Digest {
-public:
-    template <class T>
-    void add(const T& value)
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            hash_ = (hash_ ^ p[i]) * 1099511628211ull;
-    }
-    void addText(const char* text)
-    {
-        for (const char* c = text; *c; ++c)
-            add(*c);
-        add('|');
-    }
-    uint64_t value() const { return hash_; }
-
-private:
-    uint64_t hash_ = 14695981039346656037ull;
-};
+using Digest = FnvDigest;
 
 inline uint64_t digest(AIParser& parser)
 {
@@ -265,14 +247,14 @@ inline uint64_t digest(AIParser& parser)
     AIResultList* list = parser.resultList();
     d.add(list->count);
     for (AIItem* i = list->sentinel.next; i != &list->sentinel; i = i->next) {
-        d.addText(i->name);
+        d.addName(i->name);
         d.add(i->fillAbsent);
         d.add(i->fill);
         d.add(i->strokeAbsent);
         d.add(i->stroke);
         ProfileI* profile = i->profile;
-        d.addText(profile->name());
-        d.addText(profile->layer());
+        d.addName(profile->name());
+        d.addName(profile->layer());
         d.add(profile->paintKind);
         for (const CompositeCurve2& c : profile->curveSet()->outlines) {
             d.add(c.flags);
@@ -290,7 +272,7 @@ inline uint64_t digest(AIParser& parser)
         }
     }
     for (const AIColor& c : parser.colorList()) {
-        d.addText(c.name);
+        d.addName(c.name);
         d.add(c.red);
         d.add(c.green);
         d.add(c.blue);

@@ -16,6 +16,7 @@
 #include "scene/transform_node.h"
 #include "tests/formats/model_fixtures.h"
 #include "tests/support/diagnostics_capture.h"
+#include "tests/support/fnv_digest.h"
 
 using namespace model_fixtures;
 
@@ -342,15 +343,8 @@ TEST(ObjRead, FilesFarLargerThanWhatTheyBuildAndOverlongWords)
 namespace {
 
 // FNV-1a over what an import made that a user sees.
-class ImportDigest {
+class ImportDigest : public FnvDigest {
 public:
-    template <class T>
-    void add(const T& value)
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            hash_ = (hash_ ^ p[i]) * 1099511628211ull;
-    }
     void addObjects(const GrowArray<NamedObject*>& objects)
     {
         PolygonRefs p;
@@ -379,10 +373,6 @@ public:
             }
         }
     }
-    uint64_t value() const { return hash_; }
-
-private:
-    uint64_t hash_ = 14695981039346656037ull;
 };
 
 }  // namespace
