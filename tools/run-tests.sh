@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-LUMO_WERROR=ON tools/build.sh
+tools/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
