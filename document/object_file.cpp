@@ -73,13 +73,20 @@ int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet, bool* endsEa
     stream.pushObject(scene);
     BusyCursor busy(true);
     int result = 0;
+    bool cutBetweenBlocks = false;
     for (int32_t steps = 1; stream.depth() > depth && stream.isOpen(); ++steps) {
         if (steps % 10 == 0)
             busy.step(1);
+        const bool betweenBlocks = stream.depth() == depth + 1;
         sceneMessage()[0] = 0;
         result = stream.processNextCommand();
         if (sceneMessage()[0] != 0 && !quiet)
             showAttention(sceneMessage());
+        // Between blocks the data may end inside the next block's begin line
+        // ("begin Obj", "beg"): a command cut short by the end of the data,
+        // which failed or skipped the cut word, is the cut of the file.
+        if (betweenBlocks && result != 0 && !stream.isOpen() && (result != -3 || sceneMessage()[0] != 0))
+            cutBetweenBlocks = true;
         if (result != 0)
             break;
     }
@@ -93,9 +100,11 @@ int readObjectBlocks(FileStream& stream, SceneX* scene, bool quiet, bool* endsEa
         result = -3;
     sceneMessage()[0] = 0;
     KeywordObject* partial = nullptr;
+    if (cutBetweenBlocks)
+        result = -3;
     if (result == -3) {
-        *endsEarly = stream.depth() > depth + 1;
-        if (*endsEarly)
+        *endsEarly = cutBetweenBlocks || stream.depth() > depth + 1;
+        if (stream.depth() > depth + 1)
             partial = stream.objectStack[depth + 1];
         result = 0;
     }

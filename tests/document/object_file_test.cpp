@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -470,4 +471,66 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
                     << "variant " << v;
         }
     }
+}
+
+// A cut at every byte of every begin and end line, nested ones too: the
+// objects whose block closed before the cut come in, and the note says the
+// file ends early, also when the cut falls inside a begin line between
+// blocks. Only a cut just after a whole closing line leaves a whole file.
+TEST_F(ObjectFileTest, ACutInsideABeginOrEndLineKeepsTheWholeObjects)
+{
+    material(scene(), "Gold", 1.0f);
+    for (const char* name : {"a", "b", "c", "d"})
+        triangle(scene(), name, "Gold", true);
+    ASSERT_EQ(0, write("four.qvo", {scene().findObject("a"), scene().findObject("b"), scene().findObject("c"),
+                                    scene().findObject("d")}));
+    const std::string good = readFile(path("four.qvo"));
+    // Where each object's own block closes: its top-level "end" word ends.
+    // Where any block between blocks closes, the data left are a whole file.
+    std::vector<size_t> closed, whole;
+    int level = 0;
+    std::vector<std::pair<size_t, size_t>> lines;  // begin and end lines: first word, line break
+    for (size_t start = 0; start < good.size();) {
+        const size_t stop = std::min(good.find('\n', start), good.size());
+        const size_t word = good.find_first_not_of(' ', start);
+        if (good.compare(word, 6, "begin ") == 0) {
+            ++level;
+            lines.emplace_back(word, stop);
+        } else if (good.compare(word, 4, "end ") == 0) {
+            if (--level == 0) {
+                whole.push_back(stop);
+                if (good.compare(word, 11, "end ObjectP") == 0)
+                    closed.push_back(stop);
+            }
+            lines.emplace_back(word, stop);
+        }
+        start = stop + 1;
+    }
+    ASSERT_EQ(4u, closed.size());
+    const std::vector<std::string> all = {"a", "b", "c", "d"};
+    int cuts = 0;
+    for (const auto& line : lines) {
+        for (size_t cut = line.first + 1; cut <= line.second; ++cut) {
+            const size_t read = size_t(std::upper_bound(closed.begin(), closed.end(), cut) - closed.begin());
+            const bool complete = std::find(whole.begin(), whole.end(), cut) != whole.end();
+            document = openDocument(false);
+            writeFile(path("cut.qvo"), good.substr(0, cut));
+            const int32_t objects = scene().objectCount();
+            GrowArray<NamedObject*> added;
+            const std::string at = "cut at " + std::to_string(cut) + " after \"" +
+                                   good.substr(line.first, cut - line.first) + "\"";
+            ASSERT_EQ(0, readObjectFile(path("cut.qvo").c_str(), nullptr, added)) << at;
+            std::vector<std::string> names;
+            for (NamedObject* o : added)
+                names.push_back(o->name());
+            EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + long(read)), names) << at;
+            EXPECT_EQ(objects + int32_t(read), scene().objectCount()) << at;
+            EXPECT_EQ(complete ? std::string()
+                               : "The file ends early; " + std::to_string(read) + " objects were read.",
+                      importNote())
+                << at;
+            ++cuts;
+        }
+    }
+    EXPECT_GT(cuts, 100);
 }
