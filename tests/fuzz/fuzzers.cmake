@@ -89,3 +89,4 @@ fuzz_inputs(jpeg         jpeg            jpeg.dict                             2
 fuzz_inputs(host_picture png,jpeg,movie  png.dict,jpeg.dict,movie.dict         8192)
 fuzz_inputs(media        media           targa.dict,sgi.dict,jpeg.dict,png.dict 2048)
 fuzz_inputs(movie        movie           movie.dict                            8192)
+fuzz_inputs(object_file  qvo             scene.dict                            8192)
