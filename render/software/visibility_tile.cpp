@@ -4,10 +4,13 @@
 #include "scene/camera.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int32_t kMaxGridCells = 25;  // subpixels of one pixel at the largest grid
+// Geometry comes through single-precision constants (the warp's pi): depths hold a float's precision.
+constexpr double kDepthRounding = std::numeric_limits<float>::epsilon();
 
 // floor(v) brought into lo ... hi before the conversion; a value that is not
 // a number gives fallback.
@@ -119,6 +122,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
     surface.opaque = (t.flags & BinnedTriangle::kOpaque) ? 1 : 0;
     surface.faded = (t.flags & BinnedTriangle::kFaded) ? 1 : 0;
     surface.objectIndex = t.objectIndex;
+    surface.rounding = 0.0f;
     surface.next = nullptr;
     Fragment fill = surface;
     fill.id = lines.fill ? -i - 2 : -1;
@@ -126,6 +130,9 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
     fill.faded = 0;
 
     const double a = t.depthPlane[0], b = t.depthPlane[1], c = t.depthPlane[2];
+    // The rounding of a x + b y + c follows its largest terms.
+    const double roundingA = kDepthRounding * std::fabs(a), roundingB = kDepthRounding * std::fabs(b),
+                 roundingC = kDepthRounding * std::fabs(c);
     // Without a far clip no depth is refused.
     const double nearest = farClip_ > 0.0 ? nearClip_ : -HUGE_VAL;
     const double farthest = farClip_ > 0.0 ? farClip_ : HUGE_VAL;
@@ -140,6 +147,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
         const int32_t c0 = floorWithin(s.min + 0.5, x0, x1 + 1, x1 + 1);
         const int32_t c1 = floorWithin(s.max - 0.5, x0 - 1, x1, x0 - 1);
         const double rowValue = b * (r + 0.5) + c;
+        const double rowRounding = roundingB * (r + 0.5) + roundingC;
         Fragment** row = cells_.data + (r - y0) * columns - x0;
         for (int32_t col = c0; col <= c1; ++col) {
             const double value = a * (col + 0.5) + rowValue;
@@ -151,6 +159,7 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
             }
             if (depth < nearest || depth > farthest)
                 continue;
+            const float rounding = float(roundingA * (col + 0.5) + rowRounding);
             const Fragment* f = &surface;
             if (lineStyle && !lines.covers(col + 0.5, r + 0.5)) {
                 if (!lines.hiddenLine)
@@ -168,12 +177,14 @@ void VisibilityTile::rasterizeTriangle(int32_t i)
                 Fragment* n = next++;
                 *n = *f;
                 n->depth = depth;
+                n->rounding = rounding;
                 head = n;
             } else {
                 nextFragment_ = next;
                 fragmentsLeft_ = left;
                 Fragment placed = *f;
                 placed.depth = depth;
+                placed.rounding = rounding;
                 insertFragment(col, r, placed);
                 next = nextFragment_;
                 left = fragmentsLeft_;
@@ -208,6 +219,15 @@ void VisibilityTile::insertFragment(int32_t column, int32_t row, const Fragment&
     insertInto(cells_[(row - y0) * (x1 - x0 + 1) + (column - x0)], f);
 }
 
+bool VisibilityTile::clearlyNearer(const Fragment& a, const Fragment& b) const
+{
+    // In perspective the plane gives 1 / depth, whose rounding the depth
+    // carries times its square.
+    const double ra = perspective_ ? a.rounding * a.depth * a.depth : a.rounding;
+    const double rb = perspective_ ? b.rounding * b.depth * b.depth : b.rounding;
+    return b.depth - a.depth > ra + rb;
+}
+
 void VisibilityTile::insertInto(Fragment*& head, const Fragment& f)
 {
     if (!head) {
@@ -232,7 +252,7 @@ void VisibilityTile::insertInto(Fragment*& head, const Fragment& f)
         if (f.opaque)
             sameObjectRule(f.objectIndex, head);
     };
-    if (f.depth < head->depth) {
+    if (clearlyNearer(f, *head)) {
         insertBefore(&head);
         return;
     }
@@ -241,7 +261,7 @@ void VisibilityTile::insertInto(Fragment*& head, const Fragment& f)
     Fragment** link = &head->next;
     while (*link) {
         Fragment* g = *link;
-        if (g->depth > f.depth) {
+        if (clearlyNearer(f, *g)) {
             insertBefore(link);
             return;
         }

@@ -19,6 +19,10 @@
 // One sample of one triangle in one subpixel.
 struct Fragment {
     int32_t id;     // triangle index in the tile; -1 line fill without a fill material; -index - 2 with one
+    // How far the depth plane's value may be off through rounding. Two
+    // fragments whose depths differ by no more than that carried into their
+    // depths lie at one depth, and the one inserted first stays in front.
+    float rounding;
     double depth;   // along the view axis
     uint8_t opaque;
     uint8_t faded;
@@ -91,6 +95,8 @@ private:
     void takeBlock();
     // The insertion rules on one subpixel's list.
     void insertInto(Fragment*& head, const Fragment& fragment);
+    // a lies in front of b by more than the rounding of their depths.
+    bool clearlyNearer(const Fragment& a, const Fragment& b) const;
     void sameObjectRule(int32_t objectIndex, Fragment*& head);
     int32_t groupFragments(int32_t originX, int32_t originY, Fragment* const* heads);
     // The group's weights at its centroid (cx, cy) and the pixel's corners.

@@ -5,9 +5,10 @@
 // black pixel inside the draft's covered area. A sheet folded over itself
 // shows the same layer on top in both, and no dark line along its folds.
 // Highlights on a band of alpha 128 raise its alpha in the draft as in best.
-// The pairs (best left) are left in draft_best_lights.png,
-// draft_best_warps.png, draft_best_folded.png and
-// draft_best_half_transparent.png.
+// A sheet bent or folded until it lies on itself shows the same layer in
+// both, in every pixel. The pairs (best left) are left in
+// draft_best_lights.png, draft_best_warps.png, draft_best_folded.png,
+// draft_best_lying_on_itself.png and draft_best_half_transparent.png.
 
 #include "fidelity_fixture.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int32_t kWarpStyleParam = kParamWarpGroup1 + kWarpStyle;
 constexpr int32_t kWarpAmountParam = kParamWarpGroup1 + kWarpAmount;
-constexpr double kChoiceShaded = 2, kChoiceHighlights = 3;
+constexpr double kChoiceAbsolute = 1, kChoiceShaded = 2, kChoiceHighlights = 3;
 
 // The mean absolute difference of straight red, green and blue over the
 // pixels both frames cover.
@@ -72,6 +73,21 @@ int64_t darkDots(const Frame& f)
                 dark = dark || (a.alpha > 0 && b.alpha > 0 && luma(p) < 0.5 * luma(a) && luma(p) < 0.5 * luma(b));
             }
             n += dark;
+        }
+    return n;
+}
+
+// Neighbouring covered pixels of a row whose luma differs by more than 30
+// levels: the picture's own edges, and every change of layer where two
+// layers take turns from column to column.
+int64_t columnJumps(const Frame& f)
+{
+    int64_t n = 0;
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int32_t x = 0; x + 1 < f.width; ++x) {
+            const PF_Pixel& p = f.at(x, y);
+            const PF_Pixel& q = f.at(x + 1, y);
+            n += p.alpha > 0 && q.alpha > 0 && std::abs(luma(p) - luma(q)) > 30;
         }
     return n;
 }
@@ -232,4 +248,51 @@ TEST_F(DraftBestTest, ASheetFoldedOverItselfAgrees)
         rows.push_back(sideBySide({&best, &draft}));
     }
     EXPECT_TRUE(stacked(rows).write("draft_best_folded.png"));
+}
+
+TEST_F(DraftBestTest, ASheetLyingOnItselfShowsOneLayer)
+{
+    // Bent past a full turn, or folded flat onto its other half, the sheet
+    // lies on itself: two layers at one depth but for rounding, of which
+    // both qualities show the one first in mesh order. Unlit, so that the
+    // figures follow the layer shown rather than how each quality lights a
+    // coarsely faceted turn; the chart's checker patch filled flat, as the
+    // draft's half-size bake softens it into no edges at all.
+    HostPicture chart = chartPicture(640, 360);
+    const PixelRect checker = ChartLayout(640, 360).checker;
+    for (int32_t y = checker.y0; y < checker.y1; ++y)
+        for (int32_t x = checker.x0; x < checker.x1; ++x)
+            chart.pixels[size_t(y) * 640 + size_t(x)] = PF_Pixel{255, 128, 128, 128};
+    const struct {
+        const char* name;
+        double style, amount;
+    } cases[] = {
+        {"bend 120", 2, 120},
+        {"bend 150", 2, 150},
+        {"bend 300", 2, 300},
+        {"fold one side -200", 5, -200},
+    };
+    std::vector<Frame> rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (instance) {
+            instance->sequenceSetdown();
+            instance.reset();
+            reloadPlugin();
+        }
+        usePicture(chart);
+        set(kWarpStyleParam, c.style);
+        set(kWarpAmountParam, c.amount);
+        set(kParamMaterialShading, kChoiceAbsolute);
+        Frame draft, best;
+        ASSERT_NO_FATAL_FAILURE(draftAndBest(draft, best));
+        const double difference = meanDifference(best, draft);
+        const int64_t bestJumps = columnJumps(best), draftJumps = columnJumps(draft);
+        std::printf("%s: %.2f levels, column jumps %lld best, %lld draft\n", c.name, difference,
+                    (long long)bestJumps, (long long)draftJumps);
+        EXPECT_LE(difference, 3.0);
+        EXPECT_LE(double(bestJumps), 1.1 * double(draftJumps));
+        rows.push_back(sideBySide({&best, &draft}));
+    }
+    EXPECT_TRUE(stacked(rows).write("draft_best_lying_on_itself.png"));
 }

@@ -171,8 +171,71 @@ TEST(VisibilityTileLists, InsertionKeepsDepthOrderAndTheOcclusionRules)
         OneTile one(2, 1, {}, k.farClip);
         VisibilityTile* tile = one.tile;
         for (const Insert& i : k.inserts)
-            tile->insertFragment(1, 1, Fragment{i.id, i.depth, i.opaque, i.faded, i.object, nullptr});
+            tile->insertFragment(1, 1, Fragment{i.id, 0.0f, i.depth, i.opaque, i.faded, i.object, nullptr});
         EXPECT_EQ(k.want, listIds(tile->cellAt(1, 1))) << k.what;
+    }
+}
+
+TEST(VisibilityTileLists, SurfacesAtOneDepthButForRoundingShowTheFirst)
+{
+    // Two opaque triangles over the whole tile whose depths cross at
+    // subpixel column 16, tilted against each other by a relative
+    // separation at the tile's sides. Within a float's rounding of the depth
+    // they lie at one depth and the first in the list shows everywhere;
+    // farther apart, each shows where it is nearer.
+    struct Case {
+        const char* what;
+        bool flat;
+        double separation;
+        bool tie;
+    };
+    const Case cases[] = {
+        {"orthographic, 1e-8 apart", true, 1e-8, true},
+        {"perspective, 1e-8 apart", false, 1e-8, true},
+        {"orthographic, 1e-5 apart", true, 1e-5, false},
+        {"perspective, 1e-5 apart", false, 1e-5, false},
+    };
+    const double depth = 100.0;
+    for (const Case& k : cases) {
+        // The plane's value a x + c at x: the depth, or its reciprocal.
+        const double value = k.flat ? depth : 1.0 / depth;
+        const double slope = k.separation * value / 16.0;
+        std::vector<BinnedTriangle> list;
+        for (double sign : {1.0, -1.0}) {
+            BinnedTriangle t = screenTriangle(Vec3(-40, -40, 0), Vec3(120, -40, 0), Vec3(-40, 120, 0), 0.0, 1,
+                                              int32_t(list.size()));
+            t.depthPlane[0] = sign * slope;
+            t.depthPlane[2] = value - sign * slope * 16.0;
+            list.push_back(t);
+        }
+        for (bool swapped : {false, true}) {
+            std::vector<BinnedTriangle> order = list;
+            if (swapped)
+                std::swap(order[0], order[1]);
+            TileScene scene(16, 16, k.flat);
+            scene.camera->setClip(1.0, 10000.0);
+            std::unique_ptr<TileRenderer> renderer;
+            quietly([&] { renderer.reset(new TileRenderer(&scene.scene, scene.settings(2, 1000000), nullptr, false)); });
+            VisibilityTile* tile = renderer->tileAt(0);
+            for (const BinnedTriangle& t : order)
+                tile->triangles.append(t);
+            tile->render();
+            int shown[2] = {0, 0};
+            for (int32_t r = 0; r < 32; ++r)
+                for (int32_t c = 0; c < 32; ++c) {
+                    const std::vector<int32_t> ids = listIds(tile->cellAt(c, r));
+                    ASSERT_EQ(1u, ids.size()) << k.what;
+                    ++shown[ids[0]];
+                    if (!k.tie) {
+                        // The triangle placed first is nearer left of the crossing.
+                        const bool firstNearer = (order[0].depthPlane[0] > 0) == (k.flat == (c < 16));
+                        EXPECT_EQ(firstNearer ? 0 : 1, ids[0]) << k.what << ", subpixel " << c << ", " << r;
+                    }
+                }
+            if (k.tie) {
+                EXPECT_EQ(32 * 32, shown[0]) << k.what << (swapped ? ", swapped" : "");
+            }
+        }
     }
 }
 
@@ -219,7 +282,7 @@ TEST(VisibilityTileGroups, TransparentLayersNestBehindAndLongListsAreCutAt257)
 {
     OneTile one(1, 1, {});
     for (int i = 0; i < 300; ++i)
-        one.tile->insertFragment(0, 0, Fragment{0, 2.0 + i, 0, 0, i, nullptr});
+        one.tile->insertFragment(0, 0, Fragment{0, 0.0f, 2.0 + i, 0, 0, i, nullptr});
     const FragmentGroup* g = one.tile->fragmentsAt(0, 0);
     int depth = 0;
     for (; g; g = one.tile->group(g->behind))
