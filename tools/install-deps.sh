@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpolyclipping-dev assimp-utils
   libsixel-examples  # a photograph the render tests hold frames against
-  ffmpeg  # the movie benchmark's peer
+  ffmpeg  # the movie benchmark's and the movie tests' peer
 )
 missing=()
 for p in "${packages[@]}"; do

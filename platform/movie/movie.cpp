@@ -119,6 +119,10 @@ struct Container {
     AVFormatContext* format = nullptr;
     AVStream* stream = nullptr;
     const AVCodec* decoder = nullptr;
+    // A container without a header (an MPEG program stream) and the byte
+    // its packets begin at.
+    bool headerless = false;
+    int64_t dataStart = 0;
 
     Container() = default;
     Container(const Container&) = delete;
@@ -147,11 +151,10 @@ bool sidesAllowed(int width, int height)
 // would read, the same count of bytes from the same start, and the reading
 // begins again: the probe then finds every stream it decodes already listed,
 // with the size limit given to it.
-bool listStreamsOfPackets(AVFormatContext* format, const FileSource& source)
+bool listStreamsOfPackets(AVFormatContext* format, const FileSource& source, int64_t dataStart)
 {
-    const int64_t dataStart = avio_tell(format->pb);
     AVPacket* packet = av_packet_alloc();
-    if (!packet || dataStart < 0)
+    if (!packet)
         return false;
     int64_t read = 0;
     while (read < format->probesize && Clock::now() <= source.deadline) {
@@ -197,7 +200,9 @@ bool openContainer(int fd, Container& c)
     c.format->interrupt_callback.opaque = &c.source;
     if (avformat_open_input(&c.format, "", nullptr, nullptr) < 0)
         return false;  // the context is freed by the failed open
-    if ((c.format->ctx_flags & AVFMTCTX_NOHEADER) && !listStreamsOfPackets(c.format, c.source))
+    c.headerless = (c.format->ctx_flags & AVFMTCTX_NOHEADER) != 0;
+    c.dataStart = avio_tell(c.format->pb);
+    if (c.dataStart < 0 || (c.headerless && !listStreamsOfPackets(c.format, c.source, c.dataStart)))
         return false;
     for (unsigned i = 0; i < c.format->nb_streams; ++i) {
         AVStream* s = c.format->streams[i];
@@ -408,8 +413,11 @@ struct MovieRecord {
     {
         const int64_t target = streamTime(seconds);
         atStart = fromStart || avformat_seek_file(c.format, c.stream->index, INT64_MIN, target, target, 0) < 0;
-        if (atStart && av_seek_frame(c.format, c.stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(c.format, -1, 0, AVSEEK_FLAG_BYTE);
+        // A program stream seeks by its packets' decoding times and lands on
+        // any packet, a key frame or not: its start is the byte its packets
+        // begin at.
+        if (atStart && (c.headerless || av_seek_frame(c.format, c.stream->index, start, AVSEEK_FLAG_BACKWARD) < 0))
+            av_seek_frame(c.format, -1, c.headerless ? c.dataStart : 0, AVSEEK_FLAG_BYTE);
         avcodec_flush_buffers(codec);
         if (haveAhead)
             av_frame_unref(ahead);
@@ -419,22 +427,41 @@ struct MovieRecord {
     }
 
     // The stream time at which the last frame ends, from the packets at the
-    // file's end: the last time a packet carries and the frames after it.
-    // Reading begins again at the start. AV_NOPTS_VALUE when none is timed.
+    // file's end; AV_NOPTS_VALUE when none is timed. Packets come in decoding
+    // order, and a program stream times only some: the last frame shows as
+    // long after the last packet's decoding time (packets without one a
+    // frame after the packet before) as the first frame after the first
+    // packet's. Reading begins again at the start.
     int64_t endOfPackets()
     {
-        int64_t end = AV_NOPTS_VALUE, at = AV_NOPTS_VALUE;
-        const int64_t size = avio_size(c.format->pb);
+        constexpr int64_t far = INT64_MAX / 4;
+        auto near = [](int64_t t) { return t != AV_NOPTS_VALUE && t > -far && t < far; };
         const int64_t step = frameLength > 0 ? std::max<int64_t>(1, std::llround(frameLength / tick)) : 1;
+        auto lengthOf = [step](const AVPacket* p) { return p->duration > 0 && p->duration < far ? p->duration : step; };
+        int64_t delay = AV_NOPTS_VALUE;
+        bool first = true;
+        while (first && Clock::now() <= c.source.deadline && av_read_frame(c.format, packet) >= 0) {
+            if (packet->stream_index == c.stream->index) {
+                first = false;
+                if (near(packet->dts) && near(c.stream->start_time) && c.stream->start_time >= packet->dts)
+                    delay = c.stream->start_time - packet->dts;
+            }
+            av_packet_unref(packet);
+        }
+        int64_t end = AV_NOPTS_VALUE, decoded = AV_NOPTS_VALUE;
+        const int64_t size = avio_size(c.format->pb);
         if (size > 0 && av_seek_frame(c.format, -1, std::max<int64_t>(0, size - kEndReadSize), AVSEEK_FLAG_BYTE) >= 0)
             while (Clock::now() <= c.source.deadline && av_read_frame(c.format, packet) >= 0) {
                 if (packet->stream_index == c.stream->index) {
-                    if (packet->pts != AV_NOPTS_VALUE)
-                        at = packet->pts;
-                    if (at != AV_NOPTS_VALUE && at < INT64_MAX / 4) {
-                        at += packet->duration > 0 && packet->duration < INT64_MAX / 4 ? packet->duration : step;
-                        end = std::max(end, at);
-                    }
+                    const int64_t length = lengthOf(packet);
+                    if (near(packet->pts))
+                        end = std::max(end, packet->pts + length);
+                    if (near(packet->dts))
+                        decoded = packet->dts;
+                    else if (near(decoded))
+                        decoded += length;
+                    if (near(decoded) && near(delay))
+                        end = std::max(end, decoded + length + delay);
                 }
                 av_packet_unref(packet);
             }
@@ -529,7 +556,7 @@ void readTiming(MovieRecord& m)
     // A container without a header is timed from its packets' times, of
     // which a program stream gives only some: the frames after the last
     // timed one are counted too.
-    if (m.c.format->ctx_flags & AVFMTCTX_NOHEADER) {
+    if (m.c.headerless) {
         const int64_t end = m.endOfPackets();
         if (end != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE && end - s->start_time > 0)
             seconds = std::max(seconds, double(end - s->start_time) * m.tick);

@@ -1,8 +1,10 @@
 // The movie layer over movies made here through libavcodec: MPEG-4 Part 2 in
 // MP4 and AVI, FFV1 with alpha in Matroska (whose millisecond clock does not
-// divide a 30 fps frame), MPEG-2 in a program stream. Every frame is found exactly, in any order, with
-// key frames near or far; alpha comes through; damaged, truncated and
-// oversized files fail to open; a path is never more than a regular file.
+// divide a 30 fps frame), MPEG-2 in a program stream; and over program
+// streams the ffmpeg command makes, against its own decoding. Every frame is
+// found exactly, in any order, with key frames near or far; alpha comes
+// through; damaged, truncated and oversized files fail to open; a path is
+// never more than a regular file.
 
 #include "platform/movie/movie_api.h"
 
@@ -12,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -124,6 +128,25 @@ struct OpenMovie {
         return argb;
     }
 
+    // The R, G, B bytes of the frame at a time, rows from the top; empty
+    // when nothing was drawn.
+    std::vector<uint8_t> rgbAt(double seconds)
+    {
+        movieSetTime(movie, int64_t(seconds * scale));
+        movieTask(movie, 0);
+        MoviePixelMap pixels = movieSurfacePixels(surface);
+        std::vector<uint8_t> rgb;
+        if (!pixels || !movieLockPixels(pixels))
+            return rgb;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) {
+                const uint8_t* p = moviePixelBase(pixels) + y * moviePixelRowBytes(pixels) + x * 4;
+                rgb.insert(rgb.end(), p + 1, p + 4);
+            }
+        movieUnlockPixels(pixels);
+        return rgb;
+    }
+
     Movie movie = nullptr;
     MovieBox box{};
     MovieController controller = nullptr;
@@ -142,6 +165,17 @@ int frameOfColour(const std::vector<uint8_t>& argb, int tolerance)
             return k;
     }
     return -1;
+}
+
+// The mean difference of two pictures' bytes; 255 when their sizes differ.
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
 }
 
 struct Kind {
@@ -409,3 +443,38 @@ TEST(MovieLayer, AProgramStreamClaimingAHugePictureIsRefusedCheaply)
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << c.width << " x " << c.height;
     }
 }
+
+// Program streams from the ffmpeg command (key frames every 6, 12 or 100
+// frames, MPEG-1 at 25 fps, H.264 with B-frames, sound first, a DVD file):
+// every frame, read in order and then jumping back and forth and between
+// frame starts, is the frame ffmpeg decodes at that time (its neighbours
+// differ from it by 3 or more on average, the layer's conversion by under
+// 1), the last frame holds after the end, and the length is ffprobe's.
+TEST(MovieLayer, ProgramStreamsShowTheFrameFfmpegDecodesAtEveryTime)
+{
+    start();
+    for (const ProgramStream& kind : programStreams()) {
+        SCOPED_TRACE(kind.leaf);
+        const std::string path = moviePath(kind.leaf);
+        ASSERT_TRUE(writeProgramStream(path, kind));
+        const std::vector<std::vector<uint8_t>> peer = framesByFfmpeg(path, kProgramStreamWidth, kProgramStreamHeight);
+        const int n = kind.frames();
+        ASSERT_EQ(size_t(n), peer.size());
+        OpenMovie m(path);
+        ASSERT_NE(nullptr, m.movie);
+        EXPECT_EQ(kProgramStreamWidth, m.width());
+        EXPECT_EQ(kProgramStreamHeight, m.height());
+        EXPECT_EQ(std::llround(lengthByFfprobe(path) * kMovieTimeScale), movieTrackDuration(m.track));
+
+        std::vector<double> order;
+        for (int k = 0; k < n; ++k)
+            order.push_back(k);
+        for (double k : {double(n - 1), 0.0, n / 2.0, 5.0, n - 7.5, 13.0, 12.0, 11.5, 1.0, n + 4.0, 6.0, n - 13.0})
+            order.push_back(k);
+        for (double k : order) {
+            const int want = std::min(int(k), n - 1);
+            EXPECT_LT(meanDifference(m.rgbAt(k / kind.framesPerSecond), peer[size_t(want)]), 1.0) << "at frame " << k;
+        }
+    }
+}
+

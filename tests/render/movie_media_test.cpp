@@ -3,12 +3,14 @@
 // the frame through the library at times before, inside and after the
 // movie; ".psd" goes through the layer; damaged, truncated and unsupported
 // files are still misses that the library keeps; a map that premultiplies
-// gets premultiplied frames.
+// gets premultiplied frames; a map of a program stream shows the frame the
+// ffmpeg command decodes at every time.
 
 #include "render/media/media_entry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -260,5 +262,47 @@ TEST_F(MovieMedia, DamagedAndUnsupportedFilesAreStillMisses)
         MediaEntry* first = MediaLibrary::findOrLoadMedia(path.c_str(), map, 0.1, false);
         EXPECT_EQ(first, MediaLibrary::findOrLoadMedia(path.c_str(), map, 0.2, false)) << path;
         delete map;
+    }
+}
+
+// Program streams from the ffmpeg command as a map that holds its first and
+// last frames: at every frame's time, and after the end, the map's picture
+// is the frame ffmpeg decodes at that time (its neighbours differ from it
+// by 3 or more on average, the movie layer's conversion by under 1), and
+// the entry's length is ffprobe's.
+TEST_F(MovieMedia, AMapOfAProgramStreamShowsTheFrameFfmpegDecodes)
+{
+    const int width = kProgramStreamWidth, height = kProgramStreamHeight;
+    for (const ProgramStream& kind : programStreams()) {
+        SCOPED_TRACE(kind.leaf);
+        const std::string path = renderTestPath(kind.leaf);
+        ASSERT_TRUE(writeProgramStream(path, kind));
+        const std::vector<std::vector<uint8_t>> peer = framesByFfmpeg(path, width, height);
+        const int n = kind.frames();
+        ASSERT_EQ(size_t(n), peer.size());
+        const double length = lengthByFfprobe(path);
+        SceneX scene;
+        auto* map = new ImageMap(&scene, "clip");
+        map->setImageFile(path.c_str());
+        map->holdFirstFrame = map->holdLastFrame = 1;
+        map->loop = 0;
+        for (int k = 0; k <= n + 1; ++k) {
+            const double time = double(k) / kind.framesPerSecond;
+            MediaEntry* entry = MediaLibrary::findOrLoadMedia(path.c_str(), map, time, false);
+            ASSERT_TRUE(entry && entry->texture) << "frame " << k;
+            ASSERT_EQ(width, entry->width);
+            EXPECT_NEAR(length, entry->duration, 1e-6);
+            const std::vector<uint8_t>& want = peer[size_t(std::min(k, n - 1))];
+            double sum = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::vector<uint8_t> p = texel(*entry->texture, x, y);
+                    const uint8_t* q = &want[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                    for (size_t c = 0; c < 3; ++c)
+                        sum += std::abs(int(p[c]) - int(q[c]));
+                }
+            EXPECT_LT(sum / double(want.size()), 1.0) << "frame " << k;
+        }
+        clear();
     }
 }

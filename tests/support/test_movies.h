@@ -2,7 +2,8 @@
 // Small movies made at test time through libavcodec and libavformat: every
 // frame a flat colour of its own with its frame number drawn in black in the
 // upper-left corner (rows from the top). Written bit-exact, so a second
-// write gives the same bytes.
+// write gives the same bytes. And MPEG program streams made by the ffmpeg
+// command, which is also the peer that decodes them.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -187,6 +189,79 @@ inline bool writeMovie(const std::string& path, const MovieRecipe& recipe)
     avcodec_free_context(&codec);
     avformat_free_context(out);
     return ok;
+}
+
+// A program stream the ffmpeg command makes from its moving test picture:
+// 320 x 180, two seconds, every frame unlike the others. Program streams
+// time only some packets, and their seeks land on any packet.
+struct ProgramStream {
+    const char* leaf;
+    const char* encoding;  // the ffmpeg options after the inputs
+    int framesPerSecond = 30;
+    bool audioFirst = false;  // a sound stream listed before the picture's
+    int frames() const { return framesPerSecond * 2; }
+};
+
+// MPEG-2 with a key frame every 6 and 12 frames, MPEG-1 at 25 frames a
+// second, H.264 with B-frames, sound before the picture, a DVD file, and
+// MPEG-2 whose whole length is one group of pictures.
+inline std::vector<ProgramStream> programStreams()
+{
+    return {{"mpeg2-g6.mpg", "-c:v mpeg2video -q:v 2 -g 6 -f mpeg"},
+            {"mpeg2-g12.mpg", "-c:v mpeg2video -q:v 2 -g 12 -f mpeg"},
+            {"mpeg1-25fps.mpg", "-c:v mpeg1video -q:v 2 -g 12 -f mpeg", 25},
+            {"h264-bframes.mpg", "-c:v libx264 -g 12 -bf 3 -f mpeg"},
+            {"audio-first.mpg", "-c:v mpeg2video -q:v 2 -g 12 -c:a mp2 -f mpeg", 30, true},
+            {"dvd.vob", "-c:v mpeg2video -q:v 2 -g 12 -f vob"},
+            {"mpeg2-g100.mpg", "-c:v mpeg2video -q:v 2 -g 100 -f mpeg"}};
+}
+
+constexpr int kProgramStreamWidth = 320, kProgramStreamHeight = 180;
+
+// Writes the program stream with the ffmpeg command; false when it fails.
+inline bool writeProgramStream(const std::string& path, const ProgramStream& movie)
+{
+    const std::string picture = "-f lavfi -i testsrc2=size=" + std::to_string(kProgramStreamWidth) + "x" +
+                                std::to_string(kProgramStreamHeight) + ":rate=" +
+                                std::to_string(movie.framesPerSecond) + ":duration=2";
+    const std::string inputs =
+        movie.audioFirst ? "-f lavfi -i sine=duration=2 " + picture + " -map 0:a -map 1:v" : picture;
+    const std::string command = "ffmpeg -nostdin -v error -y " + inputs +
+                                " -threads 1 -fflags +bitexact -flags +bitexact " + movie.encoding + " '" + path +
+                                "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// The frames the ffmpeg command decodes from a movie, one at each frame
+// time: R, G, B rows from the top. Empty when it fails.
+inline std::vector<std::vector<uint8_t>> framesByFfmpeg(const std::string& path, int width, int height)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 -";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return frames;
+    std::vector<uint8_t> frame(size_t(width) * size_t(height) * 3);
+    while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size())
+        frames.push_back(frame);
+    if (::pclose(pipe) != 0)
+        frames.clear();
+    return frames;
+}
+
+// The length of a movie's picture as ffprobe reads it, in seconds; below 0
+// when it cannot.
+inline double lengthByFfprobe(const std::string& path)
+{
+    const std::string command =
+        "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+        seconds = -1;
+    return ::pclose(pipe) == 0 ? seconds : -1;
 }
 
 }  // namespace test_movies
