@@ -511,7 +511,15 @@ struct MovieRecord {
                                    surface->height, AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws)
             return false;
-        const int* table = sws_getCoefficients(shown->colorspace);
+        // A file may give any number as its colour matrix: it is read as a
+        // number, never as the enumeration, and one outside the list is
+        // unspecified.
+        int space = AVCOL_SPC_UNSPECIFIED;
+        static_assert(sizeof(shown->colorspace) == sizeof(space), "a colour space is an int");
+        std::memcpy(&space, &shown->colorspace, sizeof(space));
+        if (space < 0 || space >= AVCOL_SPC_NB)
+            space = AVCOL_SPC_UNSPECIFIED;
+        const int* table = sws_getCoefficients(space);
         int* inv;
         int* tab;
         int srcRange, dstRange, brightness, contrast, saturation;

@@ -478,3 +478,33 @@ TEST(MovieLayer, ProgramStreamsShowTheFrameFfmpegDecodesAtEveryTime)
     }
 }
 
+// The colour matrix a program stream's header gives is any number from 0 to
+// 255: one outside FFmpeg's list draws as an unspecified one (no colour
+// description) does, and one in the list is used (BT.709 draws otherwise).
+TEST(MovieLayer, AColourMatrixOutsideTheListDrawsAsUnspecified)
+{
+    start();
+    auto frameWith = [](const std::string& leaf, const std::string& matrix) {
+        const std::string path = moviePath(leaf);
+        const std::string encoding = "-c:v mpeg2video -q:v 2 " + matrix + " -f mpeg";
+        const ProgramStream kind{"", encoding.c_str()};
+        EXPECT_TRUE(writeProgramStream(path, kind)) << leaf;
+        OpenMovie m(path);
+        EXPECT_NE(nullptr, m.movie) << leaf;
+        return m.movie ? m.rgbAt(0.5) : std::vector<uint8_t>();
+    };
+    const std::vector<uint8_t> unspecified = frameWith("unspecified.mpg", "");
+    ASSERT_FALSE(unspecified.empty());
+    const struct {
+        const char* matrix;
+        bool asUnspecified;
+    } cases[] = {{"65", true}, {"128", true}, {"255", true}, {"bt709", false}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> frame = frameWith(std::string("matrix-") + c.matrix + ".mpg",
+                                                     std::string("-colorspace ") + c.matrix);
+        if (c.asUnspecified)
+            EXPECT_EQ(unspecified, frame) << c.matrix;
+        else
+            EXPECT_GT(meanDifference(unspecified, frame), 1.0) << c.matrix;
+    }
+}
