@@ -580,6 +580,18 @@ bool addMovies(Seeds& seeds, Scratch& scratch)
         ok = ok && !bytes.empty();
         seeds[std::string("movie/") + m.name] = std::move(bytes);
     }
+    // A program stream of one group of pictures, with B-frames and a colour
+    // matrix in its header.
+    test_movies::MovieRecipe group;
+    group.codec = AV_CODEC_ID_MPEG2VIDEO;
+    group.width = group.height = 16;
+    group.frames = 6;
+    group.bFrames = 2;
+    group.colourMatrix = AVCOL_SPC_BT709;
+    Bytes bytes = scratch.bytesOf("mpeg2-one-group.mpg",
+                                  [&](const char* path) { return test_movies::writeMovie(path, group) ? 0 : -1; });
+    ok = ok && !bytes.empty();
+    seeds["movie/mpeg2-one-group.mpg"] = std::move(bytes);
     return ok;
 }
 

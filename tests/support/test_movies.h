@@ -31,6 +31,8 @@ struct MovieRecipe {
     int frames = 12;
     int framesPerSecond = 30;
     int keyInterval = 12;  // frames from one key frame to the next
+    int bFrames = 0;       // the most B-frames in a row
+    AVColorSpace colourMatrix = AVCOL_SPC_UNSPECIFIED;  // the matrix the header names
     bool alpha = false;    // frames carry the alpha of frameColour
     bool textured = false;  // a ripple moving over the colour, as real footage costs a decoder
     std::string container;  // a muxer name; empty: by the file's extension
@@ -146,7 +148,8 @@ inline bool writeMovie(const std::string& path, const MovieRecipe& recipe)
         codec->framerate = AVRational{recipe.framesPerSecond, 1};
         codec->pix_fmt = recipe.pixelFormat;
         codec->gop_size = recipe.keyInterval;
-        codec->max_b_frames = 0;
+        codec->max_b_frames = recipe.bFrames;
+        codec->colorspace = recipe.colourMatrix;
         codec->thread_count = 1;
         codec->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_QSCALE;
         codec->global_quality = FF_QP2LAMBDA * 2;
