@@ -21,6 +21,7 @@ slowest_pictures=(
     Fxhost.BadInputIsRefusedWithItsReason
     TorvalenFile.TwoCopiesKeepTheirOwnValues
     QuessaryFile.BesideTorvalenEachKeepsItsOwnValues
+    FxhostMovies.ProgramStreamFramesAreTheFramesFfmpegDecodes
 )
 
 ci=0
