@@ -1,4 +1,4 @@
-// The seed files of the fuzz targets that read models, pictures and movies
+// The seed files of the fuzz targets that read models, object files, pictures and movies
 // (tests/fuzz/seeds/KIND/NAME, as fuzzers.cmake names them): small files made
 // by the engine's own writers, or laid out here byte by byte where the engine
 // writes no such file, each a few hundred bytes to a few KB.
@@ -24,6 +24,7 @@
 
 #include <png.h>
 
+#include "document/object_file.h"
 #include "formats/3ds/three_ds_file.h"
 #include "formats/c4d/c4d_file.h"
 #include "formats/dxf/dxf_file.h"
@@ -272,6 +273,12 @@ bool addModels(Seeds& seeds, Scratch& scratch)
             ok = ok && !bytes.empty();
             seeds[std::string(format.kind) + "/" + name] = std::move(bytes);
         }
+    }
+    {
+        SceneX scene;
+        Bytes bytes = scratch.bytesOf("cube.qvo", [&](const char* path) { return writeObjectFile(path, cubeScene(scene), 0); });
+        ok = ok && !bytes.empty();
+        seeds["qvo/cube.qvo"] = std::move(bytes);
     }
     seeds["obj/by-hand.obj"] = textBytes(kObjByHand);
     seeds["lwo/lwob-cube.lwo"] = lwobCube();
