@@ -230,11 +230,11 @@ void removeHostMaps(const char* name)
 // for gigabytes, and the draft frame shows no more.
 constexpr double kMaxBakeSide = 2048.0;
 
-// The texels of a bake along one side of the plane, side units long: two
-// units each, so that every texel centre keeps its place against the pixels
-// the plane covers, however long the side; an odd side's last texel reaches
-// a unit past the plane. A side of one texel, or of more than kMaxBakeSide,
-// spreads its texels over exactly the plane.
+// The texels of a bake along one side of the plane, side pixels of the frame
+// long: two pixels each, so that every texel centre keeps its place against
+// the pixels the plane covers, however long the side; an odd side's last
+// texel reaches a pixel past the plane. A side of one texel, or of more than
+// kMaxBakeSide, spreads its texels over exactly the plane.
 struct BakeAxis {
     int32_t texels = 1;
     double step = 1.0;   // texture space per texel
@@ -310,7 +310,7 @@ ImageBuffer* bakeMaterial(MaterialX& material, const char* name, const BakeAxis&
 // registers it as a host map the library does not own, and points the
 // material's colour map at it.
 void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, SummedAreaTexture*& slot,
-                      uint8_t& rebuild, double W, double H)
+                      uint8_t& rebuild, double W, double H, double pixelAspect)
 {
     if (!slot || rebuild) {
         removeHostMaps(name);
@@ -319,7 +319,12 @@ void bakeDraftTexture(SceneX& scene, MaterialX& material, const char* name, Summ
             slot->keptImage = nullptr;
         delete slot;
         slot = nullptr;
-        const BakeAxis across = bakeAxis(W), down = bakeAxis(H);
+        // A unit of the plane is a pixel down and 1 / pixel aspect of one
+        // across: texels square in pixels, as at aspect 1, keep OpenGL
+        // magnifying the bake both ways instead of taking a smaller level
+        // (half the detail down) or stretching texels twice as wide.
+        const double aspect = pixelAspect > 0.0 && std::isfinite(pixelAspect) ? pixelAspect : 1.0;
+        const BakeAxis across = bakeAxis(W / aspect), down = bakeAxis(H);
         ImageBuffer* image = bakeMaterial(material, name, across, down, last);
         rebuild = 0;
         slot = new SummedAreaTexture(image, name, true, false);
@@ -473,10 +478,10 @@ void setUpWarpMaterials(SceneX& scene, WarpUnit& unit, const WarpMediaNames& nam
 
     if (draft) {
         bakeDraftTexture(scene, front, names.draftFront, unit.draftColorTexture, unit.rebuildDraftColorTexture, W,
-                         H);
+                         H, unit.pixelAspect);
         if (unit.hasBackColorMap)
             bakeDraftTexture(scene, back, names.draftBack, unit.draftBackTexture, unit.rebuildDraftBackTexture, W,
-                             H);
+                             H, unit.pixelAspect);
     } else {
         dropDraftTextures(scene, unit, names.draftFront, names.draftBack, names.reflection);
     }

@@ -462,6 +462,7 @@ WarpUnit& WarpUnit::assign(const WarpUnit& o)
     lastRenderTime = o.lastRenderTime;
     rebuildGrids = o.rebuildGrids;
     mapAspect = o.mapAspect;
+    pixelAspect = o.pixelAspect;
     hasReflectionMap = o.hasReflectionMap;
     hasDisplacementMap = o.hasDisplacementMap;
     displacementTexture = o.displacementTexture;

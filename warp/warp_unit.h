@@ -183,6 +183,7 @@ public:
     uint8_t rebuildDraftBackTexture = 1;
     uint8_t rebuildGrids = 1;
     double mapAspect = 1.0;  // width / height of the plane, kept by the builder
+    double pixelAspect = 1.0;  // run-time: the frame's pixel aspect, set by the render road
     uint8_t hasReflectionMap = 0;
     uint8_t hasDisplacementMap = 0;
     SummedAreaTexture* displacementTexture = nullptr;  // the front end's, lent

@@ -405,6 +405,14 @@ PF_Err runFrameRoad(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outpu
     const bool draft = in_data->quality == PF_Quality_LO;
     const bool motionBlur = !draft && angle > 0.0;
     WarpUnit& warp = record->state->warp;
+    // The draft bakes two of the frame's pixels a texel: pixels of another
+    // aspect ask for another bake.
+    const double pixelAspect = rationalValue(in_data->pixel_aspect_ratio);
+    if (pixelAspect != warp.pixelAspect) {
+        warp.pixelAspect = pixelAspect;
+        warp.rebuildDraftColorTexture = 1;
+        warp.rebuildDraftBackTexture = 1;
+    }
 
     bool dirty = false;
     if (steps.dirtyBeforeSettings) {

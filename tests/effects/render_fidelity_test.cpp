@@ -13,6 +13,7 @@
 // fidelity_photo_best.png (input on the left), fidelity_exact_chart.png and
 // fidelity_exact_photograph.png (pixels that differ in magenta),
 // fidelity_pixel_aspects.png (best and draft per aspect),
+// fidelity_draft_pixel_aspects.png (input, drafts at aspects 1/2 and 4),
 // fidelity_camera_moved.png and fidelity_wide_pixels.png (square pixels
 // halved on the left).
 
@@ -606,4 +607,45 @@ TEST_F(FidelityTest, WidePixelsSeeTheCompositionAsTwiceAsManySquareOnes)
         rows.push_back(sideBySide({&halved, &f}));
     }
     EXPECT_TRUE(stacked(rows).write("fidelity_wide_pixels.png"));
+}
+
+TEST_F(FidelityTest, DraftsAtNonSquarePixelsKeepThePictureInPlace)
+{
+    // The half-size bake's texels land on the plane exactly at any pixel
+    // aspect, two of the frame's pixels each way: the draft is where the
+    // layer is and as close to it as with square pixels (an odd size too).
+    struct Case {
+        const char* name;
+        HostPicture picture;
+    } cases[] = {{"chart", chartPicture(640, 360)}, {"odd chart", chartPicture(317, 211)}, {"photograph", photoPicture()}};
+    std::vector<Frame> rows;
+    for (const Case& c : cases) {
+        ASSERT_GT(c.picture.width, 0);
+        const Frame input = frameOf(c.picture);
+        const PixelRect skip =
+            c.name[0] == 'p' ? PixelRect{0, 0, 0, 0} : ChartLayout(c.picture.width, c.picture.height).checker;
+        identity(c.picture);
+        const double squareDb = psnrRgb(render(PF_Quality_LO), input, 2);
+        std::vector<const Frame*> row = {&input};
+        std::vector<Frame> drafts;
+        drafts.reserve(2);
+        for (const char* aspect : {"1/2", "4"}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + aspect);
+            identity(c.picture, std::string("pixelAspect ") + aspect + "\n");
+            drafts.push_back(render(PF_Quality_LO));
+            const Frame& draft = drafts.back();
+            ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+            const Shift shift = fitShift(draft, input, 2, skip);
+            const double db = psnrRgb(draft, input, 2);
+            std::printf("%s at %s: draft %+.2f %+.2f px, %.2f dB (%.2f square)\n", c.name, aspect, shift.dx, shift.dy,
+                        db, squareDb);
+            EXPECT_LE(std::fabs(shift.dx), 0.1);
+            EXPECT_LE(std::fabs(shift.dy), 0.1);
+            EXPECT_NEAR(db, squareDb, 1.0);
+            row.push_back(&draft);
+        }
+        if (c.name[0] != 'o')
+            rows.push_back(sideBySide(row));
+    }
+    EXPECT_TRUE(stacked(rows).write("fidelity_draft_pixel_aspects.png"));
 }

@@ -295,26 +295,34 @@ TEST_F(WarpScene, DraftBakesHalfSizeTexturesRegisteredButNotOwned)
     EXPECT_EQ(1, listed);
 }
 
-TEST_F(WarpScene, BakeTexelsAreTwoUnitsOfThePlaneAndNeverUnderOne)
+TEST_F(WarpScene, BakeTexelsAreTwoPixelsOfTheFrameAndNeverUnderOne)
 {
-    // W, H -> bake width, height and the texture space the texels span: an
-    // odd side's last texel reaches past the plane, a side of one texel or
-    // beyond the longest bake spreads over exactly the plane.
+    // W, H, pixel aspect -> bake width, height and the texture space the
+    // texels span: two pixels a texel, a unit of the plane a pixel down and
+    // 1 / aspect of one across; an odd side's last texel reaches past the
+    // plane, a side of one texel or beyond the longest bake spreads over
+    // exactly the plane.
     const struct {
-        double left, right, top, bottom;
+        double left, right, top, bottom, aspect;
         int32_t w, h;
         double uReach, vReach;
-    } cases[] = {{1, 1, 1.5, 1.5, 1, 2, 1.0, 4.0 / 3.0},
-                 {0.5, 0.5, 0.25, 0.25, 1, 1, 1.0, 1.0},
-                 {3, 2.5, 9, 0.5, 3, 5, 6.0 / 5.5, 10.0 / 9.5},
-                 {158, 159, 100, 100, 159, 100, 318.0 / 317.0, 1.0},
-                 {2500, 2500, 1, 1, 2048, 1, 1.0, 1.0}};
+    } cases[] = {{1, 1, 1.5, 1.5, 1, 1, 2, 1.0, 4.0 / 3.0},
+                 {0.5, 0.5, 0.25, 0.25, 1, 1, 1, 1.0, 1.0},
+                 {3, 2.5, 9, 0.5, 1, 3, 5, 6.0 / 5.5, 10.0 / 9.5},
+                 {158, 159, 100, 100, 1, 159, 100, 318.0 / 317.0, 1.0},
+                 {2500, 2500, 1, 1, 1, 2048, 1, 1.0, 1.0},
+                 {79, 79.5, 100, 100, 0.5, 159, 100, 318.0 / 317.0, 1.0},
+                 {634, 634, 52.5, 53, 4, 159, 53, 318.0 / 317.0, 106.0 / 105.5},
+                 {2, 2, 1, 1, 4, 1, 1, 1.0, 1.0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left + c.right) + " x " + std::to_string(c.top + c.bottom) + " at " +
+                     std::to_string(c.aspect));
         WarpUnit u = plainUnit();
         u.SizeLeft = c.left;
         u.SizeRight = c.right;
         u.SizeTop = c.top;
         u.SizeBottom = c.bottom;
+        u.pixelAspect = c.aspect;
         ASSERT_EQ(0, buildWarpScene(u, true, kSerial, &scene));
         ASSERT_TRUE(u.draftColorTexture);
         EXPECT_EQ(c.w, u.draftColorTexture->width);

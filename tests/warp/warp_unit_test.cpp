@@ -287,6 +287,7 @@ TEST_F(WarpUnitTest, AssignmentKeepsItsOwnCatcherAndTextures)
     source.lastRenderTime = 77;
     source.rebuildGrids = 0;
     source.mapAspect = 1.25;
+    source.pixelAspect = 0.5;
     source.hasColorMap = source.hasBackColorMap = source.hasReflectionMap = source.hasDisplacementMap = 1;
     SummedAreaTexture lent(new ImageBuffer(2, 2, 4, 8), "|ExtMapDisplacement", true, false);
     source.displacementTexture = &lent;
@@ -314,6 +315,7 @@ TEST_F(WarpUnitTest, AssignmentKeepsItsOwnCatcherAndTextures)
     EXPECT_EQ(target.lastRenderTime, 77);
     EXPECT_EQ(target.rebuildGrids, 0);
     EXPECT_EQ(target.mapAspect, 1.25);
+    EXPECT_EQ(target.pixelAspect, 0.5);
     EXPECT_EQ(target.hasDisplacementMap, 1);
     EXPECT_EQ(target.displacementTexture, &lent);
     EXPECT_EQ(target.draftColorTexture, nullptr);
