@@ -258,6 +258,16 @@ BakeAxis bakeAxis(double side)
     return axis;
 }
 
+// A shaded channel as a byte, truncated: the value meant, which the
+// shading's float sums can miss by a rounding step (an opaque line over an
+// opaque fill sums to 1 - 2^-24), so a value that close under a level counts
+// as that level instead of losing it (alpha 254 in an opaque sheet).
+uint8_t bakedByte(float v)
+{
+    const float level = v * 255.0f + 1.0f / 1024.0f;
+    return level >= 255.0f ? 255 : level > 0.0f ? static_cast<uint8_t>(level) : 0;
+}
+
 // The material shaded unlit into a picture of the two axes' texels: texel
 // (c, r) is the mean over its own rectangle of texture space (of the colour
 // map, the part on the plane). The last bake's picture (taken over) is
@@ -298,8 +308,8 @@ ImageBuffer* bakeMaterial(MaterialX& material, const char* name, const BakeAxis&
             sample.footprintMin = Vec3(c * du, r * dv, 0.0);
             sample.footprintMax = Vec3((c + 1) * du, (r + 1) * dv, 0.0);
             material.shade(colour, sample, true, true, false);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(colour.r * 255.0f), static_cast<uint8_t>(colour.g * 255.0f),
-                                      static_cast<uint8_t>(colour.b * 255.0f), static_cast<uint8_t>(colour.a * 255.0f)};
+            const uint8_t bytes[4] = {bakedByte(colour.r), bakedByte(colour.g), bakedByte(colour.b),
+                                      bakedByte(colour.a)};
             pixels.storeClamped(c, r, bytes);
         }
     }

@@ -1,5 +1,6 @@
 // Quessary's render road: the grid sheet in every layout at both qualities
-// (pictures), where the sheet lands and how its lines and fill come out,
+// (pictures), where the sheet lands and how its lines and fill come out, an
+// opaque sheet opaque in every draft pixel,
 // hidden lines hidden at both qualities, what the road converts and bakes
 // from render to render (seen in the media library), and the failures and
 // set-downs that must leave the maps right.
@@ -119,6 +120,28 @@ TEST_F(QuessaryRenderTest, EveryLayoutAtBothQualities)
         for (size_t i = 0; i < best.pixels.size(); ++i)
             differ += covered(best.pixels[i]) != covered(draft.pixels[i]);
         EXPECT_LT(double(differ), 0.01 * double(best.pixels.size()));
+    }
+}
+
+TEST_F(QuessaryRenderTest, AnOpaqueSheetIsOpaqueInEveryDraftPixel)
+{
+    // Where a line's edge meets the fill the shading sums to one a rounding
+    // step short; the draft must still read the sheet back opaque, its
+    // outline included.
+    useSize(1280, 720);
+    const char* layouts[] = {"circle", "square", "triangle"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(layouts[k]);
+        set(kGridLineLayout, k + 2);
+        const Frame draft = render(PF_Quality_LO);
+        ASSERT_EQ(draft.outcome.result, PF_Err_NONE);
+        int64_t sheet = 0, partial = 0;
+        for (const PF_Pixel& p : draft.pixels) {
+            sheet += p.alpha > 0;
+            partial += p.alpha > 0 && p.alpha < 255;
+        }
+        EXPECT_GT(sheet, 400000);
+        EXPECT_EQ(partial, 0);
     }
 }
 
