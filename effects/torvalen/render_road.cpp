@@ -16,6 +16,8 @@
 #include "effects/torvalen/params_to_settings.h"
 #include "effects/torvalen/sequence_data.h"
 #include "foundation/allocate.h"
+#include "foundation/c_locale.h"
+#include "foundation/engine_errors.h"
 #include "foundation/progress.h"
 #include "objects/object_base.h"
 #include "platform/gl/gl_api.h"
@@ -75,21 +77,39 @@ PF_Pixel highlightedPixel(const uint8_t* lit, const uint8_t* plain)
     return PF_Pixel{level(a * (1.0 + shadingLuminance(highlight))), straight(0), straight(1), straight(2)};
 }
 
-// Draws the scene offscreen at w x h; false when that failed.
-bool drawDraft(GLViewContext& view, PF_InData* in_data, int32_t w, int32_t h)
+// Draws the scene offscreen at w x h, the GL pixel aspect put back after;
+// a failure throws.
+void drawDraft(GLViewContext& view, PF_InData* in_data, int32_t w, int32_t h)
 {
-    const float glAspect = view.glPixelAspect();
+    struct AspectBack {
+        GLViewContext& view;
+        const float aspect;
+        ~AspectBack() { view.setGLPixelAspect(aspect); }
+    } back{view, view.glPixelAspect()};
+    view.setRenderSize(w, h);
+    view.setGLPixelAspect(float(rationalValue(in_data->pixel_aspect_ratio)));
+    view.setShowTextures(true);
+    view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
+}
+
+// What a draw that failed after a good one reports (called inside the
+// handler): the bitmap and context were had, so only an allocation that
+// failed is out of memory; an engine failure is reported as the command
+// reports one, with its code, and anything else as a failed render.
+PF_Err laterDrawFailure(PF_OutData* out_data)
+{
     try {
-        view.setRenderSize(w, h);
-        view.setGLPixelAspect(float(rationalValue(in_data->pixel_aspect_ratio)));
-        view.setShowTextures(true);
-        view.renderOffscreen(qvRect(0, 0, w, h), 32, view.options->displayFlags, false, false);
+        throw;
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (const eLumoError& failure) {
+        formatInCLocale(out_data->return_msg, sizeof out_data->return_msg, activeFrontEnd().fatalError,
+                        failure.code);
     } catch (...) {
-        view.setGLPixelAspect(glAspect);
-        return false;
+        std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "Failure during Render");
     }
-    view.setGLPixelAspect(glAspect);
-    return true;
+    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
 // Where output column x (or row) samples a frame of the input's size.
@@ -210,8 +230,22 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
                      int32_t h, const WarpUnit& warp)
 {
     GLViewContext& view = *documentView();
-    if (!drawDraft(view, in_data, w, h))
+    // A host that asks for it has the offscreen context released on every
+    // way out, a failure's too.
+    struct ContextRelease {
+        GLViewContext& view;
+        const bool release;
+        ~ContextRelease()
+        {
+            if (release)
+                view.releaseOffscreenContext();
+        }
+    } contextRelease{view, in_data->appl_id == fourCharCode("PrMr")};
+    try {
+        drawDraft(view, in_data, w, h);
+    } catch (...) {
         return PF_Err_OUT_OF_MEMORY;
+    }
     qvBitmap* bitmap = view.effectBitmap;
     if (!bitmap)
         throwBadAllocation();
@@ -232,10 +266,10 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
 
     const int32_t bw = bitmap->width(), bh = bitmap->height();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    // Highlights on a pixel of partial alpha: the frame as drawn is kept, and
-    // drawn again without them to tell them apart from the rest of the light.
-    static std::vector<uint8_t> lit;
-    lit.clear();
+    // Highlights on a pixel of partial alpha: the frame as drawn is kept for
+    // this frame, and drawn again without them to tell them apart from the
+    // rest of the light.
+    std::vector<uint8_t> lit;
     bool apart = false;
     if (warp.RenderingShading == kShadingHighlights) {
         lit.resize(size_t(bw) * size_t(bh) * 4);
@@ -243,11 +277,16 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
         for (size_t i = 3; i < lit.size() && !apart; i += 4)
             apart = lit[i] > 0 && lit[i] < 255;
         if (apart) {
+            struct ShownAgain {
+                const WarpUnit& warp;
+                ~ShownAgain() { showWarpHighlights(warp, true, nullptr, &documentWarpContext()); }
+            } shownAgain{warp};
             showWarpHighlights(warp, false, nullptr, &documentWarpContext());
-            const bool drawn = drawDraft(view, in_data, w, h);
-            showWarpHighlights(warp, true, nullptr, &documentWarpContext());
-            if (!drawn)
-                return PF_Err_OUT_OF_MEMORY;
+            try {
+                drawDraft(view, in_data, w, h);
+            } catch (...) {
+                return laterDrawFailure(out_data);
+            }
         }
     }
 
@@ -292,8 +331,6 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
             out[x] = PF_Pixel{p[3], divide[p[0]], divide[p[1]], divide[p[2]]};
         }
     }
-    if (in_data->appl_id == fourCharCode("PrMr"))
-        view.releaseOffscreenContext();
     return PF_Err_NONE;
 }
 

@@ -54,7 +54,10 @@ PF_Err renderToOutput(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
 // colour divided by alpha; with the warp's highlights on pixels of partial
 // alpha, drawn a second time without them and put back as best adds them.
 // 0; 4 when the offscreen render failed; 512, with the reason in the
-// out-data's message, for a frame wider or taller than OpenGL draws.
+// out-data's message, for a frame wider or taller than OpenGL draws. The
+// second draw failing answers 4 only for a failed allocation, else 512 with
+// the engine failure (or "Failure during Render") in the message. A host
+// whose id is "PrMr" has the offscreen context released however it ends.
 PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* output, PF_ParamDef* params[], int32_t w,
                      int32_t h, const WarpUnit& warp);
 

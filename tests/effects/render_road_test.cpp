@@ -1,22 +1,33 @@
 // The render command's road: motion-blur passes and their times, failing
 // scene builds and stops, the draft read-back's arithmetic, output frames
-// of another size, hosts that release the offscreen context, and what a
+// of another size, hosts that release the offscreen context, a draft's
+// second draw that fails, the copy a highlighted draft keeps, and what a
 // render leaves of the view. A small picture keeps each frame quick.
 
 #include "render_fixture.h"
 
-#include <set>
+#include <malloc.h>
 
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "effects/torvalen/instance_document.h"
 #include "effects/torvalen/layer_media.h"
 #include "effects/torvalen/render_road.h"
 #include "foundation/allocate.h"
+#include "foundation/engine_errors.h"
 #include "foundation/progress.h"
+#include "render/gl/gl_render_options.h"
+#include "render/gl/render_context.h"
 #include "render/gl/render_settings.h"
 #include "render/gl/texture_cache.h"
 #include "render/image/image_buffer.h"
 #include "render/media/media_entry.h"
 #include "render/media/media_library.h"
 #include "render/media/summed_area_texture.h"
+#include "scene/material.h"
+#include "scene/scene_x.h"
 #include "warp/warp_unit.h"
 
 namespace {
@@ -67,6 +78,51 @@ bool samePixels(const Frame& a, const Frame& b)
 {
     return a.pixels.size() == b.pixels.size() &&
            std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(PF_Pixel)) == 0;
+}
+
+// The document's render context, except that the scene cannot be had while
+// the warped grid's front material shows no highlight: the draft's second
+// draw of a highlighted frame fails with what fail throws.
+class FailingPlainDraw : public RenderContext {
+public:
+    FailingPlainDraw(RenderContext* inner, std::function<void()> fail) : inner_(inner), fail_(std::move(fail)) {}
+    SceneX* currentScene() override
+    {
+        SceneX* scene = inner_->currentScene();
+        if (auto* m = scene ? dynamic_cast<MaterialX*>(scene->findMaterial("Wobbet_Material")) : nullptr) {
+            double level = 0, shine = 0;
+            m->specular(&level, &shine);
+            if (level == 0 && shine == 0)
+                fail_();
+        }
+        return scene;
+    }
+    CameraX* activeCamera() override { return inner_->activeCamera(); }
+    bool viewerOffline() override { return inner_->viewerOffline(); }
+    OfflineBanner offlineBanner() override { return inner_->offlineBanner(); }
+    bool highQualityTextures() override { return inner_->highQualityTextures(); }
+    bool useBackgroundMedia() override { return inner_->useBackgroundMedia(); }
+    ImageMap* backgroundImageMap() override { return inner_->backgroundImageMap(); }
+    ProfileViewState* profileViewState() override { return inner_->profileViewState(); }
+    ImageBuffer* renderSceneImage(SceneX* scene, RenderSettings* settings) override
+    {
+        return inner_->renderSceneImage(scene, settings);
+    }
+    ImageBuffer* renderPreviewImage(int32_t kind, SceneX* scene) override
+    {
+        return inner_->renderPreviewImage(kind, scene);
+    }
+
+private:
+    RenderContext* inner_;
+    std::function<void()> fail_;
+};
+
+// The heap's bytes in use, mapped blocks included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 }  // namespace
@@ -402,4 +458,63 @@ TEST_F(RenderRoadTest, DraftFramesBeyondOpenGLAreRefusedNotCut)
     for (int32_t x : {0, 10000, 19999})
         EXPECT_EQ(draft.at(x, 0).red, 0x77) << x;
     EXPECT_EQ(render(PF_Quality_HI).outcome.result, PF_Err_NONE);
+}
+
+// The draft's second draw of a highlighted frame, after a good first one,
+// fails: the render reports that failure as what it is, puts the highlights
+// back, and a host that releases the offscreen context has it released; the
+// next frame is drawn whole.
+TEST_F(RenderRoadTest, AFailedSecondDraftDrawReportsItsOwnFailure)
+{
+    usePicture(smallPicture());  // its lower half of alpha 128 asks for the second draw
+    plugin->options.applId = fourCharCode("PrMr");
+    set(kParamMaterialShading, 3);  // Shaded With Highlights
+    const Frame good = render(PF_Quality_LO);
+    ASSERT_EQ(good.outcome.result, PF_Err_NONE);
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        PF_Err result;
+        const char* message;
+    } cases[] = {
+        {"engine failure", [] { throw eLumoError(21); }, PF_Err_INTERNAL_STRUCT_DAMAGED,
+         "Fatal Torvalen error (21) occurred during operation."},
+        {"other", [] { throw std::runtime_error("lost"); }, PF_Err_INTERNAL_STRUCT_DAMAGED, "Failure during Render"},
+        {"no memory", [] { throwBadAllocation(); }, PF_Err_OUT_OF_MEMORY, ""},
+    };
+    RenderContext* document = view().options->context;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingPlainDraw failing(document, c.fail);
+        view().options->context = &failing;
+        const Frame failed = render(PF_Quality_LO);
+        view().options->context = document;
+        EXPECT_EQ(failed.outcome.result, c.result);
+        EXPECT_STREQ(failed.outcome.out.return_msg, c.message);
+        EXPECT_EQ(view().offscreenContext, nullptr);
+        auto* front = dynamic_cast<MaterialX*>(documentCurrentScene()->findMaterial("Wobbet_Material"));
+        ASSERT_TRUE(front);
+        double level = 0, shine = 0;
+        front->specular(&level, &shine);
+        EXPECT_GT(level, 0);
+        const Frame next = render(PF_Quality_LO);
+        EXPECT_EQ(next.outcome.result, PF_Err_NONE);
+        EXPECT_TRUE(samePixels(next, good));
+    }
+}
+
+// The copy of a highlighted draft frame goes with its frame: a large one
+// leaves the heap as it found it.
+TEST_F(RenderRoadTest, AHighlightedDraftKeepsNoCopyOfItsFrame)
+{
+    const int32_t w = 2400, h = 1600;
+    usePicture(flatPicture(w, h, PF_Pixel{128, 200, 120, 40}));
+    set(kParamMaterialShading, 2);  // Shaded: no copy, every other buffer made
+    ASSERT_EQ(render(PF_Quality_LO).outcome.result, PF_Err_NONE);
+    set(kParamMaterialShading, 3);
+    const size_t before = heapInUse();
+    ASSERT_EQ(render(PF_Quality_LO).outcome.result, PF_Err_NONE);
+    const double grown = double(heapInUse()) - double(before);
+    std::printf("the heap grew by %.1f MB\n", grown / 1e6);
+    EXPECT_LT(grown, double(w) * h * 4 / 2);
 }
