@@ -13,6 +13,7 @@
 #include "effects/quessary/grid_render.h"
 #include "effects/quessary/quessary.h"
 #include "render/media/media_library.h"
+#include "render/media/summed_area_texture.h"
 
 namespace {
 
@@ -249,6 +250,14 @@ TEST_F(QuessaryRenderTest, WhatTheRoadConvertsAndBakesFromRenderToRender)
         render(PF_Quality_LO);
         EXPECT_NE(MediaLibrary::generation(), generation) << t;
     }
+
+    // Pixels of another aspect: the sheet, 140 units wide, is baked anew at
+    // two pixels a texel, 140 across at aspect 1/2.
+    ASSERT_EQ(warp(*instance).draftColorTexture->width, 70);
+    plugin->composition().pixelAspect = PF_RationalScale{1, 2};
+    render(PF_Quality_LO);
+    EXPECT_EQ(warp(*instance).draftColorTexture->width, 140);
+    EXPECT_EQ(warp(*instance).draftColorTexture->height, 50);
 }
 
 TEST_F(QuessaryRenderTest, AFailedReadingLeavesTheMapsMarkedForTheNextRender)
