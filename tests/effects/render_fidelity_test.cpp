@@ -617,7 +617,9 @@ TEST_F(FidelityTest, DraftsAtNonSquarePixelsKeepThePictureInPlace)
     struct Case {
         const char* name;
         HostPicture picture;
-    } cases[] = {{"chart", chartPicture(640, 360)}, {"odd chart", chartPicture(317, 211)}, {"photograph", photoPicture()}};
+    } cases[] = {{"chart", chartPicture(640, 360)},
+                 {"odd chart", chartPicture(317, 211)},
+                 {"photograph", photoPicture()}};
     std::vector<Frame> rows;
     for (const Case& c : cases) {
         ASSERT_GT(c.picture.width, 0);
