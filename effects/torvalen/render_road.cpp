@@ -277,16 +277,16 @@ PF_Err readBackDraft(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* outp
         for (size_t i = 3; i < lit.size() && !apart; i += 4)
             apart = lit[i] > 0 && lit[i] < 255;
         if (apart) {
-            struct ShownAgain {
-                const WarpUnit& warp;
-                ~ShownAgain() { showWarpHighlights(warp, true, nullptr, &documentWarpContext()); }
-            } shownAgain{warp};
             showWarpHighlights(warp, false, nullptr, &documentWarpContext());
+            PF_Err failed = PF_Err_NONE;
             try {
                 drawDraft(view, in_data, w, h);
             } catch (...) {
-                return laterDrawFailure(out_data);
+                failed = laterDrawFailure(out_data);
             }
+            showWarpHighlights(warp, true, nullptr, &documentWarpContext());
+            if (failed != PF_Err_NONE)
+                return failed;
         }
     }
 
