@@ -23,7 +23,6 @@
 #include "host/image_files.h"
 #include "host/output_files.h"
 #include "host/project_file.h"
-#include "host/value_check.h"
 #include "platform/win/ui_script.h"
 
 namespace {
@@ -111,12 +110,10 @@ std::string projectOutOf(const Arguments& args)
                                                 : args.output;
 }
 
-// Everything the command line says, checked before anything is made (an
-// output's folder is tried with a file only after this): the steps of user
-// input (the editor's script read here), the outputs apart from the inputs
-// and from each other, and the values against the plug-in's parameters.
-// The project is read on the way. 0, or the exit status.
-int checkArguments(const Arguments& args, InstanceRun& run)
+// What the command line says that needs no plug-in: the steps of user input
+// (the editor's script read here) checked, and the project read. 0, or the
+// exit status.
+int readCommandLine(const Arguments& args, InstanceRun& run)
 {
     std::string problem;
     if (args.command == Command::Editor) {
@@ -138,10 +135,21 @@ int checkArguments(const Arguments& args, InstanceRun& run)
     HostFileError error;
     if (!args.project.empty() && !openProject(args.project, &run.project, &error))
         return failed(error.text());
-    if (!outputsStandApart(args, run.projectOut, run.project, run.session, &problem) ||
-        !valuesTaken(args, run.project, &problem))
-        return usage(problem, args);
     return 0;
+}
+
+// The command line's values given to a fresh instance of the set-up plug-in,
+// before the project's (whose faults are the file's); a layer's picture
+// file is read only when the command takes it. False with the problem.
+bool valuesTaken(const Arguments& args, EffectPlugin& plugin, std::string* problem)
+{
+    EffectInstance instance(plugin);
+    Project given;
+    bool unreadable = false;
+    if (!applyOptions(args, instance, &given, problem, &unreadable, false))
+        return false;
+    ParamValue value;
+    return args.command != Command::Change || changedParameter(args, plugin.params(), &value, problem) >= 0;
 }
 
 // The steps handed to the plug-in, the dialog's snapshot into a file beside
@@ -303,15 +311,23 @@ int runInstance(const Arguments& args)
     keepHeapOnHugePages(size_t(256) << 20);
     InstanceRun run;
     run.projectOut = projectOutOf(args);
-    if (int status = checkArguments(args, run))
-        return status;
-    if (!outputsWritable(args, run.projectOut))
-        return 1;
-    if (int status = prepareScripts(args, run))
+    if (int status = readCommandLine(args, run))
         return status;
     if (int status = openInputs(args, run))
         return status;
+    // The effect's set-up makes its preset folder and copies the default
+    // presets into it, as on every run: the values are checked against the
+    // parameters (the presets too) the command then gives them to.
     if (int status = setUpPlugin(args, run))
+        return status;
+    std::string problem;
+    if (!valuesTaken(args, *run.plugin, &problem) ||
+        !outputsStandApart(args, run.projectOut, run.project, run.session, &problem))
+        return usage(problem, args);
+    // Only now is anything made, the outputs' trial files first.
+    if (!outputsWritable(args, run.projectOut))
+        return 1;
+    if (int status = prepareScripts(args, run))
         return status;
     run.out = run.project;
     run.out.matchName = run.plugin->properties().match_name;

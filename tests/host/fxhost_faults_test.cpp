@@ -17,6 +17,8 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,8 +381,10 @@ TEST(FxhostOutputs, StandardOutputIsWrittenAsAStream)
 
 // A value the command refuses (a key on a parameter that cannot vary in
 // time, a check box other than 0 or 1, a value out of range, a bad script)
-// is a usage error found before anything is made: the output folder and the
-// home keep every file as it was, and no preset folder is made.
+// is a usage error found before anything is made: the output folder keeps
+// every file as it was, and the home holds no more than the folders a run
+// of the same plug-in makes in a fresh home (the effect's set-up makes
+// them on every run). Over 100,000 frames as over one.
 TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
 {
     const std::string folder = freshFolder("fxhost-checked"), f = folder + "/";
@@ -389,6 +393,15 @@ TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
     fs::copy_file(kSamplePicture, f + "pic.png");
     writeFile(f + "bad.txt", "frobnicate 1\n");
     const std::string before = treeOf(folder);
+    // What a whole run of each plug-in leaves in a fresh home.
+    const std::string scratch = freshFolder("fxhost-checked-scratch");
+    std::map<std::string, std::string> wholeRun;
+    for (const std::string& plugin : {kPlugin, kQuessary}) {
+        ASSERT_EQ(run("project " + plugin + " -o '" + scratch + "/p.txt'", nullptr, home), 0);
+        wholeRun[plugin] = treeOf(home);
+        fs::remove_all(home);
+        fs::create_directory(home);
+    }
     const std::string o = " -o '" + f + "x.txt'", project = " --project '" + f + "p.txt'";
     const std::string render = "render " + kPlugin + " --size 8x8 -o '" + f + "x.png'";
     const std::string cannotVary = " cannot vary in time: it takes one value and no keys";
@@ -402,6 +415,8 @@ TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
         {"editor " + kPlugin + project + " -i '" + f + "pic.png' --key 36@0=2", "parameter 36" + cannotVary},
         {render + " --set 2=2", "parameter 2 takes 0 or 1"},
         {render + " --set 85=0.5", "parameter 85 takes 0 or 1"},
+        {"render " + kPlugin + " --size 8x8 --frames 0-99999 -o '" + f + "f%04d.png' --set 3=abc",
+         "\"abc\" is not a value of parameter 3"},
         {"change " + kPlugin + project + " --param 83=2", "parameter 83 takes 0 or 1"},
         {"change " + kPlugin + project + " --param 1=6", "parameter 1 takes an entry from 1 to 5"},
         {render + " --set 3=abc", "\"abc\" is not a value of parameter 3"},
@@ -416,10 +431,19 @@ TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
         EXPECT_EQ(run(c.arguments, &errors, home), 2);
         expectUsageError(errors, c.message);
         EXPECT_EQ(treeOf(folder), before);
-        EXPECT_EQ(entriesOf(home), "");
+        // Folders of the effect's own, nothing else.
+        const std::string& whole = wholeRun[c.arguments.find(kQuessary) != std::string::npos ? kQuessary : kPlugin];
+        std::istringstream left(treeOf(home));
+        for (std::string line; std::getline(left, line);) {
+            EXPECT_EQ(line.back(), '/') << line;
+            EXPECT_NE(whole.find(line + "\n"), std::string::npos) << line;
+        }
+        fs::remove_all(home);
+        fs::create_directory(home);
     }
     fs::remove_all(folder);
     fs::remove_all(home);
+    fs::remove_all(scratch);
 }
 
 namespace {
@@ -734,6 +758,49 @@ TEST(FxhostPresets, OnlyWholePresetsWithinRangeAreListed)
               std::string::npos)
         << errors;
     fs::remove_all(home);
+}
+
+// A preset that ships beside the plug-in is copied into a fresh home by the
+// effect's first set-up, and so it is a value from the first command on:
+// the command that names it takes it (change loads it), in one process
+// that starts no other.
+TEST(FxhostPresets, ADefaultPresetIsAValueOnTheFirstRun)
+{
+    const std::string folder = freshFolder("fxhost-default-preset"), f = folder + "/";
+    const std::string saver = freshFolder("fxhost-default-preset-saver");
+    ASSERT_EQ(run("change " + kPlugin + " --new -o '" + f + "saved.txt' --set 43=60 --param 1=3 --answer name=Wavy"
+                  " >/dev/null",
+                  nullptr, saver),
+              0);
+    fs::create_directory(f + "Torvalen Presets");
+    fs::copy_file(saver + "/Documents/Kestrine/Torvalen/Torvalen Presets/Wavy.qtn", f + "Torvalen Presets/Wavy.qtn");
+    fs::copy_file(TORVALEN_PATH, f + "T.so");
+    const std::string plugin = "'" + f + "T.so'";
+    const std::string oneProcess = "LD_PRELOAD='" + std::string(NO_CHILD_PATH) +
+                                   "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+    const struct {
+        std::string arguments;
+        std::string output;
+        std::string value;  // a line the output holds
+    } cases[] = {
+        {"project " + plugin + " -o '" + f + "p.txt' --set 'Effect Presets=Wavy'", f + "p.txt", "\nvalue 1 5\n"},
+        {"change " + plugin + " --new -o '" + f + "c.txt' --param 'Effect Presets=Wavy' >/dev/null", f + "c.txt",
+         "\nvalue 43 60\n"},
+        {"render " + plugin + " --size 8x8 -o '" + f + "r.png' --set 'Effect Presets=Wavy' --save-project '" + f +
+             "r.txt'",
+         f + "r.txt", "\nvalue 1 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string home = freshFolder("fxhost-default-preset-home");
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors, home, oneProcess), 0) << errors;
+        EXPECT_NE(readFile(c.output).find(c.value), std::string::npos) << readFile(c.output);
+        EXPECT_TRUE(exists(home + "/Documents/Kestrine/Torvalen/Torvalen Presets/Wavy.qtn"));
+        fs::remove_all(home);
+    }
+    fs::remove_all(folder);
+    fs::remove_all(saver);
 }
 
 namespace {
