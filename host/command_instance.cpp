@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -83,6 +84,13 @@ int runSteps(const Arguments& args, EffectPlugin& plugin, EffectInstance& instan
     }
 }
 
+// A picture the plug-in or the editor takes, written beside its target.
+struct Snapshot {
+    std::string name;  // as the messages name it
+    std::string target;
+    std::string file;
+};
+
 // What one instance command holds from its start to its end, in the order
 // it was made: it ends in reverse, the plug-in before the script file and
 // the outputs not put in place.
@@ -92,7 +100,8 @@ struct InstanceRun {
     PluginScript script;
     EditorSession session;
     std::string snapshotFile;  // the dialog's snapshot, beside its target
-    Project project;           // the one --project names
+    std::vector<Snapshot> snapshots;
+    Project project;  // the one --project names
     std::string compPath;
     HostPicture input;
     std::unique_ptr<EffectPlugin> plugin;
@@ -152,16 +161,40 @@ bool valuesTaken(const Arguments& args, EffectPlugin& plugin, std::string* probl
     return args.command != Command::Change || changedParameter(args, plugin.params(), &value, problem) >= 0;
 }
 
-// The steps handed to the plug-in, the dialog's snapshot into a file beside
-// its target, put in place with the project. 0, or the exit status.
+// The steps handed to the plug-in, and every snapshot the dialog or the
+// editor takes into a file beside its target, put in place with the
+// project. 0, or the exit status.
 int prepareScripts(const Arguments& args, InstanceRun& run)
 {
-    if (args.command == Command::Editor)
+    std::string problem;
+    auto reserve = [&run](const std::string& name, const std::string& target, std::string* file,
+                          std::string* why) {
+        if (!run.outputs.reserve(target, file, why))
+            return false;
+        run.snapshots.push_back({name, target, *file});
+        return true;
+    };
+    if (args.command == Command::Editor) {
+        EditorSession& session = run.session;
+        if (!session.snapshotDir.empty() &&
+            !reserve("the editor's picture", session.snapshotDir + "/main.png", &session.mainPicture, &problem))
+            return failed(problem);
+        for (UiScriptStep& step : session.steps) {
+            const std::string target = step.text;
+            if (step.kind == UiScriptStep::Snapshot && !reserve("the editor's snapshot", target, &step.text, &problem))
+                return failed(problem);
+        }
         return 0;
-    std::string steps, problem;
-    if (!args.snapshot.empty() && !run.outputs.reserve(args.snapshot, &run.snapshotFile, &problem))
+    }
+    std::string steps;
+    if (!args.snapshot.empty() && !reserve("the dialog's snapshot", args.snapshot, &run.snapshotFile, &problem))
         return failed(problem);
-    if (!scriptSteps(args, run.snapshotFile, &steps, &problem))
+    std::map<std::string, std::string> renamed;  // a script's snapshot, and the file it is taken into
+    if (args.command == Command::Options)
+        for (const std::string& target : scriptSnapshots(args))
+            if (!reserve("the script's snapshot", target, &renamed[target], &problem))
+                return failed(problem);
+    if (!scriptSteps(args, run.snapshotFile, &steps, &problem, &renamed))
         return usage(problem, args);
     if (!steps.empty() && !run.script.hand(steps))
         return failed(std::string("cannot write the plug-in's script: ") + std::strerror(errno));
@@ -278,9 +311,8 @@ int runOnInstance(const Arguments& args, InstanceRun& run)
 }
 
 // The project written (never one that fxhost itself would refuse to read),
-// the dialog's snapshot checked, and every output put in place. The exit
-// status.
-int finishOutputs(const Arguments& args, InstanceRun& run, const std::vector<ParamDeclaration>& params)
+// the snapshots checked, and every output put in place. The exit status.
+int finishOutputs(InstanceRun& run, const std::vector<ParamDeclaration>& params)
 {
     std::string problem;
     if (!run.projectOut.empty()) {
@@ -290,10 +322,10 @@ int finishOutputs(const Arguments& args, InstanceRun& run, const std::vector<Par
         if (!run.outputs.write(run.projectOut, run.out.write(), &problem))
             return failed(problem);
     }
-    if (!args.snapshot.empty()) {
+    for (const Snapshot& snapshot : run.snapshots) {
         struct stat written;
-        if (::stat(run.snapshotFile.c_str(), &written) != 0 || written.st_size == 0)
-            return failed("the dialog's snapshot was not written to " + args.snapshot);
+        if (::stat(snapshot.file.c_str(), &written) != 0 || written.st_size == 0)
+            return failed(snapshot.name + " was not written to " + snapshot.target);
     }
     if (!standardOutputWritten())
         return 1;
@@ -339,5 +371,5 @@ int runInstance(const Arguments& args)
         status = 1;
     if (status != 0)
         return status;
-    return finishOutputs(args, run, params);
+    return finishOutputs(run, params);
 }

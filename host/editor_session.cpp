@@ -159,12 +159,9 @@ int runEditorSession(EffectInstance& instance, const EditorSession& session, FIL
     try {
         std::unique_ptr<qvTreeHost> host = hostMainWindow(*document, document->productName);
         runModalLoop(host->handle());
-        if (!session.snapshotDir.empty()) {
-            const std::string path = session.snapshotDir + "/main.png";
-            if (!snapshotWindowPng(host->handle(), path.c_str())) {
-                std::fprintf(stderr, "fxhost: cannot write %s\n", path.c_str());
-                return 1;
-            }
+        if (!session.mainPicture.empty() && !snapshotWindowPng(host->handle(), session.mainPicture.c_str())) {
+            std::fprintf(stderr, "fxhost: cannot write %s/main.png\n", session.snapshotDir.c_str());
+            return 1;
         }
         printEditorState(out, *document);
     } catch (...) {

@@ -20,6 +20,7 @@ struct EditorSession {
     bool startup = false;            // the start-up dialog first
     std::vector<UiScriptStep> steps;  // the script, snapshots into snapshotDir
     std::string snapshotDir;         // where snapshots and main.png go; none when empty
+    std::string mainPicture;         // the file main.png goes to until it is put in place; none when empty
 };
 
 // Reads a script for the editor: the window layer's script grammar, where

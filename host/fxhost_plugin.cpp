@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "effects/quessary/quessary.h"
 #include "effects/torvalen/torvalen.h"
@@ -85,7 +87,59 @@ bool PluginScript::hand(const std::string& steps)
     return true;
 }
 
-bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem)
+namespace {
+
+// The script the command hands the plug-in: --script, else the one named in
+// the environment; empty when none.
+std::string scriptOf(const Arguments& args)
+{
+    const char* named = std::getenv(kUiScriptVariable);
+    return !args.script.empty() ? args.script : (named != nullptr ? named : "");
+}
+
+// The script's text with each snapshot step taking its picture into the
+// file renamed maps its path to.
+std::string withSnapshotsRenamed(const std::string& text, const std::vector<UiScriptStep>& steps,
+                                 const std::map<std::string, std::string>& renamed)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    // The file was read twice: a line it no longer has is left alone.
+    for (const UiScriptStep& step : steps) {
+        const auto file = renamed.find(step.text);
+        if (step.kind == UiScriptStep::Snapshot && file != renamed.end() && step.line >= 1 &&
+            size_t(step.line) <= lines.size())
+            lines[size_t(step.line - 1)] = "snapshot " + quoted(file->second);
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += (i == 0 ? "" : "\n") + lines[i];
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> scriptSnapshots(const Arguments& args)
+{
+    std::vector<UiScriptStep> steps;
+    std::string problem;
+    std::vector<std::string> paths;
+    const std::string script = scriptOf(args);
+    if (!script.empty() && readUiScriptFile(script, &steps, &problem))
+        for (const UiScriptStep& step : steps)
+            if (step.kind == UiScriptStep::Snapshot)
+                paths.push_back(step.text);
+    return paths;
+}
+
+bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem,
+                 const std::map<std::string, std::string>* renamed)
 {
     if (args.shift)
         *steps += "hold Shift\n";
@@ -105,17 +159,16 @@ bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string
         *steps += "snapshot " + quoted(snapshot) + "\n";
     // A script named in the environment is checked as well, and kept when
     // the command hands nothing of its own.
-    const char* named = std::getenv(kUiScriptVariable);
-    const std::string script = !args.script.empty() ? args.script : (named != nullptr ? named : "");
+    const std::string script = scriptOf(args);
     if (script.empty())
         return true;
     std::vector<UiScriptStep> parsed;
     if (!readUiScriptFile(script, &parsed, problem))
         return false;
+    const bool renames = renamed != nullptr && !renamed->empty();
     std::string text;
-    if ((!args.script.empty() || !steps->empty()) && !readWholeFile(script, &text, problem))
+    if ((!args.script.empty() || !steps->empty() || renames) && !readWholeFile(script, &text, problem))
         return false;
-    *steps += text;
+    *steps += renames ? withSnapshotsRenamed(text, parsed, *renamed) : text;
     return true;
 }
-

@@ -1,8 +1,10 @@
 #pragma once
 // The plug-in an fxhost command runs, and the steps its window layer reads.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/fxhost_arguments.h"
 
@@ -36,7 +38,12 @@ private:
 };
 
 // The steps the command hands the plug-in: Shift held for info, the answers
-// of change, the snapshot (into that file) and the script of options. A
-// script is checked first; false (with the problem) for one that does not
-// parse or a text that cannot be a step.
-bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem);
+// of change, the snapshot (into that file) and the script of options, each
+// of its snapshots taken into the file renamed maps its path to (when it
+// maps it). A script is checked first; false (with the problem) for one
+// that does not parse or a text that cannot be a step.
+bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem,
+                 const std::map<std::string, std::string>* renamed = nullptr);
+// The paths of the snapshots the script the command hands takes (--script,
+// else the one the environment names); none when it does not read.
+std::vector<std::string> scriptSnapshots(const Arguments& args);

@@ -136,8 +136,9 @@ TEST(FxhostUsage, OneLineSaysWhatIsWrongBeforeTheUsage)
 
 // Outputs: a path that is not a regular file is refused untouched (a link to
 // a regular file is written through), every output's folder is checked before
-// any work, a failing command leaves none of its outputs and no temporary
-// file beside them or in $TMPDIR, and demo replaces OUT only when complete.
+// any work, a failing command leaves none of its outputs (the editor's
+// pictures too) and no temporary file beside them or in $TMPDIR, and demo
+// replaces OUT only when complete.
 TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
 {
     const std::string folder = freshFolder("fxhost-outputs"), f = folder + "/";
@@ -147,6 +148,7 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
     ASSERT_EQ(::mkfifo((f + "fifo").c_str(), 0600), 0);
     fs::create_directory(f + "sub");
     fs::create_directory(f + "f0000");
+    fs::create_directory(f + "shots");
     writeFile(f + "old.png", "old");
     writeFile(f + "target.png", "target");
     fs::create_symlink(f + "target.png", f + "to_file");
@@ -182,6 +184,8 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
         {"options " + kPlugin + " --project '" + project + "' --snapshot '" + f + "dialog.png'", 0, "", ""},
         {render + "'" + f + "to_file'", 0, "", ""},
         {"demo '" + f + "old.png' >/dev/full", 1, "cannot write to standard output", f + "old.png"},
+        {"editor " + kPlugin + " --project '" + project + "' --size 64x48 --snapshot-dir '" + f + "shots' >/dev/full",
+         1, "cannot write the editor's state", ""},
         {"demo '" + f + "demo.txt' >/dev/null", 0, "", ""},
     };
     for (const auto& c : cases) {
@@ -197,9 +201,10 @@ TEST(FxhostOutputs, OnlyRegularFilesAreWrittenAndOnlyWhole)
     }
     // What is there is what the commands wrote: no half frames, no temporary
     // files, the link still a link, the devices and FIFO as they were.
-    EXPECT_EQ(entriesOf(folder), "demo.txt dialog.png f0000 fifo old.png p.txt sub target.png tmp to_file "
+    EXPECT_EQ(entriesOf(folder), "demo.txt dialog.png f0000 fifo old.png p.txt shots sub target.png tmp to_file "
                                  "to_folder to_null ");
     EXPECT_EQ(entriesOf(f + "f0000"), "");
+    EXPECT_EQ(entriesOf(f + "shots"), "");
     EXPECT_EQ(entriesOf(f + "sub"), "");
     EXPECT_TRUE(fs::is_fifo(f + "fifo"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
