@@ -111,9 +111,12 @@ int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& in
             status = failed(problem);
         } else {
             progress.finish();
-            std::fprintf(stderr, "fxhost: frame %lld (%lld of %lld): %s\n", static_cast<long long>(frame),
-                         static_cast<long long>(frame - args.firstFrame + 1),
-                         static_cast<long long>(args.lastFrame - args.firstFrame + 1), path.c_str());
+            // The line is the render's report: one that cannot be written
+            // (a closed pipe) fails the render, as a frame would.
+            if (std::fprintf(stderr, "fxhost: frame %lld (%lld of %lld): %s\n", static_cast<long long>(frame),
+                             static_cast<long long>(frame - args.firstFrame + 1),
+                             static_cast<long long>(args.lastFrame - args.firstFrame + 1), path.c_str()) < 0)
+                status = 1;
         }
     }
     plugin.options.progressShown = nullptr;

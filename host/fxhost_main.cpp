@@ -8,8 +8,9 @@
 //
 // Exit status: 0 success, 1 failure (the plug-in's error, a damaged or
 // unreadable file, a file that cannot be written, out of memory), 2 bad
-// usage. An interrupted command (SIGINT, SIGTERM, SIGHUP) drops what it
-// wrote and ends by its signal.
+// usage; a write to a closed pipe is a failure. An interrupted command
+// (SIGINT, SIGTERM, SIGHUP) drops what it wrote and ends by its signal; any
+// other signal that ends a process removes its temporary files first.
 
 #include <sys/stat.h>
 
@@ -89,6 +90,7 @@ int showHelp(int argc, char** argv)
 
 int run(int argc, char** argv)
 {
+    catchInterrupts();
     const int verbose = takeVerbose(&argc, argv);
     if (verbose > 1)
         return usageError("option --verbose is given twice", usageText());
@@ -112,7 +114,6 @@ int run(int argc, char** argv)
     if (args.help)
         return printed(commandHelp(command)) ? 0 : 1;
     args.verbose = verbose != 0;
-    catchInterrupts();
     return runCommand(args);
 }
 

@@ -37,16 +37,11 @@ void armDeadline(long nanoseconds)
     ::timer_settime(deadline, 0, &when, nullptr);
 }
 
-// Only async-signal-safe calls: the command may be anywhere, inside the
-// allocator too.
-void endNow(int)
+// Only async-signal-safe calls from here on: the command may be anywhere,
+// inside the allocator too.
+[[noreturn]] void endBy(int signal)
 {
-    const int signal = caught != 0 ? int(caught) : SIGTERM;
     removeTemporaryFiles();
-    static const char line[] = "fxhost: interrupted\n";
-    if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
-        // Nothing more to say.
-    }
     struct sigaction course {};
     course.sa_handler = SIG_DFL;
     sigemptyset(&course.sa_mask);
@@ -59,6 +54,22 @@ void endNow(int)
     ::_exit(128 + signal);
 }
 
+[[noreturn]] void endInterrupted()
+{
+    static const char line[] = "fxhost: interrupted\n";
+    if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+        // Nothing more to say.
+    }
+    endBy(caught != 0 ? int(caught) : SIGTERM);
+}
+
+// Another SIGALRM is none of the deadline's business.
+void deadlineReached(int, siginfo_t* info, void*)
+{
+    if (deadlineMade && info->si_code == SI_TIMER && info->si_value.sival_ptr == &deadline)
+        endInterrupted();
+}
+
 void noteInterruption(int signal)
 {
     const int saved = errno;
@@ -69,25 +80,34 @@ void noteInterruption(int signal)
         // A second one ends the process at once.
         armDeadline(1);
     } else {
-        endNow(signal);
+        endInterrupted();
     }
     errno = saved;
+}
+
+void endAtOnce(int signal)
+{
+    endBy(signal);
 }
 
 }  // namespace
 
 void catchInterrupts()
 {
+    // A reader that went away is a failed write, not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!deadlineMade) {
-        struct sigaction action {};
-        action.sa_handler = endNow;
-        sigfillset(&action.sa_mask);
-        ::sigaction(kDeadlineSignal, &action, nullptr);
         sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = kDeadlineSignal;
+        event.sigev_value.sival_ptr = &deadline;
         event.sigev_notify_thread_id = ::gettid();
         deadlineMade = ::timer_create(CLOCK_MONOTONIC, &event, &deadline) == 0;
+        struct sigaction action {};
+        action.sa_sigaction = deadlineReached;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigfillset(&action.sa_mask);
+        ::sigaction(kDeadlineSignal, &action, nullptr);
         // The files this process writes are removed when it ends that way.
         watchTemporaryFiles();
     }
@@ -98,6 +118,16 @@ void catchInterrupts()
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
+    // The other signals that end a process end it at once, the temporary
+    // files removed first. The faults of the code itself are left to their
+    // own course (and to the sanitizers).
+    struct sigaction atOnce {};
+    atOnce.sa_handler = endAtOnce;
+    sigfillset(&atOnce.sa_mask);
+    for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR})
+        ::sigaction(signal, &atOnce, nullptr);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        ::sigaction(signal, &atOnce, nullptr);
 }
 
 int interruption()

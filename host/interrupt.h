@@ -6,10 +6,13 @@
 // (reading a big picture or movie, one big allocation, a render between its
 // progress calls), a deadline shortly after the signal ends the process by
 // it at once, removing the temporary files of its outputs first; a second
-// signal does so at once.
+// signal does so at once. Any other signal that ends a process (SIGQUIT,
+// SIGXFSZ, SIGUSR1, ...) removes them and ends it at once; SIGPIPE is
+// ignored, so that a write to a reader that went away fails as a write, and
+// a SIGALRM that is not the deadline's is let go.
 
-// Catches the three signals and sets up the deadline; call once at start-up
-// on the thread that runs the command.
+// Catches the signals and sets up the deadline; call once at start-up on
+// the thread that runs the command.
 void catchInterrupts();
 // The signal caught, or 0.
 int interruption();

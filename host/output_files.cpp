@@ -1,7 +1,6 @@
 #include "host/output_files.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -25,14 +24,10 @@ std::string cannotWrite(const std::string& path, int error)
     return "cannot write " + path + ": " + reason;
 }
 
-// Every byte to descriptor 1; false (errno set) when it takes no more. A
-// reader that went away is an error here, not the end of the process.
+// Every byte to descriptor 1; false (errno set) when it takes no more (a
+// reader that went away too: the process ignores SIGPIPE).
 bool writeToStandardOutput(const std::string& bytes)
 {
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &old);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
@@ -42,9 +37,6 @@ bool writeToStandardOutput(const std::string& bytes)
             break;
         done += size_t(n);
     }
-    const int error = errno;
-    ::sigaction(SIGPIPE, &old, nullptr);
-    errno = error;
     return done == bytes.size();
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -453,17 +454,22 @@ TEST(FxhostUsage, ValuesAreCheckedBeforeAnythingIsMade)
 
 namespace {
 
-// Starts fxhost in a process of its own (its output to /dev/null); the pid.
-pid_t startFxhost(const std::vector<std::string>& arguments, const std::string& home, const std::string& tmp)
+// Starts fxhost in a process of its own, its standard output and error to
+// out (/dev/null when -1), its files at most fileSize bytes; the pid.
+pid_t startFxhost(const std::vector<std::string>& arguments, const std::string& home, const std::string& tmp,
+                  int out = -1, rlim_t fileSize = RLIM_INFINITY)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("TMPDIR", tmp.c_str(), 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
+    const int quiet = out >= 0 ? out : ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, 1);
     ::dup2(quiet, 2);
+    const rlimit limit{fileSize, fileSize}, noCore{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::setrlimit(RLIMIT_CORE, &noCore);
     std::vector<char*> argv{const_cast<char*>(FXHOST_PATH)};
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -610,6 +616,93 @@ TEST(FxhostOutputs, AnInterruptionActsWithinASecondWhereverTheTimeGoes)
         EXPECT_LT(seconds, 1.5);
         EXPECT_EQ(entriesOf(frames), "");
         EXPECT_EQ(entriesOf(tmp), "");
+    }
+    fs::remove_all(folder);
+    fs::remove_all(home);
+}
+
+// Any other signal that ends a process ends fxhost at once in the middle
+// of a render, once a frame is being written, by that signal (SIGXFSZ from
+// a frame beyond the file size limit too), and leaves neither a frame, a
+// temporary file beside it nor anything in $TMPDIR. A SIGALRM that is not
+// fxhost's own deadline ends nothing: the render goes on.
+TEST(FxhostOutputs, EverySignalThatEndsFxhostRemovesItsTemporaryFiles)
+{
+    const std::string home = freshFolder("fxhost-signals-home");
+    const std::string folder = freshFolder("fxhost-signals"), tmp = folder + "/tmp", frames = folder + "/frames";
+    fs::create_directory(tmp);
+    fs::create_directory(frames);
+    const std::vector<std::string> render{"render", TORVALEN_PATH, "-i", kSamplePicture, "--downsample", "2",
+                                          "--frames", "0-999", "-o", frames + "/f%04d.png"};
+    const struct {
+        int signal;  // sent once a frame is being written; none when 0
+        rlim_t fileSize;
+        int ends;  // the signal that ends fxhost
+    } cases[] = {
+        {SIGQUIT, RLIM_INFINITY, SIGQUIT}, {SIGUSR1, RLIM_INFINITY, SIGUSR1},   {SIGXCPU, RLIM_INFINITY, SIGXCPU},
+        {SIGPROF, RLIM_INFINITY, SIGPROF}, {SIGRTMIN, RLIM_INFINITY, SIGRTMIN}, {0, 4096, SIGXFSZ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ends);
+        const pid_t pid = startFxhost(render, home, tmp, -1, c.fileSize);
+        if (c.signal != 0) {
+            ASSERT_TRUE(temporaryAppears(frames, std::chrono::seconds(120))) << "no frame was being written";
+            ::kill(pid, c.signal);
+        }
+        int waited = 0;
+        ASSERT_EQ(::waitpid(pid, &waited, 0), pid);
+        EXPECT_EQ(statusOf(waited), 128 + c.ends);
+        EXPECT_EQ(entriesOf(frames), "");
+        EXPECT_EQ(entriesOf(tmp), "");
+    }
+
+    const pid_t pid = startFxhost(render, home, tmp);
+    ASSERT_TRUE(temporaryAppears(frames, std::chrono::seconds(120))) << "no frame was being written";
+    ::kill(pid, SIGALRM);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int waited = 0;
+    EXPECT_EQ(::waitpid(pid, &waited, WNOHANG), 0) << "ended by " << statusOf(waited);
+    ::kill(pid, SIGINT);
+    ASSERT_EQ(::waitpid(pid, &waited, 0), pid);
+    EXPECT_EQ(statusOf(waited), 128 + SIGINT);
+    EXPECT_EQ(entriesOf(frames), "");
+    fs::remove_all(folder);
+    fs::remove_all(home);
+}
+
+// A command whose standard output and error are a pipe nobody reads any
+// more fails as at any write that fails (exit 1): what it reports (a
+// render's frame lines, what options, change and demo print) does not get
+// out, so it leaves none of its outputs (the dialog's snapshots included)
+// and no temporary file, and the project it changes stays as it was.
+TEST(FxhostOutputs, AClosedPipeIsAFailedWrite)
+{
+    const std::string home = freshFolder("fxhost-pipe-home");
+    const std::string folder = freshFolder("fxhost-pipe"), f = folder + "/", tmp = f + "tmp";
+    fs::create_directory(tmp);
+    makeProject(f + "p.txt");
+    const std::string before = readFile(f + "p.txt");
+    // Z Clip Far typed, the dialog taken, then OK.
+    writeFile(f + "s.txt", "click 460 55\ntype \"500\"\nkey Return\nsnapshot \"" + f + "shot.png\"\nclick 320 400\n");
+    const std::vector<std::string> cases[] = {
+        {"render", TORVALEN_PATH, "--size", "256x256", "--frames", "0-5", "-o", f + "fr_%04d.png"},
+        {"options", TORVALEN_PATH, "--project", f + "p.txt", "--script", f + "s.txt", "--snapshot", f + "dialog.png"},
+        {"change", TORVALEN_PATH, "--project", f + "p.txt", "--param", "3=41"},
+        {"demo", f + "d.txt"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        const pid_t pid = startFxhost(arguments, home, tmp, ends[1]);
+        ::close(ends[1]);
+        int waited = 0;
+        ASSERT_EQ(::waitpid(pid, &waited, 0), pid);
+        EXPECT_EQ(statusOf(waited), 1);
+        EXPECT_EQ(entriesOf(folder), "p.txt s.txt tmp ");
+        EXPECT_EQ(entriesOf(tmp), "");
+        EXPECT_EQ(readFile(f + "p.txt"), before);
     }
     fs::remove_all(folder);
     fs::remove_all(home);
