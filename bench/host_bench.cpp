@@ -4,6 +4,10 @@
 // a value line, a key pair and an active range after it. Every layer must
 // come out with its id, kind and values.
 //
+// The same draft render with a value on the command line against it without,
+// and a usage error over 100,000 frames against one over 10, each as whole
+// processes.
+//
 // Then the whole process of `fxhost render --quality draft` of a 1920 x 1080
 // picture, less the process's start-up: best of five runs of each in
 // wall-clock seconds (goal 0.35 s), and the processor seconds of the same
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -133,19 +138,20 @@ std::string picture1080()
 }
 
 // The best wall-clock seconds of runs of a command and the processor
-// seconds of that run; 0 when it fails.
+// seconds of that run; 0 when it does not exit with the status expected.
 struct CommandTimes {
     double wall = 1e9, processor = 0;
 };
 
-CommandTimes commandTimes(const std::string& command, int runs)
+CommandTimes commandTimes(const std::string& command, int runs, int expected = 0)
 {
     CommandTimes best;
     for (int i = 0; i < runs; ++i) {
         rusage before{}, after{};
         ::getrusage(RUSAGE_CHILDREN, &before);
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != expected)
             return CommandTimes{0, 0};
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ::getrusage(RUSAGE_CHILDREN, &after);
@@ -184,7 +190,65 @@ void draftRenderProcess(benchmark::State& state)
     std::remove(output.c_str());
 }
 
+// The same draft render with a value given on the command line and
+// without: the value is checked in the one process that renders, so the
+// ratio of the two (best of five each) stays at 1 (goal at most 1.05).
+void draftWithValueProcess(benchmark::State& state)
+{
+    const std::string input = picture1080(), output = scratchFolder() + "/host_bench_value.png";
+    const std::string render = std::string("'") + FXHOST_PATH + "' render '" + TORVALEN_PATH + "' -i '" + input +
+                               "' -o '" + output + "' --quality draft";
+    const std::string quiet = " 2>/dev/null";
+    CommandTimes with, without;
+    for (auto _ : state) {
+        with = commandTimes(render + " --set 'Grid Spacing=50'" + quiet, 5);
+        without = commandTimes(render + quiet, 5);
+        if (with.wall == 0 || without.wall == 0) {
+            state.SkipWithError("fxhost failed");
+            return;
+        }
+        state.SetIterationTime(with.wall);
+    }
+    state.counters["with_value_s"] = with.wall;
+    state.counters["without_s"] = without.wall;
+    state.counters["ratio"] = with.wall / without.wall;
+    state.counters["processor_ratio"] = with.processor / without.processor;
+    state.counters["goal_ratio"] = 1.05;
+    std::remove(output.c_str());
+}
+
+// A usage error that the output check finds after every frame of a range,
+// over 100,000 frames and over 10: the frames' folder is read once instead
+// of a look at each frame, so the two take about as long (goal: the
+// 100,000 within 0.2 s of the 10, best of five each).
+void manyFramesUsageErrorProcess(benchmark::State& state)
+{
+    const std::string plugin = std::string("'") + TORVALEN_PATH + "'";
+    auto refused = [&](int64_t frames) {
+        // The project would be written over the plug-in.
+        return std::string("'") + FXHOST_PATH + "' render " + plugin + " --size 8x8 --frames 0-" +
+               std::to_string(frames - 1) + " -o '" + scratchFolder() + "/host_bench_f%04d.png' --save-project " +
+               plugin + " 2>/dev/null";
+    };
+    CommandTimes many, few;
+    for (auto _ : state) {
+        many = commandTimes(refused(100000), 5, 2);
+        few = commandTimes(refused(10), 5, 2);
+        if (many.wall == 0 || few.wall == 0) {
+            state.SkipWithError("fxhost did not refuse the command");
+            return;
+        }
+        state.SetIterationTime(many.wall);
+    }
+    state.counters["frames_100000_s"] = many.wall;
+    state.counters["frames_10_s"] = few.wall;
+    state.counters["more_s"] = many.wall - few.wall;
+    state.counters["goal_more_s"] = 0.2;
+}
+
 }  // namespace
 
+BENCHMARK(draftWithValueProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(manyFramesUsageErrorProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(draftRenderProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(compositionGrowth)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,10 +1,12 @@
 #include "host/command_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/folders.h"
@@ -40,25 +42,23 @@ class Identities {
 public:
     Identity of(const std::string& path)
     {
-        Identity id;
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0) {
-            id.known = true;
-            id.key = fileKey(info);
-            id.resolved = absolutePath(path);
-            return id;
-        }
-        if (errno != ENOENT || ::lstat(path.c_str(), &info) == 0)
-            return id;
         const size_t slash = path.rfind('/');
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        const std::string folder = resolvedFolder(slash == std::string::npos ? "." : folderOf(path));
-        if (folder.empty() || name.empty() || name == "." || name == "..")
-            return id;
-        id.known = true;
-        id.resolved = folder + "/" + name;
-        id.key = "path " + id.resolved;
-        return id;
+        const std::string folder = slash == std::string::npos ? "." : folderOf(path);
+        const auto listed = listed_.find(folder);
+        struct stat info;
+        if (listed == listed_.end() || listed->second.count(name) != 0) {
+            if (::stat(path.c_str(), &info) == 0) {
+                Identity id;
+                id.known = true;
+                id.key = fileKey(info);
+                id.resolved = absolutePath(path);
+                return id;
+            }
+            if (errno != ENOENT || ::lstat(path.c_str(), &info) == 0)
+                return Identity();
+        }
+        return newName(folder, name);
     }
 
     // An output: standard output is the file descriptor 1 is open on.
@@ -73,10 +73,36 @@ public:
         return id;
     }
 
+    // The names in a folder, read once: a path there that is not among them
+    // is a new name, which takes no look of its own.
+    void list(const std::string& folder)
+    {
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr)
+            return;
+        std::set<std::string>& names = listed_[folder];
+        while (const dirent* entry = ::readdir(listing))
+            names.insert(entry->d_name);
+        ::closedir(listing);
+    }
+
 private:
     static std::string fileKey(const struct stat& info)
     {
         return "file " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
+    }
+
+    // A file not there yet: the folder's resolved path and the name.
+    Identity newName(const std::string& folder, const std::string& name)
+    {
+        Identity id;
+        const std::string resolved = resolvedFolder(folder);
+        if (resolved.empty() || name.empty() || name == "." || name == "..")
+            return id;
+        id.known = true;
+        id.resolved = resolved + "/" + name;
+        id.key = "path " + id.resolved;
+        return id;
     }
 
     // Frames of a range share their folder: it is resolved once.
@@ -89,6 +115,7 @@ private:
     }
 
     std::map<std::string, std::string> folders_;
+    std::map<std::string, std::set<std::string>> listed_;
 };
 
 bool isNumber(const std::string& text)
@@ -201,6 +228,11 @@ bool outputsStandApart(const Arguments& args, const std::string& projectOut, con
         if (id.known)
             read.emplace(id.key, input);
     }
+    // A range's frames, where the number stands in the name alone, lie in
+    // one folder, whose names are read once instead of a look at each frame.
+    const bool oneFolder = folderOf(args.output).find(kFrameNumber) == std::string::npos;
+    if (args.command == Command::Render && args.frameRange && oneFolder)
+        identities.list(args.output.find('/') == std::string::npos ? "." : folderOf(args.output));
     std::map<std::string, std::string> written;
     for (const NamedFile& output : outputsOf(args, projectOut, session)) {
         const Identity id = identities.ofOutput(output.path);

@@ -312,6 +312,11 @@ TEST(FxhostOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingI
          "-o " + f + "pic.png is the same file as --layer 23=" + f + "pic.png, which the command reads"},
         {render + "-o " + p("T.so"), "-o " + f + "T.so is the same file as the plug-in " + f + "T.so, which the command reads"},
         {render + "--frames 0-1 -o " + p("f%04d.png"), "-o " + f + "f0001.png and -o " + f + "f0000.png are the same file"},
+        {"render " + plugin + " -i " + p("pic.png") + " --frames 7-999 -o '" + f + "%04d.png' --save-project " +
+             p("0042.png"),
+         "--save-project " + f + "0042.png and -o " + f + "0042.png are the same file"},
+        {"render " + plugin + " -i " + p("f0000.png") + " --frames 0-999 -o '" + f + "f%04d.png'",
+         "-o " + f + "f0000.png is the same file as -i " + f + "f0000.png, which the command reads"},
         {"options " + plugin + " --project " + p("p.txt") + " --script " + p("s.txt") + " --snapshot " + p("s.txt"),
          "--snapshot " + f + "s.txt is the same file as --script " + f + "s.txt, which the command reads"},
         {"editor " + plugin + " --project " + p("p.txt") + " -i " + p("main.png") + " --snapshot-dir '" + folder + "'",
