@@ -192,7 +192,8 @@ void draftRenderProcess(benchmark::State& state)
 
 // The same draft render with a value given on the command line and
 // without: the value is checked in the one process that renders, so the
-// ratio of the two (best of five each) stays at 1 (goal at most 1.05).
+// ratio of the two (best of five each, taken in turns) stays at 1 (goal at
+// most 1.05).
 void draftWithValueProcess(benchmark::State& state)
 {
     const std::string input = picture1080(), output = scratchFolder() + "/host_bench_value.png";
@@ -201,11 +202,15 @@ void draftWithValueProcess(benchmark::State& state)
     const std::string quiet = " 2>/dev/null";
     CommandTimes with, without;
     for (auto _ : state) {
-        with = commandTimes(render + " --set 'Grid Spacing=50'" + quiet, 5);
-        without = commandTimes(render + quiet, 5);
-        if (with.wall == 0 || without.wall == 0) {
-            state.SkipWithError("fxhost failed");
-            return;
+        for (int turn = 0; turn < 5; ++turn) {
+            const CommandTimes a = commandTimes(render + " --set 'Grid Spacing=50'" + quiet, 1);
+            const CommandTimes b = commandTimes(render + quiet, 1);
+            if (a.wall == 0 || b.wall == 0) {
+                state.SkipWithError("fxhost failed");
+                return;
+            }
+            with = a.wall < with.wall ? a : with;
+            without = b.wall < without.wall ? b : without;
         }
         state.SetIterationTime(with.wall);
     }
