@@ -137,7 +137,7 @@ void scriptSnapshots(const std::string& script, std::vector<NamedFile>* outputs)
             outputs->push_back({"the snapshot " + step.text + " of the script " + script, step.text});
 }
 
-std::vector<NamedFile> inputsOf(const Arguments& args, const Project& project)
+std::vector<NamedFile> inputsOf(const Arguments& args, const Project& project, const Composition& comp)
 {
     std::vector<NamedFile> inputs;
     inputs.push_back({"the plug-in " + args.plugin, args.plugin});
@@ -148,19 +148,13 @@ std::vector<NamedFile> inputsOf(const Arguments& args, const Project& project)
     for (const auto& layer : project.layers)
         if (!layer.second.file.empty())
             inputs.push_back({"the project's layer file " + layer.second.file, project.resolve(layer.second.file)});
-    std::string compPath = args.comp;
-    if (!compPath.empty())
-        inputs.push_back({"--comp " + compPath, compPath});
+    if (!args.comp.empty())
+        inputs.push_back({"--comp " + args.comp, args.comp});
     else if (!project.comp.empty())
-        inputs.push_back({"the project's composition " + project.comp, compPath = project.resolve(project.comp)});
-    // The composition's pictures; one that does not read is refused later.
-    std::string text, problem;
-    Composition comp;
-    HostFileError error;
-    if (!compPath.empty() && readWholeFile(compPath, &text, &problem) && comp.read(text, compPath, &error))
-        for (const auto& layer : comp.layers)
-            if (!layer->imagePath.empty())
-                inputs.push_back({"the composition's picture " + layer->imagePath, layer->imagePath});
+        inputs.push_back({"the project's composition " + project.comp, project.resolve(project.comp)});
+    for (const auto& layer : comp.layers)
+        if (!layer->imagePath.empty())
+            inputs.push_back({"the composition's picture " + layer->imagePath, layer->imagePath});
     for (const std::string& layer : args.layers) {
         const size_t equals = layer.find('=');
         const std::string file = equals == std::string::npos ? std::string() : layer.substr(equals + 1);
@@ -216,14 +210,14 @@ std::string effectDocumentsFolder()
 }  // namespace
 
 bool outputsStandApart(const Arguments& args, const std::string& projectOut, const Project& project,
-                       const EditorSession& session, std::string* problem)
+                       const Composition& comp, const EditorSession& session, std::string* problem)
 {
     const bool reports = args.command == Command::Change || args.command == Command::Options ||
                          args.command == Command::Editor;
     const std::string ownFolder = effectDocumentsFolder();
     Identities identities;
     std::map<std::string, NamedFile> read;  // by identity
-    for (const NamedFile& input : inputsOf(args, project)) {
+    for (const NamedFile& input : inputsOf(args, project, comp)) {
         const Identity id = identities.of(input.path);
         if (id.known)
             read.emplace(id.key, input);

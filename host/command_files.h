@@ -16,9 +16,11 @@
 
 #include "host/fxhost_arguments.h"
 
+class Composition;
 struct EditorSession;
 class Project;
 
-// False with one line naming the output and what it would destroy.
+// False with one line naming the output and what it would destroy. The
+// composition is the one the command read, its pictures inputs too.
 bool outputsStandApart(const Arguments& args, const std::string& projectOut, const Project& project,
-                       const EditorSession& session, std::string* problem);
+                       const Composition& comp, const EditorSession& session, std::string* problem);

@@ -358,7 +358,7 @@ int runInstance(const Arguments& args)
         return status;
     std::string problem;
     if (!valuesTaken(args, *run.plugin, &problem) ||
-        !outputsStandApart(args, run.projectOut, run.project, run.session, &problem))
+        !outputsStandApart(args, run.projectOut, run.project, run.plugin->composition(), run.session, &problem))
         return usage(problem, args);
     // Only now is anything made, the outputs' trial files first.
     if (!outputsWritable(args, run.projectOut))
