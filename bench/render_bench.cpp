@@ -6,8 +6,9 @@
 // through an image map against the same samples taken from its summed-area
 // texture directly (the ratio is a counter); one frame of a 1920 x 1080
 // MPEG-4 clip into its summed-area texture against the ffmpeg command
-// decoding it (the ratio is a counter), and frames read in order, whose cost
-// per frame must not grow with their number.
+// decoding it (the ratio is a counter), frames read in order, whose cost
+// per frame must not grow with their number, and a frame deep in a long MPEG
+// program stream against its first frame (the ratio is a counter).
 
 #include "document/application.h"
 #include "document/render_to_image.h"
@@ -29,6 +30,7 @@
 #include "render/software/tile_renderer.h"
 #include "render/software/visibility_tile.h"
 #include "objects/object_p.h"
+#include "platform/movie/movie_api.h"
 #include "scene/camera.h"
 #include "warp/warp_scene.h"
 #include "warp/warp_unit.h"
@@ -598,6 +600,64 @@ void BM_MovieFramesInOrder(benchmark::State& state)
     MediaLibrary::clearFileMedia();
 }
 BENCHMARK(BM_MovieFramesInOrder)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A five-minute MPEG-2 program stream of the ffmpeg command's moving test
+// picture, 320 x 180 at 30 frames a second, a key frame every 12, made once.
+const std::string& longProgramStreamFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = benchFilePath("-long.mpg");
+    const test_movies::ProgramStream stream{"", "-c:v mpeg2video -g 12 -f mpeg", 30, false, 300};
+    if (!test_movies::writeProgramStream(path, stream)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::atexit([] { std::remove(longProgramStreamFile().c_str()); });
+    return path;
+}
+
+// A frame four and a half minutes into the long program stream read fresh
+// through the media library (open, seek, decode, convert) against its first
+// frame read the same way: a program stream's seek lands on any packet, and
+// the deep frame must still cost about a group of pictures more, not the
+// clip before it. Counters: both in milliseconds, their ratio, and the
+// frames decoded for each.
+void BM_MovieFrameDeepInProgramStream(benchmark::State& state)
+{
+    const std::string& path = longProgramStreamFile();
+    if (!startMovieServices()) {
+        state.SkipWithError("the movie layer did not start");
+        return;
+    }
+    SceneX scene;
+    ImageMap* map = mapOfFile(scene, "clip", path);
+    const double deep = 270.0;
+    double best[2] = {1e9, 1e9};
+    int64_t decoded[2] = {0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            MediaLibrary::clearFileMedia();
+            const int64_t before = movieFramesDecoded();
+            auto start = std::chrono::steady_clock::now();
+            MediaEntry* entry = MediaLibrary::findOrLoadMedia(path.c_str(), map, i == 0 ? 0.0 : deep, false);
+            best[i] = std::min(best[i], secondsSince(start));
+            decoded[i] = movieFramesDecoded() - before;
+            if (!entry || !entry->movie || !entry->texture) {
+                state.SkipWithError("the program stream did not open as a movie");
+                return;
+            }
+        }
+    }
+    state.counters["start_ms"] = best[0] * 1000;
+    state.counters["deep_ms"] = best[1] * 1000;
+    state.counters["ratio_to_start"] = best[1] / best[0];
+    state.counters["start_frames"] = double(decoded[0]);
+    state.counters["deep_frames"] = double(decoded[1]);
+    MediaLibrary::clearFileMedia();
+}
+BENCHMARK(BM_MovieFrameDeepInProgramStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

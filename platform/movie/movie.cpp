@@ -58,6 +58,7 @@ bool servicesStarted = false;
 MovieStillTest stillTest = nullptr;
 int openFiles[kMaxOpenFiles];
 bool openFilesReady = false;
+int64_t framesDecoded = 0;
 
 // A regular file opened for reading, or -1. A FIFO or a device is never
 // waited on: the open does not block and the type is checked before use.
@@ -317,6 +318,7 @@ struct MovieRecord {
         for (;;) {
             int r = avcodec_receive_frame(codec, out);
             if (r == 0) {
+                ++framesDecoded;
                 if (out->width > 0 && out->height > 0 && out->format >= 0 && stampFrame(out))
                     return true;
                 av_frame_unref(out);
@@ -483,14 +485,17 @@ struct MovieRecord {
         }
         // The frame held stays in shown until a decoded frame replaces it.
         const bool hadShown = haveShown;
-        haveShown = false;
-        seekTo(seconds, false);
-        decodeForward(seconds);
-        if (!haveShown || !showsAt(shown, seconds)) {
-            // The seek landed past the time: from the start then.
+        // A program or transport stream's seek lands on any packet, and
+        // decoding begins at the key frame after it, which may lie past the
+        // time: the seek goes back by a step that doubles then, so that it
+        // costs about the distance to the key frame before the time, and
+        // from the start only once the step reaches it.
+        for (double back = 0;; back = back > 0 ? 2 * back : 1) {
             haveShown = false;
-            seekTo(seconds, true);
+            seekTo(seconds - back, back >= seconds);
             decodeForward(seconds);
+            if ((haveShown && showsAt(shown, seconds)) || atStart)
+                break;
         }
         // Nothing decodes after the seek: the frame held stays drawn.
         if (!haveShown && hadShown)
@@ -862,4 +867,9 @@ void movieReleaseFrames(Movie movie)
 void movieDispose(Movie movie)
 {
     delete movie;
+}
+
+int64_t movieFramesDecoded()
+{
+    return framesDecoded;
 }

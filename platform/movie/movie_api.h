@@ -16,6 +16,7 @@
 //   movieIndexedTrack, movieTrackDuration, movieTrackSampleDescription
 //   movieNextVideoTime, movieSetTime, movieTask
 //   movieReleaseFrames, movieDispose
+//   movieFramesDecoded                       for tests: the frames decoded so far
 //
 // Files: only regular files, read through the layer's own reader (a path is
 // never taken as a URL or a device). The containers read are QuickTime-style
@@ -38,8 +39,10 @@
 // length (Matroska's milliseconds at 30 frames a second), half a tick of
 // that clock more. Setting a time and drawing finds the exact frame: forward
 // from the frame drawn when no key frame lies between, else from the key
-// frame at or before the time. A time after the last frame draws the last
-// frame. A frame that fails to decode leaves the frame before it drawn.
+// frame at or before the time (where a seek lands on any packet, as in
+// program and transport streams, seeking again by doubling steps before the
+// time until decoding starts by it). A time after the last frame draws the
+// last frame. A frame that fails to decode leaves the frame before it drawn.
 //
 // Surface: 32-bit rows, top row first, each pixel the bytes A, R, G, B; the
 // alpha is the codec's (255 when it has none). A frame of another size than
@@ -143,3 +146,7 @@ void movieTask(Movie movie, int32_t maxMilliseconds);
 // again when it next draws.
 void movieReleaseFrames(Movie movie);
 void movieDispose(Movie movie);
+
+// ---- for tests ----
+// The frames every movie's decoder has given since the process started.
+int64_t movieFramesDecoded();

@@ -478,6 +478,44 @@ TEST(MovieLayer, ProgramStreamsShowTheFrameFfmpegDecodesAtEveryTime)
     }
 }
 
+// Long program and transport streams (30 s, a key frame every 12 frames,
+// MPEG-2 and H.264 with B-frames), whose seeks land on any packet, a key
+// frame or not: a seek far from the frame drawn, forward or back, decodes
+// from near the time (at most three seconds of frames, where the clip up to
+// the time is hundreds), and shows the frame ffmpeg decodes at that time
+// (neighbours differ from it by 3 or more on average); the frames after it
+// then decode on one by one.
+TEST(MovieLayer, AFarSeekIntoALongStreamDecodesOnlyFramesNearTheTime)
+{
+    start();
+    const ProgramStream streams[] = {{"long.mpg", "-c:v mpeg2video -q:v 2 -g 12 -f mpeg", 30, false, 30, 160, 90},
+                                     {"long.ts", "-c:v mpeg2video -q:v 2 -g 12 -f mpegts", 30, false, 30, 160, 90},
+                                     {"long-h264.ts", "-c:v libx264 -g 12 -bf 3 -f mpegts", 30, false, 30, 160, 90}};
+    for (const ProgramStream& kind : streams) {
+        SCOPED_TRACE(kind.leaf);
+        const std::string path = moviePath(kind.leaf);
+        ASSERT_TRUE(writeProgramStream(path, kind));
+        const std::vector<std::vector<uint8_t>> peer = framesByFfmpeg(path, kind.width, kind.height);
+        const int n = kind.frames();
+        ASSERT_EQ(size_t(n), peer.size());
+        OpenMovie m(path);
+        ASSERT_NE(nullptr, m.movie);
+        for (double k : {750.0, 751.0, 300.0, 860.5, 20.0, 500.0, 899.0, 450.0, 910.0, 605.0}) {
+            const int want = std::min(int(k), n - 1);
+            const int64_t before = movieFramesDecoded();
+            const std::vector<uint8_t> frame = m.rgbAt(k / kind.framesPerSecond);
+            const int64_t decoded = movieFramesDecoded() - before;
+            EXPECT_LT(meanDifference(frame, peer[size_t(want)]), 1.0) << "at frame " << k;
+            EXPECT_LE(decoded, 3 * kind.framesPerSecond) << "at frame " << k;
+        }
+        // After the seek, a second of frames in order decodes each frame once.
+        const int64_t before = movieFramesDecoded();
+        for (int k = 606; k < 636; ++k)
+            EXPECT_LT(meanDifference(m.rgbAt(double(k) / kind.framesPerSecond), peer[size_t(k)]), 1.0) << "at frame " << k;
+        EXPECT_LE(movieFramesDecoded() - before, 30);
+    }
+}
+
 // The colour matrix a program stream's header gives is any number from 0 to
 // 255: one outside FFmpeg's list draws as an unspecified one (no colour
 // description) does, and one in the list is used (BT.709 draws otherwise).

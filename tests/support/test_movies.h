@@ -2,8 +2,8 @@
 // Small movies made at test time through libavcodec and libavformat: every
 // frame a flat colour of its own with its frame number drawn in black in the
 // upper-left corner (rows from the top). Written bit-exact, so a second
-// write gives the same bytes. And MPEG program streams made by the ffmpeg
-// command, which is also the peer that decodes them.
+// write gives the same bytes. And MPEG program and transport streams made by
+// the ffmpeg command, which is also the peer that decodes them.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -194,15 +194,20 @@ inline bool writeMovie(const std::string& path, const MovieRecipe& recipe)
     return ok;
 }
 
-// A program stream the ffmpeg command makes from its moving test picture:
-// 320 x 180, two seconds, every frame unlike the others. Program streams
-// time only some packets, and their seeks land on any packet.
+constexpr int kProgramStreamWidth = 320, kProgramStreamHeight = 180;
+
+// A program stream (or a transport stream) the ffmpeg command makes from its
+// moving test picture: 320 x 180, two seconds, every frame unlike the
+// others. These streams time only some packets, and their seeks land on any
+// packet.
 struct ProgramStream {
     const char* leaf;
     const char* encoding;  // the ffmpeg options after the inputs
     int framesPerSecond = 30;
     bool audioFirst = false;  // a sound stream listed before the picture's
-    int frames() const { return framesPerSecond * 2; }
+    int seconds = 2;
+    int width = kProgramStreamWidth, height = kProgramStreamHeight;
+    int frames() const { return framesPerSecond * seconds; }
 };
 
 // MPEG-2 with a key frame every 6 and 12 frames, MPEG-1 at 25 frames a
@@ -219,16 +224,15 @@ inline std::vector<ProgramStream> programStreams()
             {"mpeg2-g100.mpg", "-c:v mpeg2video -q:v 2 -g 100 -f mpeg"}};
 }
 
-constexpr int kProgramStreamWidth = 320, kProgramStreamHeight = 180;
-
 // Writes the program stream with the ffmpeg command; false when it fails.
 inline bool writeProgramStream(const std::string& path, const ProgramStream& movie)
 {
-    const std::string picture = "-f lavfi -i testsrc2=size=" + std::to_string(kProgramStreamWidth) + "x" +
-                                std::to_string(kProgramStreamHeight) + ":rate=" +
-                                std::to_string(movie.framesPerSecond) + ":duration=2";
+    const std::string seconds = std::to_string(movie.seconds);
+    const std::string picture = "-f lavfi -i testsrc2=size=" + std::to_string(movie.width) + "x" +
+                                std::to_string(movie.height) + ":rate=" + std::to_string(movie.framesPerSecond) +
+                                ":duration=" + seconds;
     const std::string inputs =
-        movie.audioFirst ? "-f lavfi -i sine=duration=2 " + picture + " -map 0:a -map 1:v" : picture;
+        movie.audioFirst ? "-f lavfi -i sine=duration=" + seconds + " " + picture + " -map 0:a -map 1:v" : picture;
     const std::string command = "ffmpeg -nostdin -v error -y " + inputs +
                                 " -threads 1 -fflags +bitexact -flags +bitexact " + movie.encoding + " '" + path +
                                 "'";
