@@ -2,9 +2,10 @@
 // MP4 and AVI, FFV1 with alpha in Matroska (whose millisecond clock does not
 // divide a 30 fps frame), MPEG-2 in a program stream; and over program
 // streams the ffmpeg command makes, against its own decoding. Every frame is
-// found exactly, in any order, with key frames near or far; alpha comes
-// through; damaged, truncated and oversized files fail to open; a path is
-// never more than a regular file.
+// found exactly, in any order, with key frames near or far, and a far seek
+// into a long program or transport stream decodes only frames near the time;
+// alpha comes through; damaged, truncated and oversized files fail to open;
+// a path is never more than a regular file.
 
 #include "platform/movie/movie_api.h"
 
