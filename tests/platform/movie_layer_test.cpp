@@ -511,8 +511,10 @@ TEST(MovieLayer, AFarSeekIntoALongStreamDecodesOnlyFramesNearTheTime)
         }
         // After the seek, a second of frames in order decodes each frame once.
         const int64_t before = movieFramesDecoded();
-        for (int k = 606; k < 636; ++k)
-            EXPECT_LT(meanDifference(m.rgbAt(double(k) / kind.framesPerSecond), peer[size_t(k)]), 1.0) << "at frame " << k;
+        for (int k = 606; k < 636; ++k) {
+            const std::vector<uint8_t> frame = m.rgbAt(double(k) / kind.framesPerSecond);
+            EXPECT_LT(meanDifference(frame, peer[size_t(k)]), 1.0) << "at frame " << k;
+        }
         EXPECT_LE(movieFramesDecoded() - before, 30);
     }
 }
