@@ -157,6 +157,19 @@ protected:
             list.append(o);
         return writeObjectFile(path(leaf).c_str(), list, 0);
     }
+
+    // The text of a file of four triangles "a" to "d" in one material; empty
+    // when it was not written.
+    std::string fourTriangles()
+    {
+        material(scene(), "Gold", 1.0f);
+        for (const char* name : {"a", "b", "c", "d"})
+            triangle(scene(), name, "Gold", true);
+        if (write("four.qvo", {scene().findObject("a"), scene().findObject("b"), scene().findObject("c"),
+                               scene().findObject("d")}) != 0)
+            return std::string();
+        return readFile(path("four.qvo"));
+    }
 };
 
 }  // namespace
@@ -403,12 +416,8 @@ TEST_F(ObjectFileTest, ExtrudedObjectsComeBackAsWritten)
 
 TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
 {
-    material(scene(), "Gold", 1.0f);
-    for (const char* name : {"a", "b", "c", "d"})
-        triangle(scene(), name, "Gold", true);
-    ASSERT_EQ(0, write("four.qvo", {scene().findObject("a"), scene().findObject("b"), scene().findObject("c"),
-                                    scene().findObject("d")}));
-    const std::string good = readFile(path("four.qvo"));
+    const std::string good = fourTriangles();
+    ASSERT_FALSE(good.empty());
     const size_t third = good.find("name \"c\"");
     ASSERT_NE(std::string::npos, third);
     // In the last object: inside a number, and inside a quoted name.
@@ -479,12 +488,8 @@ TEST_F(ObjectFileTest, AFileEndingEarlyKeepsTheObjectsReadWhole)
 // blocks. Only a cut just after a whole closing line leaves a whole file.
 TEST_F(ObjectFileTest, ACutInsideABeginOrEndLineKeepsTheWholeObjects)
 {
-    material(scene(), "Gold", 1.0f);
-    for (const char* name : {"a", "b", "c", "d"})
-        triangle(scene(), name, "Gold", true);
-    ASSERT_EQ(0, write("four.qvo", {scene().findObject("a"), scene().findObject("b"), scene().findObject("c"),
-                                    scene().findObject("d")}));
-    const std::string good = readFile(path("four.qvo"));
+    const std::string good = fourTriangles();
+    ASSERT_FALSE(good.empty());
     // Where each object's own block closes: its top-level "end" word ends.
     // Where any block between blocks closes, the data left are a whole file.
     std::vector<size_t> closed, whole;
