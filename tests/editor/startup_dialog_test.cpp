@@ -19,8 +19,11 @@
 #include "platform/win/win_script.h"
 #include "resources/dialog_resources.h"
 #include "objects/object_p.h"
+#include "objects/object_x.h"
 #include "scene/scene_x.h"
 #include "tests/document/document_fixtures.h"
+#include "tests/formats/ai_fixtures.h"
+#include "tests/support/fnv_digest.h"
 #include "tests/ui/toolkit_fixture.h"
 #include "ui/button.h"
 #include "ui/event.h"
@@ -235,6 +238,51 @@ TEST_F(StartupDialogTest, EachChoiceCarriesOutItsCommand)
         }
     }
     EXPECT_EQ(fileDialogRecords()[1].filters.front().first, "Kestrine Project (*.qvp)");
+}
+
+TEST_F(StartupDialogTest, CtrlFBuildsTheCapsOfALongPathAsBefore)
+{
+    // One path of 12,500 points, a ring round a hole and a zig-zag, chosen
+    // by Ctrl+F: the caps of the object made of it, every polygon and every
+    // vertex, are as recorded before the bridge search stopped scanning the
+    // grid cells of each triangle's box.
+    struct Case {
+        const char* name;
+        std::string body;
+        int32_t polygons;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"ring", ai_fixtures::ringPath(12500), 12534, 0x752799e1be601f9eull},
+        {"zig-zag", ai_fixtures::zigZagPath(12500), 24998, 0xd42e0d0929b06843ull},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (root / (std::string(c.name) + ".ai")).string();
+        document_fixtures::writeFile(path, ai_fixtures::postScript(c.body));
+        open();
+        EXPECT_EQ(runWith("hold Control\nkey F\n"), LumoStartupDialog::kIllustratorFile);
+        holdKey(VK_CONTROL, false);
+        scriptAnswer(IDOK, path);
+        ASSERT_EQ(dialog->runChoice(), 0) << c.name;
+        auto* object = dynamic_cast<ObjectX*>(scene().findObject("Object 1"));
+        ASSERT_NE(object, nullptr) << c.name;
+        const PolyMesh& caps = object->capsMesh();
+        FnvDigest d;
+        for (const Vec3& v : caps.vertices()) {
+            d.add(v.x);
+            d.add(v.y);
+            d.add(v.z);
+        }
+        for (const MeshPolygon& p : caps.polygons()) {
+            d.add(p.group);
+            d.add(p.smoothingGroup);
+            d.add(p.cornerCount);
+            for (int32_t k = 0; k < p.cornerCount; ++k)
+                d.add(p.vertexIndices[k]);
+        }
+        EXPECT_EQ(caps.polygonCount(), c.polygons) << c.name;
+        EXPECT_EQ(d.value(), c.digest) << c.name << ": digest " << d.hex();
+    }
 }
 
 TEST_F(StartupDialogTest, TheDocumentRunsTheDialogAndDeletesItEvenWhenTheChoiceThrows)

@@ -5,6 +5,7 @@
 // with the variations of their container that the reader must follow.
 // Also a plain-text summary of what a read gave, to compare two reads.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -147,6 +148,31 @@ inline std::string zigZagPath(int64_t n)
         std::snprintf(line, sizeof line, "%lld %d l\n", static_cast<long long>(i), i % 2 == 0 ? 0 : 10);
         body += line;
     }
+    return body + "f\n";
+}
+
+// One filled path of a ring: n / 2 points counter-clockwise around a circle,
+// then in along a slit and n / 2 points the other way around a circle of
+// half the radius, and back out. The radius grows with n squared, so that
+// every point stands off the line of its neighbours by more than the
+// region's clean-up takes for straight (0.001) and the ring keeps its n
+// corners; the outer and inner loop extruded make a long-path face with a
+// hole.
+inline std::string ringPath(int64_t n)
+{
+    const int64_t m = n / 2;
+    const double radius = double(n) * double(n) / 10000.0, turn = 6.283185307179586 / double(m);
+    std::string body;
+    char line[160];
+    auto point = [&](double r, int64_t i, double direction, const char* op) {
+        formatInCLocale(line, sizeof line, "%.4f %.4f %s\n", r * std::cos(direction * turn * double(i)),
+                        r * std::sin(direction * turn * double(i)), op);
+        body += line;
+    };
+    for (int64_t i = 0; i <= m; ++i)
+        point(radius, i % m, 1.0, i == 0 ? "m" : "l");
+    for (int64_t i = 0; i <= m; ++i)
+        point(radius / 2.0, i % m, -1.0, "l");
     return body + "f\n";
 }
 
