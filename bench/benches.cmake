@@ -33,6 +33,9 @@ target_link_libraries(formats_import PRIVATE formats)
 target_link_options(formats_import PRIVATE -Wl,--as-needed)
 lumo_program_setup(formats_import objects)
 add_dependencies(formats_bench formats_import)
+# The artwork import through the editor runs the command-line host on the plug-in.
+target_compile_definitions(formats_bench PRIVATE FXHOST_PATH="$<TARGET_FILE:fxhost>" TORVALEN_PATH="$<TARGET_FILE:torvalen>")
+add_dependencies(formats_bench fxhost torvalen)
 # The whole-process draft render runs the command-line host on the plug-in.
 target_compile_definitions(host_bench PRIVATE FXHOST_PATH="$<TARGET_FILE:fxhost>" TORVALEN_PATH="$<TARGET_FILE:torvalen>")
 add_dependencies(host_bench fxhost torvalen)

@@ -10,6 +10,9 @@
 // every number), and over the same content as a Flate PDF beside that read
 // plus zlib's inflate of its streams; and a document's set-up (as an effect
 // instance sets it up) with 20 custom edge files, beside the same without.
+// One path of 50,000 and of 200,000 points, a ring and a zig-zag, imported
+// through the editor's start-up dialog (Ctrl+F) by fxhost as a process of
+// its own, for the growth of the whole process (ratio at most 6).
 // Many parts: OBJ files of 4,000 and 16,000 cubes (each its own group) and
 // DXF files of 2,500 and 10,000 one-face layers read and closed, for the
 // growth; and the OBJ import of 16,000 and of 40,000 parts as a process of
@@ -37,6 +40,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -804,6 +808,112 @@ void BM_ArtworkLongPath(benchmark::State& state)
     state.counters["seconds (under 2)"] = run.seconds;
 }
 BENCHMARK(BM_ArtworkLongPath)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// One path imported as a user imports artwork: `fxhost editor` with its
+// start-up dialog, Ctrl+F and the file chosen in the open dialog, a process
+// of its own. Its processor seconds (every thread, start-up included), the
+// least of three runs, for one path of 50,000 and of 200,000 points, a ring
+// round a hole and a zig-zag: the large one may cost at most 6 times the
+// small, as a build in n log n does. Each run must end with the imported
+// object selected.
+struct EditorImport {
+    const char* name;
+    std::string (*body)(int64_t n);
+};
+const EditorImport kRingImport{"ring", ai_fixtures::ringPath};
+const EditorImport kZigZagImport{"zigzag", ai_fixtures::zigZagPath};
+
+// The processor seconds of a child process run with HOME set and its
+// standard output into a file; -1 when it fails.
+double childProcessorSeconds(const std::vector<std::string>& argv, const std::string& home, const std::string& out)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::setenv("HOME", home.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+growth::Run importThroughEditor(const EditorImport& shape, int64_t n)
+{
+    // A home and a project of their own, made once.
+    static const std::string home = [] {
+        const std::string folder = scratch(("formats_bench_home_" + std::to_string(::getpid())).c_str());
+        std::filesystem::create_directories(folder);
+        return folder;
+    }();
+    static const std::string project = [] {
+        const std::string path = home + "/editor_project.txt";
+        childProcessorSeconds({FXHOST_PATH, "project", TORVALEN_PATH, "-o", path}, home, "/dev/null");
+        return path;
+    }();
+    const std::string stem = home + "/" + shape.name + "_" + std::to_string(n);
+    const std::string file = stem + ".ai", script = stem + "_script.txt", printed = stem + "_printed.txt";
+    if (::access(file.c_str(), R_OK) != 0) {
+        const std::string bytes = ai_fixtures::postScript(shape.body(n));
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        f = std::fopen(script.c_str(), "wb");
+        std::fprintf(f, "hold Control\nkey F\nrelease Control\nanswer \"%s\"\n", file.c_str());
+        std::fclose(f);
+    }
+    growth::Run run;
+    run.seconds = childProcessorSeconds({FXHOST_PATH, "editor", TORVALEN_PATH, "--project", project, "--size",
+                                         "64x48", "--startup", "--script", script},
+                                        home, printed);
+    std::string text;
+    if (FILE* f = std::fopen(printed.c_str(), "rb")) {
+        char block[4096];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+            text.append(block, got);
+        std::fclose(f);
+    }
+    run.answersMatch = run.seconds >= 0.0 && text.find("selected \"Object 1\"\n") != std::string::npos;
+    run.problem = run.seconds < 0.0 ? "fxhost failed" : "no imported object selected";
+    return run;
+}
+
+void artworkImportGrowth(benchmark::State& state, const EditorImport* shape)
+{
+    const int64_t sizes[2] = {state.range(0), 4 * state.range(0)};
+    double best[2] = {1e30, 1e30};
+    for (auto _ : state) {
+        for (int size = 0; size < 2; ++size)
+            for (int r = 0; r < 3; ++r) {
+                const growth::Run run = importThroughEditor(*shape, sizes[size]);
+                if (!run.answersMatch) {
+                    state.SkipWithError(("at " + std::to_string(sizes[size]) + " points: " + run.problem).c_str());
+                    return;
+                }
+                best[size] = std::min(best[size], run.seconds);
+            }
+        state.SetIterationTime(best[0] + best[1]);
+    }
+    state.counters["points"] = double(sizes[0]);
+    state.counters["large_points"] = double(sizes[1]);
+    state.counters["small_s"] = best[0];
+    state.counters["large_s"] = best[1];
+    state.counters["ratio (at most 6)"] = best[1] / best[0];
+}
+BENCHMARK_CAPTURE(artworkImportGrowth, ring, &kRingImport)
+    ->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(artworkImportGrowth, zigZag, &kZigZagImport)
+    ->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // A document set up as an effect instance sets it up, with Arg(0) custom
 // edge files of three layers each (a bevel-like curve and a step) in the
