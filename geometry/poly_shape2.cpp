@@ -14,6 +14,9 @@ void PolyShape2::clear()
     copies_.count = 0;
     skips_.count = 0;
     predecessors_.count = 0;
+    bridgeNodes_.count = 0;
+    bridgeOrder_.count = 0;
+    bridgeTree_ = false;
     resume_ = false;
     resumeEntry_ = -1;
 }

@@ -61,6 +61,35 @@ bool insideCorner(const Vec2& h, const Vec2& k, const Vec2& e, const Vec2& q)
     return !leftOrOn(h, q - h, k) && !leftOrOn(h, e - h, q);
 }
 
+// The bridge tree's leaves hold at most this many points.
+const int32_t kLeafPoints = 8;
+
+// Coordinates up to this size keep every product of the bridge search
+// finite, so that its best point is one and the same in any order of search.
+const double kTameCoordinate = 1e100;
+
+bool tame(const Vec2& p) { return std::fabs(p.x) <= kTameCoordinate && std::fabs(p.y) <= kTameCoordinate; }
+
+// A node is passed over only when its box misses a test by this much more
+// than the test's own tolerance and rounding could make up.
+const double kBoxMargin = 1e-9;
+
+// The largest cross product direction x (p - origin) over the box: at the
+// corner farthest left of the direction.
+double maxCrossOver(double x0, double x1, double y0, double y1, const Vec2& origin, const Vec2& direction)
+{
+    const Vec2 corner(direction.y < 0.0 ? x1 : x0, direction.x > 0.0 ? y1 : y0);
+    return direction.cross(corner - origin);
+}
+
+// The squared distance from a point to the farthest corner of the box.
+double farthestSquared(double x0, double x1, double y0, double y1, const Vec2& p)
+{
+    const double dx = std::max(std::fabs(x0 - p.x), std::fabs(x1 - p.x));
+    const double dy = std::max(std::fabs(y0 - p.y), std::fabs(y1 - p.y));
+    return dx * dx + dy * dy;
+}
+
 // One key for an unordered pair of entries (or vertices).
 uint64_t entryPair(int32_t a, int32_t b)
 {
@@ -120,7 +149,61 @@ int PolyShape2::buildPointGrid()
     for (int32_t i = prec.count - 1; i >= 0; --i)
         if (prec[i].vertexID >= 0 && isEntry(prec[i].next))
             predecessors_[prec[i].next] = i;
+    buildBridgeTree();
     return build(points, nx, ny);
+}
+
+void PolyShape2::buildBridgeTree()
+{
+    bridgeNodes_.count = 0;
+    bridgeOrder_.count = 0;
+    bridgeTree_ = false;
+    for (int32_t i = 0; i < gridPoints_.count; ++i)
+        if (!tame(gridPoints_[i]))
+            return;
+    bridgeOrder_.setCount(gridPoints_.count);
+    for (int32_t i = 0; i < gridPoints_.count; ++i)
+        bridgeOrder_[i] = i;
+    if (bridgeNodes_.capacity < gridPoints_.count / 2 + 1)
+        bridgeNodes_.setCapacity(gridPoints_.count / 2 + 1);
+    bridgeNodes_.setCount(1);
+    fillBridgeNode(0, 0, gridPoints_.count);
+    bridgeTree_ = true;
+}
+
+void PolyShape2::fillBridgeNode(int32_t index, int32_t begin, int32_t end)
+{
+    BridgeNode node{1.0, 0.0, 1.0, 0.0, begin, end, end - begin, -1};
+    for (int32_t i = begin; i < end; ++i) {
+        const Vec2& p = gridPoints_[bridgeOrder_[i]];
+        if (i == begin || p.x < node.x0)
+            node.x0 = p.x;
+        if (i == begin || p.x > node.x1)
+            node.x1 = p.x;
+        if (i == begin || p.y < node.y0)
+            node.y0 = p.y;
+        if (i == begin || p.y > node.y1)
+            node.y1 = p.y;
+    }
+    if (end - begin > kLeafPoints) {
+        // Halves across the longer side of the box.
+        const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
+        const int32_t middle = begin + (end - begin) / 2;
+        const GrowArray<Vec2>& points = gridPoints_;
+        std::nth_element(bridgeOrder_.data + begin, bridgeOrder_.data + middle, bridgeOrder_.data + end,
+                         [&points, alongX](int32_t a, int32_t b) {
+                             const double ca = alongX ? points[a].x : points[a].y;
+                             const double cb = alongX ? points[b].x : points[b].y;
+                             return ca < cb || (ca == cb && a < b);
+                         });
+        node.child = bridgeNodes_.count;
+        bridgeNodes_.setCount(node.child + 2);
+        bridgeNodes_[index] = node;
+        fillBridgeNode(node.child, begin, middle);
+        fillBridgeNode(node.child + 1, middle, end);
+        return;
+    }
+    bridgeNodes_[index] = node;
 }
 
 int32_t PolyShape2::findPredecessor(int32_t e) const
@@ -160,27 +243,132 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
     copies_[to] = b;
 }
 
+// One bridge search: the triangle E, H, K, its box, and the best point so far.
+struct PolyShape2::BridgeQuery {
+    Vec2 e, h, k, lo, hi;
+    int32_t candidate = -1;
+    int32_t bestPos = 0;
+    double best = 0.0;
+};
+
+void PolyShape2::considerBridgePoint(int32_t pos, BridgeQuery& q)
+{
+    const Vec2 p = gridPoints_[pos];
+    if (p.x < q.lo.x || p.x > q.hi.x || p.y < q.lo.y || p.y > q.hi.y)
+        return;  // in a cell the rectangle touches, not in the rectangle
+    if (!leftOrOn(q.e, q.h - q.e, p) || !leftOrOn(q.h, q.k - q.h, p) || !leftOrOn(q.k, q.e - q.k, p))
+        return;
+    if (samePoint(p, q.e) || samePoint(p, q.h) || samePoint(p, q.k))
+        return;
+    const double d = (q.e - q.k).cross(p - q.k);
+    if (q.candidate >= 0 && !(d > q.best || (d == q.best && pos < q.bestPos)))
+        return;
+    const int32_t entry = liveCopy(gridEntries[pos]);
+    if (entry < 0)
+        return;
+    q.candidate = entry;
+    q.best = d;
+    q.bestPos = pos;
+}
+
+int32_t PolyShape2::searchBridgeNode(int32_t index, BridgeQuery& q)
+{
+    const BridgeNode node = bridgeNodes_[index];
+    if (node.live == 0 || node.x1 < q.lo.x || node.x0 > q.hi.x || node.y1 < q.lo.y || node.y0 > q.hi.y)
+        return 0;
+    // Wholly right of a side of the triangle, by more than the side test's
+    // tolerance lets in.
+    const Vec2 origins[3] = {q.e, q.h, q.k}, directions[3] = {q.h - q.e, q.k - q.h, q.e - q.k};
+    for (int side = 0; side < 3; ++side) {
+        const double cross = maxCrossOver(node.x0, node.x1, node.y0, node.y1, origins[side], directions[side]);
+        if (cross < 0.0 && cross * cross > kBoxMargin * kBoxMargin * vec2LengthSquared(directions[side]) *
+                                                farthestSquared(node.x0, node.x1, node.y0, node.y1, origins[side]))
+            return 0;
+    }
+    // No point of the box can beat the best found.
+    const Vec2 across = q.e - q.k;
+    if (q.candidate >= 0) {
+        const double most = maxCrossOver(node.x0, node.x1, node.y0, node.y1, q.k, across);
+        if (most < q.best && (q.best - most) * (q.best - most) > kBoxMargin * kBoxMargin *
+                                                                    vec2LengthSquared(across) *
+                                                                    farthestSquared(node.x0, node.x1, node.y0,
+                                                                                    node.y1, q.k))
+            return 0;
+    }
+    int32_t removed = 0;
+    if (node.child < 0) {
+        for (int32_t i = node.begin; i < node.end; ++i) {
+            const int32_t pos = bridgeOrder_[i];
+            if (pos < 0)
+                continue;
+            if (liveCopy(gridEntries[pos]) < 0) {
+                bridgeOrder_[i] = -1;
+                ++removed;
+                continue;
+            }
+            considerBridgePoint(pos, q);
+        }
+    } else {
+        // The child that may hold points farther across first, so that the
+        // best is found early and the rest passed over.
+        int32_t first = node.child, second = node.child + 1;
+        const BridgeNode& a = bridgeNodes_[first];
+        const BridgeNode& b = bridgeNodes_[second];
+        if (maxCrossOver(b.x0, b.x1, b.y0, b.y1, q.k, across) > maxCrossOver(a.x0, a.x1, a.y0, a.y1, q.k, across))
+            std::swap(first, second);
+        removed = searchBridgeNode(first, q);
+        removed += searchBridgeNode(second, q);
+    }
+    bridgeNodes_[index].live -= removed;
+    return removed;
+}
+
+void PolyShape2::filedAt(const Vec2& q, const Vec2& lo, const Vec2& hi, GrowArray<int32_t>& out) const
+{
+    // A margin well past the same-point distance, at any size.
+    const double mx = 1e-8 + 1e-12 * std::fabs(q.x), my = 1e-8 + 1e-12 * std::fabs(q.y);
+    query(std::max(lo.x, q.x - mx), std::min(hi.x, q.x + mx), std::max(lo.y, q.y - my), std::min(hi.y, q.y + my),
+          out);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < out.count; ++i)
+        if (out[i] < gridEntries.count && out[i] < gridPoints_.count && samePoint(gridPoints_[out[i]], q))
+            out[kept++] = out[i];
+    out.count = kept;
+}
+
 int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found,
                                     bool* join, const std::unordered_set<uint64_t>& undoing)
 {
     const Vec2 h = vertexOf(hEntry);
     *join = false;
-    const Vec2 lo(std::min(std::min(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y));
-    const Vec2 hi(std::max(std::max(e.x, h.x), k.x), std::max(std::max(e.y, h.y), k.y));
-    query(lo.x, hi.x, lo.y, hi.y, found);
-    // Every entry a filed one hands on to (the diagonals' copies) stands on
-    // its filed point, so the points are tested before any copy is looked up.
-    int32_t kept = 0;
-    for (int32_t q = 0; q < found.count; ++q)
-        if (found[q] < gridEntries.count && found[q] < gridPoints_.count)
-            found[kept++] = found[q];
-    found.count = kept;
+    BridgeQuery q;
+    q.e = e;
+    q.h = h;
+    q.k = k;
+    q.lo = Vec2(std::min(std::min(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y));
+    q.hi = Vec2(std::max(std::max(e.x, h.x), k.x), std::max(std::max(e.y, h.y), k.y));
+    // With the tree, only the points on H and on the candidate are listed
+    // from the grid; otherwise every point of the cells the box touches.
+    const bool tree = bridgeTree_ && tame(e) && tame(h) && tame(k);
+    if (tree) {
+        filedAt(h, q.lo, q.hi, found);
+    } else {
+        query(q.lo.x, q.hi.x, q.lo.y, q.hi.y, found);
+        // Every entry a filed one hands on to (the diagonals' copies) stands
+        // on its filed point, so the points are tested before any copy is
+        // looked up.
+        int32_t kept = 0;
+        for (int32_t i = 0; i < found.count; ++i)
+            if (found[i] < gridEntries.count && found[i] < gridPoints_.count)
+                found[kept++] = found[i];
+        found.count = kept;
+    }
 
     // Another loop that passes through H itself and runs into the corner at H
     // (a hole meeting the contour in one point) is joined there: its edges may
     // leave the triangle across the closing side without a corner inside it.
-    for (int32_t q = 0; q < found.count; ++q) {
-        const int32_t pos = found[q];
+    for (int32_t i = 0; i < found.count; ++i) {
+        const int32_t pos = found[i];
         if (!samePoint(gridPoints_[pos], h))
             continue;
         for (int32_t t = gridEntries[pos]; t >= 0; t = liveCopyAfter(t)) {
@@ -198,27 +386,12 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     // The vertex inside (or on) the triangle E, H, K nearest to H as seen
     // across the closing side K, E: no edge can pass between it and H, so the
     // diagonal crosses nothing. The one filed first wins a tie.
-    int32_t candidate = -1, bestPos = 0;
-    double best = 0.0;
-    for (int32_t q = 0; q < found.count; ++q) {
-        const int32_t pos = found[q];
-        const Vec2 p = gridPoints_[pos];
-        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y)
-            continue;  // in a cell the rectangle touches, not in the rectangle
-        if (!leftOrOn(e, h - e, p) || !leftOrOn(h, k - h, p) || !leftOrOn(k, e - k, p))
-            continue;
-        if (samePoint(p, e) || samePoint(p, h) || samePoint(p, k))
-            continue;
-        const double d = (e - k).cross(p - k);
-        if (candidate >= 0 && !(d > best || (d == best && pos < bestPos)))
-            continue;
-        const int32_t entry = liveCopy(gridEntries[pos]);
-        if (entry < 0)
-            continue;
-        candidate = entry;
-        best = d;
-        bestPos = pos;
-    }
+    if (tree)
+        searchBridgeNode(0, q);
+    else
+        for (int32_t i = 0; i < found.count; ++i)
+            considerBridgePoint(found[i], q);
+    const int32_t candidate = q.candidate;
     if (candidate < 0)
         return -1;
 
@@ -226,9 +399,11 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     // the ends of earlier diagonals): the bridge goes to the one whose corner
     // opens towards H, or the loops would cross.
     const Vec2 n = vertexOf(candidate);
+    if (tree)
+        filedAt(n, q.lo, q.hi, found);
     int32_t standing = 0;
-    for (int32_t q = 0; q < found.count && standing < 2; ++q) {
-        const int32_t pos = found[q];
+    for (int32_t i = 0; i < found.count && standing < 2; ++i) {
+        const int32_t pos = found[i];
         if (!samePoint(gridPoints_[pos], n))
             continue;
         for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry))
@@ -237,8 +412,8 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     }
     if (standing < 2)
         return candidate;
-    for (int32_t q = 0; q < found.count; ++q) {
-        const int32_t pos = found[q];
+    for (int32_t i = 0; i < found.count; ++i) {
+        const int32_t pos = found[i];
         if (!samePoint(gridPoints_[pos], n))
             continue;
         for (int32_t entry = gridEntries[pos]; entry >= 0; entry = liveCopyAfter(entry)) {
