@@ -38,8 +38,11 @@ public:
         minX_ = x.min - distance;
         minY_ = y.min - distance;
         const double w = x.max - x.min + 2.0 * distance, h = y.max - y.min + 2.0 * distance;
-        // About one edge per cell, at most 512 cells a side.
-        const double side = std::max(std::sqrt(w * h / n), std::max(w, h) / 512.0);
+        // About one edge per cell, and no more cells a side than edges (or
+        // 512), so at most about 3n cells: a long, low outline (one path of
+        // a row of teeth) gets as many columns as it needs, not 512 columns
+        // of hundreds of edges each.
+        const double side = std::max(std::sqrt(w * h / n), std::max(w, h) / std::max(512.0, double(n)));
         if (!(side > 0.0))
             return;
         cell_ = side;
