@@ -95,10 +95,8 @@ int CellGrid2::query(double xLo, double xHi, double yLo, double yHi, GrowArray<i
     out.count = 0;
     if (cells.count == 0)
         return -1;
-    int32_t cx0 = cellOf(xLo, xRange.min, sx, 0, nx);
-    int32_t cx1 = cellOf(xHi, xRange.min, sx, cx0, nx);
-    int32_t cy0 = cellOf(yLo, yRange.min, sy, 0, ny);
-    int32_t cy1 = cellOf(yHi, yRange.min, sy, cy0, ny);
+    int32_t cx0, cx1, cy0, cy1;
+    cellSpan(xLo, xHi, yLo, yHi, &cx0, &cx1, &cy0, &cy1);
     for (int32_t cy = cy0; cy <= cy1; ++cy)
         for (int32_t cx = cx0; cx <= cx1; ++cx) {
             const GridCell& cell = cells[cx + cy * nx];
@@ -106,4 +104,28 @@ int CellGrid2::query(double xLo, double xHi, double yLo, double yHi, GrowArray<i
                 out.append(entries[cell.start + k]);
         }
     return 0;
+}
+
+void CellGrid2::cellSpan(double xLo, double xHi, double yLo, double yHi, int32_t* cx0, int32_t* cx1, int32_t* cy0,
+                         int32_t* cy1) const
+{
+    *cx0 = cellOf(xLo, xRange.min, sx, 0, nx);
+    *cx1 = cellOf(xHi, xRange.min, sx, *cx0, nx);
+    *cy0 = cellOf(yLo, yRange.min, sy, 0, ny);
+    *cy1 = cellOf(yHi, yRange.min, sy, *cy0, ny);
+}
+
+int32_t CellGrid2::countUpTo(double xLo, double xHi, double yLo, double yHi, int32_t limit) const
+{
+    if (cells.count == 0)
+        return 0;
+    int32_t cx0, cx1, cy0, cy1;
+    cellSpan(xLo, xHi, yLo, yHi, &cx0, &cx1, &cy0, &cy1);
+    if (int64_t(cx1 - cx0 + 1) * int64_t(cy1 - cy0 + 1) > limit)
+        return limit + 1;
+    int32_t count = 0;
+    for (int32_t cy = cy0; cy <= cy1 && count <= limit; ++cy)
+        for (int32_t cx = cx0; cx <= cx1 && count <= limit; ++cx)
+            count += cells[cx + cy * nx].count;
+    return count;
 }

@@ -34,6 +34,13 @@ public:
     int build(const Vec2* points, int32_t count, int32_t nx, int32_t ny);
     // 0, or -1 with an empty list when the grid was never built.
     int query(double xLo, double xHi, double yLo, double yHi, GrowArray<int32_t>& out) const;
+    // The columns and rows of the cells a query of the rectangle lists.
+    void cellSpan(double xLo, double xHi, double yLo, double yHi, int32_t* cx0, int32_t* cx1, int32_t* cy0,
+                  int32_t* cy1) const;
+    // How many points the same query would list, counted only to past
+    // limit: any answer above limit means more than limit (so do more cells
+    // than limit touched).
+    int32_t countUpTo(double xLo, double xHi, double yLo, double yHi, int32_t limit) const;
 
 private:
     // The cell column or row of a coordinate: the integer part, clamped to

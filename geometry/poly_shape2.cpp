@@ -15,8 +15,8 @@ void PolyShape2::clear()
     skips_.count = 0;
     predecessors_.count = 0;
     bridgeNodes_.count = 0;
-    bridgeOrder_.count = 0;
-    bridgeTree_ = false;
+    bridgePoints_.count = 0;
+    bridgeTree_ = BridgeTree::kNone;
     resume_ = false;
     resumeEntry_ = -1;
 }

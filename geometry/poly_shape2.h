@@ -138,10 +138,13 @@ private:
                             const std::unordered_set<uint64_t>& undoing);
     // The bridge search's candidate test of one filed point.
     struct BridgeQuery;
-    void considerBridgePoint(int32_t pos, BridgeQuery& q);
+    void considerBridgePoint(int32_t pos, const Vec2& p, BridgeQuery& q);
     // The filed positions standing on q among the grid cells the box lo, hi
-    // touches, in the order a query of the box lists them.
+    // touches, in the order a query of the box lists them, found through the
+    // tree.
     void filedAt(const Vec2& q, const Vec2& lo, const Vec2& hi, GrowArray<int32_t>& out) const;
+    void collectBridgeNode(int32_t index, const Vec2& q, const Vec2& lo, const Vec2& hi,
+                           GrowArray<int32_t>& out) const;
     // The next live copy a diagonal made of an entry's vertex, or -1; the
     // first live entry of an entry's copies, itself included, or -1.
     int32_t liveCopyAfter(int32_t entry);
@@ -165,22 +168,29 @@ private:
     // when unknown), and the entry last seen leading to it.
     GrowArray<int32_t> skips_{0, 20};
     GrowArray<int32_t> predecessors_{0, 20};
-    // The bridge search's tree over the filed points, so that a search looks
-    // at the points near its triangle instead of every point in the cells of
-    // the triangle's box: per node its box, its range of bridgeOrder_, how
-    // many of those may still be live, and its first child (-1 for a leaf;
-    // the second child follows the first). Points found dead are taken out
-    // for good (extraction only deletes, and a diagonal copies a live entry).
-    // Without a tree (no grid built since the last clear, or a point whose
-    // products could overflow) the search scans the cells.
+    // The bridge search's tree over the filed points, for a triangle whose
+    // box spans many points: per node its box, its range of bridgePoints_,
+    // how many of those may still be live, and its first child (-1 for a
+    // leaf; the second child follows the first). It is built of the points
+    // still live once wide boxes have listed as many points as were filed;
+    // points found dead later are taken out for good (extraction only
+    // deletes, and a diagonal copies a live entry). Without a tree (no grid
+    // built since the last clear, or a point whose products could overflow)
+    // every search scans the grid's cells.
     struct BridgeNode {
         double x0, x1, y0, y1;
         int32_t begin, end, live, child;
     };
+    struct BridgePoint {
+        double x, y;
+        int32_t pos;  // in gridEntries; -1 once found dead
+    };
     GrowArray<BridgeNode> bridgeNodes_{0, 20};
-    GrowArray<int32_t> bridgeOrder_{0, 20};  // filed positions in tree order; -1 once found dead
-    bool bridgeTree_ = false;
-    void buildBridgeTree();
+    GrowArray<BridgePoint> bridgePoints_{0, 20};
+    enum class BridgeTree : int8_t { kNone, kDue, kBuilt };
+    BridgeTree bridgeTree_ = BridgeTree::kNone;
+    int64_t bridgeScanned_ = 0;  // points listed for wide boxes while the tree was not built
+    bool useBridgeTree();
     void fillBridgeNode(int32_t index, int32_t begin, int32_t end);
     // Searches below a node; answers how many dead points it took out there.
     int32_t searchBridgeNode(int32_t index, BridgeQuery& q);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -61,8 +62,10 @@ bool insideCorner(const Vec2& h, const Vec2& k, const Vec2& e, const Vec2& q)
     return !leftOrOn(h, q - h, k) && !leftOrOn(h, e - h, q);
 }
 
-// The bridge tree's leaves hold at most this many points.
+// The bridge tree's leaves hold at most this many points; a search whose
+// box touches grid cells of no more points than kScanPoints scans them.
 const int32_t kLeafPoints = 8;
+const int32_t kScanPoints = 48;
 
 // Coordinates up to this size keep every product of the bridge search
 // finite, so that its best point is one and the same in any order of search.
@@ -149,33 +152,35 @@ int PolyShape2::buildPointGrid()
     for (int32_t i = prec.count - 1; i >= 0; --i)
         if (prec[i].vertexID >= 0 && isEntry(prec[i].next))
             predecessors_[prec[i].next] = i;
-    buildBridgeTree();
+    bridgeTree_ = BridgeTree::kDue;
+    bridgeScanned_ = 0;
     return build(points, nx, ny);
 }
 
-void PolyShape2::buildBridgeTree()
+bool PolyShape2::useBridgeTree()
 {
-    bridgeNodes_.count = 0;
-    bridgeOrder_.count = 0;
-    bridgeTree_ = false;
-    for (int32_t i = 0; i < gridPoints_.count; ++i)
-        if (!tame(gridPoints_[i]))
-            return;
-    bridgeOrder_.setCount(gridPoints_.count);
-    for (int32_t i = 0; i < gridPoints_.count; ++i)
-        bridgeOrder_[i] = i;
-    if (bridgeNodes_.capacity < gridPoints_.count / 2 + 1)
-        bridgeNodes_.setCapacity(gridPoints_.count / 2 + 1);
-    bridgeNodes_.setCount(1);
-    fillBridgeNode(0, 0, gridPoints_.count);
-    bridgeTree_ = true;
+    if (bridgeTree_ == BridgeTree::kDue) {
+        bridgeTree_ = BridgeTree::kNone;
+        bridgeNodes_.count = 0;
+        bridgePoints_.count = 0;
+        for (int32_t pos = 0; pos < gridPoints_.count; ++pos)
+            if (!tame(gridPoints_[pos]))
+                return false;
+        for (int32_t pos = 0; pos < gridPoints_.count && pos < gridEntries.count; ++pos)
+            if (liveCopy(gridEntries[pos]) >= 0)
+                bridgePoints_.append(BridgePoint{gridPoints_[pos].x, gridPoints_[pos].y, pos});
+        bridgeNodes_.setCount(1);
+        fillBridgeNode(0, 0, bridgePoints_.count);
+        bridgeTree_ = BridgeTree::kBuilt;
+    }
+    return bridgeTree_ == BridgeTree::kBuilt;
 }
 
 void PolyShape2::fillBridgeNode(int32_t index, int32_t begin, int32_t end)
 {
     BridgeNode node{1.0, 0.0, 1.0, 0.0, begin, end, end - begin, -1};
     for (int32_t i = begin; i < end; ++i) {
-        const Vec2& p = gridPoints_[bridgeOrder_[i]];
+        const BridgePoint& p = bridgePoints_[i];
         if (i == begin || p.x < node.x0)
             node.x0 = p.x;
         if (i == begin || p.x > node.x1)
@@ -187,15 +192,13 @@ void PolyShape2::fillBridgeNode(int32_t index, int32_t begin, int32_t end)
     }
     if (end - begin > kLeafPoints) {
         // Halves across the longer side of the box.
-        const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
         const int32_t middle = begin + (end - begin) / 2;
-        const GrowArray<Vec2>& points = gridPoints_;
-        std::nth_element(bridgeOrder_.data + begin, bridgeOrder_.data + middle, bridgeOrder_.data + end,
-                         [&points, alongX](int32_t a, int32_t b) {
-                             const double ca = alongX ? points[a].x : points[a].y;
-                             const double cb = alongX ? points[b].x : points[b].y;
-                             return ca < cb || (ca == cb && a < b);
-                         });
+        if (node.x1 - node.x0 >= node.y1 - node.y0)
+            std::nth_element(bridgePoints_.data + begin, bridgePoints_.data + middle, bridgePoints_.data + end,
+                             [](const BridgePoint& a, const BridgePoint& b) { return a.x < b.x; });
+        else
+            std::nth_element(bridgePoints_.data + begin, bridgePoints_.data + middle, bridgePoints_.data + end,
+                             [](const BridgePoint& a, const BridgePoint& b) { return a.y < b.y; });
         node.child = bridgeNodes_.count;
         bridgeNodes_.setCount(node.child + 2);
         bridgeNodes_[index] = node;
@@ -251,9 +254,8 @@ struct PolyShape2::BridgeQuery {
     double best = 0.0;
 };
 
-void PolyShape2::considerBridgePoint(int32_t pos, BridgeQuery& q)
+inline void PolyShape2::considerBridgePoint(int32_t pos, const Vec2& p, BridgeQuery& q)
 {
-    const Vec2 p = gridPoints_[pos];
     if (p.x < q.lo.x || p.x > q.hi.x || p.y < q.lo.y || p.y > q.hi.y)
         return;  // in a cell the rectangle touches, not in the rectangle
     if (!leftOrOn(q.e, q.h - q.e, p) || !leftOrOn(q.h, q.k - q.h, p) || !leftOrOn(q.k, q.e - q.k, p))
@@ -298,15 +300,15 @@ int32_t PolyShape2::searchBridgeNode(int32_t index, BridgeQuery& q)
     int32_t removed = 0;
     if (node.child < 0) {
         for (int32_t i = node.begin; i < node.end; ++i) {
-            const int32_t pos = bridgeOrder_[i];
-            if (pos < 0)
+            BridgePoint& p = bridgePoints_[i];
+            if (p.pos < 0)
                 continue;
-            if (liveCopy(gridEntries[pos]) < 0) {
-                bridgeOrder_[i] = -1;
+            if (liveCopy(gridEntries[p.pos]) < 0) {
+                p.pos = -1;
                 ++removed;
                 continue;
             }
-            considerBridgePoint(pos, q);
+            considerBridgePoint(p.pos, Vec2(p.x, p.y), q);
         }
     } else {
         // The child that may hold points farther across first, so that the
@@ -323,17 +325,52 @@ int32_t PolyShape2::searchBridgeNode(int32_t index, BridgeQuery& q)
     return removed;
 }
 
+void PolyShape2::collectBridgeNode(int32_t index, const Vec2& q, const Vec2& lo, const Vec2& hi,
+                                   GrowArray<int32_t>& out) const
+{
+    const BridgeNode& node = bridgeNodes_[index];
+    if (node.live == 0 || node.x1 < lo.x || node.x0 > hi.x || node.y1 < lo.y || node.y0 > hi.y)
+        return;
+    if (node.child >= 0) {
+        collectBridgeNode(node.child, q, lo, hi, out);
+        collectBridgeNode(node.child + 1, q, lo, hi, out);
+        return;
+    }
+    for (int32_t i = node.begin; i < node.end; ++i) {
+        const BridgePoint& p = bridgePoints_[i];
+        if (p.pos >= 0 && samePoint(Vec2(p.x, p.y), q))
+            out.append(p.pos);
+    }
+}
+
 void PolyShape2::filedAt(const Vec2& q, const Vec2& lo, const Vec2& hi, GrowArray<int32_t>& out) const
 {
-    // A margin well past the same-point distance, at any size.
-    const double mx = 1e-8 + 1e-12 * std::fabs(q.x), my = 1e-8 + 1e-12 * std::fabs(q.y);
-    query(std::max(lo.x, q.x - mx), std::min(hi.x, q.x + mx), std::max(lo.y, q.y - my), std::min(hi.y, q.y + my),
-          out);
+    // A box well past the same-point distance, at any size. Points the tree
+    // has let go have no live entry, so nothing stands on them.
+    out.count = 0;
+    const Vec2 margin(1e-8 + 1e-12 * std::fabs(q.x), 1e-8 + 1e-12 * std::fabs(q.y));
+    collectBridgeNode(0, q, q - margin, q + margin, out);
+    // Of those, the ones a query of the box lo, hi lists, in its order: cell
+    // rows, then cells along a row, then as filed.
+    int32_t cx0, cx1, cy0, cy1;
+    cellSpan(lo.x, hi.x, lo.y, hi.y, &cx0, &cx1, &cy0, &cy1);
+    auto cellOfPoint = [this](int32_t pos) {
+        const Vec2& p = gridPoints_[pos];
+        int32_t x, y, unused;
+        cellSpan(p.x, p.x, p.y, p.y, &x, &unused, &y, &unused);
+        return std::make_pair(y, x);
+    };
     int32_t kept = 0;
-    for (int32_t i = 0; i < out.count; ++i)
-        if (out[i] < gridEntries.count && out[i] < gridPoints_.count && samePoint(gridPoints_[out[i]], q))
+    for (int32_t i = 0; i < out.count; ++i) {
+        const std::pair<int32_t, int32_t> cell = cellOfPoint(out[i]);
+        if (cell.first >= cy0 && cell.first <= cy1 && cell.second >= cx0 && cell.second <= cx1)
             out[kept++] = out[i];
+    }
     out.count = kept;
+    std::sort(out.begin(), out.end(), [&cellOfPoint](int32_t a, int32_t b) {
+        const std::pair<int32_t, int32_t> ca = cellOfPoint(a), cb = cellOfPoint(b);
+        return ca < cb || (ca == cb && a < b);
+    });
 }
 
 int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found,
@@ -347,13 +384,20 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
     q.k = k;
     q.lo = Vec2(std::min(std::min(e.x, h.x), k.x), std::min(std::min(e.y, h.y), k.y));
     q.hi = Vec2(std::max(std::max(e.x, h.x), k.x), std::max(std::max(e.y, h.y), k.y));
-    // With the tree, only the points on H and on the candidate are listed
-    // from the grid; otherwise every point of the cells the box touches.
-    const bool tree = bridgeTree_ && tame(e) && tame(h) && tame(k);
+    // A box that spans more than a few filed points is searched through the
+    // tree, and only the points on H and on the candidate are listed from
+    // the grid; a smaller one lists every point of the cells it touches. The
+    // tree is built once such boxes have listed as many points as were
+    // filed, so a region that asks for few of them never pays for it.
+    const bool tree = bridgeTree_ != BridgeTree::kNone && tame(e) && tame(h) && tame(k) &&
+                      (bridgeTree_ == BridgeTree::kBuilt || bridgeScanned_ >= gridPoints_.count) &&
+                      countUpTo(q.lo.x, q.hi.x, q.lo.y, q.hi.y, kScanPoints) > kScanPoints && useBridgeTree();
     if (tree) {
         filedAt(h, q.lo, q.hi, found);
     } else {
         query(q.lo.x, q.hi.x, q.lo.y, q.hi.y, found);
+        if (found.count > kScanPoints)
+            bridgeScanned_ += found.count;
         // Every entry a filed one hands on to (the diagonals' copies) stands
         // on its filed point, so the points are tested before any copy is
         // looked up.
@@ -390,7 +434,7 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         searchBridgeNode(0, q);
     else
         for (int32_t i = 0; i < found.count; ++i)
-            considerBridgePoint(found[i], q);
+            considerBridgePoint(found[i], gridPoints_[found[i]], q);
     const int32_t candidate = q.candidate;
     if (candidate < 0)
         return -1;
