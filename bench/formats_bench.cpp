@@ -820,7 +820,8 @@ struct EditorImport {
     const char* name;
     std::string (*body)(int64_t n);
 };
-const EditorImport kRingImport{"ring", ai_fixtures::ringPath};
+const EditorImport kWavyRingImport{"wavy_ring", ai_fixtures::wavyRingPath};
+const EditorImport kRingWithHoleImport{"ring", ai_fixtures::ringPath};
 const EditorImport kZigZagImport{"zigzag", ai_fixtures::zigZagPath};
 
 // The processor seconds of a child process run with HOME set and its
@@ -910,7 +911,9 @@ void artworkImportGrowth(benchmark::State& state, const EditorImport* shape)
     state.counters["large_s"] = best[1];
     state.counters["ratio (at most 6)"] = best[1] / best[0];
 }
-BENCHMARK_CAPTURE(artworkImportGrowth, ring, &kRingImport)
+BENCHMARK_CAPTURE(artworkImportGrowth, wavyRing, &kWavyRingImport)
+    ->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(artworkImportGrowth, ringWithHole, &kRingWithHoleImport)
     ->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(artworkImportGrowth, zigZag, &kZigZagImport)
     ->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -176,6 +176,22 @@ inline std::string ringPath(int64_t n)
     return body + "f\n";
 }
 
+// One filled, closed wavy outline of n points: point i at the angle
+// 2 pi i / n and the radius 300 + 3 sin(0.9 i), so that neighbours stand in
+// and out by up to 6 units in a quasi-random rhythm.
+inline std::string wavyRingPath(int64_t n)
+{
+    std::string body;
+    char line[160];
+    for (int64_t i = 0; i < n; ++i) {
+        const double angle = 6.283185307179586 * double(i) / double(n), radius = 300.0 + 3.0 * std::sin(0.9 * double(i));
+        formatInCLocale(line, sizeof line, "%.4f %.4f %s\n", radius * std::cos(angle), radius * std::sin(angle),
+                        i == 0 ? "m" : "l");
+        body += line;
+    }
+    return body + "f\n";
+}
+
 // n filled triangles, each a path of its own.
 inline std::string smallPaths(int64_t n)
 {
