@@ -245,7 +245,10 @@ TEST_F(StartupDialogTest, CtrlFBuildsTheCapsOfALongPathAsBefore)
     // One path of 12,500 points, a ring round a hole and a zig-zag, chosen
     // by Ctrl+F: the caps of the object made of it, every polygon and every
     // vertex, are as recorded before the bridge search stopped scanning the
-    // grid cells of each triangle's box.
+    // grid cells of each triangle's box. The wavy outline of 50,000 points
+    // leaves apexes whose first triangle holds a vertex once the diagonals'
+    // room is spent: its caps are as recorded before such apexes were passed
+    // over until their entries or that vertex change.
     struct Case {
         const char* name;
         std::string body;
@@ -255,6 +258,7 @@ TEST_F(StartupDialogTest, CtrlFBuildsTheCapsOfALongPathAsBefore)
     const Case cases[] = {
         {"ring", ai_fixtures::ringPath(12500), 12534, 0x752799e1be601f9eull},
         {"zig-zag", ai_fixtures::zigZagPath(12500), 24998, 0xd42e0d0929b06843ull},
+        {"wavy ring", ai_fixtures::wavyRingPath(50000), 53714, 0xc99655f17fe3730full},
     };
     for (const Case& c : cases) {
         const std::string path = (root / (std::string(c.name) + ".ai")).string();
