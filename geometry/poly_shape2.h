@@ -78,7 +78,7 @@ public:
     // The entries the diagonals of one extraction call may add, and the
     // restarts it may spend; buildPointGrid sets the general room.
     static constexpr int32_t kDiagonalRoom = 10240;
-    void setDiagonalRoom(int32_t entries) { diagonalRoom_ = entries; }
+    void setDiagonalRoom(int32_t entries);
     void insertDiagonal(int32_t from, int32_t to);
     int32_t findPredecessor(int32_t e) const;
     int extractLoop(GrowArray<int32_t>& out, int32_t n);
@@ -133,9 +133,11 @@ private:
     // The entry to bridge to from H for the chain corner K, or -1; join is set
     // when it stands on H's point and the two loops are to be joined there.
     // No join is proposed between a pair of entries listed in undoing (pairs
-    // whose swap would undo a join or diagonal made before).
-    int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool* join,
-                            const std::unordered_set<uint64_t>& undoing);
+    // whose swap would undo a join or diagonal made before). hShared is set
+    // when another live entry stands on H's point. With anyWillDo the first
+    // entry found in the triangle is taken instead of the best.
+    int32_t bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found, bool anyWillDo,
+                            bool* join, const std::unordered_set<uint64_t>& undoing, bool* hShared);
     // The bridge search's candidate test of one filed point.
     struct BridgeQuery;
     void considerBridgePoint(int32_t pos, const Vec2& p, BridgeQuery& q);
@@ -197,16 +199,23 @@ private:
     bool resume_ = false;
     int32_t resumeEntry_ = -1;
     // Apexes whose attempt ended with two corners, at a third corner turning
-    // right or running straight on (4: for any limit), or at a corner limit
-    // below three (3), 0 when not known. The attempt gives the same while the
-    // apex and the entries it read after it are unchanged: each of those
-    // entries names the apex (one slot per place after it), and every change
-    // the extraction makes to an entry forgets the apexes it names.
+    // right or running straight on, or holding a vertex in its first
+    // triangle once no diagonal can be made (4: for any limit), or at a
+    // corner limit below three (3), 0 when not known. The attempt gives the
+    // same while the apex and the entries it read after it are unchanged,
+    // and the entry standing on that vertex too: each of those entries names
+    // the apex (one slot per place after it, and one for the vertex), and
+    // every change the extraction makes to an entry forgets the apexes it
+    // names.
+    static constexpr int32_t kReaderSlots = 4;
     GrowArray<char> twoCorners_{0, 20};
     GrowArray<int32_t> twoCornerReaders_{0, 20};
-    void noteTwoCorners(int32_t apex, int32_t reach);
+    void noteTwoCorners(int32_t apex, int32_t reach, int32_t holder = -1);
     bool stillTwoCorners(int32_t apex, int32_t n) const;
     void forgetTwoCorners(int32_t apex);
+    // Forgets every apex (the room for diagonals changed, or a call made so
+    // many restarts that it searches no more).
+    void forgetAllTwoCorners();
     // Called before the extraction changes an entry's successor or deletes it.
     void changing(int32_t e);
     // The entries an attempt may start from, one bit each: cleared for an

@@ -226,7 +226,10 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
         return;
     const int32_t a = appendEntry(prec[from].vertexID, prec[from].next);
     const int32_t b = appendEntry(prec[to].vertexID, a);
+    // The new entry on to's point may be joined from an apex's first corner
+    // there, so the apexes reading to are forgotten too.
     changing(from);
+    changing(to);
     changing(p);
     prec[from].next = to;
     prec[p].next = b;
@@ -249,6 +252,7 @@ void PolyShape2::insertDiagonal(int32_t from, int32_t to)
 // One bridge search: the triangle E, H, K, its box, and the best point so far.
 struct PolyShape2::BridgeQuery {
     Vec2 e, h, k, lo, hi;
+    bool anyWillDo = false;  // the first point found ends the search
     int32_t candidate = -1;
     int32_t bestPos = 0;
     double best = 0.0;
@@ -276,6 +280,8 @@ inline void PolyShape2::considerBridgePoint(int32_t pos, const Vec2& p, BridgeQu
 int32_t PolyShape2::searchBridgeNode(int32_t index, BridgeQuery& q)
 {
     const BridgeNode node = bridgeNodes_[index];
+    if (q.anyWillDo && q.candidate >= 0)
+        return 0;
     if (node.live == 0 || node.x1 < q.lo.x || node.x0 > q.hi.x || node.y1 < q.lo.y || node.y0 > q.hi.y)
         return 0;
     // Wholly right of a side of the triangle, by more than the side test's
@@ -374,10 +380,12 @@ void PolyShape2::filedAt(const Vec2& q, const Vec2& lo, const Vec2& hi, GrowArra
 }
 
 int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k, GrowArray<int32_t>& found,
-                                    bool* join, const std::unordered_set<uint64_t>& undoing)
+                                    bool anyWillDo, bool* join, const std::unordered_set<uint64_t>& undoing,
+                                    bool* hShared)
 {
     const Vec2 h = vertexOf(hEntry);
     *join = false;
+    *hShared = false;
     BridgeQuery q;
     q.e = e;
     q.h = h;
@@ -416,7 +424,10 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
         if (!samePoint(gridPoints_[pos], h))
             continue;
         for (int32_t t = gridEntries[pos]; t >= 0; t = liveCopyAfter(t)) {
-            if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h) || undoing.count(entryPair(hEntry, t)))
+            if (t == hEntry || !isLive(t) || !samePoint(vertexOf(t), h))
+                continue;
+            *hShared = true;
+            if (undoing.count(entryPair(hEntry, t)))
                 continue;
             const int32_t after = liveNext(t), before = predecessorOf(t);
             if ((after >= 0 && insideCorner(h, k, e, vertexOf(after))) ||
@@ -429,15 +440,17 @@ int32_t PolyShape2::bridgeCandidate(int32_t hEntry, const Vec2& e, const Vec2& k
 
     // The vertex inside (or on) the triangle E, H, K nearest to H as seen
     // across the closing side K, E: no edge can pass between it and H, so the
-    // diagonal crosses nothing. The one filed first wins a tie.
+    // diagonal crosses nothing. The one filed first wins a tie. When any will
+    // do, the first found is taken as it stands.
+    q.anyWillDo = anyWillDo;
     if (tree)
         searchBridgeNode(0, q);
     else
-        for (int32_t i = 0; i < found.count; ++i)
+        for (int32_t i = 0; i < found.count && !(anyWillDo && q.candidate >= 0); ++i)
             considerBridgePoint(found[i], gridPoints_[found[i]], q);
     const int32_t candidate = q.candidate;
-    if (candidate < 0)
-        return -1;
+    if (candidate < 0 || anyWillDo)
+        return candidate;
 
     // Several live entries can stand on that point (loops that touch there,
     // the ends of earlier diagonals): the bridge goes to the one whose corner
@@ -551,11 +564,11 @@ void PolyShape2::trackEntries()
     const int32_t known = twoCorners_.count;
     if (known < prec.count) {
         twoCorners_.setCount(prec.count);
-        twoCornerReaders_.setCount(3 * prec.count);
+        twoCornerReaders_.setCount(kReaderSlots * prec.count);
         for (int32_t i = known; i < prec.count; ++i) {
             twoCorners_[i] = 0;
-            for (int32_t q = 0; q < 3; ++q)
-                twoCornerReaders_[3 * i + q] = -1;
+            for (int32_t q = 0; q < kReaderSlots; ++q)
+                twoCornerReaders_[kReaderSlots * i + q] = -1;
         }
     }
     int32_t words = twoCorners_.count;
@@ -629,7 +642,7 @@ int32_t PolyShape2::firstOpenFrom(int32_t start)
     return -1;
 }
 
-void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
+void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach, int32_t holder)
 {
     trackEntries();
     // The entries read after the apex; one beyond the entries (a successor
@@ -642,14 +655,16 @@ void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach)
             return;
         read[q] = e;
     }
-    for (int32_t q = 0; q < reach - 1; ++q) {
-        if (read[q] < 0)
-            continue;
-        int32_t& slot = twoCornerReaders_[3 * read[q] + q];
+    auto name = [&](int32_t& slot) {
         if (slot >= 0 && slot != apex)
             forgetTwoCorners(slot);  // one reader per place: the older is forgotten
         slot = apex;
-    }
+    };
+    for (int32_t q = 0; q < reach - 1; ++q)
+        if (read[q] >= 0)
+            name(twoCornerReaders_[kReaderSlots * read[q] + q]);
+    if (holder >= 0)
+        name(twoCornerReaders_[kReaderSlots * holder + kReaderSlots - 1]);
     if (reach == 4)
         closeEntry(apex);
     else
@@ -662,6 +677,20 @@ void PolyShape2::forgetTwoCorners(int32_t apex)
     if (twoCorners_[apex] == 4)
         openEntry(apex);
     twoCorners_[apex] = 0;
+}
+
+void PolyShape2::forgetAllTwoCorners()
+{
+    // trackEntries opens every entry again.
+    twoCorners_.count = 0;
+    twoCornerReaders_.count = 0;
+}
+
+void PolyShape2::setDiagonalRoom(int32_t entries)
+{
+    if (entries != diagonalRoom_)
+        forgetAllTwoCorners();
+    diagonalRoom_ = entries;
 }
 
 bool PolyShape2::stillTwoCorners(int32_t apex, int32_t n) const
@@ -678,8 +707,8 @@ void PolyShape2::changing(int32_t e)
     if (e < 0 || e >= twoCorners_.count)
         return;
     forgetTwoCorners(e);
-    for (int32_t q = 0; q < 3; ++q) {
-        int32_t& slot = twoCornerReaders_[3 * e + q];
+    for (int32_t q = 0; q < kReaderSlots; ++q) {
+        int32_t& slot = twoCornerReaders_[kReaderSlots * e + q];
         if (slot >= 0)
             forgetTwoCorners(slot);
         slot = -1;
@@ -729,9 +758,21 @@ void PolyShape2::cutSpike(int32_t a, int32_t x, int32_t back)
 
 PolyShape2::ChainStep PolyShape2::bridgeStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& k)
 {
-    bool join = false;
-    const int32_t candidate =
-        ex.restarts < ex.restartBound ? bridgeCandidate(hEntry, e, k, ex.found, &join, ex.undoing) : -1;
+    // Without room for a diagonal any vertex in the triangle ends the piece
+    // before K: the search stops at the first one instead of seeking the
+    // best.
+    const bool room = prec.count < ex.restartLimit;
+    bool join = false, hShared = false;
+    const int32_t candidate = ex.restarts < ex.restartBound
+                                  ? bridgeCandidate(hEntry, e, k, ex.found, !room, &join, ex.undoing, &hShared)
+                                  : -1;
+    // Past the bound a call searches no more, and an apex known to hold a
+    // vertex in its first triangle would go on.
+    auto restart = [&]() {
+        if (++ex.restarts == ex.restartBound)
+            forgetAllTwoCorners();
+        return ChainStep::kRestart;
+    };
     if (join) {
         // Swapping the successors of the two entries on H's point joins their
         // loops there (or splits one loop in two).
@@ -741,16 +782,21 @@ PolyShape2::ChainStep PolyShape2::bridgeStep(Extraction& ex, int32_t hEntry, con
         ex.undoing.insert(entryPair(hEntry, candidate));
         notePredecessor(prec[hEntry].next, hEntry);
         notePredecessor(prec[candidate].next, candidate);
-        ++ex.restarts;
-        return ChainStep::kRestart;
+        return restart();
     }
     if (candidate < 0)
         return ChainStep::kGoOn;
     // Without room for more diagonals, with no entry leading to the
     // candidate, or with its diagonal made before, the piece ends before K.
-    if (prec.count >= ex.restartLimit || predecessorOf(candidate) < 0 ||
+    if (!room || predecessorOf(candidate) < 0 ||
         !ex.diagonals.insert(entryPair(prec[hEntry].vertexID, prec[candidate].vertexID)).second) {
         --ex.chain.count;
+        // Without room, a first triangle holding a vertex ends the attempt
+        // with two corners in every later call too, while its entries and
+        // that vertex's entry are unchanged and no other entry on H's point
+        // could be joined: the apex is passed over until then.
+        if (ex.chain.count == 2 && !room && !hShared)
+            noteTwoCorners(ex.apex, 4, candidate);
         return ChainStep::kEnded;
     }
     const int32_t copy = prec.count;
@@ -758,8 +804,7 @@ PolyShape2::ChainStep PolyShape2::bridgeStep(Extraction& ex, int32_t hEntry, con
     // The copy of H's entry now carries H's old successor.
     if (prec.count > copy)
         ex.undoing.insert(entryPair(hEntry, copy));
-    ++ex.restarts;
-    return ChainStep::kRestart;
+    return restart();
 }
 
 PolyShape2::ChainStep PolyShape2::cornerStep(Extraction& ex, int32_t hEntry, const Vec2& e, const Vec2& h,
