@@ -204,17 +204,23 @@ private:
     // corner limit below three (3), 0 when not known. The attempt gives the
     // same while the apex and the entries it read after it are unchanged,
     // and the entry standing on that vertex too: each of those entries names
-    // the apex (one slot per place after it, and one for the vertex), and
-    // every change the extraction makes to an entry forgets the apexes it
-    // names.
-    static constexpr int32_t kReaderSlots = 4;
+    // the apex (one slot per place after it; any number for the vertex, in
+    // a list of heldApexes_), and every change the extraction makes to an
+    // entry forgets the apexes it names.
     GrowArray<char> twoCorners_{0, 20};
     GrowArray<int32_t> twoCornerReaders_{0, 20};
+    struct HeldApex {
+        int32_t apex, next;
+    };
+    GrowArray<int32_t> heldBy_{0, 20};  // per entry: its list's first node, or -1
+    GrowArray<HeldApex> heldApexes_{0, 20};
+    int32_t freeHeld_ = -1;  // the first unused node, or -1
     void noteTwoCorners(int32_t apex, int32_t reach, int32_t holder = -1);
     bool stillTwoCorners(int32_t apex, int32_t n) const;
     void forgetTwoCorners(int32_t apex);
-    // Forgets every apex (the room for diagonals changed, or a call made so
-    // many restarts that it searches no more).
+    // Forgets every apex: a new grid or a compacted region, another room for
+    // diagonals, or a call that made so many restarts that it searches no
+    // more.
     void forgetAllTwoCorners();
     // Called before the extraction changes an entry's successor or deletes it.
     void changing(int32_t e);

@@ -142,8 +142,7 @@ int PolyShape2::buildPointGrid()
     copies_.setCount(prec.count);
     skips_.count = 0;  // made as the loop hand-out first needs them
     predecessors_.setCount(prec.count);
-    twoCorners_.count = 0;
-    twoCornerReaders_.count = 0;
+    forgetAllTwoCorners();
     for (int32_t i = 0; i < prec.count; ++i) {
         copies_[i] = -1;
         predecessors_[i] = -1;
@@ -564,11 +563,13 @@ void PolyShape2::trackEntries()
     const int32_t known = twoCorners_.count;
     if (known < prec.count) {
         twoCorners_.setCount(prec.count);
-        twoCornerReaders_.setCount(kReaderSlots * prec.count);
+        twoCornerReaders_.setCount(3 * prec.count);
+        heldBy_.setCount(prec.count);
         for (int32_t i = known; i < prec.count; ++i) {
             twoCorners_[i] = 0;
-            for (int32_t q = 0; q < kReaderSlots; ++q)
-                twoCornerReaders_[kReaderSlots * i + q] = -1;
+            for (int32_t q = 0; q < 3; ++q)
+                twoCornerReaders_[3 * i + q] = -1;
+            heldBy_[i] = -1;
         }
     }
     int32_t words = twoCorners_.count;
@@ -662,9 +663,18 @@ void PolyShape2::noteTwoCorners(int32_t apex, int32_t reach, int32_t holder)
     };
     for (int32_t q = 0; q < reach - 1; ++q)
         if (read[q] >= 0)
-            name(twoCornerReaders_[kReaderSlots * read[q] + q]);
-    if (holder >= 0)
-        name(twoCornerReaders_[kReaderSlots * holder + kReaderSlots - 1]);
+            name(twoCornerReaders_[3 * read[q] + q]);
+    // The holder's list keeps every apex it holds; one noted again at once
+    // is not listed twice.
+    if (holder >= 0 && (heldBy_[holder] < 0 || heldApexes_[heldBy_[holder]].apex != apex)) {
+        int32_t node = freeHeld_;
+        if (node >= 0)
+            freeHeld_ = heldApexes_[node].next;
+        else
+            node = heldApexes_.append(HeldApex{apex, -1});
+        heldApexes_[node] = HeldApex{apex, heldBy_[holder]};
+        heldBy_[holder] = node;
+    }
     if (reach == 4)
         closeEntry(apex);
     else
@@ -684,6 +694,9 @@ void PolyShape2::forgetAllTwoCorners()
     // trackEntries opens every entry again.
     twoCorners_.count = 0;
     twoCornerReaders_.count = 0;
+    heldBy_.count = 0;
+    heldApexes_.count = 0;
+    freeHeld_ = -1;
 }
 
 void PolyShape2::setDiagonalRoom(int32_t entries)
@@ -707,8 +720,15 @@ void PolyShape2::changing(int32_t e)
     if (e < 0 || e >= twoCorners_.count)
         return;
     forgetTwoCorners(e);
-    for (int32_t q = 0; q < kReaderSlots; ++q) {
-        int32_t& slot = twoCornerReaders_[kReaderSlots * e + q];
+    while (heldBy_[e] >= 0) {
+        const int32_t node = heldBy_[e];
+        forgetTwoCorners(heldApexes_[node].apex);
+        heldBy_[e] = heldApexes_[node].next;
+        heldApexes_[node].next = freeHeld_;
+        freeHeld_ = node;
+    }
+    for (int32_t q = 0; q < 3; ++q) {
+        int32_t& slot = twoCornerReaders_[3 * e + q];
         if (slot >= 0)
             forgetTwoCorners(slot);
         slot = -1;

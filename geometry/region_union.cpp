@@ -1482,8 +1482,7 @@ int PolyShape2::compact()
     copies_.count = 0;
     skips_.count = 0;
     predecessors_.count = 0;
-    twoCorners_.count = 0;
-    twoCornerReaders_.count = 0;
+    forgetAllTwoCorners();
     vertices = std::move(newVertices);
     vertexNormals = std::move(newNormals);
     return 0;
