@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -260,4 +261,97 @@ TEST(RegionExtract, SlicedGlyphRowPiecesKeepTheirOrder)
     });
     EXPECT_EQ(pieces, 7931);
     EXPECT_EQ(digest, 0x8b930842d2ce3fafull);
+}
+
+TEST(RegionExtract, PiecesWithoutRoomForDiagonalsKeepTheirOrder)
+{
+    // Once no diagonal can be made, an apex whose first triangle holds a
+    // vertex ends with two corners, and a call passes it over until its
+    // entries or that vertex change: a wavy outline, a star and a square
+    // with holes, without room from the start, with room for a few
+    // diagonals, and with the room given back after some pieces. The pieces
+    // and their order are as recorded before such apexes were passed over.
+    auto wavy = [](int n, double amplitude) {
+        Loop l;
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n, r = 300.0 + amplitude * std::sin(0.9 * i);
+            l.push_back(Vec2(r * std::cos(a), r * std::sin(a)));
+        }
+        return l;
+    };
+    auto star = [](int n) {
+        Loop l;
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n, r = i % 2 ? 60.0 + 7.0 * std::sin(1.7 * i) : 100.0;
+            l.push_back(Vec2(r * std::cos(a), r * std::sin(a)));
+        }
+        return l;
+    };
+    std::vector<Loop> holed(1);
+    for (int i = 0; i < 64; ++i)
+        holed[0].push_back(Vec2(50.0 + 60.0 * std::cos(i * 0.09817477), 50.0 + 60.0 * std::sin(i * 0.09817477)));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            holed.push_back(rect(20 + 16 * i, 20 + 16 * j + i, 27 + 16 * i, 29 + 16 * j + i));
+    // A triangle whose every corner's first triangle holds a vertex of a
+    // square reaching in from below (not nested in it, so it stays
+    // counter-clockwise and is cut first), or of a hole, with a square apart.
+    const Loop triangle{{0, 0}, {100, 0}, {50, 80}};
+    const struct {
+        const char* name;
+        std::vector<Loop> loops;
+        int32_t room;        // diagonal entries after the grid is built
+        int32_t giveBackAt;  // pieces after which the general room returns; -1: never
+        int32_t pieces, fallbacks;
+        uint64_t digest;
+    } cases[] = {
+        {"vertex cut away", {triangle, rect(40, -5, 60, 10)}, 0, -1, 2, 1, 0xaea8d62e86410aa4ull},
+        {"hole, room given back", {triangle, rect(40, 10, 60, 20), rect(200, 0, 210, 10)}, 0, 1, 7, 1,
+         0x9676f70e87baf663ull},
+        // Overlapping loops: corners where other entries stand, whose joins
+        // a later piece can open; a diagonal made before in the same call.
+        {"overlaps, a few diagonals",
+         {{{10, 6}, {8, 10}, {5, 6}, {8, 4}},
+          {{14, 9}, {12, 11}, {10, 11}, {7, 12}, {8, 9}, {7, 6}, {10, 6}, {13, 6}},
+          {{2, 1}, {0, 4}, {-3, 1}, {0, -3}},
+          {{11, 6}, {11, 8}, {8, 9}, {7, 7}, {7, 5}, {8, 4}, {10, 4}}},
+         4, -1, 19, 2, 0x38e8c1a679ca00caull},
+        {"overlaps, room to spare",
+         {{{13, 5}, {9, 9}, {5, 7}, {5, 3}, {9, 1}},
+          {{11, 5}, {11, 7}, {9, 9}, {6, 10}, {5, 7}, {5, 5}, {5, 3}, {7, 1}, {9, 2}, {12, 2}},
+          {{3, 0}, {0, 2}, {0, -2}},
+          {{5, 2}, {5, 4}, {4, 4}, {3, 3}, {2, 3}, {0, 2}, {1, 1}, {2, 0}, {4, 0}, {5, 1}}},
+         PolyShape2::kDiagonalRoom, -1, 15, 3, 0x4f5a2d00a40f2b1cull},
+        {"wavy", {wavy(3000, 3.0)}, 0, -1, 1452, 1, 0xc0bb3982709a0234ull},
+        {"wavy, a few diagonals", {wavy(3000, 3.0)}, 40, -1, 1442, 1, 0x4ef327f2a13fd4f2ull},
+        {"wavy, room given back", {wavy(3000, 3.0)}, 0, 400, 1442, 1, 0xbd8746025aeeba52ull},
+        {"star", {star(400)}, 0, -1, 395, 1, 0xd9b95702da500c98ull},
+        {"star, room given back", {star(400)}, 0, 60, 394, 1, 0xa488fb3afe642e86ull},
+        {"holes", holed, 0, -1, 21, 18, 0xe629ba7c04c4836dull},
+        {"holes, a few diagonals", holed, 24, -1, 52, 7, 0xe337835030d553b2ull},
+        {"holes, room given back", holed, 0, 1, 69, 1, 0x8dd1996a8a632958ull},
+    };
+    for (const auto& c : cases) {
+        PolyShape2 s = makeShape(c.loops);
+        s.orientAllLoops();
+        s.buildPointGrid();
+        s.setDiagonalRoom(c.room);
+        GrowArray<int32_t> piece;
+        uint64_t digest = 14695981039346656037ull;  // FNV-1a over the vertex numbers
+        int32_t pieces = 0, fallbacks = 0;
+        captured([&] {
+            for (int guard = 0; guard < 100000; ++guard) {
+                if (pieces == c.giveBackAt)
+                    s.setDiagonalRoom(PolyShape2::kDiagonalRoom);
+                if (s.extractPolygon(piece, 256) != 1 && (++fallbacks, s.extractLoop(piece, 256) == 0))
+                    break;
+                ++pieces;
+                for (int32_t v : piece)
+                    digest = (digest ^ uint64_t(uint32_t(v))) * 1099511628211ull;
+            }
+        });
+        EXPECT_EQ(pieces, c.pieces) << c.name;
+        EXPECT_EQ(fallbacks, c.fallbacks) << c.name;
+        EXPECT_EQ(digest, c.digest) << c.name;
+    }
 }
