@@ -442,17 +442,25 @@ const bool gImportOnly = [] {
     ::_exit(0);
 }();
 
-// Wall seconds of a child process running argv with extra environment text
-// (or none); -1 when it fails.
-double childSeconds(const std::vector<std::string>& argv, const char* environment)
+// The wall and the processor seconds of a child process running argv, with
+// extra environment text (or none), HOME set (or left) and its standard
+// output into a file (or nowhere); -1 each when it fails.
+struct ChildSeconds {
+    double wall = -1.0, processor = -1.0;
+};
+ChildSeconds runChild(const std::vector<std::string>& argv, const char* environment = nullptr,
+                      const char* home = nullptr, const char* out = "/dev/null")
 {
     const auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen(out, "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         if (environment)
             ::putenv(const_cast<char*>(environment));
+        if (home)
+            ::setenv("HOME", home, 1);
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -461,10 +469,14 @@ double childSeconds(const std::vector<std::string>& argv, const char* environmen
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    ChildSeconds seconds;
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return seconds;
+    auto of = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    seconds.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds.processor = of(usage.ru_utime) + of(usage.ru_stime);
+    return seconds;
 }
 
 // 16,000 parts read and closed by formats_import as a process of its own,
@@ -498,9 +510,9 @@ void objPartsAgainstAssimp(benchmark::State& state)
     double ours = 1e30, peer = 1e30, inBench = 1e30;
     for (auto _ : state) {
         for (int r = 0; r < 3; ++r) {
-            const double a = childSeconds({importer, path}, nullptr);
-            const double b = childSeconds({"/usr/bin/assimp", "info", path, "-r"}, nullptr);
-            const double c = childSeconds({self}, environment.c_str());
+            const double a = runChild({importer, path}).wall;
+            const double b = runChild({"/usr/bin/assimp", "info", path, "-r"}).wall;
+            const double c = runChild({self}, environment.c_str()).wall;
             if (a < 0 || b < 0 || c < 0) {
                 state.SkipWithError("a child process failed");
                 return;
@@ -824,31 +836,6 @@ const EditorImport kWavyRingImport{"wavy_ring", ai_fixtures::wavyRingPath};
 const EditorImport kRingWithHoleImport{"ring", ai_fixtures::ringPath};
 const EditorImport kZigZagImport{"zigzag", ai_fixtures::zigZagPath};
 
-// The processor seconds of a child process run with HOME set and its
-// standard output into a file; -1 when it fails.
-double childProcessorSeconds(const std::vector<std::string>& argv, const std::string& home, const std::string& out)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "r", stdin);
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        ::setenv("HOME", home.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 growth::Run importThroughEditor(const EditorImport& shape, int64_t n)
 {
     // A home and a project of their own, made once.
@@ -859,7 +846,7 @@ growth::Run importThroughEditor(const EditorImport& shape, int64_t n)
     }();
     static const std::string project = [] {
         const std::string path = home + "/editor_project.txt";
-        childProcessorSeconds({FXHOST_PATH, "project", TORVALEN_PATH, "-o", path}, home, "/dev/null");
+        runChild({FXHOST_PATH, "project", TORVALEN_PATH, "-o", path}, nullptr, home.c_str());
         return path;
     }();
     const std::string stem = home + "/" + shape.name + "_" + std::to_string(n);
@@ -874,9 +861,10 @@ growth::Run importThroughEditor(const EditorImport& shape, int64_t n)
         std::fclose(f);
     }
     growth::Run run;
-    run.seconds = childProcessorSeconds({FXHOST_PATH, "editor", TORVALEN_PATH, "--project", project, "--size",
-                                         "64x48", "--startup", "--script", script},
-                                        home, printed);
+    run.seconds = runChild({FXHOST_PATH, "editor", TORVALEN_PATH, "--project", project, "--size", "64x48",
+                            "--startup", "--script", script},
+                           nullptr, home.c_str(), printed.c_str())
+                      .processor;
     std::string text;
     if (FILE* f = std::fopen(printed.c_str(), "rb")) {
         char block[4096];
