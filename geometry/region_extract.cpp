@@ -93,6 +93,17 @@ double farthestSquared(double x0, double x1, double y0, double y1, const Vec2& p
     return dx * dx + dy * dy;
 }
 
+// Every point of the box has a cross product direction x (p - origin) below
+// limit, by more than the margin times the direction's length and the
+// box's reach from the origin.
+bool boxFallsShort(double x0, double x1, double y0, double y1, const Vec2& origin, const Vec2& direction,
+                   double limit)
+{
+    const double gap = limit - maxCrossOver(x0, x1, y0, y1, origin, direction);
+    return gap > 0.0 &&
+           gap * gap > kBoxMargin * kBoxMargin * vec2LengthSquared(direction) * farthestSquared(x0, x1, y0, y1, origin);
+}
+
 // One key for an unordered pair of entries (or vertices).
 uint64_t entryPair(int32_t a, int32_t b)
 {
@@ -286,22 +297,13 @@ int32_t PolyShape2::searchBridgeNode(int32_t index, BridgeQuery& q)
     // Wholly right of a side of the triangle, by more than the side test's
     // tolerance lets in.
     const Vec2 origins[3] = {q.e, q.h, q.k}, directions[3] = {q.h - q.e, q.k - q.h, q.e - q.k};
-    for (int side = 0; side < 3; ++side) {
-        const double cross = maxCrossOver(node.x0, node.x1, node.y0, node.y1, origins[side], directions[side]);
-        if (cross < 0.0 && cross * cross > kBoxMargin * kBoxMargin * vec2LengthSquared(directions[side]) *
-                                                farthestSquared(node.x0, node.x1, node.y0, node.y1, origins[side]))
+    for (int side = 0; side < 3; ++side)
+        if (boxFallsShort(node.x0, node.x1, node.y0, node.y1, origins[side], directions[side], 0.0))
             return 0;
-    }
     // No point of the box can beat the best found.
     const Vec2 across = q.e - q.k;
-    if (q.candidate >= 0) {
-        const double most = maxCrossOver(node.x0, node.x1, node.y0, node.y1, q.k, across);
-        if (most < q.best && (q.best - most) * (q.best - most) > kBoxMargin * kBoxMargin *
-                                                                    vec2LengthSquared(across) *
-                                                                    farthestSquared(node.x0, node.x1, node.y0,
-                                                                                    node.y1, q.k))
-            return 0;
-    }
+    if (q.candidate >= 0 && boxFallsShort(node.x0, node.x1, node.y0, node.y1, q.k, across, q.best))
+        return 0;
     int32_t removed = 0;
     if (node.child < 0) {
         for (int32_t i = node.begin; i < node.end; ++i) {

@@ -14,6 +14,7 @@
 #include "host/composition.h"
 #include "host/editor_session.h"
 #include "host/fxhost_commands.h"
+#include "host/fxhost_plugin.h"
 #include "host/host_text.h"
 #include "host/output_files.h"
 #include "host/project_file.h"
@@ -124,19 +125,6 @@ bool isNumber(const std::string& text)
     return parseWholeInt(text, &n);
 }
 
-// The snapshot steps of a script for the plug-in's window layer (the
-// options dialog's); none when it does not read, which the command refuses.
-void scriptSnapshots(const std::string& script, std::vector<NamedFile>* outputs)
-{
-    std::vector<UiScriptStep> steps;
-    std::string problem;
-    if (script.empty() || !readUiScriptFile(script, &steps, &problem))
-        return;
-    for (const UiScriptStep& step : steps)
-        if (step.kind == UiScriptStep::Snapshot)
-            outputs->push_back({"the snapshot " + step.text + " of the script " + script, step.text});
-}
-
 std::vector<NamedFile> inputsOf(const Arguments& args, const Project& project, const Composition& comp)
 {
     std::vector<NamedFile> inputs;
@@ -185,10 +173,10 @@ std::vector<NamedFile> outputsOf(const Arguments& args, const std::string& proje
     }
     if (!args.snapshot.empty())
         outputs.push_back({"--snapshot " + args.snapshot, args.snapshot});
-    if (args.command == Command::Options) {
-        const char* named = std::getenv(kUiScriptVariable);
-        scriptSnapshots(!args.script.empty() ? args.script : named ? named : "", &outputs);
-    }
+    // A script that does not read is refused later.
+    if (args.command == Command::Options)
+        for (const std::string& snapshot : scriptSnapshots(args))
+            outputs.push_back({"the snapshot " + snapshot + " of the script " + handedScript(args), snapshot});
     if (!session.snapshotDir.empty())
         outputs.push_back({"the editor's picture " + session.snapshotDir + "/main.png", session.snapshotDir + "/main.png"});
     for (const UiScriptStep& step : session.steps)
@@ -224,8 +212,7 @@ bool outputsStandApart(const Arguments& args, const std::string& projectOut, con
     }
     // A range's frames, where the number stands in the name alone, lie in
     // one folder, whose names are read once instead of a look at each frame.
-    const bool oneFolder = folderOf(args.output).find(kFrameNumber) == std::string::npos;
-    if (args.command == Command::Render && args.frameRange && oneFolder)
+    if (args.command == Command::Render && args.frameRange && framesShareAFolder(args))
         identities.list(args.output.find('/') == std::string::npos ? "." : folderOf(args.output));
     std::map<std::string, std::string> written;
     for (const NamedFile& output : outputsOf(args, projectOut, session)) {

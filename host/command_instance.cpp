@@ -35,10 +35,8 @@ bool outputsWritable(const Arguments& args, const std::string& projectOut)
     std::vector<std::string> paths;
     if (args.command == Command::Render) {
         // One check a folder: the frames of a range differ only in their
-        // number, and all lie in the pattern's folder unless the number
-        // stands in it.
-        const bool oneFolder = folderOf(args.output).find(kFrameNumber) == std::string::npos;
-        const int64_t last = oneFolder ? args.firstFrame : args.lastFrame;
+        // number.
+        const int64_t last = framesShareAFolder(args) ? args.firstFrame : args.lastFrame;
         std::set<std::string> folders;
         for (int64_t frame = args.firstFrame; frame <= last; ++frame) {
             const std::string path = frameFileName(args, frame);

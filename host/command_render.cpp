@@ -12,6 +12,7 @@
 
 #include "host/effect_host.h"
 #include "host/fxhost_commands.h"
+#include "host/host_text.h"
 #include "host/image_files.h"
 #include "host/output_files.h"
 
@@ -84,6 +85,11 @@ std::string frameFileName(const Arguments& args, int64_t frame)
         at = name.find(kFrameNumber, at + std::strlen(number));
     }
     return name;
+}
+
+bool framesShareAFolder(const Arguments& args)
+{
+    return !args.frameRange || folderOf(args.output).find(kFrameNumber) == std::string::npos;
 }
 
 int renderFrames(const Arguments& args, EffectPlugin& plugin, EffectInstance& instance, OutputFiles& outputs)

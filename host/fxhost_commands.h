@@ -36,6 +36,8 @@ int showOptions(EffectInstance& instance);
 // The frame files a render writes: OUT, or with --frames one a frame with
 // every %04d of OUT replaced by the frame number.
 std::string frameFileName(const Arguments& args, int64_t frame);
+// Every frame file lies in OUT's folder: the number stands in the name alone.
+bool framesShareAFolder(const Arguments& args);
 
 // Prints the problem and the usage lines on standard error; answers 2.
 int usageError(const std::string& problem, const std::string& usageLines);

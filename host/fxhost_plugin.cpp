@@ -87,15 +87,13 @@ bool PluginScript::hand(const std::string& steps)
     return true;
 }
 
-namespace {
-
-// The script the command hands the plug-in: --script, else the one named in
-// the environment; empty when none.
-std::string scriptOf(const Arguments& args)
+std::string handedScript(const Arguments& args)
 {
     const char* named = std::getenv(kUiScriptVariable);
     return !args.script.empty() ? args.script : (named != nullptr ? named : "");
 }
+
+namespace {
 
 // The script's text with each snapshot step taking its picture into the
 // file renamed maps its path to.
@@ -130,7 +128,7 @@ std::vector<std::string> scriptSnapshots(const Arguments& args)
     std::vector<UiScriptStep> steps;
     std::string problem;
     std::vector<std::string> paths;
-    const std::string script = scriptOf(args);
+    const std::string script = handedScript(args);
     if (!script.empty() && readUiScriptFile(script, &steps, &problem))
         for (const UiScriptStep& step : steps)
             if (step.kind == UiScriptStep::Snapshot)
@@ -159,7 +157,7 @@ bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string
         *steps += "snapshot " + quoted(snapshot) + "\n";
     // A script named in the environment is checked as well, and kept when
     // the command hands nothing of its own.
-    const std::string script = scriptOf(args);
+    const std::string script = handedScript(args);
     if (script.empty())
         return true;
     std::vector<UiScriptStep> parsed;

@@ -44,6 +44,8 @@ private:
 // that does not parse or a text that cannot be a step.
 bool scriptSteps(const Arguments& args, const std::string& snapshot, std::string* steps, std::string* problem,
                  const std::map<std::string, std::string>* renamed = nullptr);
-// The paths of the snapshots the script the command hands takes (--script,
-// else the one the environment names); none when it does not read.
+// The script the command hands the plug-in: --script, else the one the
+// environment names; empty when none.
+std::string handedScript(const Arguments& args);
+// The paths of the snapshots that script takes; none when it does not read.
 std::vector<std::string> scriptSnapshots(const Arguments& args);

@@ -85,11 +85,6 @@ void noteInterruption(int signal)
     errno = saved;
 }
 
-void endAtOnce(int signal)
-{
-    endBy(signal);
-}
-
 }  // namespace
 
 void catchInterrupts()
@@ -122,7 +117,7 @@ void catchInterrupts()
     // files removed first. The faults of the code itself are left to their
     // own course (and to the sanitizers).
     struct sigaction atOnce {};
-    atOnce.sa_handler = endAtOnce;
+    atOnce.sa_handler = endBy;
     sigfillset(&atOnce.sa_mask);
     for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR})
         ::sigaction(signal, &atOnce, nullptr);

@@ -102,6 +102,14 @@ const EffectFrontEnd& activeFrontEnd()
     return *servedFrontEnd;
 }
 
+PF_Err reportEngineFailure(PF_OutData* out_data, const EffectFrontEnd& frontEnd, int code)
+{
+    char text[256];
+    formatInCLocale(text, sizeof text, frontEnd.fatalError, code);
+    setMessage(out_data, text, true);
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+}
+
 PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                         PF_ParamDef* params[], PF_LayerDef* output, void* extra)
 {
@@ -125,10 +133,7 @@ PF_Err runEffectCommand(const EffectFrontEnd& frontEnd, PF_Cmd cmd, PF_InData* i
         setMessage(out_data, "Unable to complete the operation. (*3)", true);
         commandError = PF_Err_OUT_OF_MEMORY;
     } catch (const eLumoError& failure) {
-        char text[256];
-        formatInCLocale(text, sizeof text, frontEnd.fatalError, failure.code);
-        setMessage(out_data, text, true);
-        commandError = PF_Err_INTERNAL_STRUCT_DAMAGED;
+        commandError = reportEngineFailure(out_data, frontEnd, failure.code);
     } catch (...) {
         if (commandError == PF_Err_NONE) {
             setMessage(out_data, "Unable to complete the operation. (*4)", true);

@@ -56,6 +56,10 @@ struct EffectFrontEnd {
 // The front end whose command is being served (for shared handlers).
 const EffectFrontEnd& activeFrontEnd();
 
+// An engine failure as the entry reports one: the front end's fatal-error
+// message with the engine's code, to be shown; answers 512.
+PF_Err reportEngineFailure(PF_OutData* out_data, const EffectFrontEnd& frontEnd, int code);
+
 // Frees what the plug-in keeps for the process (its windows and the window
 // layer's state, the built-in library, the objects kept until unload); the
 // plug-in file calls it as it is unloaded, so that nothing of it outlives the

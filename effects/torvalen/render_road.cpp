@@ -16,7 +16,6 @@
 #include "effects/torvalen/params_to_settings.h"
 #include "effects/torvalen/sequence_data.h"
 #include "foundation/allocate.h"
-#include "foundation/c_locale.h"
 #include "foundation/engine_errors.h"
 #include "foundation/progress.h"
 #include "objects/object_base.h"
@@ -103,13 +102,12 @@ PF_Err laterDrawFailure(PF_OutData* out_data)
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;
     } catch (const eLumoError& failure) {
-        formatInCLocale(out_data->return_msg, sizeof out_data->return_msg, activeFrontEnd().fatalError,
-                        failure.code);
+        return reportEngineFailure(out_data, activeFrontEnd(), failure.code);
     } catch (...) {
         std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "Failure during Render");
+        out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    return PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
 // Where output column x (or row) samples a frame of the input's size.

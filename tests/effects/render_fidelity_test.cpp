@@ -617,15 +617,16 @@ TEST_F(FidelityTest, DraftsAtNonSquarePixelsKeepThePictureInPlace)
     struct Case {
         const char* name;
         HostPicture picture;
-    } cases[] = {{"chart", chartPicture(640, 360)},
-                 {"odd chart", chartPicture(317, 211)},
-                 {"photograph", photoPicture()}};
+        bool chart;  // its checker patch, which the draft softens, is left out of the fit
+        bool shown;  // a row of the picture written
+    } cases[] = {{"chart", chartPicture(640, 360), true, true},
+                 {"odd chart", chartPicture(317, 211), true, false},
+                 {"photograph", photoPicture(), false, true}};
     std::vector<Frame> rows;
     for (const Case& c : cases) {
         ASSERT_GT(c.picture.width, 0);
         const Frame input = frameOf(c.picture);
-        const PixelRect skip =
-            c.name[0] == 'p' ? PixelRect{0, 0, 0, 0} : ChartLayout(c.picture.width, c.picture.height).checker;
+        const PixelRect skip = c.chart ? ChartLayout(c.picture.width, c.picture.height).checker : PixelRect{0, 0, 0, 0};
         identity(c.picture);
         const double squareDb = psnrRgb(render(PF_Quality_LO), input, 2);
         std::vector<const Frame*> row = {&input};
@@ -646,7 +647,7 @@ TEST_F(FidelityTest, DraftsAtNonSquarePixelsKeepThePictureInPlace)
             EXPECT_NEAR(db, squareDb, 1.0);
             row.push_back(&draft);
         }
-        if (c.name[0] != 'o')
+        if (c.shown)
             rows.push_back(sideBySide(row));
     }
     EXPECT_TRUE(stacked(rows).write("fidelity_draft_pixel_aspects.png"));

@@ -18,17 +18,13 @@ using namespace fxhost_test;
 
 namespace {
 
-// The mean difference of a rendered frame's colour from R, G, B bytes.
-double meanDifference(const HostPicture& picture, const std::vector<uint8_t>& rgb)
+// A rendered frame's colour as R, G, B bytes.
+std::vector<uint8_t> rgbOf(const HostPicture& picture)
 {
-    if (picture.pixels.size() * 3 != rgb.size() || rgb.empty())
-        return 255;
-    double sum = 0;
-    for (size_t i = 0; i < picture.pixels.size(); ++i) {
-        const PF_Pixel& p = picture.pixels[i];
-        sum += std::abs(p.red - rgb[i * 3]) + std::abs(p.green - rgb[i * 3 + 1]) + std::abs(p.blue - rgb[i * 3 + 2]);
-    }
-    return sum / double(rgb.size());
+    std::vector<uint8_t> rgb;
+    for (const PF_Pixel& p : picture.pixels)
+        rgb.insert(rgb.end(), {p.red, p.green, p.blue});
+    return rgb;
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ TEST(FxhostMovies, ProgramStreamFramesAreTheFramesFfmpegDecodes)
                 HostPicture picture;
                 std::string problem;
                 ASSERT_TRUE(readPictureFile(folder + name, &picture, &problem)) << problem;
-                EXPECT_LT(meanDifference(picture, peer[size_t(std::min(k, n - 1))]), 1.0) << "frame " << k;
+                EXPECT_LT(test_movies::meanDifference(rgbOf(picture), peer[size_t(std::min(k, n - 1))]), 1.0) << "frame " << k;
             }
         }
     }

@@ -168,16 +168,6 @@ int frameOfColour(const std::vector<uint8_t>& argb, int tolerance)
     return -1;
 }
 
-// The mean difference of two pictures' bytes; 255 when their sizes differ.
-double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 255;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / double(a.size());
-}
 
 struct Kind {
     const char* leaf;

@@ -292,16 +292,13 @@ TEST_F(MovieMedia, AMapOfAProgramStreamShowsTheFrameFfmpegDecodes)
             ASSERT_TRUE(entry && entry->texture) << "frame " << k;
             ASSERT_EQ(width, entry->width);
             EXPECT_NEAR(length, entry->duration, 1e-6);
-            const std::vector<uint8_t>& want = peer[size_t(std::min(k, n - 1))];
-            double sum = 0;
+            std::vector<uint8_t> rgb;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const std::vector<uint8_t> p = texel(*entry->texture, x, y);
-                    const uint8_t* q = &want[(size_t(y) * size_t(width) + size_t(x)) * 3];
-                    for (size_t c = 0; c < 3; ++c)
-                        sum += std::abs(int(p[c]) - int(q[c]));
+                    rgb.insert(rgb.end(), p.begin(), p.begin() + 3);
                 }
-            EXPECT_LT(sum / double(want.size()), 1.0) << "frame " << k;
+            EXPECT_LT(meanDifference(rgb, peer[size_t(std::min(k, n - 1))]), 1.0) << "frame " << k;
         }
         clear();
     }

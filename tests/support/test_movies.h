@@ -256,6 +256,18 @@ inline std::vector<std::vector<uint8_t>> framesByFfmpeg(const std::string& path,
     return frames;
 }
 
+// The mean difference of two pictures' bytes (R, G, B rows from the top, as
+// ffmpeg decodes them); 255 when their sizes differ or they are empty.
+inline double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
 // The length of a movie's picture as ffprobe reads it, in seconds; below 0
 // when it cannot.
 inline double lengthByFfprobe(const std::string& path)
