@@ -40,11 +40,9 @@ TEST(FxhostMovies, ProgramStreamFramesAreTheFramesFfmpegDecodes)
     for (const test_movies::ProgramStream& kind : test_movies::programStreams()) {
         SCOPED_TRACE(kind.leaf);
         const std::string clip = kOut + "fxhost_" + kind.leaf;
-        ASSERT_TRUE(test_movies::writeProgramStream(clip, kind));
+        const std::vector<std::vector<uint8_t>> peer = test_movies::writeAndDecode(clip, kind);
+        ASSERT_FALSE(peer.empty());
         const int n = kind.frames();
-        const std::vector<std::vector<uint8_t>> peer =
-            test_movies::framesByFfmpeg(clip, test_movies::kProgramStreamWidth, test_movies::kProgramStreamHeight);
-        ASSERT_EQ(size_t(n), peer.size());
         const std::string comp = clip + ".comp.txt";
         writeFile(comp, "fxhost composition 1\nsize 320 180\nrate " + std::to_string(kind.framesPerSecond) +
                             "\nduration 3\nlayer 1 image \"" + clip + "\"\nlayer 2 camera\n");

@@ -256,6 +256,19 @@ inline std::vector<std::vector<uint8_t>> framesByFfmpeg(const std::string& path,
     return frames;
 }
 
+// Writes the stream and has the ffmpeg command decode it: its frames, one
+// at each frame time, R, G, B rows from the top; none when either command
+// fails or the frames are not as many as the stream was made with.
+inline std::vector<std::vector<uint8_t>> writeAndDecode(const std::string& path, const ProgramStream& movie)
+{
+    if (!writeProgramStream(path, movie))
+        return {};
+    std::vector<std::vector<uint8_t>> frames = framesByFfmpeg(path, movie.width, movie.height);
+    if (frames.size() != size_t(movie.frames()))
+        frames.clear();
+    return frames;
+}
+
 // The mean difference of two pictures' bytes (R, G, B rows from the top, as
 // ffmpeg decodes them); 255 when their sizes differ or they are empty.
 inline double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
